@@ -1,0 +1,173 @@
+#include "platform/events.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/keys.h"
+#include "platform/x_display.h"
+
+namespace {
+struct window_entry {
+  unsigned long window;
+  platform_window_proc proc;
+};
+
+window_entry window_table[max_platform_windows];
+int window_count = 0;
+void (*pump_hook)() = nullptr;
+
+// Interrupts: the handler counts them and wakes a blocked wait through a
+// pipe; the pump turns each into a close of the interrupt window.
+volatile sig_atomic_t interrupts_pending = 0;
+volatile sig_atomic_t interrupt_delivered = 0;
+int wake_pipe[2] = {-1, -1};
+unsigned long interrupt_window = 0;
+platform_window_proc interrupt_proc = nullptr;
+
+void on_interrupt(int) {
+  if (interrupts_pending || interrupt_delivered) _exit(0);
+  interrupts_pending = 1;
+  if (wake_pipe[1] >= 0) {
+    int saved = errno;
+    (void)!write(wake_pipe[1], "", 1);
+    errno = saved;
+  }
+}
+
+window_entry *find_window(unsigned long window) {
+  for (int i = 0; i < window_count; i++)
+    if (window_table[i].window == window) return &window_table[i];
+  return nullptr;
+}
+
+void deliver_interrupts() {
+  if (!interrupts_pending) return;
+  interrupts_pending = 0;
+  interrupt_delivered = 1;
+  if (wake_pipe[0] >= 0) {
+    char drain[16];
+    while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+    }
+  }
+  if (interrupt_proc) interrupt_proc(interrupt_window, msg_command, 2, 0);
+}
+
+void dispatch(XEvent &event) {
+  window_entry *entry = find_window(event.xany.window);
+  if (!entry) return;
+  unsigned long w = entry->window;
+  platform_window_proc proc = entry->proc;
+  switch (event.type) {
+    case Expose:
+      if (event.xexpose.count == 0) proc(w, msg_paint, 0, 0);
+      break;
+    case ConfigureNotify:
+      proc(w, msg_size, 0, platform_pack_xy(event.xconfigure.width, event.xconfigure.height));
+      break;
+    case ClientMessage:
+      if (Atom(event.xclient.data.l[0]) == platform_delete_atom()) proc(w, msg_close, 0, 0);
+      break;
+    case DestroyNotify:
+      proc(w, msg_destroy, 0, 0);
+      break;
+    case KeyPress:
+    case KeyRelease: {
+      int vk = x_keysym_to_vk(XLookupKeysym(&event.xkey, 0));
+      if (vk == 0) break;
+      bool down = event.type == KeyPress;
+      note_key_state(vk, down);
+      proc(w, down ? msg_key_down : msg_key_up, vk, 0);
+      break;
+    }
+    case MotionNotify:
+      proc(w, msg_mouse_move, 0, platform_pack_xy(event.xmotion.x, event.xmotion.y));
+      break;
+    case ButtonPress:
+    case ButtonRelease: {
+      // X buttons 1, 2, 3 are left, middle, right; the messages number
+      // them 1 left, 2 right, 3 middle.
+      int button = event.xbutton.button == 1 ? 1 : event.xbutton.button == 3 ? 2
+                   : event.xbutton.button == 2 ? 3 : 0;
+      if (button == 0) break;
+      proc(w, event.type == ButtonPress ? msg_button_down : msg_button_up, button,
+           platform_pack_xy(event.xbutton.x, event.xbutton.y));
+      break;
+    }
+    default:
+      break;
+  }
+}
+}  // namespace
+
+bool platform_register_window(unsigned long window, platform_window_proc proc) {
+  if (window_entry *entry = find_window(window)) {
+    entry->proc = proc;
+    return true;
+  }
+  if (window_count == max_platform_windows) return false;
+  window_table[window_count++] = {window, proc};
+  return true;
+}
+
+void platform_unregister_window(unsigned long window) {
+  for (int i = 0; i < window_count; i++) {
+    if (window_table[i].window == window) {
+      window_table[i] = window_table[--window_count];
+      return;
+    }
+  }
+}
+
+void platform_set_pump_hook(void (*hook)()) { pump_hook = hook; }
+
+void platform_catch_interrupts(unsigned long window, platform_window_proc proc) {
+  interrupt_window = window;
+  interrupt_proc = proc;
+  if (wake_pipe[0] < 0 && pipe(wake_pipe) == 0) {
+    for (int fd : wake_pipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  struct sigaction action = {};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void platform_dispatch_pending_events() {
+  deliver_interrupts();
+  if (pump_hook) pump_hook();
+  Display *display = platform_display();
+  if (!display) return;
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    dispatch(event);
+    deliver_interrupts();
+  }
+  if (pump_hook) pump_hook();
+}
+
+bool platform_wait_for_event() {
+  Display *display = platform_display();
+  if (!display) return false;
+  XFlush(display);
+  while (XPending(display) == 0 && !interrupts_pending) {
+    struct pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    int count = wake_pipe[0] >= 0 ? 2 : 1;
+    if (poll(fds, nfds_t(count), -1) < 0 && errno != EINTR) break;
+    if (fds[0].revents & (POLLERR | POLLHUP)) break;
+  }
+  return true;
+}
+
+long platform_pack_xy(int x, int y) {
+  return long((unsigned(x) & 0xffffu) | ((unsigned(y) & 0xffffu) << 16));
+}
+int platform_lparam_x(long lparam) { return short(lparam & 0xffff); }
+int platform_lparam_y(long lparam) { return short((lparam >> 16) & 0xffff); }

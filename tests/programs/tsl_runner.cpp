@@ -1,0 +1,127 @@
+#include "tsl_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+std::string source_dir() { return TSL_SOURCE_DIR; }
+
+scratch_folder::scratch_folder() {
+  std::string pattern = (fs::temp_directory_path() / "tsl_test_XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  char *made = mkdtemp(buffer.data());
+  root = made ? made : "";
+}
+
+scratch_folder::~scratch_folder() {
+  std::error_code ignored;
+  if (!root.empty()) fs::remove_all(root, ignored);
+}
+
+std::string scratch_folder::write(const std::string &relative, const std::string &text) const {
+  fs::path full = fs::path(root) / relative;
+  fs::create_directories(full.parent_path());
+  std::ofstream out(full, std::ios::binary);
+  out << text;
+  return full.string();
+}
+
+std::string scratch_folder::make_folder(const std::string &relative) const {
+  fs::path full = fs::path(root) / relative;
+  fs::create_directories(full);
+  return full.string();
+}
+
+std::string scratch_folder::read(const std::string &relative) const {
+  std::ifstream in(fs::path(root) / relative, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+tsl_result run_program(const std::vector<std::string> &args, const tsl_run_options &options) {
+  tsl_result result;
+  int out_pipe[2], err_pipe[2], in_pipe[2];
+  if (pipe(out_pipe) || pipe(err_pipe) || pipe(in_pipe)) return result;
+
+  std::vector<std::string> env;
+  for (char **e = environ; *e; e++) {
+    std::string entry = *e;
+    if (options.headless && entry.rfind("DISPLAY=", 0) == 0) continue;
+    env.push_back(entry);
+  }
+  for (const std::string &entry : options.env_set) env.push_back(entry);
+  std::vector<char *> envp;
+  for (std::string &entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> argv_text;
+  argv_text.push_back(options.binary);
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+      close(fd);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  signal(SIGPIPE, SIG_IGN);
+  if (!options.input.empty())
+    (void)!write(in_pipe[1], options.input.data(), options.input.size());
+  close(in_pipe[1]);
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  bool out_open = true, err_open = true;
+  char buffer[4096];
+  while (out_open || err_open) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      result.timed_out = true;
+      kill(child, SIGKILL);
+      break;
+    }
+    struct pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
+                            {err_open ? err_pipe[0] : -1, POLLIN, 0}};
+    if (poll(fds, 2, int(left)) <= 0) continue;
+    if (fds[0].revents) {
+      ssize_t n = read(out_pipe[0], buffer, sizeof buffer);
+      if (n > 0) result.output.append(buffer, size_t(n)); else out_open = false;
+    }
+    if (fds[1].revents) {
+      ssize_t n = read(err_pipe[0], buffer, sizeof buffer);
+      if (n > 0) result.errors.append(buffer, size_t(n)); else err_open = false;
+    }
+  }
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
+}

@@ -1,0 +1,42 @@
+// Runs the real tsl for whole-program tests: a scratch folder per test,
+// the program's console text, its exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct tsl_result {
+  int status = -1;      // exit status, or -1 when it did not exit normally
+  bool timed_out = false;
+  std::string output;   // standard output
+  std::string errors;   // standard error
+};
+
+struct tsl_run_options {
+  std::string cwd;                    // current folder (the scratch folder when empty)
+  std::vector<std::string> env_set;   // NAME=value entries added to the environment
+  std::string input;                  // standard input
+  int timeout_seconds = 20;
+  bool headless = true;               // DISPLAY removed
+  std::string binary = TSL_BINARY;    // the program to run
+};
+
+tsl_result run_program(const std::vector<std::string> &args, const tsl_run_options &options);
+
+// A fresh scratch folder under the system's temporary folder.
+class scratch_folder {
+ public:
+  scratch_folder();
+  ~scratch_folder();
+  const std::string &path() const { return root; }
+  // Writes a file (folders made as needed) and returns its full path.
+  std::string write(const std::string &relative, const std::string &text) const;
+  std::string make_folder(const std::string &relative) const;
+  std::string read(const std::string &relative) const;
+
+ private:
+  std::string root;
+};
+
+// The repository root (kepl_prims, examples).
+std::string source_dir();
