@@ -1,0 +1,34 @@
+#include "test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+stop_result run_to_stop(const std::function<void()> &code) {
+  stop_result result;
+  int out[2];
+  if (pipe(out) != 0) return result;
+  std::fflush(stdout);
+  pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    dup2(out[1], 1);
+    close(out[1]);
+    code();
+    std::fflush(stdout);
+    _exit(200);  // returned without stopping
+  }
+  close(out[1]);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, size_t(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+    result.returned = result.status == 200;
+  }
+  return result;
+}
