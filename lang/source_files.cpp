@@ -21,6 +21,7 @@ struct source_file {
   int buffer_index;
   int chars_consumed;
   char saved_char;
+  bool at_end;  // the end-of-file character was delivered: it stays current
   source_file *previous;
 };
 
@@ -44,6 +45,7 @@ bool push_and_open(const std::string &name) {
   file->buffer_index = buffer_size;
   file->name = name;
   file->saved_char = 0;
+  file->at_end = false;
   current_source_file = file;
   file->descriptor = open_descriptor(name);
   if (file->descriptor < 0) {
@@ -110,9 +112,14 @@ void next_file_char() {
     current_char = end_of_file_char;
     file->buffer_index = 0;
   }
+  if (file->at_end) {
+    current_char = end_of_file_char;
+    return;
+  }
   file->chars_consumed += 1;
   if (file->buffer_index < buffer_size) {
     current_char = char(file->buffer[file->buffer_index++]);
+    file->at_end = current_char == end_of_file_char;
     return;
   }
   ssize_t count = file->descriptor >= 0 ? ::read(file->descriptor, file->buffer, buffer_size) : -1;
@@ -120,6 +127,7 @@ void next_file_char() {
   if (count < buffer_size) file->buffer[count] = end_of_file_char;
   current_char = char(file->buffer[0]);
   file->buffer_index = 1;
+  file->at_end = current_char == end_of_file_char;
 }
 
 void unget_file_char(char c) {

@@ -53,10 +53,11 @@ std::string scratch_folder::read(const std::string &relative) const {
   return text.str();
 }
 
-tsl_result run_program(const std::vector<std::string> &args, const tsl_run_options &options) {
-  tsl_result result;
+tsl_process start_program(const std::vector<std::string> &args,
+                          const tsl_run_options &options) {
+  tsl_process process;
   int out_pipe[2], err_pipe[2], in_pipe[2];
-  if (pipe(out_pipe) || pipe(err_pipe) || pipe(in_pipe)) return result;
+  if (pipe(out_pipe) || pipe(err_pipe) || pipe(in_pipe)) return process;
 
   std::vector<std::string> env;
   for (char **e = environ; *e; e++) {
@@ -94,8 +95,16 @@ tsl_result run_program(const std::vector<std::string> &args, const tsl_run_optio
   if (!options.input.empty())
     (void)!write(in_pipe[1], options.input.data(), options.input.size());
   close(in_pipe[1]);
+  process.pid = child;
+  process.out_fd = out_pipe[0];
+  process.err_fd = err_pipe[0];
+  return process;
+}
 
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+tsl_result finish_program(tsl_process &process, int timeout_seconds) {
+  tsl_result result;
+  if (process.pid < 0) return result;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   bool out_open = true, err_open = true;
   char buffer[4096];
   while (out_open || err_open) {
@@ -103,25 +112,31 @@ tsl_result run_program(const std::vector<std::string> &args, const tsl_run_optio
         deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) {
       result.timed_out = true;
-      kill(child, SIGKILL);
+      kill(process.pid, SIGKILL);
       break;
     }
-    struct pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
-                            {err_open ? err_pipe[0] : -1, POLLIN, 0}};
+    struct pollfd fds[2] = {{out_open ? process.out_fd : -1, POLLIN, 0},
+                            {err_open ? process.err_fd : -1, POLLIN, 0}};
     if (poll(fds, 2, int(left)) <= 0) continue;
     if (fds[0].revents) {
-      ssize_t n = read(out_pipe[0], buffer, sizeof buffer);
+      ssize_t n = read(process.out_fd, buffer, sizeof buffer);
       if (n > 0) result.output.append(buffer, size_t(n)); else out_open = false;
     }
     if (fds[1].revents) {
-      ssize_t n = read(err_pipe[0], buffer, sizeof buffer);
+      ssize_t n = read(process.err_fd, buffer, sizeof buffer);
       if (n > 0) result.errors.append(buffer, size_t(n)); else err_open = false;
     }
   }
-  close(out_pipe[0]);
-  close(err_pipe[0]);
+  close(process.out_fd);
+  close(process.err_fd);
   int status = 0;
-  waitpid(child, &status, 0);
+  waitpid(process.pid, &status, 0);
+  process.pid = -1;
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   return result;
+}
+
+tsl_result run_program(const std::vector<std::string> &args, const tsl_run_options &options) {
+  tsl_process process = start_program(args, options);
+  return finish_program(process, options.timeout_seconds);
 }

@@ -23,6 +23,15 @@ struct tsl_run_options {
 
 tsl_result run_program(const std::vector<std::string> &args, const tsl_run_options &options);
 
+// The same in two steps, for tests that act on the running program.
+struct tsl_process {
+  int pid = -1;
+  int out_fd = -1;
+  int err_fd = -1;
+};
+tsl_process start_program(const std::vector<std::string> &args, const tsl_run_options &options);
+tsl_result finish_program(tsl_process &process, int timeout_seconds);
+
 // A fresh scratch folder under the system's temporary folder.
 class scratch_folder {
  public:
