@@ -28,17 +28,14 @@ TEST(StartingFrame, OnlyTextThatPrintsBackCounts) {
 // restored afterwards.
 class RcFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tsl_rc_XXXXXX").string();
-    root = mkdtemp(pattern.data());
-    old = fs::current_path().string();
-  }
+  void SetUp() override { old = fs::current_path().string(); }
   void TearDown() override {
     fs::current_path(old);
-    fs::remove_all(root);
     reset_search_paths();
   }
-  std::string root, old;
+  temp_folder scratch;
+  const std::string &root = scratch.path();
+  std::string old;
 };
 
 TEST_F(RcFile, TheLastSearchPathLineWins) {

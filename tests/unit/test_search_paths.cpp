@@ -6,23 +6,16 @@
 #include <string>
 
 #include "lang/search_paths.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 class SearchPaths : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tsl_sp_XXXXXX").string();
-    root = mkdtemp(pattern.data());
-  }
-  void TearDown() override { fs::remove_all(root); }
-  void touch(const std::string &relative) {
-    fs::path full = fs::path(root) / relative;
-    fs::create_directories(full.parent_path());
-    std::ofstream(full) << "x";
-  }
-  std::string root;
+  void touch(const std::string &relative) { scratch.write(relative, "x"); }
+  temp_folder scratch;
+  const std::string &root = scratch.path();
 };
 
 TEST_F(SearchPaths, FilesBeforeSubfoldersInNameOrder) {

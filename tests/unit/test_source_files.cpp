@@ -8,6 +8,7 @@
 
 #include "lang/console.h"
 #include "lang/source_files.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -15,20 +16,15 @@ namespace {
 class SourceFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tsl_src_XXXXXX").string();
-    folder = mkdtemp(pattern.data());
     reset_source_files();
     reset_console();
   }
   void TearDown() override {
     reset_source_files();
     reset_console();
-    fs::remove_all(folder);
   }
   std::string write(const std::string &name, const std::string &text) {
-    std::string path = folder + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    return scratch.write(name, text);
   }
   // Steps through the current file with the tracking step until its end.
   std::string read_all() {
@@ -49,7 +45,8 @@ class SourceFiles : public ::testing::Test {
     echo_source_line();
     return console_text();
   }
-  std::string folder;
+  temp_folder scratch;
+  const std::string &folder = scratch.path();
 };
 
 TEST_F(SourceFiles, ExactBufferMultipleDeliversEveryByteThenTheEnd) {

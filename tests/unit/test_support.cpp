@@ -32,3 +32,25 @@ stop_result run_to_stop(const std::function<void()> &code) {
   }
   return result;
 }
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+temp_folder::temp_folder() {
+  std::string pattern = (fs::temp_directory_path() / "tsl_unit_XXXXXX").string();
+  root = mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+temp_folder::~temp_folder() {
+  std::error_code ignored;
+  if (!root.empty()) fs::remove_all(root, ignored);
+}
+
+std::string temp_folder::write(const std::string &relative, const std::string &text) const {
+  fs::path full = fs::path(root) / relative;
+  fs::create_directories(full.parent_path());
+  std::ofstream(full, std::ios::binary) << text;
+  return full.string();
+}

@@ -13,3 +13,19 @@ struct stop_result {
 // Runs code in a child process and reports how it ended and the console
 // text it printed (standard output).
 stop_result run_to_stop(const std::function<void()> &code);
+
+// A fresh temporary folder, removed with everything in it at the end.
+class temp_folder {
+ public:
+  temp_folder();
+  ~temp_folder();
+  temp_folder(const temp_folder &) = delete;
+  temp_folder &operator=(const temp_folder &) = delete;
+  const std::string &path() const { return root; }
+  // Writes a file below the folder (making folders as needed); returns its
+  // full path.
+  std::string write(const std::string &relative, const std::string &text) const;
+
+ private:
+  std::string root;
+};
