@@ -1,0 +1,244 @@
+// The syntax tree: uniform nodes with a kind and ten operands.
+//
+// The parsers build one tree of ast_node records and the interpreter walks
+// it. Lists (declarations, statements, arguments, items) are chains of
+// nodes through `next`. Nodes come from blocks of 512 with a free list.
+// Some kinds hang auxiliary records from an operand (array dimensions,
+// index lists, switch tables, case constants, per-unit and per-statement
+// data); those records are shared by copies and never freed with a tree.
+#pragma once
+
+#include <cstddef>
+
+struct ast_node;
+struct bounds_exp;
+struct array_index_exp;
+struct switch_array;
+struct case_constant;
+struct decl_data;
+struct stmt_data;
+struct decl_attributes;
+struct string_node;
+
+// Node kinds 0..135. The name table holds what print_node_kind prints;
+// complex_negate (99) and complex_pair (124) print no name. Use
+// `using enum node_kind;` where a module switches over many kinds.
+enum class node_kind : int {
+  root, data_decl, procedure_decl, function_decl, shader_decl, object_decl,
+  picture_decl, anim_decl,
+  // statements 8..28
+  assignment, if_then_else, switch_, while_loop, for_loop, for_each,
+  read_stmt, readln_stmt, write_stmt, writeln_stmt, fread_stmt, freadln_stmt,
+  fwrite_stmt, fwriteln_stmt, fclose_stmt, procedure_stmt, function_stmt,
+  shader_stmt, object_stmt, picture_stmt, anim_stmt,
+  // binary operators 29..76
+  and_op, or_op, boolean_equal, boolean_not_equal, char_equal,
+  char_not_equal, integer_equal, integer_not_equal, integer_less_than,
+  integer_greater_than, integer_less_equal, integer_greater_equal,
+  integer_add, integer_subtract, integer_multiply, integer_divide,
+  integer_mod, scalar_equal, scalar_not_equal, scalar_less_than,
+  scalar_greater_than, scalar_less_equal, scalar_greater_equal, scalar_add,
+  scalar_subtract, scalar_multiply, scalar_divide, scalar_mod, exponent,
+  complex_equal, complex_not_equal, complex_add, complex_subtract,
+  complex_multiply, complex_divide, vector_equal, vector_not_equal,
+  vector_add, vector_subtract, vector_vector_multiply, vector_vector_divide,
+  vector_mod, dot_product, cross_product, vector_parallel,
+  vector_perpendicular, vector_scalar_multiply, vector_scalar_divide,
+  // functions, conversions, not and negations 77..122
+  sin_fn, cos_fn, tan_fn, asin_fn, acos_fn, atan_fn, ln_fn, log_fn, exp_fn,
+  integer_sqr_fn, scalar_sqr_fn, complex_sqr_fn, scalar_sqrt_fn,
+  complex_sqrt_fn, integer_abs_fn, scalar_abs_fn, complex_abs_fn,
+  integer_sign_fn, scalar_sign_fn, not_op, integer_negate, scalar_negate,
+  complex_negate, vector_negate, real_fn, imag_fn, smaller_fn, larger_fn,
+  clamp_fn, arctan_fn, noise1_fn, noise2_fn, noise3_fn, vnoise1_fn,
+  vnoise2_fn, vnoise3_fn, trunc_fn, round_fn, chr_fn, ord_fn,
+  integer_to_scalar, scalar_to_complex, min_fn, max_fn, fopen_fn, feof_fn,
+  // expressions and leaves 123..135
+  array_exp, complex_pair, vector_triplet, identifier, address_op, deref_op,
+  boolean_lit, char_lit, integer_lit, scalar_lit, complex_lit, vector_lit,
+  string_lit
+};
+constexpr int node_kind_count = 136;
+
+// One operand word. It holds a whole pointer, int, float or double; the
+// node's kind says which member is meaningful (see the table below).
+union ast_operand {
+  ast_node *node;  // a node or a node list
+  int i;
+  float f;
+  double d;
+  bounds_exp *bounds;
+  array_index_exp *indexes;
+  switch_array *cases;
+  case_constant *constants;
+  decl_data *decl;
+  stmt_data *stmt;
+  decl_attributes *attrs;
+  string_node *string;
+};
+
+// Operands by kind ("child" operands are the subtrees that copy_ast copies
+// and free_ast frees; every other operand is shared or a plain value):
+//   root            op1 i global frame size; op2 header calls (child);
+//                   op3 declarations, built-ins first (child)
+//   data_decl       op1 bounds (null for a non-array); op2 identifier node
+//                   (child); op3 initial value or null (child)
+//   *_decl (units)  op1 i frame size; op2 i base of the declaring frame (1
+//                   when made); op3 identifier node (child); op4 node: the
+//                   unit a unit variable stands for; op5 parameter and
+//                   "with" declarations (child); op6 "with" statements
+//                   (child); op7 declarations after "is" (child); op8 body
+//                   (child); op9 "return" declarations (child); op10 decl
+//                   (object and picture declarations, else null)
+//   assignment      op1 target reference; op2 value (both child)
+//   if_then_else    op1 condition; op2 then; op3 else (all child)
+//   switch_         op1 switch variable (child); op2 cases (switch_array);
+//                   op3 else statements (child); op4 constants list
+//   while_loop      op1 condition; op2 body (both child)
+//   for_loop        op1 counter; op2 first; op3 last; op4 body (all child)
+//   for_each        op1 counter; op2 array; op3 body (all child)
+//   read, readln, write, writeln, fclose    op1 list (child)
+//   fread, freadln, fwrite, fwriteln        op1 file number; op2 list (child)
+//   *_stmt (calls)  op1 node: the callee's declaration; op2 callee
+//                   reference (child); op3 arguments, then "with"
+//                   statements (child); op4 "return" statements (child);
+//                   op5 stmt (object statements)
+//   binary operators 29..76     op1 left; op2 right (both child)
+//   one-operand 77..102, 107..118  op1 operand (child)
+//   smaller_fn, larger_fn, arctan_fn   op1, op2 (child)
+//   clamp_fn        op1, op2, op3 (child)
+//   min_fn, max_fn  op1 array variable reference (shared)
+//   fopen_fn        op1 file name; op2, op3 booleans (all child)
+//   feof_fn         op1 file number (child)
+//   array_exp       op1 bounds; op2 i element count; op3 elements (shared)
+//   complex_pair    op1 real; op2 imaginary (both child)
+//   vector_triplet  op1 x; op2 y; op3 z (all child)
+//   identifier      op1 i offset; op2 i static hops; op3 i dynamic hops;
+//                   op4 indexes (null when not indexed); op5 i remaining
+//                   dimensions; op6 attrs
+//   address_op      op1 variable reference (shared)
+//   deref_op        op1 identifier node of a reference parameter (shared)
+//   boolean_lit, char_lit   op1 i the byte value
+//   integer_lit     op1 i;  scalar_lit op1 f
+//   complex_lit     op1 d real part; op3 d imaginary part
+//   vector_lit      op1 f x; op2 f y; op3 f z
+//   string_lit      op1 i length; op2 string first node; op3 string last
+struct ast_node {
+  ast_node *next;
+  node_kind kind;
+  ast_operand op1, op2, op3, op4, op5, op6, op7, op8, op9, op10;
+};
+
+// Operand n (1..10) of a node.
+ast_operand &ast_operand_at(ast_node *node, int n);
+
+// A dimension list: dimension count, open flag (some dimension is "[]")
+// and the dimensions in declaration order.
+struct array_bounds_exp_node {
+  ast_node *low_exp;
+  ast_node *high_exp;  // both null for an open dimension
+  int low;             // evaluated at run time
+  int high;
+  array_bounds_exp_node *next;
+  array_bounds_exp_node *previous;
+};
+struct bounds_exp {
+  int dimensions;
+  bool open;
+  array_bounds_exp_node *first;
+  array_bounds_exp_node *last;
+};
+
+// An index list: index count and the indices in order.
+struct array_index_exp_node {
+  ast_node *index_exp;
+  int value;  // evaluated at run time
+  array_index_exp_node *next;
+};
+struct array_index_exp {
+  int count;
+  array_index_exp_node *first;
+  array_index_exp_node *last;
+};
+
+// The statement lists of a switch by case value 0..256; an empty slot
+// runs the else part.
+constexpr int switch_array_size = 257;
+struct switch_array {
+  ast_node *cases[switch_array_size];
+};
+
+// One case constant of a switch: its node and value.
+struct case_constant {
+  ast_node *constant;
+  int value;
+  case_constant *next;
+};
+
+// Per-unit data of object and picture declarations.
+struct decl_data {
+  bool has_array_param;    // some parameter is an array
+  bool has_return_param;   // some parameter is a returned value
+  int param_slots;         // parameter slot count
+  int serial;              // from 1 over objects and pictures
+  int picture_serial;      // from 1 over pictures (0 for objects)
+  int call_count;
+  int window_id;           // the picture's display window and buffers
+  int z_buffer_id;
+  int scan_buffer_id;
+  int parity_buffer_id;
+};
+
+// The shader calls bound to an object statement (the second may be null).
+struct stmt_data {
+  ast_node *first_shader;
+  ast_node *second_shader;
+};
+
+// Empties the node blocks and every free list, restarts the two serial
+// counters and builds the node classes. Runs before each parse.
+void init_syntax_tree();
+
+// A node of the kind with `next` null and its operands cleared (unit
+// declarations get op2 = 1). A kind outside 0..135 is a case not handled.
+ast_node *new_ast_node(node_kind kind);
+
+// A deep copy of a node list: nodes are copied whole and their child
+// operands recursively; every other operand is shared with the source.
+ast_node *copy_ast(ast_node *list);
+
+// Frees a node list: child operands recursively, then each node onto the
+// free list. Auxiliary records are not freed.
+void free_ast(ast_node *list);
+
+// Auxiliary records, each cleared, from its own free list or the heap.
+bounds_exp *new_bounds_exp();
+array_bounds_exp_node *new_array_bounds_exp_node();
+array_index_exp *new_array_index_exp();
+array_index_exp_node *new_array_index_exp_node();
+switch_array *new_switch_array();
+case_constant *new_case_constant();
+// Numbers the declaration: kind is object_decl or picture_decl.
+decl_data *new_decl_data(node_kind kind);
+stmt_data *new_stmt_data();
+
+// Put auxiliary records back on their free lists.
+void free_bounds_exp(bounds_exp *record);
+void free_array_bounds_exp_node(array_bounds_exp_node *record);
+void free_array_index_exp(array_index_exp *record);
+void free_array_index_exp_node(array_index_exp_node *record);
+void free_switch_array(switch_array *record);
+void free_case_constant(case_constant *record);
+void free_decl_data(decl_data *record);
+void free_stmt_data(stmt_data *record);
+
+// Prints the kind's name through the console.
+void print_node_kind(node_kind kind);
+
+// Prints a dimension list as "[low..high]" per dimension and an index
+// list as "[value]" per index, through the console.
+void print_bounds_exp(const bounds_exp *bounds);
+void print_array_index_exp(const array_index_exp *indexes);
+
+// Node blocks taken since init_syntax_tree (for tests and benchmarks).
+std::size_t ast_block_count();
