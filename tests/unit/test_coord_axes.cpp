@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lang/console.h"
+#include "scene/coord_axes.h"
+#include "test_support.h"
+
+namespace {
+class CoordAxesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_coord_axes();
+    reset_console();
+  }
+  void TearDown() override { reset_console(); }
+};
+
+void expect_near(vec3 v, vec3 w, double tolerance = 1e-5) {
+  EXPECT_NEAR(v.x, w.x, tolerance);
+  EXPECT_NEAR(v.y, w.y, tolerance);
+  EXPECT_NEAR(v.z, w.z, tolerance);
+}
+
+void expect_alignments(const axis_alignment got[3], axis_alignment x, axis_alignment y,
+                       axis_alignment z) {
+  EXPECT_EQ(got[0], x);
+  EXPECT_EQ(got[1], y);
+  EXPECT_EQ(got[2], z);
+}
+
+bool same_trans(const trans &a, const trans &b) {
+  return vec3_equal(a.origin, b.origin) && vec3_equal(a.X_axis, b.X_axis) &&
+         vec3_equal(a.Y_axis, b.Y_axis) && vec3_equal(a.Z_axis, b.Z_axis);
+}
+
+// Frames with aligned, unaligned, zero and mirrored axes.
+const trans frames[] = {
+    make_trans(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1),
+    make_trans(1, -2, 3, 2, 0, 0, 0, 3, 0, 0, 0, 4),
+    make_trans(0.5f, 0, 0, 0, 0, 2, 3, 0, 0, 0, -1, 0),
+    make_trans(4, 4, 4, 0.6f, 0.8f, 0, -0.8f, 0.6f, 0, 0, 0, 2),
+    make_trans(-1, 0, 2, 1, 0.5f, -0.25f, 0.3f, 2, 0.1f, -0.2f, 0.4f, 1.5f),
+    make_trans(0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1),
+    make_trans(7, 0, 0, -1, 0, 0, 0, 1, 0, 0, 1, 1),
+};
+
+const vec3 inputs[] = {{0, 0, 0}, {1, 0, 0}, {0, -2, 0}, {0, 0, 3}, {5, -0.5f, 2.25f},
+                       {-1e3f, 1e-3f, 7}};
+
+TEST_F(CoordAxesTest, AlignmentOfAVector) {
+  struct {
+    vec3 v;
+    axis_alignment alignment;
+  } cases[] = {{{0, 0, 0}, X_aligned}, {{-3, 0, 0}, X_aligned}, {{0, 2, 0}, Y_aligned},
+               {{0, 0, -1}, Z_aligned}, {{1, 1, 0}, unaligned}, {{0, 1e-30f, 1}, unaligned}};
+  for (auto &c : cases) EXPECT_EQ(axis_alignment_of(c.v), c.alignment);
+}
+
+TEST_F(CoordAxesTest, ScaledFrameAndItsInverseAreAligned) {
+  coord_axes f = make_coord_axes(make_trans(0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4));
+  expect_alignments(f.alignment, X_aligned, Y_aligned, Z_aligned);
+  expect_alignments(f.inverse_alignment, X_aligned, Y_aligned, Z_aligned);
+  expect_near(f.inverse.X_axis, vec3{0.5f, 0, 0});
+  expect_near(f.inverse.Y_axis, vec3{0, 1 / 3.0f, 0});
+  expect_near(f.inverse.Z_axis, vec3{0, 0, 0.25f});
+}
+
+TEST_F(CoordAxesTest, IdentityCoordAxes) {
+  EXPECT_TRUE(same_trans(identity_coord_axes.trans, identity_trans));
+  EXPECT_TRUE(same_trans(identity_coord_axes.inverse, identity_trans));
+  expect_alignments(identity_coord_axes.alignment, X_aligned, Y_aligned, Z_aligned);
+  vec3 p{1, 2, 3};
+  axes_xform_point(p, identity_coord_axes);
+  EXPECT_TRUE(vec3_equal(p, vec3{1, 2, 3}));
+}
+
+TEST_F(CoordAxesTest, ZeroAxisAddsNothing) {
+  coord_axes f = make_coord_axes(frames[5]);
+  EXPECT_EQ(f.alignment[0], X_aligned);
+  vec3 v{5, 0, 0};
+  axes_xform_vector(v, f);
+  EXPECT_TRUE(vec3_equal(v, vec3_zero));
+  v = vec3{5, 2, 0};
+  axes_xform_vector(v, f);
+  EXPECT_TRUE(vec3_equal(v, vec3{0, 2, 0}));
+}
+
+TEST_F(CoordAxesTest, RotatedAxisCarriesAllProducts) {
+  coord_axes f = make_coord_axes(frames[3]);
+  expect_alignments(f.alignment, unaligned, unaligned, Z_aligned);
+  vec3 v{1, 0, 0};
+  axes_xform_vector(v, f);
+  EXPECT_TRUE(vec3_equal(v, vec3{0.6f, 0.8f, 0}));
+}
+
+// The shortcuts give exactly what the full products give.
+TEST_F(CoordAxesTest, ShortcutsMatchFullCarrying) {
+  for (const trans &t : frames) {
+    coord_axes f = make_coord_axes(t);
+    for (vec3 in : inputs) {
+      vec3 got = in, want = in;
+      axes_xform_vector(got, f);
+      xform_vector(want, t);
+      EXPECT_TRUE(vec3_equal(got, want));
+      got = want = in;
+      axes_xform_point(got, f);
+      xform_point(want, t);
+      EXPECT_TRUE(vec3_equal(got, want));
+      got = want = in;
+      axes_unxform_vector(got, f);
+      xform_vector(want, f.inverse);
+      EXPECT_TRUE(vec3_equal(got, want));
+      got = want = in;
+      axes_unxform_point(got, f);
+      xform_point(want, f.inverse);
+      EXPECT_TRUE(vec3_equal(got, want));
+    }
+  }
+}
+
+TEST_F(CoordAxesTest, UnxformUndoesXform) {
+  for (int i = 0; i < 7; i++) {
+    if (i == 5) continue;  // singular
+    coord_axes f = make_coord_axes(frames[i]);
+    for (vec3 in : inputs) {
+      vec3 p = in;
+      axes_xform_point(p, f);
+      axes_unxform_point(p, f);
+      expect_near(p, in, 1e-3);
+      ray r{in, in};
+      axes_xform_ray(r, f);
+      axes_unxform_ray(r, f);
+      expect_near(r.origin, in, 1e-3);
+      expect_near(r.direction, in, 1e-3);
+      vec3 a = in, b = vec3_z;
+      axes_xform_two_vectors(a, b, f);
+      axes_unxform_two_vectors(a, b, f);
+      expect_near(a, in, 1e-3);
+      expect_near(b, vec3_z);
+    }
+  }
+}
+
+TEST_F(CoordAxesTest, CarryingFrames) {
+  coord_axes f = make_coord_axes(frames[4]);
+  trans t = frames[2], want = frames[2];
+  axes_xform_trans(t, f);
+  xform_trans(want, frames[4]);
+  EXPECT_TRUE(same_trans(t, want));
+  axes_unxform_trans(t, f);
+  EXPECT_NEAR(t.origin.x, frames[2].origin.x, 1e-5);
+  EXPECT_NEAR(t.X_axis.z, frames[2].X_axis.z, 1e-5);
+
+  // The carried record is rebuilt: its inverse and alignments agree.
+  coord_axes a = make_coord_axes(frames[1]);
+  axes_xform_axes(a, make_coord_axes(frames[2]));
+  trans expected = frames[1];
+  xform_trans(expected, frames[2]);
+  EXPECT_TRUE(same_trans(a.trans, expected));
+  EXPECT_TRUE(same_trans(a.inverse, invert_trans(expected)));
+  expect_alignments(a.alignment, Z_aligned, X_aligned, Y_aligned);
+  axes_unxform_axes(a, make_coord_axes(frames[2]));
+  expect_alignments(a.alignment, X_aligned, Y_aligned, Z_aligned);
+  expect_near(a.trans.origin, frames[1].origin);
+
+  // A frame carried by itself is read before it changes.
+  coord_axes self = make_coord_axes(frames[4]);
+  trans carried = frames[4];
+  axes_xform_trans(self.trans, self);
+  xform_trans(carried, frames[4]);
+  EXPECT_TRUE(same_trans(self.trans, carried));
+}
+
+TEST_F(CoordAxesTest, InvertAndNormalCoordAxes) {
+  coord_axes f = make_coord_axes(frames[3]);
+  coord_axes g = invert_coord_axes(f);
+  EXPECT_TRUE(same_trans(g.trans, f.inverse));
+  EXPECT_TRUE(same_trans(g.inverse, f.trans));
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(g.alignment[i], f.inverse_alignment[i]);
+    EXPECT_EQ(g.inverse_alignment[i], f.alignment[i]);
+  }
+  coord_axes n = make_normal_coord_axes(1, 2, 3, 2, 0, 0, 0, 4, 0, 0, 0, -1);
+  EXPECT_TRUE(same_trans(n.trans, normal_trans(make_trans(1, 2, 3, 2, 0, 0, 0, 4, 0, 0, 0, -1))));
+  expect_alignments(n.alignment, X_aligned, Y_aligned, Z_aligned);
+  expect_alignments(n.inverse_alignment, X_aligned, Y_aligned, Z_aligned);
+}
+
+TEST_F(CoordAxesTest, BadAlignmentIsACaseNotHandled) {
+  stop_result r = run_to_stop([] {
+    coord_axes f = identity_coord_axes;
+    f.alignment[1] = axis_alignment(7);
+    vec3 v{1, 1, 1};
+    axes_xform_vector(v, f);
+  });
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.output.rfind("Case value not handled on line ", 0), 0u) << r.output;
+  EXPECT_NE(r.output.find(" of file coord_axes.cpp\n"), std::string::npos) << r.output;
+}
+
+TEST_F(CoordAxesTest, Printers) {
+  print_axis_alignment(X_aligned);
+  print_axis_alignment(unaligned);
+  EXPECT_EQ(console_text(), "X_alignedunaligned");
+  reset_console();
+  print_coord_axes(identity_coord_axes);
+  EXPECT_EQ(console_text().rfind("coord_axes with\r\ntrans:\r\ntrans with\r\norigin = ", 0), 0u);
+}
+}  // namespace
