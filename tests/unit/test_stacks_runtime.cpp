@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "lang/console.h"
+#include "lang/stacks.h"
+#include "lang/syntax_tree.h"
+#include "test_support.h"
+
+namespace {
+class RuntimeStack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_stack();
+    reset_console();
+  }
+  // The console text so far, without the "\r" of its line ends.
+  static std::string console_lines() {
+    console_flush();
+    std::string text;
+    for (char c : console_text())
+      if (c != '\r') text += c;
+    return text;
+  }
+};
+
+TEST_F(RuntimeStack, StartsWithTheGlobalFrame) {
+  EXPECT_EQ(stack_capacity(), 256);
+  EXPECT_EQ(stack_base(), 1);
+  EXPECT_EQ(stack_top(), 3);
+  EXPECT_EQ(stack_depth(), 1);
+  EXPECT_EQ(frame_locals(), 0);
+  for (int i : {1, 2}) {
+    EXPECT_EQ(stack_slot(i).value_tag, integer_tag);
+    EXPECT_EQ(stack_slot(i).integer, 1);
+  }
+}
+
+TEST_F(RuntimeStack, GlobalsSurviveGrowthWhileInUse) {
+  const int globals = 700;
+  for (int k = 1; k <= globals; k++) {
+    reserve_slots(1);
+    set_local(k, make_integer_value(k * 7));
+  }
+  EXPECT_EQ(stack_capacity(), 1024);
+  EXPECT_EQ(frame_locals(), globals);
+  for (int k = 1; k <= globals; k++) {
+    // In the global frame a local offset is its global offset, slot k + 2.
+    ASSERT_EQ(local_global_offset(k), k);
+    ASSERT_EQ(get_slot_integer(k), k * 7);
+    ASSERT_EQ(stack_slot(k + 2).integer, k * 7);
+    ASSERT_EQ(var_index(k, 0, 0), k);
+  }
+  // The built-in of index i lives at global offset i + 1.
+  int builtin = 136;
+  EXPECT_EQ(get_var_integer(builtin + 1, 0, 0), (builtin + 1) * 7);
+}
+
+TEST_F(RuntimeStack, PushesDoubleTheCapacity) {
+  for (int i = 0; i < 1000; i++) push_value(make_integer_value(i));
+  EXPECT_EQ(stack_top(), 1003);
+  EXPECT_EQ(stack_capacity(), 1024);
+  EXPECT_EQ(stack_slot(3).integer, 0);
+  EXPECT_EQ(stack_slot(1002).integer, 999);
+}
+
+TEST_F(RuntimeStack, FrameLinksAndPop) {
+  reserve_slots(2);
+  int top = push_frame(0);
+  EXPECT_EQ(top, 7);
+  EXPECT_EQ(stack_base(), 5);
+  EXPECT_EQ(stack_depth(), 2);
+  EXPECT_EQ(stack_slot(5).integer, 1);  // static link
+  EXPECT_EQ(stack_slot(6).integer, 1);  // dynamic link
+  reserve_slots(3);
+  EXPECT_EQ(frame_locals(), 3);
+  EXPECT_EQ(local_global_offset(1), 5);
+  pop_frame();
+  EXPECT_EQ(stack_base(), 1);
+  EXPECT_EQ(stack_top(), 5);
+  EXPECT_EQ(stack_depth(), 1);
+}
+
+TEST_F(RuntimeStack, StaticHopsFollowTheEnclosingFrames) {
+  push_frame(0);
+  int a = stack_base();
+  push_frame(0);
+  int b = stack_base();
+  push_frame(0);  // nested three deep
+  EXPECT_EQ(static_base(1), b);
+  EXPECT_EQ(static_base(2), a);
+  EXPECT_EQ(static_base(3), 1);
+  push_frame(2);
+  EXPECT_EQ(stack_slot(stack_base()).integer, a);
+  set_static_link(b);
+  EXPECT_EQ(static_base(1), b);
+}
+
+TEST_F(RuntimeStack, VariableAddressesAcrossFrames) {
+  reserve_slots(1);
+  set_local(1, make_integer_value(11));  // a global
+  push_frame(0);                         // the caller, declared at top level
+  reserve_slots(2);
+  set_local(2, make_integer_value(22));
+  push_frame(1);  // a callee declared at top level, called from the caller
+  reserve_slots(1);
+  set_local(1, make_integer_value(33));
+  EXPECT_EQ(get_var_integer(1, 0, 0), 33);
+  EXPECT_EQ(get_var_integer(1, 1, 0), 11);  // static link to the global frame
+  EXPECT_EQ(get_var_integer(2, 0, 1), 22);  // dynamic link back to the caller
+  // The caller's frame has base 4, so its local 2 is global offset 5.
+  EXPECT_EQ(var_index(2, 0, 1), 5);
+  set_var(2, 0, 1, make_integer_value(44));
+  EXPECT_EQ(get_slot_integer(5), 44);
+}
+
+TEST_F(RuntimeStack, ReserveZeroChangesNothing) {
+  reserve_slots(0);
+  EXPECT_EQ(stack_top(), 3);
+  EXPECT_EQ(stack_capacity(), 256);
+}
+
+TEST_F(RuntimeStack, NegativeReservationStops) {
+  stop_result r = run_to_stop([] { reserve_slots(-1); });
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.output, "stack error\n");
+}
+
+TEST_F(RuntimeStack, ReservedSlotsAreZero) {
+  push_frame(0);
+  for (int i = 0; i < 300; i++) push_value(make_vector_value(vec3{1, 2, 3}));
+  pop_frame();
+  push_frame(0);
+  reserve_slots(300);
+  stack_value zero;
+  std::memset(&zero, 0, sizeof zero);
+  for (int k = 1; k <= 300; k++) {
+    stack_value v = get_local(k);
+    ASSERT_EQ(std::memcmp(&v, &zero, sizeof v), 0) << "local " << k;
+  }
+}
+
+TEST_F(RuntimeStack, ConstructorsZeroTheRestOfThePayload) {
+  stack_value made[] = {make_boolean_value(true), make_char_value('q'), make_integer_value(-5),
+                        make_scalar_value(0.1), make_index_value(42)};
+  for (const stack_value &v : made) {
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&v.complex_);
+    for (size_t i = 4; i < sizeof v.complex_; i++) ASSERT_EQ(bytes[i], 0) << v.value_tag;
+  }
+  stack_value vec = make_vector_value(vec3{1, 2, 3});
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&vec.complex_);
+  for (size_t i = sizeof(vec3); i < sizeof vec.complex_; i++) EXPECT_EQ(bytes[i], 0);
+  EXPECT_EQ(make_scalar_value(0.1).scalar, 0.1f);
+  EXPECT_EQ(sizeof(stack_value), 24u);
+}
+
+TEST_F(RuntimeStack, TypedReadersOfTheThreeForms) {
+  ast_node unit{};
+  unit.kind = node_kind::procedure_decl;
+  stack_value values[] = {make_boolean_value(true),       make_char_value('z'),
+                          make_integer_value(-123456),    make_scalar_value(2.5),
+                          make_complex_value(1.25, -0.5), make_vector_value(vec3{4, 5, 6}),
+                          make_index_value(77),           make_unit_value(&unit)};
+  reserve_slots(8);
+  for (int k = 1; k <= 8; k++) set_local(k, values[k - 1]);
+  push_frame(1);  // read the globals through one static hop
+  EXPECT_TRUE(get_var_boolean(1, 1, 0));
+  EXPECT_EQ(get_var_byte(1, 1, 0), 1);
+  EXPECT_EQ(get_var_char(2, 1, 0), 'z');
+  EXPECT_EQ(get_var_integer(3, 1, 0), -123456);
+  EXPECT_EQ(get_var_scalar(4, 1, 0), 2.5f);
+  EXPECT_EQ(get_var_complex(5, 1, 0).imag, -0.5);
+  EXPECT_EQ(get_var_vector(6, 1, 0).z, 6.0f);
+  EXPECT_EQ(get_var_index(7, 1, 0), 77);
+  EXPECT_EQ(get_var_pointer(8, 1, 0), &unit);
+  EXPECT_EQ(get_slot_char(2), 'z');
+  EXPECT_EQ(get_slot_complex(5).real, 1.25);
+  EXPECT_EQ(get_slot_vector(6).x, 4.0f);
+  EXPECT_EQ(get_slot_pointer(8), &unit);
+  pop_frame();
+  EXPECT_TRUE(get_local_boolean(1));
+  EXPECT_EQ(get_local_byte(2), 'z');
+  EXPECT_EQ(get_local_integer(3), -123456);
+  EXPECT_EQ(get_local_scalar(4), 2.5f);
+  EXPECT_EQ(get_local_vector(6).y, 5.0f);
+  EXPECT_EQ(get_local_index(7), 77);
+  EXPECT_EQ(get_local_pointer(8), &unit);
+}
+
+TEST_F(RuntimeStack, CopySlotsAscending) {
+  reserve_slots(6);
+  for (int k = 1; k <= 3; k++) set_local(k, make_integer_value(k));
+  copy_slots(1, 4, 3);
+  for (int k = 4; k <= 6; k++) EXPECT_EQ(get_slot_integer(k), k - 3);
+  copy_slots(1, 2, 3);  // overlapping, ascending: the first value runs on
+  EXPECT_EQ(get_slot_integer(2), 1);
+  EXPECT_EQ(get_slot_integer(3), 1);
+  EXPECT_EQ(get_slot_integer(4), 1);
+}
+
+TEST_F(RuntimeStack, PrintsEachTag) {
+  ast_node unit{};
+  unit.kind = node_kind::function_decl;
+  struct {
+    stack_value value;
+    const char *text;
+  } cases[] = {
+      {make_boolean_value(true), "true"},
+      {make_boolean_value(false), "false"},
+      {make_char_value('x'), "x"},
+      {make_integer_value(-42), "-42"},
+      {make_scalar_value(1.5), "1.500"},
+      {make_complex_value(1, -2), "1.000, -2.000"},
+      {make_vector_value(vec3{1, 2, 3}), "1.000, 2.000, 3.000"},
+      {make_index_value(9), "stack index =            9"},
+      {make_unit_value(&unit), "<AST_ptr> = function_decl"},
+  };
+  for (const auto &c : cases) {
+    reset_console();
+    print_stack_value(c.value);
+    EXPECT_EQ(console_lines(), c.text);
+  }
+  stack_value odd = make_integer_value(0);
+  odd.value_tag = 9;
+  reset_console();
+  print_stack_value(odd);
+  EXPECT_EQ(console_lines(), "?");
+  odd.value_tag = 6;
+  stop_result r = run_to_stop([&] { print_stack_value(odd); });
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.output.find("Case value not handled on line"), std::string::npos);
+}
+
+TEST_F(RuntimeStack, DumpWalksTheFrames) {
+  reserve_slots(1);
+  set_local(1, make_integer_value(5));
+  push_frame(0);
+  reserve_slots(1);
+  set_local(1, make_boolean_value(true));
+  dump_stack();
+  EXPECT_EQ(console_lines(),
+            "6        true\n"
+            "dynamic link = 1\n"
+            "static link = 1\n"
+            "         ---\n"
+            "3        5\n"
+            "dynamic link = 1\n"
+            "static link = 1\n"
+            "         ---\n");
+  reset_console();
+  print_var_address(3, 1, 2);
+  EXPECT_EQ(console_lines(),
+            "index =            3\n"
+            "static_links =            1\n"
+            "dynamic_links =            2\n");
+}
+}  // namespace
