@@ -12,12 +12,12 @@
 struct ast_node;
 
 // The render state enumerations; values count from 0.
-enum render_mode_kind { pointplot, wireframe, shaded, hidden_line };
-enum edge_mode_kind { silhouette, outline, all_edges };
-enum shading_mode { face_shading, vertex_shading, pixel_shading };
-enum scan_mode { linear_scan, ordered_scan, random_scan };
-enum projection_kind { orthographic, perspective, fisheye, panoramic };
-enum handedness { left_handed, right_handed };
+enum render_mode_kind : int { pointplot, wireframe, shaded, hidden_line };
+enum edge_mode_kind : int { silhouette, outline, all_edges };
+enum shading_mode : int { face_shading, vertex_shading, pixel_shading };
+enum scan_mode : int { linear_scan, ordered_scan, random_scan };
+enum projection_kind : int { orthographic, perspective, fisheye, panoramic };
+enum handedness : int { left_handed, right_handed };
 
 // Name tables, indexed by value (for PRINT_ENUM).
 extern const char *const render_mode_names[4];
@@ -28,7 +28,7 @@ extern const char *const projection_kind_names[4];
 extern const char *const handedness_names[2];
 
 // The index of each attribute's defined flag.
-enum attribute_kind {
+enum attribute_kind : int {
   color_attributes,
   default_color_attributes,
   shader_attributes,

@@ -1,0 +1,165 @@
+// Light sources of the picture being rendered.
+#include "scene/lighting.h"
+
+#include <cmath>
+
+#include "lang/console.h"
+#include "lang/error_stops.h"
+#include "lang/record_blocks.h"
+
+static record_list<light_source> light_records;
+static record_list<light_id_block> id_block_records;
+
+static light_source *lights;            // newest first
+static light_id_block *first_id_block;
+static light_id_block *last_id_block;
+static int count;                       // ids given
+static light_source *current_light;     // set by select_light
+
+void init_lighting() {
+  clear_lights();
+  current_light = nullptr;
+}
+
+light_id_block *new_light_id_block() { return id_block_records.take(); }
+
+int register_light(light_source *light) {
+  if (count % lights_per_id_block == 0) {
+    light_id_block *block = new_light_id_block();
+    if (last_id_block)
+      last_id_block->link = block;
+    else
+      first_id_block = block;
+    last_id_block = block;
+  }
+  last_id_block->lights[count % lights_per_id_block] = light;
+  return ++count;
+}
+
+light_source *light_by_id(int id) {
+  if (id < 1) return nullptr;
+  if (id > count) {
+    console_printf("Error - id index out of range\n");
+    return nullptr;
+  }
+  light_id_block *block = first_id_block;
+  for (int i = (id - 1) / lights_per_id_block; i > 0; i--) block = block->link;
+  return block->lights[(id - 1) % lights_per_id_block];
+}
+
+light_source *new_light() {
+  light_source *light = light_records.take();
+  light->link = nullptr;
+  register_light(light);
+  return light;
+}
+
+// A new light of a kind, pushed on the list.
+static light_source *push_light(int kind, unsigned char shadows, double brightness, vec3 color) {
+  light_source *light = new_light();
+  light->kind = kind;
+  light->shadows = shadows;
+  light->brightness = float(brightness);
+  light->color = color;
+  light->link = lights;
+  lights = light;
+  return light;
+}
+
+void add_distant_light(unsigned char shadows, vec3 direction, double brightness, vec3 color) {
+  light_source *light = push_light(distant_source, shadows, brightness, color);
+  light->direction = vec3_normalize(direction);
+  light->intensity = vec3_scale(color, brightness);
+}
+
+void add_point_light(unsigned char shadows, vec3 position, double brightness, vec3 color) {
+  light_source *light = push_light(point_source, shadows, brightness, color);
+  light->position = position;
+  light->intensity = vec3_scale(color, brightness * brightness);
+}
+
+void add_spot_light(unsigned char shadows, vec3 position, vec3 direction, double brightness,
+                    double cone_angle, vec3 color) {
+  light_source *light = push_light(spot_source, shadows, brightness, color);
+  light->position = position;
+  light->direction = vec3_normalize(direction);
+  light->spot_cosine = float(std::cos(cone_angle * radians_per_degree / 2));
+  light->intensity = vec3_scale(color, brightness * brightness);
+}
+
+// Gives every record of a chain linked through link back to its pool.
+template <class T>
+static void give_chain(T *&first, record_list<T> &pool) {
+  while (first) {
+    T *next = first->link;
+    pool.give(first);
+    first = next;
+  }
+}
+
+void clear_lights() {
+  give_chain(lights, light_records);
+  give_chain(first_id_block, id_block_records);
+  last_id_block = nullptr;
+  count = 0;
+}
+
+int light_count() { return count; }
+
+// True when p is closer to the light than epsilon: it counts as lying at
+// the light, where no distance can be divided by.
+static bool at_light(float squared_distance) { return squared_distance <= epsilon * epsilon; }
+
+vec3 light_arriving(int id, vec3 p) {
+  light_source *light = light_by_id(id);
+  if (!light) return vec3_zero;
+  switch (light->kind) {
+    case distant_source:
+      return light->intensity;
+    case point_source: {
+      vec3 v = vec3_subtract(light->position, p);
+      float d2 = vec3_dot(v, v);
+      if (at_light(d2)) return vec3_zero;
+      return vec3_scale(light->intensity, 1 / double(d2));
+    }
+    case spot_source: {
+      vec3 v = vec3_subtract(light->position, p);
+      float d2 = vec3_dot(v, v);
+      if (at_light(d2)) return vec3_zero;
+      vec3 u = vec3_scale(v, 1 / std::sqrt(double(d2)));
+      double c = -vec3_dot(light->direction, u);
+      if (c <= light->spot_cosine) return vec3_zero;
+      double f = (c - light->spot_cosine) / (1 - light->spot_cosine);
+      return vec3_scale(light->intensity, f / d2);
+    }
+    default:
+      CASE_NOT_HANDLED();
+  }
+}
+
+vec3 light_direction(int id, vec3 p, float &distance) {
+  distance = 0;
+  light_source *light = light_by_id(id);
+  if (!light) return vec3_zero;
+  switch (light->kind) {
+    case distant_source:
+      distance = infinity;
+      return light->direction;
+    case point_source:
+    case spot_source: {
+      vec3 v = vec3_subtract(light->position, p);
+      distance = vec3_length(v);
+      if (at_light(distance * distance)) return vec3_zero;
+      return vec3_scale(v, 1 / double(distance));
+    }
+    default:
+      CASE_NOT_HANDLED();
+  }
+}
+
+unsigned char select_light(int id) {
+  light_source *light = light_by_id(id);
+  if (!light) return 0;
+  current_light = light;
+  return light->shadows;
+}

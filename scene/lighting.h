@@ -1,0 +1,59 @@
+// Light sources of the picture being rendered.
+//
+// The picture makes one light for each distant, point and spot light of
+// its scene before it renders and clears them all afterwards. Lights are
+// addressed by id, 1 to the light count, in creation order; an id below 1
+// is no light.
+#pragma once
+
+#include "scene/vectors.h"
+
+enum light_kind { distant_source, point_source, spot_source };
+
+struct light_source {
+  int kind;             // light_kind
+  vec3 position;        // point and spot
+  vec3 direction;       // unit: towards a distant light; a spot's beam
+  vec3 color;
+  float brightness;
+  float spot_cosine;    // cosine of half the cone angle
+  vec3 intensity;       // colour times brightness (squared for point, spot)
+  unsigned char shadows;
+  light_source *link;   // the next light of the list, newest first
+};
+
+// Maps ids to lights, 16 at a time.
+constexpr int lights_per_id_block = 16;
+struct light_id_block {
+  light_source *lights[lights_per_id_block];
+  light_id_block *link;
+};
+
+// Run-start reset: no lights, no id blocks, count 0.
+void init_lighting();
+
+light_id_block *new_light_id_block();
+// Gives the light the next id and returns it.
+int register_light(light_source *light);
+// The light of an id; null for an id below 1, and, after an error
+// message, for an id above the light count.
+light_source *light_by_id(int id);
+light_source *new_light();
+
+void add_distant_light(unsigned char shadows, vec3 direction, double brightness, vec3 color);
+void add_point_light(unsigned char shadows, vec3 position, double brightness, vec3 color);
+void add_spot_light(unsigned char shadows, vec3 position, vec3 direction, double brightness,
+                    double cone_angle, vec3 color);
+
+// Every light and id block back to its free list; count 0.
+void clear_lights();
+int light_count();
+
+// The light reaching point p from a light, without a shadow test. A light
+// closer to p than epsilon gives no light.
+vec3 light_arriving(int id, vec3 p);
+// The unit vector from p towards a light and the distance to it; a light
+// closer to p than epsilon gives the zero vector.
+vec3 light_direction(int id, vec3 p, float &distance);
+// Makes a light current and returns its shadows byte; 0 for no light.
+unsigned char select_light(int id);
