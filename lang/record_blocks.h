@@ -82,27 +82,4 @@ class record_pool {
 // One record at a time from the heap, with a free list: for the record
 // families that are few (auxiliary records, stack entries).
 template <class T>
-class record_list {
- public:
-  T *take() {
-    T *record;
-    if (!free_records.empty()) {
-      record = free_records.back();
-      free_records.pop_back();
-    } else {
-      record = new (std::nothrow) T{};
-      if (!record) FAILED_MALLOC();
-      all.push_back(record);
-    }
-    *record = T{};
-    return record;
-  }
-  void give(T *record) {
-    if (record) free_records.push_back(record);
-  }
-  std::size_t free_count() const { return free_records.size(); }
-
- private:
-  std::vector<T *> all;  // every record made, so none is lost
-  std::vector<T *> free_records;
-};
+using record_list = record_pool<T, 1>;

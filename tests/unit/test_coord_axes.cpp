@@ -16,12 +16,6 @@ class CoordAxesTest : public ::testing::Test {
   void TearDown() override { reset_console(); }
 };
 
-void expect_near(vec3 v, vec3 w, double tolerance = 1e-5) {
-  EXPECT_NEAR(v.x, w.x, tolerance);
-  EXPECT_NEAR(v.y, w.y, tolerance);
-  EXPECT_NEAR(v.z, w.z, tolerance);
-}
-
 void expect_alignments(const axis_alignment got[3], axis_alignment x, axis_alignment y,
                        axis_alignment z) {
   EXPECT_EQ(got[0], x);

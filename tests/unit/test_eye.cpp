@@ -23,12 +23,6 @@ class Eye : public ::testing::Test {
   }
 };
 
-void expect_near(vec3 a, vec3 b, float tolerance = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
 vec3 carried_point(vec3 p, trans t) {
   xform_point(p, t);
   return p;
@@ -57,8 +51,8 @@ TEST_F(Eye, RightHandedCentreEye) {
     eye = c.eye;
     lookat = c.lookat;
     compute_eye_transforms();
-    expect_near(carried_point(vec3_zero, centre_eye_trans), c.world_origin);
-    expect_near(carried_vector(vec3_x, centre_eye_trans), c.world_x);
+    expect_near(carried_point(vec3_zero, centre_eye_trans), c.world_origin, 1e-4);
+    expect_near(carried_vector(vec3_x, centre_eye_trans), c.world_x, 1e-4);
   }
 }
 
@@ -80,8 +74,8 @@ TEST_F(Eye, LookAtPointLandsOnTheViewAxis) {
   for (handedness h : {right_handed, left_handed}) {
     coord_system = h;
     compute_eye_transforms();
-    expect_near(carried_point(lookat, centre_eye_trans), vec3{0, dist, 0});
-    expect_near(carried_point(eye, centre_eye_trans), vec3_zero);
+    expect_near(carried_point(lookat, centre_eye_trans), vec3{0, dist, 0}, 1e-4);
+    expect_near(carried_point(eye, centre_eye_trans), vec3_zero, 1e-4);
   }
 }
 
@@ -90,13 +84,13 @@ TEST_F(Eye, WorldUpIsCameraUp) {
   eye = {4, -6, 0};
   lookat = {-1, 3, 0};
   compute_eye_transforms();
-  expect_near(carried_vector(vec3_z, centre_eye_trans), vec3_z);
+  expect_near(carried_vector(vec3_z, centre_eye_trans), vec3_z, 1e-4);
 
   coord_system = left_handed;
   eye = {4, 0, -6};
   lookat = {-1, 0, 3};
   compute_eye_transforms();
-  expect_near(carried_vector(vec3_y, centre_eye_trans), vec3_z);
+  expect_near(carried_vector(vec3_y, centre_eye_trans), vec3_z, 1e-4);
 }
 
 TEST_F(Eye, LeftHandedWorldHasYUpAndZForward) {
@@ -105,15 +99,15 @@ TEST_F(Eye, LeftHandedWorldHasYUpAndZForward) {
   lookat = {0, 0, 0};
   compute_eye_transforms();
   trans t = centre_eye_trans;
-  expect_near(t.origin, vec3{0, 10, 0});
-  expect_near(t.X_axis, vec3_x);  // world x: camera right
-  expect_near(t.Y_axis, vec3_z);  // world y: camera up
-  expect_near(t.Z_axis, vec3_y);  // world z: camera forward
+  expect_near(t.origin, vec3{0, 10, 0}, 1e-4);
+  expect_near(t.X_axis, vec3_x, 1e-4);  // world x: camera right
+  expect_near(t.Y_axis, vec3_z, 1e-4);  // world y: camera up
+  expect_near(t.Z_axis, vec3_y, 1e-4);  // world z: camera forward
 
   // Looking down from above: the elevation comes from world y.
   eye = {0, 10, 0};
   compute_eye_transforms();
-  expect_near(carried_point(vec3_zero, centre_eye_trans), vec3{0, 10, 0});
+  expect_near(carried_point(vec3_zero, centre_eye_trans), vec3{0, 10, 0}, 1e-4);
 }
 
 TEST_F(Eye, RollYawAndPitch) {
@@ -121,17 +115,17 @@ TEST_F(Eye, RollYawAndPitch) {
   lookat = {0, 0, 0};
   roll = 90;  // z towards x
   compute_eye_transforms();
-  expect_near(carried_vector(vec3_z, centre_eye_trans), vec3_x);
+  expect_near(carried_vector(vec3_z, centre_eye_trans), vec3_x, 1e-4);
 
   roll = 0;
   yaw = 90;  // x towards y
   compute_eye_transforms();
-  expect_near(carried_vector(vec3_x, centre_eye_trans), vec3_y);
+  expect_near(carried_vector(vec3_x, centre_eye_trans), vec3_y, 1e-4);
 
   yaw = 0;
   pitch = 90;  // turned by -90 about x: y towards -z
   compute_eye_transforms();
-  expect_near(carried_vector(vec3_y, centre_eye_trans), vec3_minus_z);
+  expect_near(carried_vector(vec3_y, centre_eye_trans), vec3_minus_z, 1e-4);
 }
 
 TEST_F(Eye, StereoEyesKeepTheLookAtPoint) {
@@ -143,7 +137,7 @@ TEST_F(Eye, StereoEyesKeepTheLookAtPoint) {
     coord_system = h;
     compute_eye_transforms();
     for (trans t : {centre_eye_trans, left_eye_trans, right_eye_trans})
-      expect_near(carried_point(lookat, t), vec3{0, dist, 0});
+      expect_near(carried_point(lookat, t), vec3{0, dist, 0}, 1e-4);
     // The two eyes stand dist from the look-at point, 10 degrees apart.
     vec3 left = invert_trans(left_eye_trans).origin;
     vec3 right = invert_trans(right_eye_trans).origin;
@@ -161,19 +155,19 @@ TEST_F(Eye, StereoTurnsByHalfTheAngleEachWay) {
   stereo = 10;
   compute_eye_transforms();
   float c = std::cos(5 * M_PI / 180), s = std::sin(5 * M_PI / 180);
-  expect_near(left_eye_trans.origin, vec3{0, 10, 0});
-  expect_near(left_eye_trans.X_axis, vec3{c, -s, 0});   // turned by -5
-  expect_near(right_eye_trans.X_axis, vec3{c, s, 0});   // turned by +5
-  expect_near(left_eye_trans.Y_axis, vec3{s, c, 0});
+  expect_near(left_eye_trans.origin, vec3{0, 10, 0}, 1e-4);
+  expect_near(left_eye_trans.X_axis, vec3{c, -s, 0}, 1e-4);   // turned by -5
+  expect_near(right_eye_trans.X_axis, vec3{c, s, 0}, 1e-4);   // turned by +5
+  expect_near(left_eye_trans.Y_axis, vec3{s, c, 0}, 1e-4);
 }
 
 TEST_F(Eye, StereoAtTheEyeTurnsAboutTheEye) {
   eye = lookat = {1, 2, 3};
   stereo = 20;
   compute_eye_transforms();
-  expect_near(carried_point(eye, left_eye_trans), vec3_zero);
-  expect_near(carried_point(eye, right_eye_trans), vec3_zero);
-  expect_near(left_eye_trans.X_axis, vec3_make(std::cos(-10 * M_PI / 180), std::sin(-10 * M_PI / 180), 0));
+  expect_near(carried_point(eye, left_eye_trans), vec3_zero, 1e-4);
+  expect_near(carried_point(eye, right_eye_trans), vec3_zero, 1e-4);
+  expect_near(left_eye_trans.X_axis, vec3_make(std::cos(-10 * M_PI / 180), std::sin(-10 * M_PI / 180), 0), 1e-4);
 }
 
 TEST_F(Eye, NoStereoCopiesTheCentreEye) {

@@ -19,12 +19,6 @@ class Lighting : public ::testing::Test {
   void TearDown() override { clear_lights(); }
 };
 
-void expect_near(vec3 a, vec3 b, float tolerance = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
 TEST_F(Lighting, IdsInCreationOrderAcrossBlocks) {
   for (int i = 1; i <= 33; i++) add_point_light(0, vec3_make(i, 0, 0), 1, vec3_one);
   EXPECT_EQ(light_count(), 33);

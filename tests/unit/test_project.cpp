@@ -39,12 +39,6 @@ class Project : public ::testing::Test {
   }
 };
 
-void expect_near(vec3 a, vec3 b, float tolerance) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
 TEST_F(Project, ScaleFactors) {
   use(perspective, 90);
   EXPECT_FLOAT_EQ(pixel_aspect, 1);

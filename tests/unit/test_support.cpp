@@ -54,3 +54,11 @@ std::string temp_folder::write(const std::string &relative, const std::string &t
   std::ofstream(full, std::ios::binary) << text;
   return full.string();
 }
+
+#include <gtest/gtest.h>
+
+void expect_near(vec3 a, vec3 b, double tolerance) {
+  EXPECT_NEAR(a.x, b.x, tolerance);
+  EXPECT_NEAR(a.y, b.y, tolerance);
+  EXPECT_NEAR(a.z, b.z, tolerance);
+}

@@ -29,3 +29,8 @@ class temp_folder {
  private:
   std::string root;
 };
+
+#include "scene/vectors.h"
+
+// Each component of a within tolerance of b's.
+void expect_near(vec3 a, vec3 b, double tolerance = 1e-5);

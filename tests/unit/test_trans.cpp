@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cmath>
 #include <string>
 
@@ -16,12 +18,6 @@ class TransTest : public ::testing::Test {
   }
   void TearDown() override { reset_console(); }
 };
-
-void expect_near(vec3 v, vec3 w, double tolerance = 1e-5) {
-  EXPECT_NEAR(v.x, w.x, tolerance);
-  EXPECT_NEAR(v.y, w.y, tolerance);
-  EXPECT_NEAR(v.z, w.z, tolerance);
-}
 
 void expect_near(const trans &a, const trans &b, double tolerance = 1e-5) {
   expect_near(a.origin, b.origin, tolerance);
