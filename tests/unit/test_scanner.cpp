@@ -40,8 +40,6 @@ std::string string_text(const string_value &value) {
 class Scanner : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tsl_scan_XXXXXX").string();
-    folder = mkdtemp(pattern.data());
     reset_source_files();
     reset_console();
   }
@@ -49,13 +47,11 @@ class Scanner : public ::testing::Test {
     free_keyword_table();
     reset_source_files();
     reset_console();
-    fs::remove_all(folder);
   }
   // Opens a file holding source and scans its first token.
   void open_source(const std::string &source) {
     reset_source_files();
-    std::string path = folder + "/src.kepl";
-    std::ofstream(path, std::ios::binary) << source;
+    std::string path = scratch.write("src.kepl", source);
     ASSERT_TRUE(Open_file(path));
     init_scanner();
   }
@@ -101,7 +97,8 @@ class Scanner : public ::testing::Test {
       }
     }
   }
-  std::string folder;
+  temp_folder scratch;
+  const std::string &folder = scratch.path();
 };
 
 expected_token integer(double value) { return {tk::integer_literal, value, ""}; }
