@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tsl_runner.h"
 
 namespace {
@@ -33,59 +35,120 @@ TEST(Driver, CommandLinesWithoutAFile) {
 }  // namespace
 
 namespace {
-const char *parse_placeholder_tail = "parsing...\nparse error\n";
+const char *empty_program = "do main;\nprocedure main is\nend;\n";
 
-TEST(Driver, RcFileFoundInAGrandparent) {
+std::string kepl_prims_text() {
+  std::string text;
+  std::FILE *f = std::fopen((source_dir() + "/kepl_prims").c_str(), "rb");
+  if (f) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+// The lines of a run that parsed: the file, then kepl_prims as found.
+std::string parsed_ok(const std::string &program) {
+  return "parsing...\nreading " + program + "\nreading kepl_prims\nparsed ok\nrunning...\n";
+}
+
+// tslrc in a grandparent of the current folder; its search folder holds
+// kepl_prims two folders down.
+TEST(Driver, RcFileFoundInAGrandparentAndSearchFoldersReachSubfolders) {
   scratch_folder scratch;
-  scratch.write("tslrc", "search_path = .\n");
-  std::string program = scratch.write("a/b/my scene.kepl", "do x;\n");
+  scratch.write("tslrc", "search_path = " + scratch.path() + "/none " + scratch.path() + "/lib\n");
+  scratch.write("lib/config/prims/kepl_prims", kepl_prims_text());
+  std::string program = scratch.write("a/b/my scene.kepl", empty_program);
   tsl_run_options options;
   options.cwd = scratch.path() + "/a/b";
   tsl_result r = run_program({"-starting_frame", "3", program}, options);
-  EXPECT_EQ(r.output, parse_placeholder_tail);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, parsed_ok(program));
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST(Driver, RcFileOutcomes) {
   struct rc_case {
     const char *name;
-    const char *rc;  // null: no rc file
-    const char *expected_output;
+    std::string rc;
+    std::string expected_output;  // after the program's "reading" line, when it parses
     int expected_status;
   };
+  const std::string prims_folder = source_dir();
+  const std::string not_found =
+      "Error - can not find configuration file: kepl_prims\nparse error\n";
   const rc_case cases[] = {
       {"no search_path line", "# nothing here\nsearch_path= x\n", "tslrc contains no search_path\n", 1},
       {"empty rc file", "", "tslrc contains no search_path\n", 1},
       {"indented line does not count", "  search_path = /x\n", "tslrc contains no search_path\n", 1},
-      {"search_path line", "search_path = /x /y\n", parse_placeholder_tail, 1},
-      {"last line without a line end", "search_path = /x", parse_placeholder_tail, 1},
+      {"search folder without kepl_prims", "search_path = /nonexistent_folder\n", not_found, 1},
+      {"the last line wins", "search_path = " + prims_folder + "\nsearch_path = /nonexistent\n",
+       not_found, 1},
+      {"last line without a line end", "search_path = /nonexistent " + prims_folder, "", 0},
+      {"CR LF line end", "search_path = /nonexistent " + prims_folder + "\r\n", "", 0},
   };
   for (const rc_case &c : cases) {
     scratch_folder scratch;
     scratch.write("tslrc", c.rc);
-    std::string program = scratch.write("p.kepl", "do x;\n");
+    std::string program = scratch.write("p.kepl", empty_program);
     tsl_run_options options;
     options.cwd = scratch.path();
     tsl_result r = run_program({program}, options);
-    EXPECT_EQ(r.output, c.expected_output) << c.name;
+    std::string expected = c.expected_output;
+    if (c.expected_status == 0)
+      expected = parsed_ok(program);
+    else if (expected != "tslrc contains no search_path\n")
+      expected = "parsing...\nreading " + program + "\n" + expected;
+    EXPECT_EQ(r.output, expected) << c.name;
     EXPECT_EQ(r.status, c.expected_status) << c.name;
   }
 }
 
-TEST(Driver, NoRcFileUsesTheDefaultSearchPath) {
+TEST(Driver, NoRcFileUsesTheFolderAboveTsl) {
   scratch_folder scratch;
-  std::string program = scratch.write("p.kepl", "do x;\n");
+  std::string program = scratch.write("p.kepl", empty_program);
   tsl_run_options options;
   options.cwd = scratch.path();
   tsl_result r = run_program({program}, options);
-  EXPECT_EQ(r.output, std::string("tslrc not found, using default search paths\n") +
-                          parse_placeholder_tail);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "tslrc not found, using default search paths\n" + parsed_ok(program));
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(Driver, IncludesAreFoundThroughTheSearchFolders) {
+  scratch_folder scratch;
+  scratch.write("tslrc", "search_path = " + source_dir() + " " + scratch.path() + "/parts\n");
+  scratch.write("parts/shapes/inc.kepl", "procedure helper is\nend;\n");
+  std::string program = scratch.write("p.kepl", "do main;\ninclude 'inc.kepl';\nprocedure main is\nend;\n");
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  tsl_result r = run_program({program}, options);
+  EXPECT_EQ(r.output, "parsing...\nreading " + program + "\nreading kepl_prims\nreading inc.kepl\n"
+                      "parsed ok\nrunning...\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(Driver, ParseErrorPositionsInLfAndCrLfFiles) {
+  for (const char *line_end : {"\n", "\r\n"}) {
+    scratch_folder scratch;
+    scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+    std::string le = line_end;
+    std::string program = scratch.write(
+        "p.kepl", "do main;" + le + "procedure main is" + le + "  x := 1;" + le + "end;" + le);
+    tsl_run_options options;
+    options.cwd = scratch.path();
+    tsl_result r = run_program({program}, options);
+    EXPECT_NE(r.output.find("line #3 of file " + program + "\n"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("\n  x\n  ^\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.substr(r.output.size() - 12), "parse error\n");
+    EXPECT_EQ(r.status, 1);
+  }
 }
 
 TEST(Driver, PathWithBlanksIsOneArgumentAndLongPathsAreCut) {
   scratch_folder scratch;
-  scratch.write("tslrc", "search_path = .\n");
+  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
   tsl_run_options options;
   options.cwd = scratch.path();
   tsl_result blanks = run_program({"my missing scene.kepl"}, options);
@@ -93,10 +156,10 @@ TEST(Driver, PathWithBlanksIsOneArgumentAndLongPathsAreCut) {
   std::string long_name(300, 'q');
   tsl_result cut = run_program({long_name}, options);
   EXPECT_EQ(cut.output, "Unable to open file: " + std::string(255, 'q') + "\n");
-  // The last source argument wins.
-  std::string program = scratch.write("real.kepl", "do x;\n");
-  tsl_result last = run_program({"first.kepl", program}, options);
-  EXPECT_EQ(last.output, parse_placeholder_tail);
+  // The last source argument wins; a relative path opens from the
+  // current folder.
+  scratch.write("real one.kepl", empty_program);
+  tsl_result last = run_program({"first.kepl", "real one.kepl"}, options);
+  EXPECT_EQ(last.output, parsed_ok("real one.kepl"));
 }
-
 }  // namespace

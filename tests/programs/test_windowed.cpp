@@ -118,14 +118,15 @@ TEST_F(Windowed, ClosingTheConsoleEndsTheIdleLoopWithStatusZero) {
 
 TEST_F(Windowed, TerminateCountsAsClosingTheConsole) {
   scratch_folder scratch;
-  scratch.write("tslrc", "search_path = .\n");
-  std::string program = scratch.write("p.kepl", "do x;\n");
+  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+  std::string program = scratch.write("p.kepl", "do main;\nprocedure main is\nend;\n");
   tsl_process process = start_tsl({program}, scratch);
   ASSERT_NE(find_window("Tessellon"), Window(0));
   kill(process.pid, SIGTERM);
   tsl_result r = finish_program(process, 10);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, "parsing...\nparse error\n");
+  EXPECT_EQ(r.output, "parsing...\nreading " + program +
+                          "\nreading kepl_prims\nparsed ok\nrunning...\n");
 }
 }  // namespace
