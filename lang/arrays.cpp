@@ -22,10 +22,16 @@ struct dimension_bounds {
 // The global offset of a reference's variable slot.
 static int var_slot(const ast_node *var) { return var_index(var->op1.i, var->op2.i, var->op3.i); }
 
-static int declared_dimensions(const ast_node *var) { return var->op6.attrs->form->dimensions; }
-
 static int index_count(const ast_node *var) {
   return var->op4.indexes ? var->op4.indexes->count : 0;
+}
+
+// The dimensions of the array a reference names. An indexed reference's
+// attributes carry the element form, so its array has the indices given
+// plus the dimensions that remain.
+static int declared_dimensions(const ast_node *var) {
+  if (var->op4.indexes) return index_count(var) + var->op5.i;
+  return var->op6.attrs->form->dimensions;
 }
 
 // The descriptor of the array in slot g, or 0 while it is unallocated.

@@ -1,7 +1,34 @@
-// The interpreter: runs a parsed program.
+// The interpreter: runs a parsed program by walking its syntax tree.
+//
+// interpret resets every run-time module, sets up the static variables
+// and executes the root: the global frame, the declarations (the
+// built-ins of kepl_prims first) and the calls of the program's header.
+// exec_stmts is the statement executor that every unit body,
+// declaration list and argument list goes through.
 #pragma once
 
 struct ast_node;
 
+// The frame number of the picture being made (stored into the built-in
+// frame_number), and whether an anim call is running.
+extern int current_frame_number;
+extern unsigned char animating;
+
+// The global offset of the built-in variable frame_number.
+constexpr int frame_number_offset = 45;
+
 // Runs the program whose syntax tree has the given root.
 void interpret(ast_node *root);
+
+// The 46 run-start resets of the run-time modules, in order.
+void reset_run_modules();
+
+// Initialises the static data declarations of the whole tree.
+void init_static_vars(ast_node *list);
+
+// Executes a list of statement and declaration nodes.
+void exec_stmts(ast_node *list);
+
+// Stores the value of an expression into a target variable reference
+// (an identifier, or a deref_op of a reference parameter).
+void exec_assignment(ast_node *target, ast_node *exp);

@@ -583,6 +583,9 @@ ast_node *new_array_exp(const std::vector<int> &sizes, ast_node *elements, int t
     array_bounds_exp_node *dimension = new_array_bounds_exp_node();
     dimension->low_exp = new_integer_literal(1);
     dimension->high_exp = new_integer_literal(size);
+    // A literal's bounds are known now; nothing evaluates them later.
+    dimension->low = 1;
+    dimension->high = size;
     dimension->previous = bounds->last;
     if (bounds->last) {
       bounds->last->next = dimension;

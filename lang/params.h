@@ -1,0 +1,52 @@
+// Unit calls: the callee's frame and the binding of its arguments.
+//
+// Every call of a unit (procedure, function, shader, object, picture,
+// anim) binds the same way: a new frame on the run-time stack, then the
+// callee's parameter section, "with" statements, the call's argument
+// list (assignments into the new frame whose values reach the caller
+// through dynamic hops) and the return section, all run as statements.
+//
+// Units are values too. A variable of a unit type holds a unit value (a
+// reference to a unit declaration); calling through it runs the unit the
+// value stands for in that unit's own lexical environment: its static
+// link is the base of the frame that declared it, kept with the value
+// (set_unit_binding) wherever the value is stored.
+// The unit a call runs is read from the callee's slot at each call, so
+// every level of a recursion runs the unit that it was itself given.
+//
+// Calls nest as deep as the native stack allows: a call past the limit
+// stops the run with an "Error - " message instead of overflowing it.
+#pragma once
+
+struct ast_node;
+
+// Pushes the callee's frame and binds the call's arguments. Returns the
+// unit that runs: the callee, or the unit its unit value stands for.
+ast_node *bind_call_args(ast_node *call);
+
+// The unit that a callee declaration runs: the unit it stands for, or
+// itself.
+ast_node *called_unit(ast_node *callee);
+
+// The global offset of a built-in unit's name, or 0 when the unit is
+// not a built-in of kepl_prims.
+int builtin_unit_offset(const ast_node *unit);
+
+// Records that the unit value in slot g was declared in the frame at
+// base (a unit declaration run, or a unit value copied from a slot).
+void set_unit_binding(int g, ast_node *unit, int base);
+// The declaring base of the unit value in slot g: the one recorded with
+// it, else the one in the unit's declaration.
+int unit_value_base(int g, const ast_node *unit);
+
+// The target declaration takes the source's frame size, declarations
+// and body and records the source as the unit it stands for.
+void copy_unit_value(ast_node *target, ast_node *source);
+
+// Frees the cached instances of every object and picture unit declared
+// directly in the unit's declarations (after a call of it returns).
+void free_nested_insts(ast_node *unit);
+
+// Reset at each run start: the instance cache and the call depth limit,
+// measured from the caller's native stack position.
+void reset_params();
