@@ -905,6 +905,21 @@ exp_type parse_min_max(ast_node **tree, node_kind kind) {
   return integer_exp;
 }
 
+// A function word whose one operand must have the type operand_type: the
+// node of kind over it, of type result; message when the operand differs.
+static exp_type parse_one_operand(ast_node **tree, exp_type operand_type, const char *message,
+                                  node_kind kind, exp_type result) {
+  ast_node *operand = nullptr;
+  exp_type t = parse_primary(&operand, operand_type);
+  if (!parse_ok) return error_exp;
+  if (t != operand_type) {
+    parse_error(message);
+    return error_exp;
+  }
+  *tree = new_node(kind, operand);
+  return result;
+}
+
 exp_type parse_function_word(ast_node **tree, exp_type wanted) {
   tk word = current_token.kind;
   next_token();
@@ -965,28 +980,10 @@ exp_type parse_function_word(ast_node **tree, exp_type wanted) {
       *tree = new_node(scalar_sqrt_fn, operand);
       return scalar_exp;
     }
-    case tk::chr_tok: {
-      ast_node *operand = nullptr;
-      exp_type t = parse_primary(&operand, integer_exp);
-      if (!parse_ok) return error_exp;
-      if (t != integer_exp) {
-        parse_error("expected an integer here\n");
-        return error_exp;
-      }
-      *tree = new_node(chr_fn, operand);
-      return char_exp;
-    }
-    case tk::ord_tok: {
-      ast_node *operand = nullptr;
-      exp_type t = parse_primary(&operand, char_exp);
-      if (!parse_ok) return error_exp;
-      if (t != char_exp) {
-        parse_error("expected a character here\n");
-        return error_exp;
-      }
-      *tree = new_node(ord_fn, operand);
-      return integer_exp;
-    }
+    case tk::chr_tok:
+      return parse_one_operand(tree, integer_exp, "expected an integer here\n", chr_fn, char_exp);
+    case tk::ord_tok:
+      return parse_one_operand(tree, char_exp, "expected a character here\n", ord_fn, integer_exp);
     case tk::real_:
     case tk::imag_: {
       ast_node *operand = nullptr;
@@ -1013,17 +1010,8 @@ exp_type parse_function_word(ast_node **tree, exp_type wanted) {
       *tree = new_node(fopen_fn, name, reading, binary);
       return integer_exp;
     }
-    case tk::feof_: {
-      ast_node *operand = nullptr;
-      exp_type t = parse_primary(&operand, integer_exp);
-      if (!parse_ok) return error_exp;
-      if (t != integer_exp) {
-        parse_error("expected an integer here\n");
-        return error_exp;
-      }
-      *tree = new_node(feof_fn, operand);
-      return boolean_exp;
-    }
+    case tk::feof_:
+      return parse_one_operand(tree, integer_exp, "expected an integer here\n", feof_fn, boolean_exp);
     default: break;
   }
   CASE_NOT_HANDLED();
