@@ -109,6 +109,7 @@ TEST_F(Windowed, ClosingTheConsoleEndsTheIdleLoopWithStatusZero) {
   tsl_process process = start_tsl({}, scratch);
   Window console = find_window("Tessellon");
   ASSERT_NE(console, Window(0));
+  ASSERT_TRUE(wait_for_output(process, "No KEPL file specified.\n", 60));
   close_window(console);
   tsl_result r = finish_program(process, 10);
   EXPECT_FALSE(r.timed_out);
@@ -122,6 +123,8 @@ TEST_F(Windowed, TerminateCountsAsClosingTheConsole) {
   std::string program = scratch.write("p.kepl", "do main;\nprocedure main is\nend;\n");
   tsl_process process = start_tsl({program}, scratch);
   ASSERT_NE(find_window("Tessellon"), Window(0));
+  // The run has ended and tsl waits in its idle loop.
+  ASSERT_TRUE(wait_for_output(process, "running...\n", 60));
   kill(process.pid, SIGTERM);
   tsl_result r = finish_program(process, 10);
   EXPECT_FALSE(r.timed_out);

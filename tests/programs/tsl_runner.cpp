@@ -101,9 +101,26 @@ tsl_process start_program(const std::vector<std::string> &args,
   return process;
 }
 
+bool wait_for_output(tsl_process &process, const std::string &text, int timeout_seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  char buffer[4096];
+  while (process.output_so_far.find(text) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    struct pollfd fd = {process.out_fd, POLLIN, 0};
+    if (poll(&fd, 1, int(left)) <= 0) continue;
+    ssize_t n = read(process.out_fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    process.output_so_far.append(buffer, size_t(n));
+  }
+  return true;
+}
+
 tsl_result finish_program(tsl_process &process, int timeout_seconds) {
   tsl_result result;
   if (process.pid < 0) return result;
+  result.output = process.output_so_far;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   bool out_open = true, err_open = true;
   char buffer[4096];

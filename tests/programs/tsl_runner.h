@@ -28,9 +28,14 @@ struct tsl_process {
   int pid = -1;
   int out_fd = -1;
   int err_fd = -1;
+  std::string output_so_far;  // read by wait_for_output
 };
 tsl_process start_program(const std::vector<std::string> &args, const tsl_run_options &options);
 tsl_result finish_program(tsl_process &process, int timeout_seconds);
+
+// Reads the program's standard output until it holds text; false when the
+// output ends or the time runs out first.
+bool wait_for_output(tsl_process &process, const std::string &text, int timeout_seconds);
 
 // A fresh scratch folder under the system's temporary folder.
 class scratch_folder {
