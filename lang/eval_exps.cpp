@@ -329,6 +329,30 @@ stack_value eval_exp(ast_node *node) {
     case larger_fn:
     case clamp_fn:
     case arctan_fn: return eval_scalar_function(node);
+    case integer_add:
+    case integer_subtract:
+    case integer_multiply:
+    case integer_divide:
+    case integer_mod: return make_integer_value(eval_integer(node));
+    case scalar_add:
+    case scalar_subtract:
+    case scalar_multiply:
+    case scalar_divide:
+    case integer_to_scalar: return make_scalar_value(eval_scalar(node));
+    case and_op:
+    case or_op:
+    case integer_equal:
+    case integer_not_equal:
+    case integer_less_than:
+    case integer_greater_than:
+    case integer_less_equal:
+    case integer_greater_equal:
+    case scalar_equal:
+    case scalar_not_equal:
+    case scalar_less_than:
+    case scalar_greater_than:
+    case scalar_less_equal:
+    case scalar_greater_equal: return make_boolean_value(eval_boolean(node));
     default: break;
   }
   int kind = int(node->kind);
@@ -337,10 +361,102 @@ stack_value eval_exp(ast_node *node) {
   CASE_NOT_HANDLED();
 }
 
-bool eval_boolean(ast_node *node) { return eval_exp(node).byte_ != 0; }
+// The typed evaluators compute the common integer, scalar and boolean
+// kinds without building a whole value; every other kind goes through
+// eval_exp. Operands are evaluated right first, as in eval_binary.
+int32_t eval_integer(ast_node *node) {
+  switch (node->kind) {
+    case identifier:
+      if (node->op4.indexes) break;
+      return get_var_integer(node->op1.i, node->op2.i, node->op3.i);
+    case integer_lit: return node->op1.i;
+    case function_stmt: return eval_function_call(node).integer;  // one native frame less
+    case integer_add:
+    case integer_subtract:
+    case integer_multiply:
+    case integer_divide:
+    case integer_mod: {
+      int32_t r = eval_integer(node->op2.node);
+      int32_t l = eval_integer(node->op1.node);
+      switch (node->kind) {
+        case integer_add: return wrap_add(l, r);
+        case integer_subtract: return wrap_sub(l, r);
+        case integer_multiply: return wrap_mul(l, r);
+        case integer_divide: return int_divide(l, r);
+        default: return int_mod(l, r);
+      }
+    }
+    default: break;
+  }
+  return eval_exp(node).integer;
+}
+
+float eval_scalar(ast_node *node) {
+  switch (node->kind) {
+    case identifier:
+      if (node->op4.indexes) break;
+      return get_var_scalar(node->op1.i, node->op2.i, node->op3.i);
+    case scalar_lit: return float(node->op1.f);
+    case function_stmt: return eval_function_call(node).scalar;
+    case integer_to_scalar: return float(double(eval_integer(node->op1.node)));
+    case scalar_add:
+    case scalar_subtract:
+    case scalar_multiply:
+    case scalar_divide: {
+      float r = eval_scalar(node->op2.node);
+      float l = eval_scalar(node->op1.node);
+      switch (node->kind) {
+        case scalar_add: return l + r;
+        case scalar_subtract: return l - r;
+        case scalar_multiply: return l * r;
+        default: return l / r;
+      }
+    }
+    default: break;
+  }
+  return eval_exp(node).scalar;
+}
+
+bool eval_boolean(ast_node *node) {
+  switch (node->kind) {
+    case identifier:
+      if (node->op4.indexes) break;
+      return get_var_boolean(node->op1.i, node->op2.i, node->op3.i);
+    case boolean_lit: return node->op1.i != 0;
+    case function_stmt: return eval_function_call(node).byte_ != 0;
+    case and_op:
+    case or_op: {
+      bool r = eval_boolean(node->op2.node);
+      bool l = eval_boolean(node->op1.node);
+      return node->kind == and_op ? l && r : l || r;
+    }
+    case integer_equal:
+    case integer_not_equal:
+    case integer_less_than:
+    case integer_greater_than:
+    case integer_less_equal:
+    case integer_greater_equal: {
+      int32_t r = eval_integer(node->op2.node);
+      int32_t l = eval_integer(node->op1.node);
+      return relation(int(node->kind) - int(integer_equal), l, r);
+    }
+    case scalar_equal:
+    case scalar_not_equal:
+    case scalar_less_than:
+    case scalar_greater_than:
+    case scalar_less_equal:
+    case scalar_greater_equal: {
+      float r = eval_scalar(node->op2.node);
+      float l = eval_scalar(node->op1.node);
+      return relation(int(node->kind) - int(scalar_equal), l, r);
+    }
+    default: break;
+  }
+  return eval_exp(node).byte_ != 0;
+}
+
 char eval_char(ast_node *node) { return char(eval_exp(node).byte_); }
-int32_t eval_integer(ast_node *node) { return eval_exp(node).integer; }
-float eval_scalar(ast_node *node) { return eval_exp(node).scalar; }
+
 complex_parts eval_complex(ast_node *node) { return eval_exp(node).complex_; }
 vec3 eval_vector(ast_node *node) { return eval_exp(node).vector_; }
 

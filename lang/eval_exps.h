@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "lang/stacks.h"
+#include "lang/syntax_tree.h"
 
 struct ast_node;
 struct array_index_exp;
@@ -28,6 +29,43 @@ extern unsigned char shader_binding_only;
 extern unsigned char shader_colour_known;
 
 stack_value eval_exp(ast_node *node);
+
+// The tag of the value when the node is of a kind that eval_integer,
+// eval_scalar or eval_boolean computes by itself (integer_tag, scalar_tag,
+// boolean_tag); -1 otherwise. The value is then the payload so computed.
+inline int32_t typed_exp_tag(const ast_node *node) {
+  using enum node_kind;
+  switch (node->kind) {
+    case integer_lit:
+    case integer_add:
+    case integer_subtract:
+    case integer_multiply:
+    case integer_divide:
+    case integer_mod: return integer_tag;
+    case scalar_lit:
+    case scalar_add:
+    case scalar_subtract:
+    case scalar_multiply:
+    case scalar_divide:
+    case integer_to_scalar: return scalar_tag;
+    case boolean_lit:
+    case and_op:
+    case or_op:
+    case integer_equal:
+    case integer_not_equal:
+    case integer_less_than:
+    case integer_greater_than:
+    case integer_less_equal:
+    case integer_greater_equal:
+    case scalar_equal:
+    case scalar_not_equal:
+    case scalar_less_than:
+    case scalar_greater_than:
+    case scalar_less_equal:
+    case scalar_greater_equal: return boolean_tag;
+    default: return -1;
+  }
+}
 
 // The payload of the value only.
 bool eval_boolean(ast_node *node);

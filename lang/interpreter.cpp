@@ -156,9 +156,21 @@ bool is_builtin_store(const ast_node *var, int g) {
   return attrs && attrs->builtin;
 }
 
-void store_value(ast_node *var, int g, stack_value value) {
+[[gnu::always_inline]] inline void store_value(ast_node *var, int g, const stack_value &value) {
   set_slot_value(g, value);
   if (value.value_tag != unit_tag && is_builtin_store(var, g)) assign_prim_variable(g);
+}
+
+// Stores the value of an expression at g (through var). The kinds with a
+// typed evaluator are stored from their payload in each branch, so the
+// value is not copied through memory.
+void store_exp(ast_node *var, int g, ast_node *exp) {
+  switch (typed_exp_tag(exp)) {
+    case integer_tag: store_value(var, g, make_integer_value(eval_integer(exp))); return;
+    case scalar_tag: store_value(var, g, make_scalar_value(eval_scalar(exp))); return;
+    case boolean_tag: store_value(var, g, make_boolean_value(eval_boolean(exp))); return;
+    default: store_value(var, g, eval_exp(exp)); return;
+  }
 }
 
 // The elements of an array expression from global offset g onward,
@@ -197,9 +209,8 @@ void exec_data_decl(ast_node *decl) {
     return;
   }
   if (!decl->op3.node) return;
-  stack_value v = eval_exp(decl->op3.node);
-  int g = var_index(name->op1.i, name->op2.i, name->op3.i);
-  store_value(name, g, v);
+  // The slot is found first: evaluation leaves the current frame as it was.
+  store_exp(name, var_index(name->op1.i, name->op2.i, name->op3.i), decl->op3.node);
 }
 
 void exec_unit_decl(ast_node *decl) {
@@ -647,10 +658,10 @@ void exec_assignment(ast_node *target, ast_node *exp) {
     return;
   }
   int g = target_address(target);
-  stack_value v = eval_exp(exp);
   if (attrs && attrs->form && is_unit_kind(attrs->form->kind)) {
     // A call through the target runs the unit stored here, in the frame
     // that declared it.
+    stack_value v = eval_exp(exp);
     set_slot_value(g, v);
     if (v.value_tag == unit_tag && v.unit) {
       int from = exp->kind == identifier ? var_index(exp->op1.i, exp->op2.i, exp->op3.i) : -1;
@@ -658,5 +669,5 @@ void exec_assignment(ast_node *target, ast_node *exp) {
     }
     return;
   }
-  store_value(target, g, v);
+  store_exp(target, g, exp);
 }
