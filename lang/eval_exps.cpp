@@ -329,30 +329,12 @@ stack_value eval_exp(ast_node *node) {
     case larger_fn:
     case clamp_fn:
     case arctan_fn: return eval_scalar_function(node);
-    case integer_add:
-    case integer_subtract:
-    case integer_multiply:
-    case integer_divide:
-    case integer_mod: return make_integer_value(eval_integer(node));
-    case scalar_add:
-    case scalar_subtract:
-    case scalar_multiply:
-    case scalar_divide:
-    case integer_to_scalar: return make_scalar_value(eval_scalar(node));
-    case and_op:
-    case or_op:
-    case integer_equal:
-    case integer_not_equal:
-    case integer_less_than:
-    case integer_greater_than:
-    case integer_less_equal:
-    case integer_greater_equal:
-    case scalar_equal:
-    case scalar_not_equal:
-    case scalar_less_than:
-    case scalar_greater_than:
-    case scalar_less_equal:
-    case scalar_greater_equal: return make_boolean_value(eval_boolean(node));
+    default: break;
+  }
+  switch (typed_exp_tag(node)) {
+    case integer_tag: return make_integer_value(eval_integer(node));
+    case scalar_tag: return make_scalar_value(eval_scalar(node));
+    case boolean_tag: return make_boolean_value(eval_boolean(node));
     default: break;
   }
   int kind = int(node->kind);
