@@ -18,8 +18,6 @@
 static std::string own_path;             // the editor's program
 static std::vector<std::string> recent;  // newest first
 
-const std::string &editor_path() { return own_path; }
-
 // The editor's own settings file, in the user's configuration folder.
 static QSettings *settings() {
   static QSettings *file = nullptr;

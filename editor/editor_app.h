@@ -12,8 +12,6 @@
 // looked for beside it.
 bool init_instance(const QString &command_path, const std::string &editor_path);
 
-const std::string &editor_path();
-
 // Shows dialog "About TslEdit" modally.
 void show_about();
 

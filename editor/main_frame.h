@@ -27,7 +27,7 @@ class main_frame : public QMainWindow {
   QLabel *indicator_labels[3] = {};
 
   // Makes the folder above the editor's the current folder and creates
-  // the toolbar and, when that worked, the status bar.
+  // the toolbar and the status bar's panes.
   void on_create(const std::string &editor_path);
 
   pad_doc *active_document();

@@ -14,15 +14,10 @@ struct dimension_bounds {
   int low, high;
 };
 
-[[noreturn]] static void array_stop(const char *message) {
-  console_printf("%s", message);
-  fatal_exit();
-}
-
 // The global offset of a reference's variable slot.
 static int var_slot(const ast_node *var) { return var_index(var->op1.i, var->op2.i, var->op3.i); }
 
-static int index_count(const ast_node *var) {
+int index_count(const ast_node *var) {
   return var->op4.indexes ? var->op4.indexes->count : 0;
 }
 
@@ -49,14 +44,14 @@ static void push_descriptor(int var, const std::vector<dimension_bounds> &dims, 
   int64_t product = 1;
   for (int k = n - 1; k >= 0; k--) {
     int64_t extent = int64_t(dims[k].high) - dims[k].low + 1;
-    if (extent > INT32_MAX || extent < -INT32_MAX) array_stop("Error - array too large\n");
+    if (extent > INT32_MAX || extent < -INT32_MAX) error_stop("Error - array too large\n");
     product *= extent;
-    if (product > INT32_MAX || product < -INT32_MAX) array_stop("Error - array too large\n");
+    if (product > INT32_MAX || product < -INT32_MAX) error_stop("Error - array too large\n");
     products[k] = int32_t(product);
   }
   int64_t fresh = shared ? 0 : (product > 0 ? product : 0);
   int64_t total = 3 * int64_t(n) + 1 + fresh;
-  if (total > INT32_MAX - int64_t(stack_top())) array_stop("Error - array too large\n");
+  if (total > INT32_MAX - int64_t(stack_top())) error_stop("Error - array too large\n");
   if (!stack_room_for(total)) {
     console_printf("Error - not enough memory for an array\n");
     console_printf("        of %ld elements\n", long(product));
@@ -125,7 +120,7 @@ int array_element_address(ast_node *var, int *size) {
     else
       offset += (int64_t(x->value) - low) * used_size;
   }
-  if (out_of_range) array_stop("Error - array index out of range\n");
+  if (out_of_range) error_stop("Error - array index out of range\n");
   *size = used_size;
   return get_slot_index(d) + int(offset);
 }
@@ -133,7 +128,7 @@ int array_element_address(ast_node *var, int *size) {
 // The slot of dimension m's bound (0 low, 1 high) of an allocated array.
 static int bound_slot(ast_node *var, int d, int m, int which) {
   int n = declared_dimensions(var);
-  if (m < 0 || m >= n) array_stop("Error - array index out of range\n");
+  if (m < 0 || m >= n) error_stop("Error - array index out of range\n");
   return descriptor_end(d, n) - 3 * m - 3 + which;
 }
 

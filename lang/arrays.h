@@ -43,6 +43,9 @@ void allocate_array(ast_node *decl);
 // array gives 0 and size 0 without indices, and stops with indices.
 int array_element_address(ast_node *var, int *size);
 
+// The number of indices a reference gives (0 without an index list).
+int index_count(const ast_node *var);
+
 // Bounds of dimension m; an unallocated array has low 1 and high 0.
 int array_low_bound(ast_node *var, int m);
 int array_high_bound(ast_node *var, int m);

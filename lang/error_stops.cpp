@@ -35,6 +35,11 @@ void tsl_exit(int status) {
 
 void fatal_exit() { tsl_exit(-1); }
 
+void error_stop(const char *message) {
+  console_printf("%s", message);
+  fatal_exit();
+}
+
 void case_not_handled(int line, const char *file) {
   console_printf("Case value not handled on line %d of file %s\n", line,
                  module_file_name(file));

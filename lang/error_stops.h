@@ -6,6 +6,10 @@
 // printed: exit status -1 (255 to the shell).
 [[noreturn]] void fatal_exit();
 
+// Prints a run-time error message ("Error - ...") and stops through
+// fatal_exit.
+[[noreturn]] void error_stop(const char *message);
+
 // Ends the process with the given status after flushing pending console
 // text. Every exit path of tsl goes through here.
 [[noreturn]] void tsl_exit(int status);

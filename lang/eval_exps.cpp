@@ -23,11 +23,6 @@ unsigned char shader_colour_known = 0;
 namespace {
 using enum node_kind;
 
-[[noreturn]] void eval_stop(const char *message) {
-  console_printf("%s", message);
-  fatal_exit();
-}
-
 // Wrapping int32 arithmetic, done on the unsigned words.
 int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 int32_t wrap_sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
@@ -37,16 +32,16 @@ int32_t wrap_neg(int32_t a) { return int32_t(0u - uint32_t(a)); }
 // Truncated quotient and the remainder with the sign of the left operand;
 // the cases the processor traps on stop instead.
 int32_t int_divide(int32_t a, int32_t b) {
-  if (b == 0) eval_stop("Error - integer division by zero\n");
+  if (b == 0) error_stop("Error - integer division by zero\n");
   if (b == -1) {
-    if (a == INT32_MIN) eval_stop("Error - integer overflow in division\n");
+    if (a == INT32_MIN) error_stop("Error - integer overflow in division\n");
     return -a;
   }
   return a / b;
 }
 
 int32_t int_mod(int32_t a, int32_t b) {
-  if (b == 0) eval_stop("Error - integer division by zero\n");
+  if (b == 0) error_stop("Error - integer division by zero\n");
   return b == -1 ? 0 : a % b;
 }
 
@@ -60,10 +55,6 @@ float clamp_of(float x, float lo, float hi) {
   if (lo > x) x = lo;
   if (hi < x) x = hi;
   return x;
-}
-
-string_value literal_string(const ast_node *node) {
-  return string_value{node->op1.i, node->op2.string, node->op3.string};
 }
 
 // The element that an indexed reference selects.

@@ -21,7 +21,6 @@ struct inst {
 // List heads of 64 serial numbers.
 struct inst_block {
   inst *heads[inst_block_size];
-  inst_block *next;
 };
 
 record_list<param> param_records;
@@ -82,7 +81,6 @@ void add_inst(int serial, int n, object_decl *object) {
       if (!block) FAILED_MALLOC();
     }
     *block = inst_block{};
-    if (!blocks.empty()) blocks.back()->next = block;
     blocks.push_back(block);
   }
   inst *entry = inst_records.take();

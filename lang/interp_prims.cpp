@@ -6,24 +6,14 @@
 int prims_entry_count = 0;
 
 namespace {
-int offset_to_index[prim_index_count + 2];  // by global offset 1..137
+// The renderer's value of a language value 1..count when the two count
+// alike from 1 and from 0.
+int map_in_order(int value, int count) { return value >= 1 && value <= count ? value - 1 : -1; }
 
-// An enumeration map: renderer values of the language values 1..count.
-struct enum_map {
-  int count;
-  int values[8];
-};
-enum_map projection_map, coord_system_map, render_mode_map, edge_mode_map, shading_map,
-    scanning_map, file_format_map, coords_map;
-
-void fill_identity(enum_map *map, int count) {
-  map->count = count;
-  for (int i = 0; i < count; i++) map->values[i] = i;
-}
-
-int map_value(const enum_map &map, int value) {
-  return value >= 1 && value <= map.count ? map.values[value - 1] : -1;
-}
+// display, screen, camera, world, shader, surface, parametric: object and
+// primitive coordinates are not reachable from the language.
+constexpr int coords_values[] = {0, 1, 2, 3, 5, 6, 8};
+constexpr int coords_count = int(sizeof(coords_values) / sizeof(coords_values[0]));
 
 const char *const prim_names[prim_index_count] = {
     "version", "eye", "lookat", "roll", "yaw", "pitch", "field_of_view", "projection",
@@ -57,36 +47,23 @@ constexpr int picture_to_image_index = 114;
 constexpr int project_index = 125;
 }  // namespace
 
-void init_prim_tables() {
-  prims_entry_count = prim_index_count;
-  offset_to_index[0] = -1;
-  for (int i = 0; i < prim_index_count; i++) offset_to_index[i + 1] = i;
-  offset_to_index[prim_index_count + 1] = -1;
-  fill_identity(&projection_map, 4);
-  fill_identity(&coord_system_map, 2);
-  fill_identity(&render_mode_map, 4);
-  fill_identity(&edge_mode_map, 3);
-  fill_identity(&shading_map, 3);
-  fill_identity(&scanning_map, 3);
-  fill_identity(&file_format_map, 3);
-  // display, screen, camera, world, shader, surface, parametric: object
-  // and primitive coordinates are not reachable from the language.
-  coords_map = enum_map{7, {0, 1, 2, 3, 5, 6, 8}};
-}
+void init_prim_tables() { prims_entry_count = prim_index_count; }
 
 int prim_index_of_offset(int global_offset) {
   if (global_offset < 1 || global_offset > prim_index_count) return -1;
-  return offset_to_index[global_offset];
+  return global_offset - 1;
 }
 
-int map_projection(int value) { return map_value(projection_map, value); }
-int map_coord_system(int value) { return map_value(coord_system_map, value); }
-int map_render_mode(int value) { return map_value(render_mode_map, value); }
-int map_edge_mode(int value) { return map_value(edge_mode_map, value); }
-int map_shading(int value) { return map_value(shading_map, value); }
-int map_scanning(int value) { return map_value(scanning_map, value); }
-int map_file_format(int value) { return map_value(file_format_map, value); }
-int map_coords(int value) { return map_value(coords_map, value); }
+int map_projection(int value) { return map_in_order(value, 4); }
+int map_coord_system(int value) { return map_in_order(value, 2); }
+int map_render_mode(int value) { return map_in_order(value, 4); }
+int map_edge_mode(int value) { return map_in_order(value, 3); }
+int map_shading(int value) { return map_in_order(value, 3); }
+int map_scanning(int value) { return map_in_order(value, 3); }
+int map_file_format(int value) { return map_in_order(value, 3); }
+int map_coords(int value) {
+  return value >= 1 && value <= coords_count ? coords_values[value - 1] : -1;
+}
 
 void print_prim_index(int index) {
   if (index < 0 || index >= prim_index_count) CASE_NOT_HANDLED();

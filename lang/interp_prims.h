@@ -12,7 +12,7 @@ extern int prims_entry_count;
 
 constexpr int prim_index_count = 137;
 
-// Resets the tables: the count, the offset map and the enumeration maps.
+// Resets the number of entries kepl_prims must declare.
 void init_prim_tables();
 
 // The index of the built-in at a global offset, or -1 when none is there.

@@ -250,7 +250,7 @@ void put_scalar(const text_sink &out, double x) {
 
 void write_item(const text_sink &out, ast_node *item) {
   if (item->kind == string_lit) {
-    string_value s{item->op1.i, item->op2.string, item->op3.string};
+    string_value s = literal_string(item);
     if (out.stream) {
       write_string_value(out.stream, s);
     } else {
@@ -438,8 +438,6 @@ void exec_for(ast_node *node) {
   }
 }
 
-int index_count(const ast_node *var) { return var->op4.indexes ? var->op4.indexes->count : 0; }
-
 [[gnu::noinline]] void exec_for_each(ast_node *node) {
   ast_node *counter = node->op1.node;
   ast_node *array = array_ref(node->op2.node);
@@ -509,19 +507,6 @@ int index_count(const ast_node *var) { return var->op4.indexes ? var->op4.indexe
   file_table[n] = file_slot{};
 }
 
-// The name of a unit, for messages.
-std::string unit_name(const ast_node *unit) {
-  const ast_node *name = unit ? unit->op3.node : nullptr;
-  const decl_attributes *attrs = name ? name->op6.attrs : nullptr;
-  return attrs && attrs->ident ? copy_id_name(attrs->ident) : std::string("?");
-}
-
-[[noreturn, gnu::noinline]] void not_available(const char *what, const ast_node *unit) {
-  console_printf("Error - the %s %s can not run\n", what, unit_name(unit).c_str());
-  console_printf("        in this version of tsl.\n");
-  fatal_exit();
-}
-
 // The end of a call: the return block, the frame, the cached instances
 // of the units declared inside.
 void end_call(ast_node *call, ast_node *unit) {
@@ -545,7 +530,7 @@ void exec_procedure_call(ast_node *call) {
 [[noreturn, gnu::noinline]] void exec_object_call(ast_node *call) {
   ast_node *unit = called_unit(call->op1.node);
   if (int g = builtin_unit_offset(unit)) prim_not_available(g);
-  not_available("object", unit);
+  unit_not_available("object", unit);
 }
 
 [[gnu::noinline]] void exec_anim_call(ast_node *call) {
@@ -598,7 +583,7 @@ void exec_stmt(ast_node *node) {
     case fclose_stmt: exec_fclose(node); return;
     case procedure_stmt: exec_procedure_call(node); return;
     case object_stmt: exec_object_call(node);
-    case picture_stmt: not_available("picture", called_unit(node->op1.node));
+    case picture_stmt: unit_not_available("picture", called_unit(node->op1.node));
     case anim_stmt: exec_anim_call(node); return;
     default: CASE_NOT_HANDLED();
   }

@@ -9,6 +9,7 @@
 #include "lang/console.h"
 #include "lang/data_types.h"
 #include "lang/error_stops.h"
+#include "lang/identifiers.h"
 #include "lang/inst_cache.h"
 #include "lang/interpreter.h"
 #include "lang/stacks.h"
@@ -26,10 +27,8 @@ constexpr uintptr_t largest_budget = uintptr_t(256) << 20;
 uintptr_t stack_budget() {
   rlimit limit{};
   uintptr_t size = uintptr_t(8) << 20;
-  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-    size = uintptr_t(limit.rlim_cur);
-  else if (getrlimit(RLIMIT_STACK, &limit) == 0)
-    size = largest_budget;
+  if (getrlimit(RLIMIT_STACK, &limit) == 0)
+    size = limit.rlim_cur == RLIM_INFINITY ? largest_budget : uintptr_t(limit.rlim_cur);
   if (size > largest_budget) size = largest_budget;
   return size / 4 * 3;  // the rest for the built-ins and the renderers
 }
@@ -74,6 +73,18 @@ bool is_unit_decl(const ast_node *node) {
 
 ast_node *called_unit(ast_node *callee) {
   return callee->op4.node ? callee->op4.node : callee;
+}
+
+std::string unit_name(const ast_node *unit) {
+  const ast_node *name = unit ? unit->op3.node : nullptr;
+  const decl_attributes *attrs = name ? name->op6.attrs : nullptr;
+  return attrs && attrs->ident ? copy_id_name(attrs->ident) : std::string("?");
+}
+
+void unit_not_available(const char *what, const ast_node *unit) {
+  console_printf("Error - the %s %s can not run\n", what, unit_name(unit).c_str());
+  console_printf("        in this version of tsl.\n");
+  fatal_exit();
 }
 
 int builtin_unit_offset(const ast_node *unit) {

@@ -18,6 +18,8 @@
 // stops the run with an "Error - " message instead of overflowing it.
 #pragma once
 
+#include <string>
+
 struct ast_node;
 
 // Pushes the callee's frame and binds the call's arguments. Returns the
@@ -27,6 +29,14 @@ ast_node *bind_call_args(ast_node *call);
 // The unit that a callee declaration runs: the unit it stands for, or
 // itself.
 ast_node *called_unit(ast_node *callee);
+
+// The name that a unit declaration (op3 its name) gives its unit; "?"
+// without a unit or a name.
+std::string unit_name(const ast_node *unit);
+
+// Stops with "Error - the <what> <name> can not run" and the line
+// "        in this version of tsl.".
+[[noreturn]] void unit_not_available(const char *what, const ast_node *unit);
 
 // The global offset of a built-in unit's name, or 0 when the unit is
 // not a built-in of kepl_prims.

@@ -34,17 +34,6 @@ hashtable *include_table = nullptr;
 std::vector<task> tasks;
 int global_statics = 0;  // static slots reserved in the global frame
 
-void append(ast_node **list, ast_node **tail, ast_node *node) {
-  if (!node) return;
-  if (*tail) {
-    (*tail)->next = node;
-  } else {
-    *list = node;
-  }
-  *tail = node;
-  while ((*tail)->next) *tail = (*tail)->next;
-}
-
 bool is_type_keyword(tk k) { return k >= tk::boolean && k <= tk::vector_; }
 bool is_unit_keyword(tk k) { return k >= tk::procedure && k <= tk::anim; }
 
@@ -133,14 +122,7 @@ bool parse_array_dims(bounds_exp **bounds, data_form **form) {
       return false;
     }
     if (!expect_token(tk::right_bracket)) return false;
-    dim->previous = dims->last;
-    if (dims->last) {
-      dims->last->next = dim;
-    } else {
-      dims->first = dim;
-    }
-    dims->last = dim;
-    dims->dimensions++;
+    append_dimension(dims, dim);
   }
   data_form *base = *form;
   data_form *element = base;
@@ -192,7 +174,7 @@ bool parse_data_names(data_form *type, data_decl_kind kind, ast_node **list, ast
       in_static_decl = restricted;
       if (!ok) return false;
     }
-    append(list, tail, decl);
+    append_nodes(list, tail, decl);
     if (!token_is(tk::comma)) return expect_token(tk::semicolon);
     next_token();
   }
@@ -369,7 +351,7 @@ bool parse_param_names(data_form *type, signature *group, bool keyword_group, bo
     if (group->optional && !open_array) {
       if (!expect_token(tk::equal) || !parse_typed_exp(&decl->op3.node, attrs)) return false;
     }
-    append(list, tail, decl);
+    append_nodes(list, tail, decl);
     add_parameter(group, decl);
     if (!token_is(tk::comma)) return expect_token(tk::semicolon);
     next_token();
@@ -396,7 +378,7 @@ bool parse_params(data_form *form, ast_node **list, ast_node **tail) {
       bool ok = k == tk::function_ || k == tk::shader ? parse_function_decl(&unit)
                                                      : parse_unit_decl(&unit);
       if (!ok) return false;
-      append(list, tail, unit);
+      append_nodes(list, tail, unit);
       group = new_signature();
       add_parameter(group, unit);
     } else if (k == tk::identifier) {
@@ -489,85 +471,87 @@ void end_unit(ast_node *decl, const unit_flags &flags) {
   }
 }
 
-bool parse_unit_decl(ast_node **node) {
+// A whole unit declaration: its start, then the parts after the
+// parameters (given the start's outcome, they tell whether the unit has a
+// body), then its end. The node is given also after an error in the parts.
+template <class parts_fn>
+bool parse_unit(ast_node **node, parts_fn parts) {
   unit_flags flags;
-  ast_node *decl;
+  ast_node *decl = nullptr;
   decl_attributes *unit;
   *node = nullptr;
-  decl = nullptr;
   bool ok = begin_unit(&decl, &unit);
   if (!decl) return false;
-  node_kind kind = decl->kind;
-  bool parts = decl->op5.node != nullptr;
-  if (ok && token_is(tk::with)) {
-    next_token();
-    parts = true;
-    ok = parse_section_decls(&decl->op5.node, true, false);
-    param_section = false;
-    ok = ok && parse_stmts(&decl->op6.node, kind);
-  }
-  if (ok && token_is(tk::return_)) {
-    next_token();
-    parts = true;
-    ok = parse_section_decls(&decl->op9.node, true, true);
-  }
-  param_section = false;
-  bool body = ok && token_is(tk::is);
-  if (body) {
-    next_token();
-    ok = parse_section_decls(&decl->op7.node, false, false) && parse_stmts(&decl->op8.node, kind) &&
-         expect_token(tk::end_) && expect_token(tk::semicolon);
-  } else if (ok) {
-    ok = parts ? expect_token(tk::end_) && expect_token(tk::semicolon)
-               : expect_token(tk::semicolon);
-  }
+  bool body = false;
+  ok = parts(decl, unit, ok, &body);
   unit->constant = body;
   end_unit(decl, flags);
   *node = decl;
   return ok;
 }
 
-bool parse_function_decl(ast_node **node) {
-  unit_flags flags;
-  ast_node *decl;
-  decl_attributes *unit;
-  *node = nullptr;
-  decl = nullptr;
-  bool ok = begin_unit(&decl, &unit);
-  if (!decl) return false;
-  node_kind kind = decl->kind;
-  ok = ok && expect_token(tk::return_);
-  if (ok) {
-    bool type_start = is_type_keyword(current_token.kind) || type_name_of_token();
-    if (!type_start && token_is(tk::identifier)) {
-      decl_attributes *attrs;
-      id_address address;
-      parse_error(lookup_id(current_token.identifier, &attrs, &address)
-                      ? "this is not a recognized type name\n"
-                      : "expected a variable declaration here\n");
-      ok = false;
-    } else if (!type_start) {
-      parse_error("expected a variable declaration here\n");
-      ok = false;
+bool parse_unit_decl(ast_node **node) {
+  return parse_unit(node, [](ast_node *decl, decl_attributes *, bool ok, bool *body) {
+    node_kind kind = decl->kind;
+    bool parts = decl->op5.node != nullptr;
+    if (ok && token_is(tk::with)) {
+      next_token();
+      parts = true;
+      ok = parse_section_decls(&decl->op5.node, true, false);
+      param_section = false;
+      ok = ok && parse_stmts(&decl->op6.node, kind);
     }
-  }
-  if (ok) {
-    param_section = return_section = true;
-    ast_node *returns_tail = nullptr;
-    ok = parse_var_decl(parse_decl_type(), &decl->op9.node, &returns_tail);
-    param_section = return_section = false;
-    if (ok) unit->form->returned = decl->op9.node->op2.node->op6.attrs->form;
-  }
-  bool body = ok && token_is(tk::is);
-  if (body) {
-    next_token();
-    ok = parse_section_decls(&decl->op7.node, false, false) && parse_stmts(&decl->op8.node, kind);
-  }
-  ok = ok && expect_token(tk::end_) && expect_token(tk::semicolon);
-  unit->constant = body;
-  end_unit(decl, flags);
-  *node = decl;
-  return ok;
+    if (ok && token_is(tk::return_)) {
+      next_token();
+      parts = true;
+      ok = parse_section_decls(&decl->op9.node, true, true);
+    }
+    param_section = false;
+    *body = ok && token_is(tk::is);
+    if (*body) {
+      next_token();
+      ok = parse_section_decls(&decl->op7.node, false, false) && parse_stmts(&decl->op8.node, kind) &&
+           expect_token(tk::end_) && expect_token(tk::semicolon);
+    } else if (ok) {
+      ok = parts ? expect_token(tk::end_) && expect_token(tk::semicolon)
+                 : expect_token(tk::semicolon);
+    }
+    return ok;
+  });
+}
+
+bool parse_function_decl(ast_node **node) {
+  return parse_unit(node, [](ast_node *decl, decl_attributes *unit, bool ok, bool *body) {
+    node_kind kind = decl->kind;
+    ok = ok && expect_token(tk::return_);
+    if (ok) {
+      bool type_start = is_type_keyword(current_token.kind) || type_name_of_token();
+      if (!type_start && token_is(tk::identifier)) {
+        decl_attributes *attrs;
+        id_address address;
+        parse_error(lookup_id(current_token.identifier, &attrs, &address)
+                        ? "this is not a recognized type name\n"
+                        : "expected a variable declaration here\n");
+        ok = false;
+      } else if (!type_start) {
+        parse_error("expected a variable declaration here\n");
+        ok = false;
+      }
+    }
+    if (ok) {
+      param_section = return_section = true;
+      ast_node *returns_tail = nullptr;
+      ok = parse_var_decl(parse_decl_type(), &decl->op9.node, &returns_tail);
+      param_section = return_section = false;
+      if (ok) unit->form->returned = decl->op9.node->op2.node->op6.attrs->form;
+    }
+    *body = ok && token_is(tk::is);
+    if (*body) {
+      next_token();
+      ok = parse_section_decls(&decl->op7.node, false, false) && parse_stmts(&decl->op8.node, kind);
+    }
+    return ok && expect_token(tk::end_) && expect_token(tk::semicolon);
+  });
 }
 
 // One declaration; false with no node when the token starts none (a
@@ -607,7 +591,7 @@ bool parse_decl(ast_node **list, ast_node **tail, bool *added) {
     poll_events();
     ast_node *unit = nullptr;
     ok = k == tk::function_ || k == tk::shader ? parse_function_decl(&unit) : parse_unit_decl(&unit);
-    append(list, tail, unit);
+    append_nodes(list, tail, unit);
   } else if (k == tk::identifier) {
     decl_attributes *attrs;
     id_address address;
@@ -671,7 +655,7 @@ void check_header(ast_node *root) {
     ast_node *node = new_ast_node(call);
     node->op2.node = new_identifier_node(address, attrs);
     node->op1.node = callee_declaration(node->op2.node, attrs);
-    append(&root->op2.node, &tail, node);
+    append_nodes(&root->op2.node, &tail, node);
   }
 }
 

@@ -519,16 +519,6 @@ bool parse_unit_value(ast_node **tree, const data_form *form) {
   return true;
 }
 
-// A list of expressions chained through next, with its tail.
-void append(ast_node **list, ast_node **tail, ast_node *node) {
-  if (*tail) {
-    (*tail)->next = node;
-  } else {
-    *list = node;
-  }
-  *tail = node;
-}
-
 // One element of an array literal, of the base element's form.
 bool parse_array_element(ast_node **tree, data_form *base) {
   if (base->kind == type_kind::enum_) return parse_enum_exp(tree, base);
@@ -550,7 +540,7 @@ bool parse_array_group(const data_form *form, int depth, std::vector<int> *sizes
     while (parse_ok && !token_is(tk::right_bracket) && !token_is(tk::eof)) {
       ast_node *element = nullptr;
       if (!parse_array_element(&element, form->base_element)) return false;
-      append(list, tail, element);
+      append_nodes(list, tail, element);
       count++;
       (*total)++;
     }
@@ -586,14 +576,7 @@ ast_node *new_array_exp(const std::vector<int> &sizes, ast_node *elements, int t
     // A literal's bounds are known now; nothing evaluates them later.
     dimension->low = 1;
     dimension->high = size;
-    dimension->previous = bounds->last;
-    if (bounds->last) {
-      bounds->last->next = dimension;
-    } else {
-      bounds->first = dimension;
-    }
-    bounds->last = dimension;
-    bounds->dimensions++;
+    append_dimension(bounds, dimension);
   }
   ast_node *node = new_ast_node(array_exp);
   node->op1.bounds = bounds;
@@ -615,16 +598,13 @@ bool parse_array_exp(ast_node **tree, data_form *form) {
       return false;
     }
     ast_node *list = nullptr, *tail = nullptr;
-    const string_value &text = current_token.string_text;
-    int n = 0;
-    for (string_node *chunk = text.first; chunk && n < text.length; chunk = chunk->next) {
-      for (int i = 0; i < string_node_size && n < text.length; i++, n++) {
-        ast_node *c = new_ast_node(char_lit);
-        c->op1.i = static_cast<unsigned char>(chunk->chars[i]);
-        append(&list, &tail, c);
-      }
+    const int length = current_token.string_text.length;
+    for (char ch : string_token_text()) {
+      ast_node *c = new_ast_node(char_lit);
+      c->op1.i = static_cast<unsigned char>(ch);
+      append_nodes(&list, &tail, c);
     }
-    *tree = new_array_exp({text.length}, list, text.length);
+    *tree = new_array_exp({length}, list, length);
     next_token();
     return true;
   }
@@ -738,7 +718,7 @@ bool parse_group_values(const signature *group, ast_node **list, ast_node **tail
     bool ok = param->reference ? parse_reference_arg(&value, param) : parse_typed_exp(&value, param);
     if (!ok) return false;
     ast_node *target = new_identifier_node({param->offset, 0, 0}, param);
-    append(list, tail, new_node(assignment, target, value));
+    append_nodes(list, tail, new_node(assignment, target, value));
   }
   return parse_ok;
 }

@@ -6,6 +6,7 @@
 #include "lang/parse_utils.h"
 #include "lang/scanner.h"
 #include "lang/scope_stack.h"
+#include "lang/syntax_tree.h"
 
 using enum node_kind;
 using tk = token_kind;
@@ -14,17 +15,6 @@ namespace {
 // Enum values index the switch table directly; slot 0 is never used by
 // them.
 constexpr int max_switch_members = switch_array_size - 1;
-
-void append(ast_node **list, ast_node **tail, ast_node *node) {
-  if (!node) return;
-  if (*tail) {
-    (*tail)->next = node;
-  } else {
-    *list = node;
-  }
-  *tail = node;
-  while ((*tail)->next) *tail = (*tail)->next;
-}
 
 bool end_with(tk last) { return expect_token(tk::end_) && expect_token(last); }
 bool end_stmt() { return end_with(tk::semicolon); }
@@ -142,7 +132,7 @@ bool parse_unit_call(ast_node **node, ast_node *ref, decl_attributes *attrs, nod
     return_block_mode = false;
     ast_node *statements = nullptr;
     parse_stmts(&statements, kind);
-    append(&call->op3.node, &tail, statements);
+    append_nodes(&call->op3.node, &tail, statements);
   }
   if (parse_ok && token_is(tk::return_)) {
     next_token();
@@ -438,7 +428,7 @@ bool parse_read_vars(ast_node **list, bool optional) {
       parse_error("this type of data not allowed in read stmt\n");
       return false;
     }
-    append(list, &tail, ref);
+    append_nodes(list, &tail, ref);
   }
   return expect_token(tk::semicolon);
 }
@@ -455,7 +445,7 @@ bool parse_write_items(ast_node **list, bool optional) {
     } else if (!parse_write_item(&item)) {
       return false;
     }
-    append(list, &tail, item);
+    append_nodes(list, &tail, item);
   }
   return expect_token(tk::semicolon);
 }
@@ -536,7 +526,7 @@ bool parse_stmts(ast_node **list, node_kind enclosing) {
   while (parse_ok && starts_stmt()) {
     ast_node *node = nullptr;
     if (!parse_stmt(&node, enclosing)) return false;
-    append(list, &tail, node);
+    append_nodes(list, &tail, node);
   }
   return parse_ok;
 }

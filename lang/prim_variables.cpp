@@ -11,6 +11,7 @@
 #include "lang/error_stops.h"
 #include "lang/interp_prims.h"
 #include "lang/interpreter.h"
+#include "lang/params.h"
 #include "lang/platform_ops.h"
 #include "lang/stacks.h"
 #include "lang/syntax_tree.h"
@@ -151,19 +152,16 @@ std::string char_array_text(ast_node *var) {
 }
 }  // namespace
 
-std::string prim_unit_name(int global_offset) {
+// The built-in unit's declaration in its slot, or null.
+static const ast_node *prim_unit(int global_offset) {
   stack_value v = get_slot_value(global_offset);
-  if (v.value_tag != unit_tag || !v.unit) return "?";
-  ast_node *name = v.unit->op3.node;
-  if (!name || !name->op6.attrs || !name->op6.attrs->ident) return "?";
-  return copy_id_name(name->op6.attrs->ident);
+  return v.value_tag == unit_tag ? v.unit : nullptr;
 }
 
+std::string prim_unit_name(int global_offset) { return unit_name(prim_unit(global_offset)); }
+
 void prim_not_available(int global_offset) {
-  console_printf("Error - the built-in %s can not run\n",
-                 prim_unit_name(global_offset).c_str());
-  console_printf("        in this version of tsl.\n");
-  fatal_exit();
+  unit_not_available("built-in", prim_unit(global_offset));
 }
 
 void assign_prim_variable(int g) {

@@ -26,8 +26,8 @@ class record_pool {
       record = free_records.back();
       free_records.pop_back();
     } else {
-      if (used_in_block == block_size || blocks.empty()) new_block();
-      record = blocks.back() + used_in_block++;
+      if (blocks_in_use == 0 || used_in_block == block_size) next_block();
+      record = blocks[blocks_in_use - 1] + used_in_block++;
     }
     *record = T{};
     return record;
@@ -42,41 +42,31 @@ class record_pool {
   // from the first, the free list is emptied.
   void reset() {
     free_records.clear();
-    std::vector<T *> kept(blocks);
-    kept.insert(kept.end(), spare_blocks.begin() + reuse_from, spare_blocks.end());
-    spare_blocks.swap(kept);
-    reuse_from = 0;
-    blocks.clear();
+    blocks_in_use = 0;
     used_in_block = 0;
   }
 
-  // Records handed out from blocks since the last reset (not counting reuse
-  // from the free list).
-  std::size_t block_records_taken() const {
-    return blocks.empty() ? 0 : (blocks.size() - 1) * block_size + used_in_block;
-  }
-  std::size_t block_count() const { return blocks.size(); }
+  std::size_t block_count() const { return blocks_in_use; }
   std::size_t free_count() const { return free_records.size(); }
 
  private:
-  void new_block() {
-    T *block;
-    if (reuse_from < spare_blocks.size()) {
-      block = spare_blocks[reuse_from++];
-    } else {
-      block = static_cast<T *>(::operator new(sizeof(T) * block_size, std::nothrow));
+  // Moves on to the next block, taking one from the heap when every block
+  // made so far is in use.
+  void next_block() {
+    if (blocks_in_use == blocks.size()) {
+      T *block = static_cast<T *>(::operator new(sizeof(T) * block_size, std::nothrow));
       if (!block) FAILED_MALLOC();
       for (int i = 0; i < block_size; i++) new (block + i) T{};
+      blocks.push_back(block);
     }
-    blocks.push_back(block);
+    blocks_in_use++;
     used_in_block = 0;
   }
 
-  std::vector<T *> blocks;
-  std::vector<T *> spare_blocks;  // kept from before a reset
-  std::size_t reuse_from = 0;
-  std::vector<T *> free_records;
+  std::vector<T *> blocks;  // every block made, in the order they are used
+  std::size_t blocks_in_use = 0;
   int used_in_block = 0;
+  std::vector<T *> free_records;
 };
 
 // One record at a time from the heap, with a free list: for the record

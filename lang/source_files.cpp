@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "lang/console.h"
-#include "lang/record_blocks.h"
+#include "lang/error_stops.h"
 #include "lang/search_paths.h"
 
 namespace {

@@ -2,6 +2,11 @@
 #include "lang/string_values.h"
 
 #include "lang/console.h"
+#include "lang/syntax_tree.h"
+
+string_value literal_string(const ast_node *node) {
+  return string_value{node->op1.i, node->op2.string, node->op3.string};
+}
 
 // Characters of the last node of a non-empty string.
 static int last_node_length(const string_value &value) {

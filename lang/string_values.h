@@ -12,6 +12,12 @@
 
 #include "lang/strings.h"
 
+struct ast_node;
+
+// The string value of a string literal node (op1 the length, op2 and op3
+// the first and last nodes of its chain).
+string_value literal_string(const ast_node *node);
+
 // Writes the string into a stream, node by node.
 void write_string_value(FILE *stream, const string_value &value);
 

@@ -192,6 +192,17 @@ void free_ast(ast_node *list) {
   }
 }
 
+void append_nodes(ast_node **list, ast_node **tail, ast_node *nodes) {
+  if (!nodes) return;
+  if (*tail) {
+    (*tail)->next = nodes;
+  } else {
+    *list = nodes;
+  }
+  *tail = nodes;
+  while ((*tail)->next) *tail = (*tail)->next;
+}
+
 bounds_exp *new_bounds_exp() { return bounds_exp_list.take(); }
 array_bounds_exp_node *new_array_bounds_exp_node() { return bounds_node_list.take(); }
 array_index_exp *new_array_index_exp() { return index_exp_list.take(); }
@@ -199,6 +210,17 @@ array_index_exp_node *new_array_index_exp_node() { return index_node_list.take()
 switch_array *new_switch_array() { return switch_array_list.take(); }
 case_constant *new_case_constant() { return case_constant_list.take(); }
 stmt_data *new_stmt_data() { return stmt_data_list.take(); }
+
+void append_dimension(bounds_exp *bounds, array_bounds_exp_node *dimension) {
+  dimension->previous = bounds->last;
+  if (bounds->last) {
+    bounds->last->next = dimension;
+  } else {
+    bounds->first = dimension;
+  }
+  bounds->last = dimension;
+  bounds->dimensions++;
+}
 
 decl_data *new_decl_data(node_kind kind) {
   decl_data *data = decl_data_list.take();

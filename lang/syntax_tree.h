@@ -207,6 +207,10 @@ ast_node *new_ast_node(node_kind kind);
 // operands recursively; every other operand is shared with the source.
 ast_node *copy_ast(ast_node *list);
 
+// Appends a node list (none when null) to *list, whose last node is
+// *tail; *tail moves to the last node appended.
+void append_nodes(ast_node **list, ast_node **tail, ast_node *nodes);
+
 // Frees a node list: child operands recursively, then each node onto the
 // free list. Auxiliary records are not freed.
 void free_ast(ast_node *list);
@@ -221,6 +225,9 @@ case_constant *new_case_constant();
 // Numbers the declaration: kind is object_decl or picture_decl.
 decl_data *new_decl_data(node_kind kind);
 stmt_data *new_stmt_data();
+
+// Adds the dimension after the last of the list and counts it.
+void append_dimension(bounds_exp *bounds, array_bounds_exp_node *dimension);
 
 // Put auxiliary records back on their free lists.
 void free_bounds_exp(bounds_exp *record);

@@ -141,7 +141,6 @@ void platform_catch_interrupts(unsigned long window, platform_window_proc proc) 
 
 void platform_dispatch_pending_events() {
   deliver_interrupts();
-  if (pump_hook) pump_hook();
   Display *display = platform_display();
   if (!display) return;
   while (XPending(display) > 0) {

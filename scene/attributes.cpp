@@ -25,57 +25,52 @@ attributes default_attributes;
 
 void init_attributes() { default_attributes = attributes{}; }
 
+// Stores one attribute's value and marks it defined.
+template <class V>
+static void define(attributes &a, attribute_kind kind, V &field, V value) {
+  field = value;
+  a.defined[kind] = 1;
+}
+
 void set_color_attribute(attributes &a, vec3 color) {
-  a.color = color;
-  a.defined[color_attributes] = 1;
+  define(a, color_attributes, a.color, color);
 }
 
 void set_default_color_attribute(attributes &a, vec3 color) {
-  a.default_color = color;
-  a.defined[default_color_attributes] = 1;
+  define(a, default_color_attributes, a.default_color, color);
   if (!a.defined[color_attributes]) a.color = color;
 }
 
 void set_shader_attribute(attributes &a, ast_node *shader) {
-  if (!shader) return;
-  a.shader = shader;
-  a.defined[shader_attributes] = 1;
+  if (shader) define(a, shader_attributes, a.shader, shader);
 }
 
 void set_second_shader_attribute(attributes &a, ast_node *shader) {
-  if (!shader) return;
-  a.second_shader = shader;
-  a.defined[second_shader_attributes] = 1;
+  if (shader) define(a, second_shader_attributes, a.second_shader, shader);
 }
 
 void set_shading_attribute(attributes &a, int shading) {
-  a.shading = shading;
-  a.defined[shading_attributes] = 1;
+  define(a, shading_attributes, a.shading, shading);
 }
 
 void set_render_mode_attribute(attributes &a, int render_mode) {
-  a.render_mode = render_mode;
-  a.defined[render_mode_attributes] = 1;
+  define(a, render_mode_attributes, a.render_mode, render_mode);
 }
 
 void set_edge_mode_attribute(attributes &a, int edge_mode) {
-  a.edge_mode = edge_mode;
-  a.defined[edge_mode_attributes] = 1;
+  define(a, edge_mode_attributes, a.edge_mode, edge_mode);
 }
 
 void set_shadows_attribute(attributes &a, unsigned char on) {
-  a.shadows = on;
-  a.defined[shadow_attributes] = 1;
+  define(a, shadow_attributes, a.shadows, on);
 }
 
 void set_reflections_attribute(attributes &a, unsigned char on) {
-  a.reflections = on;
-  a.defined[reflection_attributes] = 1;
+  define(a, reflection_attributes, a.reflections, on);
 }
 
 void set_refractions_attribute(attributes &a, unsigned char on) {
-  a.refractions = on;
-  a.defined[refraction_attributes] = 1;
+  define(a, refraction_attributes, a.refractions, on);
 }
 
 void undefine_attribute(attributes &a, int kind) {

@@ -121,9 +121,7 @@ void init_trans_stack() {
 }
 
 void init_coord_stack() {
-  init_vec3();
-  init_trans();
-  init_coord_axes();
+  init_coord_axes();  // with the vectors and identity_trans it is made from
   coord_family.init();
 }
 

@@ -56,20 +56,32 @@ static void on_next_modal(std::function<void(QWidget *)> act) {
   timer->start(20);
 }
 
-// The process whose argument vector is args, or -1.
-static int process_with_arguments(const QStringList &args) {
+// The running processes' ids.
+static QList<int> process_ids() {
+  QList<int> pids;
   for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
     bool number = false;
     int pid = entry.toInt(&number);
-    if (!number) continue;
-    QFile file("/proc/" + entry + "/cmdline");
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    QList<QByteArray> words = file.readAll().split('\0');
-    if (!words.isEmpty() && words.last().isEmpty()) words.removeLast();
-    QStringList found;
-    for (const QByteArray &word : words) found << QString::fromUtf8(word);
-    if (found == args) return pid;
+    if (number) pids << pid;
   }
+  return pids;
+}
+
+// The argument vector of a process, empty when it has gone.
+static QStringList arguments_of(int pid) {
+  QFile file(QString("/proc/%1/cmdline").arg(pid));
+  if (!file.open(QIODevice::ReadOnly)) return QStringList();
+  QList<QByteArray> words = file.readAll().split('\0');
+  if (!words.isEmpty() && words.last().isEmpty()) words.removeLast();
+  QStringList found;
+  for (const QByteArray &word : words) found << QString::fromUtf8(word);
+  return found;
+}
+
+// The process whose argument vector is args, or -1.
+static int process_with_arguments(const QStringList &args) {
+  for (int pid : process_ids())
+    if (arguments_of(pid) == args) return pid;
   return -1;
 }
 
@@ -77,6 +89,16 @@ static int parent_of(int pid) {
   QString stat = read_file(QString("/proc/%1/stat").arg(pid));
   QStringList fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
   return fields.size() > 1 ? fields[1].toInt() : -1;
+}
+
+// Ends the stand-ins for tsl that this process started and a failed check
+// left running.
+static void end_started_programs(const QString &program) {
+  for (int pid : process_ids()) {
+    QStringList args = arguments_of(pid);
+    if (args.size() >= 2 && args[0] == "/bin/sh" && args[1] == program && parent_of(pid) == (int)getpid())
+      kill(pid, SIGTERM);
+  }
 }
 
 class editor_gui : public QObject {
@@ -106,14 +128,16 @@ class editor_gui : public QObject {
     fake_tsl = bin + "/tsl";
     editor = bin + "/TslEdit";
     args_file = scratch + "/args.txt";
-    // A stand-in for tsl: notes its arguments, then runs until killed.
+    // A stand-in for tsl: notes its arguments, then runs until killed, or
+    // for two minutes at most should a test stop before it kills it.
     write_file(fake_tsl, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + args_file +
                              ".part\"\nmv \"" + args_file + ".part\" \"" + args_file +
-                             "\"\nwhile :; do sleep 0.2; done\n");
+                             "\"\nn=0\nwhile [ $n -lt 600 ]; do sleep 0.2; n=$((n + 1)); done\n");
     QFile::setPermissions(fake_tsl, QFile::permissions(fake_tsl) | QFile::ExeOwner);
   }
 
   void cleanup() {
+    end_started_programs(fake_tsl);
     reset_editor_app();
     reset_find_dialog();
     reset_tsl_spawn();

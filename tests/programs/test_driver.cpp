@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "tsl_runner.h"
 
 namespace {
@@ -32,22 +30,8 @@ TEST(Driver, CommandLinesWithoutAFile) {
     EXPECT_EQ(r.status, c.expected_status) << c.name;
   }
 }
-}  // namespace
 
-namespace {
 const char *empty_program = "do main;\nprocedure main is\nend;\n";
-
-std::string kepl_prims_text() {
-  std::string text;
-  std::FILE *f = std::fopen((source_dir() + "/kepl_prims").c_str(), "rb");
-  if (f) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-  }
-  return text;
-}
 
 // The lines of a run that parsed: the file, then kepl_prims as found.
 std::string parsed_ok(const std::string &program) {
@@ -59,7 +43,7 @@ std::string parsed_ok(const std::string &program) {
 TEST(Driver, RcFileFoundInAGrandparentAndSearchFoldersReachSubfolders) {
   scratch_folder scratch;
   scratch.write("tslrc", "search_path = " + scratch.path() + "/none " + scratch.path() + "/lib\n");
-  scratch.write("lib/config/prims/kepl_prims", kepl_prims_text());
+  scratch.write("lib/config/prims/kepl_prims", read_file(source_dir() + "/kepl_prims"));
   std::string program = scratch.write("a/b/my scene.kepl", empty_program);
   tsl_run_options options;
   options.cwd = scratch.path() + "/a/b";
@@ -69,24 +53,22 @@ TEST(Driver, RcFileFoundInAGrandparentAndSearchFoldersReachSubfolders) {
 }
 
 TEST(Driver, RcFileOutcomes) {
+  enum rc_outcome { no_search_path, prims_not_found, parsed };
   struct rc_case {
     const char *name;
     std::string rc;
-    std::string expected_output;  // after the program's "reading" line, when it parses
-    int expected_status;
+    rc_outcome outcome;
   };
   const std::string prims_folder = source_dir();
-  const std::string not_found =
-      "Error - can not find configuration file: kepl_prims\nparse error\n";
   const rc_case cases[] = {
-      {"no search_path line", "# nothing here\nsearch_path= x\n", "tslrc contains no search_path\n", 1},
-      {"empty rc file", "", "tslrc contains no search_path\n", 1},
-      {"indented line does not count", "  search_path = /x\n", "tslrc contains no search_path\n", 1},
-      {"search folder without kepl_prims", "search_path = /nonexistent_folder\n", not_found, 1},
+      {"no search_path line", "# nothing here\nsearch_path= x\n", no_search_path},
+      {"empty rc file", "", no_search_path},
+      {"indented line does not count", "  search_path = /x\n", no_search_path},
+      {"search folder without kepl_prims", "search_path = /nonexistent_folder\n", prims_not_found},
       {"the last line wins", "search_path = " + prims_folder + "\nsearch_path = /nonexistent\n",
-       not_found, 1},
-      {"last line without a line end", "search_path = /nonexistent " + prims_folder, "", 0},
-      {"CR LF line end", "search_path = /nonexistent " + prims_folder + "\r\n", "", 0},
+       prims_not_found},
+      {"last line without a line end", "search_path = /nonexistent " + prims_folder, parsed},
+      {"CR LF line end", "search_path = /nonexistent " + prims_folder + "\r\n", parsed},
   };
   for (const rc_case &c : cases) {
     scratch_folder scratch;
@@ -95,13 +77,13 @@ TEST(Driver, RcFileOutcomes) {
     tsl_run_options options;
     options.cwd = scratch.path();
     tsl_result r = run_program({program}, options);
-    std::string expected = c.expected_output;
-    if (c.expected_status == 0)
-      expected = parsed_ok(program);
-    else if (expected != "tslrc contains no search_path\n")
-      expected = "parsing...\nreading " + program + "\n" + expected;
-    EXPECT_EQ(r.output, expected) << c.name;
-    EXPECT_EQ(r.status, c.expected_status) << c.name;
+    const std::string expected[] = {
+        "tslrc contains no search_path\n",
+        "parsing...\nreading " + program +
+            "\nError - can not find configuration file: kepl_prims\nparse error\n",
+        parsed_ok(program)};
+    EXPECT_EQ(r.output, expected[c.outcome]) << c.name;
+    EXPECT_EQ(r.status, c.outcome == parsed ? 0 : 1) << c.name;
   }
 }
 

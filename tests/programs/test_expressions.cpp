@@ -4,39 +4,11 @@
 // run-time errors of expressions with their exit status.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tsl_runner.h"
 
 namespace {
-const char *const running = "parsed ok\nrunning...\n";
-
-// A scratch folder whose tslrc finds kepl_prims in the folder given
-// (the repository's by default).
-struct program_folder {
-  scratch_folder scratch;
-  explicit program_folder(const std::string &prims_folder = source_dir()) {
-    scratch.write("tslrc", "search_path = " + prims_folder + "\n");
-  }
-  tsl_result run(const std::string &program, const std::string &input = "") {
-    scratch.write("p.kepl", program);
-    tsl_run_options options;
-    options.cwd = scratch.path();
-    options.input = input;
-    return run_program({"p.kepl"}, options);
-  }
-};
-
-// What the run printed after "running...", or the whole text with a
-// marker when it did not get that far.
-std::string run_output(const tsl_result &r) {
-  std::size_t at = r.output.find(running);
-  if (at == std::string::npos) return "<not run> " + r.output;
-  return r.output.substr(at + std::string(running).size());
-}
-
 // A program whose main procedure has these declarations and statements.
 std::string main_program(const std::string &decls, const std::string &stmts,
                          const std::string &units = "") {
@@ -51,7 +23,7 @@ struct program_case {
 };
 
 void check_cases(const program_case *cases, std::size_t count) {
-  program_folder folder;
+  kepl_folder folder;
   for (std::size_t i = 0; i < count; i++) {
     const program_case &c = cases[i];
     tsl_result r = folder.run(c.program);
@@ -118,7 +90,7 @@ TEST(Expressions, ArithmeticAndItsFormats) {
       {"-(1 -2 3)", "-1.0000 2.0000 -3.0000"},
       {"noise 2 = noise 2.0", "true"},
   };
-  program_folder folder;
+  kepl_folder folder;
   for (const value_case &c : cases) {
     tsl_result r = folder.run(main_program("", std::string("  writeln ") + c.exp + ";\n"));
     EXPECT_EQ(run_output(r), std::string(c.printed) + "\n") << c.exp;
@@ -293,16 +265,13 @@ TEST(Expressions, BuiltInStateVariables) {
 
 // A copy of kepl_prims with another version number stops the run.
 TEST(Expressions, KeplPrimsOfAnotherVersionStops) {
-  std::ifstream original(source_dir() + "/kepl_prims");
-  std::stringstream text;
-  text << original.rdbuf();
-  std::string prims = text.str();
+  std::string prims = read_file(source_dir() + "/kepl_prims");
   std::size_t at = prims.find("scalar version = 1.6;");
   ASSERT_NE(at, std::string::npos);
   prims.replace(at, std::string("scalar version = 1.6;").size(), "scalar version = 1.5;");
   scratch_folder prims_folder;
   prims_folder.write("kepl_prims", prims);
-  program_folder folder(prims_folder.path());
+  kepl_folder folder(prims_folder.path());
   tsl_result r = folder.run(main_program("", "  writeln 'not reached';\n"));
   EXPECT_EQ(run_output(r),
             "Error - Your kepl_prims file does not match\n"

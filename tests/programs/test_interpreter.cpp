@@ -10,8 +10,6 @@
 #include "tsl_runner.h"
 
 namespace {
-const std::string running = "parsed ok\nrunning...\n";
-
 struct run_case {
   const char *name;
   std::string program;  // the whole program
@@ -23,18 +21,10 @@ struct run_case {
 // Runs each case in a scratch folder whose tslrc finds the repository's
 // kepl_prims, and compares what the run printed and its status.
 void check_runs(const std::vector<run_case> &cases) {
-  scratch_folder scratch;
-  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+  kepl_folder folder;
   for (const run_case &c : cases) {
-    scratch.write("p.kepl", c.program);
-    tsl_run_options options;
-    options.cwd = scratch.path();
-    options.input = c.input;
-    tsl_result r = run_program({"p.kepl"}, options);
-    std::size_t at = r.output.find(running);
-    std::string printed = at == std::string::npos ? "<not run> " + r.output
-                                                  : r.output.substr(at + running.size());
-    EXPECT_EQ(printed, c.output) << c.name;
+    tsl_result r = folder.run(c.program, c.input);
+    EXPECT_EQ(run_output(r), c.output) << c.name;
     EXPECT_EQ(r.status, c.status) << c.name;
   }
 }

@@ -46,11 +46,15 @@ std::string scratch_folder::make_folder(const std::string &relative) const {
   return full.string();
 }
 
-std::string scratch_folder::read(const std::string &relative) const {
-  std::ifstream in(fs::path(root) / relative, std::ios::binary);
+std::string read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string scratch_folder::read(const std::string &relative) const {
+  return read_file((fs::path(root) / relative).string());
 }
 
 tsl_process start_program(const std::vector<std::string> &args,
@@ -156,4 +160,23 @@ tsl_result finish_program(tsl_process &process, int timeout_seconds) {
 tsl_result run_program(const std::vector<std::string> &args, const tsl_run_options &options) {
   tsl_process process = start_program(args, options);
   return finish_program(process, options.timeout_seconds);
+}
+
+kepl_folder::kepl_folder(const std::string &prims_folder) {
+  scratch.write("tslrc", "search_path = " + prims_folder + "\n");
+}
+
+tsl_result kepl_folder::run(const std::string &program, const std::string &input) const {
+  scratch.write("p.kepl", program);
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  options.input = input;
+  return run_program({"p.kepl"}, options);
+}
+
+std::string run_output(const tsl_result &result) {
+  const std::string running = "parsed ok\nrunning...\n";
+  std::size_t at = result.output.find(running);
+  if (at == std::string::npos) return "<not run> " + result.output;
+  return result.output.substr(at + running.size());
 }

@@ -52,5 +52,24 @@ class scratch_folder {
   std::string root;
 };
 
+// The whole content of a file; empty when it does not open.
+std::string read_file(const std::string &path);
+
 // The repository root (kepl_prims, examples).
 std::string source_dir();
+
+// A scratch folder whose tslrc finds kepl_prims in the folder given (the
+// repository's by default); each run writes the program to p.kepl there
+// and runs it with the standard input given.
+class kepl_folder {
+ public:
+  explicit kepl_folder(const std::string &prims_folder = source_dir());
+  tsl_result run(const std::string &program, const std::string &input = "") const;
+
+ private:
+  scratch_folder scratch;
+};
+
+// What a run printed after "parsed ok\nrunning...\n", or "<not run> " and
+// the whole standard output when it did not get that far.
+std::string run_output(const tsl_result &result);

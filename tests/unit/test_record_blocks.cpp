@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "lang/record_blocks.h"
+
+namespace {
+struct sample {
+  int value;
+  sample *next;
+};
+
+TEST(RecordBlocks, FreedRecordsFirstThenBlocksInOrder) {
+  record_pool<sample, 4> pool;
+  sample *first = pool.take();
+  for (int i = 0; i < 3; i++) pool.take();
+  EXPECT_EQ(pool.block_count(), 1u);
+  pool.give(first);
+  first->value = 7;
+  sample *again = pool.take();
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(again->value, 0);  // handed out cleared
+  pool.take();                 // the fifth record starts a second block
+  EXPECT_EQ(pool.block_count(), 2u);
+}
+
+TEST(RecordBlocks, ResetReusesTheBlocksFromTheFirst) {
+  record_pool<sample, 2> pool;
+  sample *a = pool.take();
+  pool.take();
+  sample *c = pool.take();
+  pool.give(c);
+  pool.reset();
+  EXPECT_EQ(pool.block_count(), 0u);
+  EXPECT_EQ(pool.free_count(), 0u);
+  EXPECT_EQ(pool.take(), a);  // no new block from the heap
+  pool.take();
+  EXPECT_EQ(pool.take(), c);  // the second block again
+  EXPECT_EQ(pool.block_count(), 2u);
+}
+
+TEST(RecordBlocks, SingleRecordListKeepsEveryRecord) {
+  record_list<sample> list;
+  sample *a = list.take();
+  sample *b = list.take();
+  EXPECT_NE(a, b);
+  list.give(a);
+  EXPECT_EQ(list.free_count(), 1u);
+  EXPECT_EQ(list.take(), a);
+}
+}  // namespace
