@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lang/split_path.h"
+#include "base/split_path.h"
 
 go_action go_decision(bool has_document, const std::string &path, bool modified) {
   if (!has_document) return go_show_about;

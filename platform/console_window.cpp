@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/x_display.h"
+#include "platform/x_display_x11.h"
 
 namespace {
 // The dialog's 144 x 134 dialog units at two pixels a unit.
@@ -20,7 +20,7 @@ int width = initial_width;
 int height = initial_height;
 bool dirty = false;
 const std::string &(*text_source)() = nullptr;
-bool (*dialog_proc)(int, long, long) = nullptr;
+platform_window_proc dialog_proc = nullptr;
 
 // The text as display lines: "\r\n" breaks a line, and a line wider than
 // the window wraps at the last character that fits.
@@ -61,20 +61,24 @@ void redraw() {
   XFlush(display);
 }
 
-bool window_proc(unsigned long, int message, long wparam, long lparam) {
-  switch (message) {
-    case msg_paint:
+bool window_proc(const platform_event &event) {
+  switch (event.kind) {
+    case event_paint:
       redraw();
       return true;
-    case msg_size:
-      width = platform_lparam_x(lparam);
-      height = platform_lparam_y(lparam);
+    case event_size:
+      width = event.x;
+      height = event.y;
       dirty = true;
       return true;
-    case msg_close:
-      return dialog_proc ? dialog_proc(msg_command, 2, 0) : false;
-    default:
-      return dialog_proc ? dialog_proc(message, wparam, lparam) : false;
+    case event_close: {
+      if (!dialog_proc) return false;
+      platform_event command = event;
+      command.kind = event_command;
+      command.control = 2;
+      return dialog_proc(command);
+    }
+    default: return dialog_proc ? dialog_proc(event) : false;
   }
 }
 
@@ -83,7 +87,7 @@ void pump_hook() {
 }
 }  // namespace
 
-bool console_window_open(const std::string &(*text)(), bool (*proc)(int, long, long)) {
+bool console_window_open(const std::string &(*text)(), platform_window_proc proc) {
   text_source = text;
   dialog_proc = proc;
   Display *display = platform_display();
@@ -111,7 +115,7 @@ bool console_window_open(const std::string &(*text)(), bool (*proc)(int, long, l
   platform_set_pump_hook(pump_hook);
   XMapWindow(display, window);
   XFlush(display);
-  if (dialog_proc) dialog_proc(msg_init_dialog, 0, 0);
+  if (dialog_proc) dialog_proc(platform_event{window, event_init_dialog, 0, 0, 0, 0, 0});
   return true;
 }
 

@@ -7,10 +7,9 @@
 #include "platform/events.h"
 
 // Opens and shows the window when a display is open; text gives the text
-// to show, proc gets its messages (a close arrives as msg_command with
-// control id 2, as the close box of a dialog). False when headless.
-bool console_window_open(const std::string &(*text)(),
-                         bool (*proc)(int message, long wparam, long lparam));
+// to show, proc gets its events (a close arrives as event_command with
+// control 2, as the close box of a dialog). False when headless.
+bool console_window_open(const std::string &(*text)(), platform_window_proc proc);
 
 // The text changed: the window redraws at the next pump.
 void console_window_text_changed();

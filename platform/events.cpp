@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "platform/keys.h"
-#include "platform/x_display.h"
+#include "platform/x_display_x11.h"
 
 namespace {
 struct window_entry {
@@ -55,53 +55,58 @@ void deliver_interrupts() {
     while (read(wake_pipe[0], drain, sizeof drain) > 0) {
     }
   }
-  if (interrupt_proc) interrupt_proc(interrupt_window, msg_command, 2, 0);
+  if (interrupt_proc) interrupt_proc(platform_event{interrupt_window, event_command, 2, 0, 0, 0, 0});
 }
 
 void dispatch(XEvent &event) {
   window_entry *entry = find_window(event.xany.window);
   if (!entry) return;
-  unsigned long w = entry->window;
-  platform_window_proc proc = entry->proc;
+  platform_event e{entry->window, event_paint, 0, 0, 0, 0, 0};
   switch (event.type) {
     case Expose:
-      if (event.xexpose.count == 0) proc(w, msg_paint, 0, 0);
+      if (event.xexpose.count != 0) return;
+      e.kind = event_paint;
       break;
     case ConfigureNotify:
-      proc(w, msg_size, 0, platform_pack_xy(event.xconfigure.width, event.xconfigure.height));
+      e.kind = event_size;
+      e.x = event.xconfigure.width;
+      e.y = event.xconfigure.height;
       break;
     case ClientMessage:
-      if (Atom(event.xclient.data.l[0]) == platform_delete_atom()) proc(w, msg_close, 0, 0);
+      if (Atom(event.xclient.data.l[0]) != platform_delete_atom()) return;
+      e.kind = event_close;
       break;
-    case DestroyNotify:
-      proc(w, msg_destroy, 0, 0);
-      break;
+    case DestroyNotify: e.kind = event_destroy; break;
     case KeyPress:
     case KeyRelease: {
       int vk = x_keysym_to_vk(XLookupKeysym(&event.xkey, 0));
-      if (vk == 0) break;
+      if (vk == 0) return;
       bool down = event.type == KeyPress;
       note_key_state(vk, down);
-      proc(w, down ? msg_key_down : msg_key_up, vk, 0);
+      e.kind = down ? event_key_down : event_key_up;
+      e.key = vk;
       break;
     }
     case MotionNotify:
-      proc(w, msg_mouse_move, 0, platform_pack_xy(event.xmotion.x, event.xmotion.y));
+      e.kind = event_mouse_move;
+      e.x = event.xmotion.x;
+      e.y = event.xmotion.y;
       break;
     case ButtonPress:
     case ButtonRelease: {
-      // X buttons 1, 2, 3 are left, middle, right; the messages number
+      // X buttons 1, 2, 3 are left, middle, right; the events number
       // them 1 left, 2 right, 3 middle.
-      int button = event.xbutton.button == 1 ? 1 : event.xbutton.button == 3 ? 2
-                   : event.xbutton.button == 2 ? 3 : 0;
-      if (button == 0) break;
-      proc(w, event.type == ButtonPress ? msg_button_down : msg_button_up, button,
-           platform_pack_xy(event.xbutton.x, event.xbutton.y));
+      unsigned b = event.xbutton.button;
+      e.button = b == 1 ? 1 : b == 3 ? 2 : b == 2 ? 3 : 0;
+      if (e.button == 0) return;
+      e.kind = event.type == ButtonPress ? event_button_down : event_button_up;
+      e.x = event.xbutton.x;
+      e.y = event.xbutton.y;
       break;
     }
-    default:
-      break;
+    default: return;
   }
+  entry->proc(e);
 }
 }  // namespace
 
@@ -164,9 +169,3 @@ bool platform_wait_for_event() {
   }
   return true;
 }
-
-long platform_pack_xy(int x, int y) {
-  return long((unsigned(x) & 0xffffu) | ((unsigned(y) & 0xffffu) << 16));
-}
-int platform_lparam_x(long lparam) { return short(lparam & 0xffff); }
-int platform_lparam_y(long lparam) { return short((lparam >> 16) & 0xffff); }

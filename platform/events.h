@@ -1,27 +1,35 @@
 // Window events: a small table of the process's windows, each with its
-// window procedure, and the pump that dispatches X events to them.
-//
-// The messages follow the Win32 meaning that the window procedures expect;
-// coordinates in lparam are packed as x in the low 16 bits, y in the next.
+// window procedure, and the pump that dispatches X events to them as
+// typed records.
 #pragma once
 
-enum platform_message {
-  msg_init_dialog = 1,
-  msg_command,      // wparam: control id (1 OK, 2 Cancel or close box)
-  msg_close,        // the window manager's close box of a plain window
-  msg_destroy,
-  msg_paint,
-  msg_size,         // lparam: new width and height
-  msg_key_down,     // wparam: virtual-key code
-  msg_key_up,
-  msg_mouse_move,   // lparam: x, y
-  msg_button_down,  // wparam: 1 left, 2 right, 3 middle; lparam: x, y
-  msg_button_up,
+enum platform_event_kind {
+  event_init_dialog = 1,
+  event_command,      // control: 1 OK, 2 Cancel or the close box of a dialog
+  event_close,        // the window manager's close box of a plain window
+  event_destroy,
+  event_paint,
+  event_size,         // x, y: the new width and height
+  event_key_down,     // key: virtual-key code
+  event_key_up,
+  event_mouse_move,   // x, y
+  event_button_down,  // button: 1 left, 2 right, 3 middle; x, y
+  event_button_up,
 };
 
-// A window procedure: the window's X id, the message and its words.
-typedef bool (*platform_window_proc)(unsigned long window, int message,
-                                     long wparam, long lparam);
+// One event for one window; the fields that its kind does not use are 0.
+struct platform_event {
+  unsigned long window;  // the window's X id
+  platform_event_kind kind;
+  int control;
+  int key;
+  int button;
+  int x;
+  int y;
+};
+
+// A window procedure; true when it handled the event.
+typedef bool (*platform_window_proc)(const platform_event &event);
 
 // At most this many windows at once (the console and 64 pictures).
 constexpr int max_platform_windows = 72;
@@ -35,7 +43,7 @@ void platform_unregister_window(unsigned long window);
 void platform_set_pump_hook(void (*hook)());
 
 // SIGINT and SIGTERM count as a close of the given window: its procedure
-// gets msg_command with control id 2 at the next pump. A second signal
+// gets event_command with control 2 at the next pump. A second signal
 // that arrives before the first was pumped ends the process with status 0.
 void platform_catch_interrupts(unsigned long window, platform_window_proc proc);
 
@@ -44,8 +52,3 @@ void platform_dispatch_pending_events();
 
 // Blocks until an event is pending. False at once when there is no display.
 bool platform_wait_for_event();
-
-// Packs a position into an lparam and back.
-long platform_pack_xy(int x, int y);
-int platform_lparam_x(long lparam);
-int platform_lparam_y(long lparam);

@@ -1,5 +1,6 @@
 #include "platform/keys.h"
 
+#include <X11/X.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -19,7 +20,7 @@ constexpr oem_key oem_keys[] = {
 constexpr char shifted_digits[] = ")!@#$%^&*(";  // shift + 0..9
 }  // namespace
 
-int x_keysym_to_vk(KeySym s) {
+int x_keysym_to_vk(unsigned long s) {
   if (s >= XK_a && s <= XK_z) return int('A' + (s - XK_a));
   if (s >= XK_A && s <= XK_Z) return int('A' + (s - XK_A));
   if (s >= XK_0 && s <= XK_9) return int('0' + (s - XK_0));

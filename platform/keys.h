@@ -3,10 +3,9 @@
 // between keys and characters.
 #pragma once
 
-#include <X11/X.h>
-
-// The virtual-key code of an (unshifted) X key symbol; 0 when it has none.
-int x_keysym_to_vk(KeySym symbol);
+// The virtual-key code of an (unshifted) X key symbol (a KeySym); 0 when
+// it has none.
+int x_keysym_to_vk(unsigned long symbol);
 
 // Records a press or release; the table answers platform_vk_down.
 void note_key_state(int vk, bool down);

@@ -1,4 +1,5 @@
 #include "platform/x_display.h"
+#include "platform/x_display_x11.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 #include "scene/attributes.h"
 
-#include "lang/console.h"
-#include "lang/enum_names.h"
-#include "lang/error_stops.h"
+#include "base/console.h"
+#include "base/enum_names.h"
+#include "base/error_stops.h"
 
 const char *const render_mode_names[4] = {"pointplot", "wireframe", "shaded",
                                           "hidden_line"};

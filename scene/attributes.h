@@ -7,7 +7,7 @@
 // from an outer one, so the innermost definition wins.
 #pragma once
 
-#include "scene/vectors.h"
+#include "base/vectors.h"
 
 struct ast_node;
 

@@ -3,9 +3,9 @@
 
 #include "scene/coord_axes.h"
 
-#include "lang/console.h"
-#include "lang/enum_names.h"
-#include "lang/error_stops.h"
+#include "base/console.h"
+#include "base/enum_names.h"
+#include "base/error_stops.h"
 
 static const char *const alignment_names[] = {"X_aligned", "Y_aligned", "Z_aligned",
                                               "unaligned"};

@@ -3,7 +3,7 @@
 // multiplications that would only add zeros.
 #pragma once
 
-#include "scene/trans.h"
+#include "base/trans.h"
 
 // Which coordinate axis a vector lies along; a zero vector is X_aligned.
 enum axis_alignment : int { X_aligned = 0, Y_aligned = 1, Z_aligned = 2, unaligned = 3 };

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "lang/enum_names.h"
-#include "lang/error_stops.h"
+#include "base/enum_names.h"
+#include "base/error_stops.h"
 #include "scene/state_vars.h"
 
 trans centre_eye_trans, left_eye_trans, right_eye_trans;

@@ -7,7 +7,7 @@
 // look-at point.
 #pragma once
 
-#include "scene/trans.h"
+#include "base/trans.h"
 
 // World to camera, written by compute_eye_transforms.
 extern trans centre_eye_trans, left_eye_trans, right_eye_trans;

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "lang/console.h"
-#include "lang/error_stops.h"
-#include "lang/record_blocks.h"
+#include "base/console.h"
+#include "base/error_stops.h"
+#include "base/record_blocks.h"
 
 static record_list<light_source> light_records;
 static record_list<light_id_block> id_block_records;

@@ -6,7 +6,7 @@
 // is no light.
 #pragma once
 
-#include "scene/vectors.h"
+#include "base/vectors.h"
 
 enum light_kind { distant_source, point_source, spot_source };
 

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "lang/console.h"
-#include "lang/enum_names.h"
-#include "lang/error_stops.h"
-#include "scene/picture_geometry.h"
+#include "base/console.h"
+#include "base/enum_names.h"
+#include "base/error_stops.h"
+#include "display/picture_geometry.h"
 #include "scene/state_vars.h"
 
 float pixel_aspect;

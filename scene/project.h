@@ -7,8 +7,8 @@
 // dispatches on projection to one variant per kind.
 #pragma once
 
-#include "scene/trans.h"
-#include "scene/vectors.h"
+#include "base/trans.h"
+#include "base/vectors.h"
 
 // Written by set_projection.
 extern float pixel_aspect;      // height over width of one pixel

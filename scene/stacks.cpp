@@ -1,9 +1,9 @@
 #include "scene/stacks.h"
 
-#include "lang/console.h"
-#include "lang/enum_names.h"
-#include "lang/error_stops.h"
-#include "lang/record_blocks.h"
+#include "base/console.h"
+#include "base/enum_names.h"
+#include "base/error_stops.h"
+#include "base/record_blocks.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "scene/attributes.h"
 #include "scene/coord_axes.h"
-#include "scene/trans.h"
+#include "base/trans.h"
 
 constexpr int stack_level_count = 65;
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "scene/attributes.h"
-#include "scene/vectors.h"
+#include "base/vectors.h"
 
 // Camera.
 extern vec3 eye;     // the camera position

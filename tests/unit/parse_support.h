@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "lang/console.h"
-#include "lang/parse_decls.h"
-#include "lang/source_files.h"
-#include "lang/syntax_tree.h"
+#include "base/console.h"
+#include "lang/front/parse_decls.h"
+#include "lang/front/source_files.h"
+#include "lang/core/syntax_tree.h"
 #include "test_support.h"
 
 struct parsed_program {

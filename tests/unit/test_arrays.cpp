@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "lang/arrays.h"
-#include "lang/console.h"
-#include "lang/data_types.h"
-#include "lang/stacks.h"
-#include "lang/string_values.h"
-#include "lang/strings.h"
-#include "lang/syntax_tree.h"
+#include "lang/run/arrays.h"
+#include "base/console.h"
+#include "lang/core/data_types.h"
+#include "lang/core/stacks.h"
+#include "lang/run/string_values.h"
+#include "lang/core/strings.h"
+#include "lang/core/syntax_tree.h"
 #include "test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "lang/error_stops.h"
+#include "base/error_stops.h"
 #include "scene/attributes.h"
 #include "scene/state_vars.h"
 #include "test_support.h"

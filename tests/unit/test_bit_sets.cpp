@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lang/bit_sets.h"
+#include "base/bit_sets.h"
 
 namespace {
 TEST(BitSets, ClearSet) {

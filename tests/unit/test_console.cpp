@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lang/console.h"
+#include "base/console.h"
 
 namespace {
 class ConsoleTest : public ::testing::Test {

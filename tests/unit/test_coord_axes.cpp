@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lang/console.h"
+#include "base/console.h"
 #include "scene/coord_axes.h"
 #include "test_support.h"
 

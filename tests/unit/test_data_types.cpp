@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "lang/console.h"
-#include "lang/data_types.h"
-#include "lang/typechecker.h"
+#include "base/console.h"
+#include "lang/core/data_types.h"
+#include "lang/front/typechecker.h"
 #include "test_support.h"
 
 namespace {

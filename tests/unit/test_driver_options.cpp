@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lang/driver.h"
-#include "lang/search_paths.h"
+#include "app/driver.h"
+#include "lang/front/search_paths.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lang/console.h"
-#include "lang/error_stops.h"
+#include "base/console.h"
+#include "base/error_stops.h"
 #include "test_support.h"
 
 namespace {

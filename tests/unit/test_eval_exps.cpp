@@ -5,14 +5,15 @@
 #include <functional>
 #include <string>
 
-#include "lang/console.h"
-#include "lang/eval_exps.h"
-#include "lang/interp_prims.h"
-#include "lang/noise.h"
-#include "lang/prim_variables.h"
-#include "lang/stacks.h"
-#include "lang/syntax_tree.h"
-#include "scene/picture_geometry.h"
+#include "base/console.h"
+#include "lang/run/eval_exps.h"
+#include "prims/interp_prims.h"
+#include "base/noise.h"
+#include "lang/run/prim_calls.h"
+#include "prims/register_prims.h"
+#include "lang/core/stacks.h"
+#include "lang/core/syntax_tree.h"
+#include "display/picture_geometry.h"
 #include "scene/state_vars.h"
 #include "test_support.h"
 
@@ -364,6 +365,7 @@ class PrimVariables : public ::testing::Test {
   void SetUp() override {
     init_stack();
     init_prim_tables();
+    register_prims();
     reset_state_vars();
     reset_picture_geometry();
     reserve_slots(prim_index_count);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "lang/console.h"
+#include "base/console.h"
 #include "scene/eye.h"
 #include "scene/state_vars.h"
 #include "test_support.h"

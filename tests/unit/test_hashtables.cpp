@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lang/hashtables.h"
+#include "base/hashtables.h"
 
 namespace {
 struct HashTables : ::testing::Test {

@@ -2,9 +2,9 @@
 // argument values, and the ways instances are freed.
 #include <gtest/gtest.h>
 
-#include "lang/inst_cache.h"
-#include "lang/stacks.h"
-#include "lang/syntax_tree.h"
+#include "lang/run/inst_cache.h"
+#include "lang/core/stacks.h"
+#include "lang/core/syntax_tree.h"
 #include "test_support.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "lang/console.h"
-#include "lang/kepl_math.h"
-#include "scene/vectors.h"
+#include "base/console.h"
+#include "lang/run/kepl_math.h"
+#include "base/vectors.h"
 
 namespace {
 class KeplMath : public ::testing::Test {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "lang/data_types.h"
-#include "lang/interp_prims.h"
+#include "lang/core/data_types.h"
+#include "prims/interp_prims.h"
 #include "parse_support.h"
 
 namespace {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 // Xlib after gtest: its None and Bool macros clash with gtest's names.
+#include <X11/X.h>
 #include <X11/keysym.h>
 
-#include "lang/platform_ops.h"
+#include "lang/run/platform_ops.h"
 #include "platform/keys.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "lang/console.h"
+#include "base/console.h"
 #include "scene/lighting.h"
 #include "test_support.h"
 

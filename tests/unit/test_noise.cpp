@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "lang/noise.h"
+#include "base/noise.h"
 
 namespace {
 class NoiseTest : public ::testing::Test {

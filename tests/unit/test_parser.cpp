@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "lang/data_types.h"
-#include "lang/parse_exps.h"
-#include "lang/parse_utils.h"
-#include "lang/scanner.h"
+#include "lang/core/data_types.h"
+#include "lang/front/parse_exps.h"
+#include "lang/front/parse_utils.h"
+#include "lang/front/scanner.h"
 #include "parse_support.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "lang/console.h"
-#include "scene/picture_geometry.h"
+#include "base/console.h"
+#include "display/picture_geometry.h"
 #include "scene/project.h"
 #include "scene/state_vars.h"
 #include "test_support.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lang/record_blocks.h"
+#include "base/record_blocks.h"
 
 namespace {
 struct sample {

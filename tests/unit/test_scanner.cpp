@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "lang/console.h"
-#include "lang/scanner.h"
-#include "lang/source_files.h"
+#include "base/console.h"
+#include "lang/front/scanner.h"
+#include "lang/front/source_files.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lang/scope_stack.h"
+#include "lang/front/scope_stack.h"
 #include "test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "lang/search_paths.h"
+#include "lang/front/search_paths.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

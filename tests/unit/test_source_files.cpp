@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "lang/console.h"
-#include "lang/source_files.h"
+#include "base/console.h"
+#include "lang/front/source_files.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

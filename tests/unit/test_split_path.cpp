@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lang/split_path.h"
+#include "base/split_path.h"
 
 namespace {
 TEST(SplitPath, FolderKeepsItsSeparator) {

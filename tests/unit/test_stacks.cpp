@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "lang/error_stops.h"
+#include "base/error_stops.h"
 #include "scene/stacks.h"
 #include "test_support.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "lang/console.h"
-#include "lang/stacks.h"
-#include "lang/syntax_tree.h"
+#include "base/console.h"
+#include "lang/core/stacks.h"
+#include "lang/core/syntax_tree.h"
 #include "test_support.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "lang/console.h"
-#include "lang/strings.h"
+#include "base/console.h"
+#include "lang/core/strings.h"
 
 namespace {
 string_value make_string(const std::string &text) {

@@ -30,7 +30,7 @@ class temp_folder {
   std::string root;
 };
 
-#include "scene/vectors.h"
+#include "base/vectors.h"
 
 // Each component of a within tolerance of b's.
 void expect_near(vec3 a, vec3 b, double tolerance = 1e-5);

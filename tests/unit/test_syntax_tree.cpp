@@ -3,8 +3,8 @@
 #include <set>
 #include <vector>
 
-#include "lang/console.h"
-#include "lang/syntax_tree.h"
+#include "base/console.h"
+#include "lang/core/syntax_tree.h"
 #include "test_support.h"
 
 namespace {

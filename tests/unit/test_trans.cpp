@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "lang/console.h"
-#include "scene/trans.h"
+#include "base/console.h"
+#include "base/trans.h"
 
 namespace {
 class TransTest : public ::testing::Test {

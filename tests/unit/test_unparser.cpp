@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lang/unparser.h"
+#include "lang/front/unparser.h"
 #include "parse_support.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "lang/console.h"
-#include "scene/vectors.h"
+#include "base/console.h"
+#include "base/vectors.h"
 
 namespace {
 class VectorsTest : public ::testing::Test {

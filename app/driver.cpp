@@ -1,0 +1,104 @@
+#include "app/driver.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/console.h"
+#include "base/error_stops.h"
+#include "platform/frame_pump.h"
+#include "lang/run/interpreter.h"
+#include "lang/front/parse_decls.h"
+#include "lang/front/source_files.h"
+#include "base/split_path.h"
+#include "platform/x_display.h"
+
+namespace {
+constexpr std::size_t max_source_path = 255;
+
+// The test that the source file opens under the path given; a folder
+// does not count as a file.
+bool file_opens(const std::string &path) {
+  FILE *test = std::fopen(path.c_str(), "rb");
+  if (!test) return false;
+  struct stat info;
+  bool regular = fstat(fileno(test), &info) == 0 && !S_ISDIR(info.st_mode);
+  std::fclose(test);
+  return regular;
+}
+}  // namespace
+
+int read_starting_frame(const char *text) {
+  char *end = nullptr;
+  errno = 0;
+  long long value = std::strtoll(text, &end, 10);
+  if (errno != 0 || value < INT32_MIN || value > INT32_MAX) return 0;
+  char printed[32];
+  std::snprintf(printed, sizeof printed, "%d", int(value));
+  return std::strcmp(printed, text) == 0 ? int(value) : 0;
+}
+
+void idle_loop(bool ran) {
+  if (platform_windowed()) {
+    for (;;) wait_and_poll_events();
+  }
+  poll_events();
+  tsl_exit(ran ? 0 : 1);
+}
+
+bool parse_and_run() {
+  console_printf("parsing...\n");
+  ast_node *root = nullptr;
+  if (parse_program(&root)) {
+    console_printf("parsed ok\n");
+    console_printf("running...\n");
+    interpret(root);
+    return true;
+  }
+  console_printf("parse error\n");
+  close_all_files();
+  return false;
+}
+
+void driver_main(int argc, char **argv) {
+  std::signal(SIGFPE, SIG_IGN);
+  starting_frame = 0;
+  source_path.clear();
+  bool file_given = false;
+  for (int i = 1; i < argc; i++) {
+    const char *argument = argv[i];
+    if (std::strcmp(argument, "-use_shm") == 0) continue;
+    if (std::strcmp(argument, "-starting_frame") == 0) {
+      if (i + 1 < argc) starting_frame = read_starting_frame(argv[++i]);
+      continue;
+    }
+    if (std::strcmp(argument, "-depth") == 0) {
+      if (i + 1 < argc) i++;
+      continue;
+    }
+    source_path = std::string(argument).substr(0, max_source_path);
+    file_given = true;
+  }
+  if (!file_given) {
+    console_printf("No KEPL file specified.\n");
+    idle_loop(false);
+  }
+  image_counter = starting_frame;
+  std::string folder;
+  split_path(&folder, &picture_title, &source_path);
+  if (!file_opens(source_path)) {
+    console_printf("Unable to open file: %s\n", source_path.c_str());
+    idle_loop(false);
+  }
+  init_files();
+  if (!Open_file(source_path)) {
+    console_printf("error opening file: %s\n", source_path.c_str());
+    idle_loop(false);
+  }
+  idle_loop(parse_and_run());
+}

@@ -1,0 +1,39 @@
+// The entry of tsl: opens the console, registers the built-ins and the
+// run-start resets, and hands the command line to the driver as the shell
+// split it.
+#include <cstdio>
+
+#include "app/driver.h"
+#include "app/run_start.h"
+#include "base/console.h"
+#include "platform/console_window.h"
+#include "platform/events.h"
+#include "platform/frame_pump.h"
+#include "platform/process_exit.h"
+#include "platform/x_display.h"
+
+namespace {
+// The console dialog's procedure: OK or Cancel (the close box) hides the
+// console and asks the run to end at its next poll; a second close ends
+// tsl at once.
+bool console_proc(const platform_event &event) {
+  if (event.kind == event_init_dialog) return true;
+  if (event.kind != event_command || (event.control != 1 && event.control != 2)) return false;
+  console_window_hide();
+  if (quit_flag == 1) tsl_exit(0);
+  quit_flag = 1;
+  return true;
+}
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (platform_open_display()) {
+    set_console_changed_hook(console_window_text_changed);
+    console_window_open(console_text, console_proc);
+    at_tsl_exit(platform_close_display);
+  }
+  platform_catch_interrupts(console_window_id(), console_proc);
+  register_run_start();
+  driver_main(argc, argv);
+}

@@ -1,0 +1,99 @@
+#include "app/run_start.h"
+
+#include "base/noise.h"
+#include "base/trans.h"
+#include "base/vectors.h"
+#include "display/picture_geometry.h"
+#include "lang/run/interpreter.h"
+#include "lang/run/params.h"
+#include "prims/eval_prims.h"
+#include "prims/register_prims.h"
+#include "scene/attributes.h"
+#include "scene/coord_axes.h"
+#include "scene/eye.h"
+#include "scene/lighting.h"
+#include "scene/project.h"
+#include "scene/stacks.h"
+#include "scene/state_vars.h"
+
+namespace {
+// Modules whose reset lives in more than one file here.
+void reset_display() { reset_picture_geometry(); }
+void reset_attributes_state() {
+  init_attributes();
+  reset_state_vars();
+}
+void reset_coords() {
+  reset_eye();
+  reset_project();
+}
+
+// The resets of the run-time modules, in the order they must run: later
+// ones may use what earlier ones made. An entry without a function keeps
+// the place of a module that has no run-time state yet.
+struct run_reset {
+  const char *module;
+  void (*reset)();
+};
+const run_reset run_resets[] = {
+    {"math constants", init_math_constants},
+    {"vectors", init_vec3},
+    {"2-D vectors", init_vec2},
+    {"transformations", init_trans},
+    {"2-D transformations", nullptr},  // the picture windows' 2-D transformations
+    {"trans_stack", init_trans_stack},
+    {"coord_axes", init_coord_axes},
+    {"coord_stack", init_coord_stack},
+    {"display", reset_display},         // the display window table joins the geometry
+    {"image_files", nullptr},           // the image file and texture table
+    {"antialias", nullptr},             // antialiased lines
+    {"noise", init_noise},
+    {"logo", nullptr},                  // the logo
+    {"bounds", nullptr},                // bounds and extents
+    {"b_rep", nullptr},                 // boundary representations
+    {"triangles", nullptr},             // triangulation
+    {"b_rep builder", nullptr},         // the B-rep builder
+    {"grid_prims", nullptr},            // tessellation grids
+    {"mesh_prims", nullptr},            // primitive topologies
+    {"xform_b_rep", nullptr},           // per-object work arrays
+    {"polygons", nullptr},              // polygons and meshes
+    {"volumes", nullptr},               // density grids and metaballs
+    {"isomeshes", nullptr},             // isosurfaces
+    {"attributes", reset_attributes_state},  // with the render state
+    {"attr_stack", init_attr_stack},
+    {"geometry", nullptr},              // object declarations and their stacks
+    {"meshes", nullptr},                // meshes
+    {"primitive b_reps", nullptr},      // primitive B-reps
+    {"anim", nullptr},                  // object and picture id stacks
+    {"raytrace", nullptr},              // the ray object database
+    {"precalc", nullptr},               // its precalculated data
+    {"viewing", nullptr},               // viewing lists
+    {"preview", nullptr},               // previews
+    {"params", reset_params},
+    {"eval_prims", init_eval_prims},
+    {"intersect", nullptr},             // primitive intersection
+    {"walk_voxels", nullptr},           // nearest-hit walks
+    {"make_boxels", nullptr},           // screen bins
+    {"lighting", init_lighting},
+    {"coords", reset_coords},           // eye and projection with the shaded point
+    {"shading", nullptr},               // the shader state stack
+    {"z_pipeline", nullptr},            // the polygon pipeline
+    {"z_buffer", nullptr},              // z and parity buffers
+    {"pipeline lists", nullptr},        // the render driver's lists
+    {"scan", nullptr},                  // scan loops and buffers
+    {"supersampling", nullptr},         // supersampling
+};
+static_assert(sizeof(run_resets) / sizeof(run_resets[0]) == 46);
+
+}  // namespace
+
+void reset_run_modules() {
+  for (const run_reset &entry : run_resets) {
+    if (entry.reset) entry.reset();
+  }
+}
+
+void register_run_start() {
+  set_run_resets_hook(reset_run_modules);
+  register_prims();
+}

@@ -1,0 +1,80 @@
+#include "base/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "base/error_stops.h"
+
+namespace {
+constexpr std::size_t console_limit = 5000;  // cut when the text passes this
+constexpr std::size_t console_cut = 1000;    // characters removed from the front
+constexpr int console_line_size = 64;
+
+std::string console_model;
+char console_line[console_line_size + 1];
+int console_line_count = 0;
+void (*changed_hook)() = nullptr;
+
+// tsl_exit writes out the pending line before the process ends.
+[[maybe_unused]] const bool flush_at_exit = (set_exit_flush(console_flush), true);
+
+void append_to_model(const char *text, std::size_t length) {
+  for (std::size_t i = 0; i < length; i++) {
+    if (text[i] == '\n') console_model += '\r';
+    console_model += text[i];
+  }
+  if (console_model.size() > console_limit) console_model.erase(0, console_cut);
+  if (changed_hook) changed_hook();
+}
+}  // namespace
+
+int console_printf(const char *format, ...) {
+  if (console_line_count > 0) console_flush();
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  char small[256];
+  int count = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (count < 0) {
+    va_end(again);
+    return count;
+  }
+  const char *text = small;
+  std::vector<char> large;
+  if (std::size_t(count) >= sizeof small) {
+    large.resize(std::size_t(count) + 1);
+    std::vsnprintf(large.data(), large.size(), format, again);
+    text = large.data();
+  }
+  va_end(again);
+  std::fwrite(text, 1, std::size_t(count), stdout);
+  append_to_model(text, std::size_t(count));
+  return count;
+}
+
+void console_putc(char c) {
+  console_line[console_line_count++] = c;
+  if (console_line_count >= console_line_size || c == '\n') console_flush();
+}
+
+void console_flush() {
+  if (console_line_count == 0) return;
+  int count = console_line_count;
+  console_line_count = 0;
+  // The line may hold NUL characters written by a program; write it as
+  // counted characters, not as a C string.
+  std::fwrite(console_line, 1, std::size_t(count), stdout);
+  append_to_model(console_line, std::size_t(count));
+}
+
+const std::string &console_text() { return console_model; }
+
+void set_console_changed_hook(void (*hook)()) { changed_hook = hook; }
+
+void reset_console() {
+  console_model.clear();
+  console_line_count = 0;
+}

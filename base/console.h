@@ -1,0 +1,30 @@
+// Console output: the text model behind the console window and the
+// routines every module writes through.
+//
+// The model holds the text as the console window shows it: each "\n"
+// written becomes "\r\n"; when the text passes 5000 characters its first
+// 1000 are removed. Every text is also written to standard output as it
+// comes, so tsl is usable from a shell and in batch.
+#pragma once
+
+#include <string>
+
+// Formats like printf and appends the text at the end of the console;
+// returns the formatter's character count. Any length is formatted whole.
+int console_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Appends one character to the pending line, which is written out when it
+// holds 64 characters or the character is "\n".
+void console_putc(char c);
+
+// Writes the pending line out.
+void console_flush();
+
+// The console's text, "\r\n" line ends included.
+const std::string &console_text();
+
+// Called after every change of the text (the console window redraws).
+void set_console_changed_hook(void (*hook)());
+
+// Empties the model and the pending line.
+void reset_console();

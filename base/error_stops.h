@@ -1,0 +1,26 @@
+// The process stops shared by every module: the run-time error stop,
+// the case-not-handled stop and the failed-allocation stop.
+#pragma once
+
+#include "platform/process_exit.h"  // tsl_exit, at_tsl_exit
+
+// Ends the process after a run-time error message ("Error - ...") has been
+// printed: exit status -1 (255 to the shell).
+[[noreturn]] void fatal_exit();
+
+// Prints a run-time error message ("Error - ...") and stops through
+// fatal_exit.
+[[noreturn]] void error_stop(const char *message);
+
+
+// "Case value not handled on line %d of file %s\n", exit status 3.
+[[noreturn]] void case_not_handled(int line, const char *file);
+#define CASE_NOT_HANDLED() case_not_handled(__LINE__, __FILE__)
+
+// "Failed malloc on line %d of file %s\n", exit status 1.
+[[noreturn]] void failed_malloc(int line, const char *file);
+#define FAILED_MALLOC() failed_malloc(__LINE__, __FILE__)
+
+// The module name of a source path (its last path component), as the
+// stops print it.
+const char *module_file_name(const char *path);

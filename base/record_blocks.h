@@ -1,0 +1,75 @@
+// Records allocated in blocks with a per-type free list.
+//
+// Each record family that exists by the thousand keeps one record_pool:
+// records come from the free list first, else from the current block; a
+// new block is taken when the current one is used up. Blocks are never
+// returned to the heap. Released records go back to the free list.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+#include "base/error_stops.h"
+
+template <class T, int block_size = 512>
+class record_pool {
+ public:
+  record_pool() = default;
+  record_pool(const record_pool &) = delete;
+  record_pool &operator=(const record_pool &) = delete;
+
+  // A record from the free list or the current block, value-initialised.
+  T *take() {
+    T *record;
+    if (!free_records.empty()) {
+      record = free_records.back();
+      free_records.pop_back();
+    } else {
+      if (blocks_in_use == 0 || used_in_block == block_size) next_block();
+      record = blocks[blocks_in_use - 1] + used_in_block++;
+    }
+    *record = T{};
+    return record;
+  }
+
+  // Puts a record back on the free list; it is reused before block records.
+  void give(T *record) {
+    if (record) free_records.push_back(record);
+  }
+
+  // Forgets every record handed out: the blocks are kept and used again
+  // from the first, the free list is emptied.
+  void reset() {
+    free_records.clear();
+    blocks_in_use = 0;
+    used_in_block = 0;
+  }
+
+  std::size_t block_count() const { return blocks_in_use; }
+  std::size_t free_count() const { return free_records.size(); }
+
+ private:
+  // Moves on to the next block, taking one from the heap when every block
+  // made so far is in use.
+  void next_block() {
+    if (blocks_in_use == blocks.size()) {
+      T *block = static_cast<T *>(::operator new(sizeof(T) * block_size, std::nothrow));
+      if (!block) FAILED_MALLOC();
+      for (int i = 0; i < block_size; i++) new (block + i) T{};
+      blocks.push_back(block);
+    }
+    blocks_in_use++;
+    used_in_block = 0;
+  }
+
+  std::vector<T *> blocks;  // every block made, in the order they are used
+  std::size_t blocks_in_use = 0;
+  int used_in_block = 0;
+  std::vector<T *> free_records;
+};
+
+// One record at a time from the heap, with a free list: for the record
+// families that are few (auxiliary records, stack entries).
+template <class T>
+using record_list = record_pool<T, 1>;

@@ -1,0 +1,171 @@
+// The run-time stack: tagged values, frames and global offsets.
+#include "lang/core/stacks.h"
+
+#include <cstring>
+#include <new>
+
+#include "base/console.h"
+#include "base/error_stops.h"
+#include "lang/core/syntax_tree.h"
+
+stack_value *run_stack_slots = nullptr;
+int run_stack_top = 0;
+int run_stack_base = 0;
+int run_stack_depth = 0;
+
+static int64_t capacity = 0;
+
+// Highest slot index a global offset can name.
+static const int64_t last_slot = int64_t(INT32_MAX);
+
+static stack_value blank_value() {
+  stack_value v;
+  std::memset(&v, 0, sizeof v);
+  return v;
+}
+
+// Allocates n slots, or gives null.
+static stack_value *allocate_slots(int64_t n) {
+  if (n <= 0 || uint64_t(n) > SIZE_MAX / sizeof(stack_value)) return nullptr;
+  return new (std::nothrow) stack_value[size_t(n)];
+}
+
+void new_stack(int64_t n) {
+  stack_value *fresh = allocate_slots(n);
+  if (!fresh) FAILED_MALLOC();
+  delete[] run_stack_slots;
+  run_stack_slots = fresh;
+  capacity = n;
+}
+
+// Moves the slots into an array of the given capacity; false when it
+// cannot be had.
+static bool move_slots(int64_t new_capacity) {
+  stack_value *fresh = allocate_slots(new_capacity);
+  if (!fresh) return false;
+  std::memcpy(static_cast<void *>(fresh), run_stack_slots, sizeof(stack_value) * size_t(capacity));
+  delete[] run_stack_slots;
+  run_stack_slots = fresh;
+  capacity = new_capacity;
+  return true;
+}
+
+void grow_stack() {
+  if (!move_slots(capacity * 2)) FAILED_MALLOC();
+}
+
+// Grows, doubling, until slot top + n lies below the capacity.
+static bool grow_for(int64_t n) {
+  int64_t wanted = int64_t(run_stack_top) + n;
+  if (wanted < capacity) return true;
+  int64_t new_capacity = capacity;
+  while (wanted >= new_capacity) new_capacity *= 2;
+  return move_slots(new_capacity);
+}
+
+bool stack_room_for(int64_t n) {
+  if (n < 0 || n > last_slot - run_stack_top) return false;
+  return grow_for(n);
+}
+
+void init_stack() {
+  new_stack(256);
+  stack_value one = make_integer_value(1);
+  run_stack_slots[0] = blank_value();
+  run_stack_slots[1] = one;
+  run_stack_slots[2] = one;
+  run_stack_base = 1;
+  run_stack_top = 3;
+  run_stack_depth = 1;
+}
+
+void push_value(stack_value value) {
+  if (run_stack_top >= last_slot) FAILED_MALLOC();
+  while (run_stack_top >= capacity) grow_stack();
+  run_stack_slots[run_stack_top++] = value;
+}
+
+void reserve_slots(int n) {
+  if (n < 0) {
+    console_printf("stack error\n");
+    fatal_exit();
+  }
+  if (!stack_room_for(n)) FAILED_MALLOC();
+  stack_value zero = blank_value();
+  for (int i = 0; i < n; i++) run_stack_slots[run_stack_top + i] = zero;
+  run_stack_top += n;
+}
+
+int push_frame(int static_hops) {
+  if (!stack_room_for(2)) FAILED_MALLOC();
+  int link = static_base(static_hops);
+  run_stack_slots[run_stack_top] = make_integer_value(link);
+  run_stack_slots[run_stack_top + 1] = make_integer_value(run_stack_base);
+  run_stack_base = run_stack_top;
+  run_stack_top += 2;
+  run_stack_depth++;
+  return run_stack_top;
+}
+
+void set_static_link(int b) { run_stack_slots[run_stack_base] = make_integer_value(b); }
+
+int64_t stack_capacity() { return capacity; }
+
+void print_stack_value(stack_value value) {
+  switch (value.value_tag) {
+    case boolean_tag:
+      console_printf("%s", value.byte_ ? "true" : "false");
+      break;
+    case char_tag:
+      console_printf("%c", value.byte_);
+      break;
+    case integer_tag:
+      console_printf("%ld", long(value.integer));
+      break;
+    case scalar_tag:
+      console_printf("%3.3f", double(value.scalar));
+      break;
+    case complex_tag:
+      console_printf("%3.3f, %3.3f", value.complex_.real, value.complex_.imag);
+      break;
+    case vector_tag:
+      console_printf("%3.3f, %3.3f, %3.3f", double(value.vector_.x), double(value.vector_.y),
+                     double(value.vector_.z));
+      break;
+    case 6:
+      CASE_NOT_HANDLED();
+    case index_tag:
+      console_printf("stack index = %12ld", long(value.index));
+      break;
+    case unit_tag:
+      console_printf("<AST_ptr> = ");
+      if (value.unit) print_node_kind(value.unit->kind);
+      break;
+    default:
+      console_printf("?");
+      break;
+  }
+}
+
+void dump_stack() {
+  int frame_top = run_stack_top;
+  int b = run_stack_base;
+  for (int frame = 0; frame < run_stack_depth; frame++) {
+    for (int i = frame_top - 1; i >= b + 2; i--) {
+      console_printf("%ld        ", long(i));
+      print_stack_value(run_stack_slots[i]);
+      console_printf("\n");
+    }
+    console_printf("dynamic link = %ld\n", long(run_stack_slots[b + 1].integer));
+    console_printf("static link = %ld\n", long(run_stack_slots[b].integer));
+    console_printf("         ---\n");
+    frame_top = b;
+    b = run_stack_slots[b + 1].integer;
+  }
+}
+
+void print_var_address(int offset, int static_hops, int dynamic_hops) {
+  console_printf("index = %12ld\n", long(offset));
+  console_printf("static_links = %12d\n", static_hops);
+  console_printf("dynamic_links = %12d\n", dynamic_hops);
+}

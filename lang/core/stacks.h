@@ -1,0 +1,209 @@
+// The run-time stack: tagged values, frames and global offsets.
+//
+// Every variable of a running program lives in one growable array of
+// stack_value slots: frames of called units, the global frame with the
+// built-in variables, array descriptors and their elements. The parser
+// builds its parse-time frames with the same calls, so unit declarations
+// can be found by address while the program is read.
+//
+// Addressing:
+//   slot i        the i-th element of the array; slot 0 is never used.
+//   global offset g is slot g + 2; the global frame has base 1, so its
+//                 local offsets are its global offsets. The built-in of
+//                 index i lives at global offset i + 1.
+//   a frame       slot base = static link (integer: base of the lexically
+//                 enclosing frame), slot base + 1 = dynamic link (integer:
+//                 base of the caller's frame), then local k (from 1) at
+//                 slot base + k + 1, global offset base + k - 1.
+//   a variable    (offset, static hops, dynamic hops): from the current
+//                 frame follow the dynamic link dynamic-hops times, then
+//                 the static link static-hops times; local `offset` of
+//                 the frame reached.
+//
+// The array moves when it grows. Nothing here hands out a pointer or a
+// reference into it: every access copies a whole stack_value, and every
+// holder keeps indices across anything that can push.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "base/vectors.h"
+
+struct ast_node;
+
+// value_tag: tags 0 to 5 equal the expression types 0 to 5; 6 is unused.
+enum : int32_t {
+  boolean_tag = 0,  // byte, 1 = true
+  char_tag = 1,     // byte
+  integer_tag = 2,  // int32; enum values count from 1
+  scalar_tag = 3,   // float
+  complex_tag = 4,  // two doubles, real then imaginary
+  vector_tag = 5,   // vec3
+  index_tag = 7,    // int32 global offset of another slot
+  unit_tag = 8      // a unit declaration node
+};
+
+struct complex_parts {
+  double real, imag;
+};
+
+// One slot of the stack, also the value of an expression (24 bytes).
+struct stack_value {
+  int32_t value_tag;
+  union {
+    complex_parts complex_;  // first, so a zeroed value is zero throughout
+    unsigned char byte_;
+    int32_t integer;
+    float scalar;
+    vec3 vector_;
+    int32_t index;
+    ast_node *unit;
+  };
+};
+
+// The module state, shared with the inline accessors below; only
+// stacks.cpp writes it outside them.
+extern stack_value *run_stack_slots;  // the array; slot 0 unused
+extern int run_stack_top;             // next free slot
+extern int run_stack_base;            // first slot of the current frame
+extern int run_stack_depth;           // frames on the stack
+
+// Stack management.
+void init_stack();          // reset: 256 slots, the global frame at base 1
+void new_stack(int64_t n);  // a fresh array of n slots
+void grow_stack();          // doubles the capacity, keeping every slot
+void push_value(stack_value value);
+void reserve_slots(int n);        // n zeroed slots on top; n < 0: "stack error"
+int push_frame(int static_hops);  // returns the new top
+
+inline void pop_frame() {
+  run_stack_top = run_stack_base;
+  run_stack_base = run_stack_slots[run_stack_base + 1].integer;
+  run_stack_depth--;
+}
+
+inline int static_base(int n) {  // base reached by n static links
+  int b = run_stack_base;
+  for (int i = 0; i < n; i++) b = run_stack_slots[b].integer;
+  return b;
+}
+
+void set_static_link(int b);
+inline int frame_locals() {  // slots of the current frame above its links
+  return run_stack_top - run_stack_base - 2;
+}
+inline stack_value stack_slot(int i) { return run_stack_slots[i]; }
+
+// Room for n more slots without stopping: false when the top would pass
+// the range of a global offset or the memory cannot be had. Callers with
+// their own message (array declarations) ask before reserve_slots.
+bool stack_room_for(int64_t n);
+
+// Module state, read-only.
+inline int stack_top() { return run_stack_top; }
+inline int stack_base() { return run_stack_base; }
+inline int stack_depth() { return run_stack_depth; }
+int64_t stack_capacity();
+
+// Access by variable address, by local offset of the current frame and by
+// global offset. Each copies a whole value.
+
+// The slot of a variable address.
+inline int var_slot(int offset, int static_hops, int dynamic_hops) {
+  const stack_value *s = run_stack_slots;
+  int b = run_stack_base;
+  for (int i = 0; i < dynamic_hops; i++) b = s[b + 1].integer;
+  for (int i = 0; i < static_hops; i++) b = s[b].integer;
+  return b + offset + 1;
+}
+
+inline stack_value get_var(int offset, int static_hops, int dynamic_hops) {
+  return run_stack_slots[var_slot(offset, static_hops, dynamic_hops)];
+}
+inline void set_var(int offset, int static_hops, int dynamic_hops, const stack_value &value) {
+  run_stack_slots[var_slot(offset, static_hops, dynamic_hops)] = value;
+}
+inline int var_index(int offset, int static_hops, int dynamic_hops) {
+  return var_slot(offset, static_hops, dynamic_hops) - 2;
+}
+inline stack_value get_local(int k) { return run_stack_slots[run_stack_base + k + 1]; }
+inline void set_local(int k, const stack_value &value) {
+  run_stack_slots[run_stack_base + k + 1] = value;
+}
+inline int local_global_offset(int k) { return run_stack_base + k - 1; }
+inline stack_value get_slot_value(int g) { return run_stack_slots[g + 2]; }
+inline void set_slot_value(int g, const stack_value &value) { run_stack_slots[g + 2] = value; }
+inline void copy_slots(int from, int to, int n) {  // ascending order
+  stack_value *s = run_stack_slots;
+  for (int i = 0; i < n; i++) s[to + 2 + i] = s[from + 2 + i];
+}
+
+// Typed readers: one payload without its tag. "byte" is the boolean or
+// char byte; "index" the stack index and "pointer" the unit value (the
+// two word payloads).
+#define STACK_READERS(type, name, payload)                                        \
+  inline type get_var_##name(int offset, int static_hops, int dynamic_hops) {     \
+    return static_cast<type>(get_var(offset, static_hops, dynamic_hops).payload); \
+  }                                                                               \
+  inline type get_local_##name(int k) {                                           \
+    return static_cast<type>(get_local(k).payload);                               \
+  }                                                                               \
+  inline type get_slot_##name(int g) {                                            \
+    return static_cast<type>(get_slot_value(g).payload);                          \
+  }
+
+STACK_READERS(bool, boolean, byte_ != 0)
+STACK_READERS(char, char, byte_)
+STACK_READERS(unsigned char, byte, byte_)
+STACK_READERS(int32_t, integer, integer)
+STACK_READERS(float, scalar, scalar)
+STACK_READERS(complex_parts, complex, complex_)
+STACK_READERS(vec3, vector, vector_)
+STACK_READERS(int32_t, index, index)
+STACK_READERS(ast_node *, pointer, unit)
+
+#undef STACK_READERS
+
+// Value constructors; payload words beyond the value are zero.
+static_assert(sizeof(stack_value) == 24 && offsetof(stack_value, complex_) == 8);
+static_assert(std::endian::native == std::endian::little);
+
+// A value from its three 8-byte words: the tag (padding zero), then the
+// payload. Whole-word stores let a copy read them back without a stall.
+inline stack_value words_value(int32_t tag, uint64_t w1, uint64_t w2) {
+  const uint64_t w[3] = {uint32_t(tag), w1, w2};
+  stack_value v;
+  std::memcpy(static_cast<void *>(&v), w, sizeof v);
+  return v;
+}
+
+// A zeroed value of the tag, padding included.
+inline stack_value tagged_value(int32_t tag) { return words_value(tag, 0, 0); }
+
+inline stack_value make_boolean_value(bool b) { return words_value(boolean_tag, b ? 1 : 0, 0); }
+inline stack_value make_char_value(char c) {
+  return words_value(char_tag, static_cast<unsigned char>(c), 0);
+}
+inline stack_value make_integer_value(int32_t n) { return words_value(integer_tag, uint32_t(n), 0); }
+inline stack_value make_scalar_value(double s) {  // narrowed to float
+  return words_value(scalar_tag, std::bit_cast<uint32_t>(float(s)), 0);
+}
+inline stack_value make_complex_value(double real, double imag) {
+  return words_value(complex_tag, std::bit_cast<uint64_t>(real), std::bit_cast<uint64_t>(imag));
+}
+inline stack_value make_vector_value(vec3 v) {
+  uint64_t xy = uint64_t(std::bit_cast<uint32_t>(v.x)) | uint64_t(std::bit_cast<uint32_t>(v.y)) << 32;
+  return words_value(vector_tag, xy, std::bit_cast<uint32_t>(v.z));
+}
+inline stack_value make_index_value(int32_t g) { return words_value(index_tag, uint32_t(g), 0); }
+inline stack_value make_unit_value(ast_node *unit) {
+  return words_value(unit_tag, uint64_t(reinterpret_cast<uintptr_t>(unit)), 0);
+}
+
+// Debugging aids, through the console.
+void print_stack_value(stack_value value);
+void dump_stack();
+void print_var_address(int offset, int static_hops, int dynamic_hops);

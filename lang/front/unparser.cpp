@@ -1,0 +1,463 @@
+#include "lang/front/unparser.h"
+
+#include <cstdio>
+#include <string>
+
+#include "base/console.h"
+#include "lang/core/data_types.h"
+#include "base/error_stops.h"
+#include "lang/front/scope_stack.h"
+#include "lang/core/strings.h"
+#include "lang/core/syntax_tree.h"
+
+using enum node_kind;
+
+namespace {
+constexpr int indent_step = 5;
+constexpr int case_indent = 10;
+
+void text(const char *s) { console_printf("%s", s); }
+
+// Names go to the standard output stream, after the console's pending
+// line so the two stay in order.
+void print_name(const ast_node *identifier) {
+  const decl_attributes *attrs = identifier->op6.attrs;
+  console_flush();
+  std::fputs(attrs && attrs->ident ? attrs->ident->name.c_str() : "?", stdout);
+  std::fflush(stdout);
+}
+
+const decl_attributes *attrs_of(const ast_node *identifier) { return identifier->op6.attrs; }
+
+// The operator text of a binary kind, or null.
+const char *binary_operator(node_kind kind) {
+  switch (kind) {
+    case and_op: return " and ";
+    case or_op: return " or ";
+    case boolean_equal: case char_equal: case integer_equal: case scalar_equal:
+    case complex_equal: case vector_equal: return " = ";
+    case boolean_not_equal: case char_not_equal: return "<>";
+    case integer_not_equal: case scalar_not_equal: case complex_not_equal:
+    case vector_not_equal: return " <> ";
+    case integer_less_than: case scalar_less_than: return " < ";
+    case integer_greater_than: case scalar_greater_than: return " > ";
+    case integer_less_equal: case scalar_less_equal: return " <= ";
+    case integer_greater_equal: case scalar_greater_equal: return " >= ";
+    case integer_add: case scalar_add: case complex_add: case vector_add: return " + ";
+    case integer_subtract: case scalar_subtract: case complex_subtract:
+    case vector_subtract: return " - ";
+    case integer_multiply: case scalar_multiply: case complex_multiply:
+    case vector_vector_multiply: case vector_scalar_multiply: return " * ";
+    case scalar_divide: case complex_divide: case vector_vector_divide:
+    case vector_scalar_divide: return " / ";
+    case integer_divide: return " div ";
+    case integer_mod: case scalar_mod: case vector_mod: return " mod ";
+    case exponent: return " ^ ";
+    case dot_product: return " dot ";
+    case cross_product: return " cross ";
+    case vector_parallel: return " parallel ";
+    case vector_perpendicular: return " perpendicular ";
+    default: return nullptr;
+  }
+}
+
+// The word of a function kind, or null.
+const char *function_word(node_kind kind) {
+  switch (kind) {
+    case sin_fn: return "sin";
+    case cos_fn: return "cos";
+    case tan_fn: return "tan";
+    case asin_fn: return "asin";
+    case acos_fn: return "acos";
+    case atan_fn: return "atan";
+    case ln_fn: return "ln";
+    case log_fn: return "log";
+    case exp_fn: return "exp";
+    case integer_sqr_fn: case scalar_sqr_fn: case complex_sqr_fn: return "sqr";
+    case scalar_sqrt_fn: case complex_sqrt_fn: return "sqrt";
+    case integer_abs_fn: case scalar_abs_fn: case complex_abs_fn: return "abs";
+    case integer_sign_fn: case scalar_sign_fn: return "sign";
+    case not_op: return "not";
+    case real_fn: return "real";
+    case imag_fn: return "imag";
+    case smaller_fn: return "smaller";
+    case larger_fn: return "larger";
+    case clamp_fn: return "clamp";
+    case arctan_fn: return "arctan";
+    case noise1_fn: case noise2_fn: case noise3_fn: return "noise";
+    case vnoise1_fn: case vnoise2_fn: case vnoise3_fn: return "vnoise";
+    case trunc_fn: return "trunc";
+    case round_fn: return "round";
+    case chr_fn: return "chr";
+    case ord_fn: return "ord";
+    case min_fn: return "min";
+    case max_fn: return "max";
+    case fopen_fn: return "fopen";
+    case feof_fn: return "feof";
+    default: return nullptr;
+  }
+}
+
+int operand_count(node_kind kind) {
+  switch (kind) {
+    case smaller_fn: case larger_fn: case arctan_fn: return 2;
+    case clamp_fn: case fopen_fn: return 3;
+    default: return 1;
+  }
+}
+
+void unparse_string(const ast_node *s) {
+  console_putc('\'');
+  string_value value{s->op1.i, s->op2.string, s->op3.string};
+  print_string_value(value);
+  console_putc('\'');
+}
+
+void unparse_identifier(const ast_node *identifier, int open_dimensions) {
+  print_name(identifier);
+  if (const array_index_exp *indexes = identifier->op4.indexes) {
+    for (const array_index_exp_node *i = indexes->first; i; i = i->next) {
+      text("[");
+      unparse_exp(0, i->index_exp);
+      text("]");
+    }
+  }
+  for (int n = 0; n < open_dimensions; n++) text("[]");
+}
+
+// The arguments of a call: "name = value" for each parameter assignment.
+void unparse_call_args(int indent, const ast_node *args, bool statement) {
+  for (const ast_node *a = args; a; a = a->next) {
+    if (statement) {
+      unparse_stmts(indent, a);
+      break;
+    }
+    if (a->kind != assignment) break;
+    unparse_identifier(a->op1.node, 0);
+    text(" = ");
+    unparse_exp(indent, a->op2.node);
+    if (a->next) text(", ");
+  }
+}
+
+void unparse_bounds(const ast_node *identifier, const bounds_exp *bounds) {
+  print_name(identifier);
+  if (!bounds) return;
+  for (const array_bounds_exp_node *d = bounds->first; d; d = d->next) {
+    if (!d->low_exp) {
+      text("[]");
+      continue;
+    }
+    text("[");
+    unparse_exp(0, d->low_exp);
+    text("..");
+    unparse_exp(0, d->high_exp);
+    text("]");
+  }
+}
+
+void unparse_type_name(const data_form *form) {
+  if (form->kind == type_kind::array) form = form->base_element;
+  print_type_kind(form->kind);
+}
+
+bool is_unit_decl(node_kind kind) { return kind >= procedure_decl && kind <= anim_decl; }
+bool is_builtin(const ast_node *decl) {
+  const ast_node *name = decl->kind == data_decl ? decl->op2.node : decl->op3.node;
+  return name && name->op6.attrs && name->op6.attrs->builtin;
+}
+
+void unparse_unit(int indent, const ast_node *unit) {
+  static const char *const words[] = {"procedure ", "function ", "shader ",
+                                      "object ",    "picture ",  "anim "};
+  print_spaces(indent);
+  text(words[int(unit->kind) - int(procedure_decl)]);
+  print_name(unit->op3.node);
+  text("\n");
+  unparse_decls(indent + indent_step, unit->op5.node);
+  if (unit->op6.node) {
+    print_spaces(indent);
+    text("with\n");
+    unparse_stmts(indent + indent_step, unit->op6.node);
+  }
+  if (unit->op9.node) {
+    print_spaces(indent);
+    text("return\n");
+    unparse_decls(indent + indent_step, unit->op9.node);
+  }
+  if (unit->op7.node || unit->op8.node) {
+    print_spaces(indent);
+    text("is\n");
+    unparse_decls(indent + indent_step, unit->op7.node);
+    unparse_stmts(indent + indent_step, unit->op8.node);
+  }
+  print_spaces(indent);
+  text("end;\n");
+}
+
+void unparse_items(const char *word, const ast_node *file, const ast_node *items) {
+  text(word);
+  if (file) {
+    unparse_exp(0, file);
+    if (items) text(" ");
+  }
+  for (const ast_node *i = items; i; i = i->next) {
+    unparse_exp(0, i);
+    if (i->next) text(" ");
+  }
+  text(";\n");
+}
+
+void unparse_call_stmt(int indent, const ast_node *call) {
+  print_name(call->op2.node);
+  if (call->op3.node) {
+    text(" with\n");
+    unparse_call_args(indent + indent_step, call->op3.node, true);
+  }
+  if (call->op4.node) {
+    print_spaces(indent);
+    text("return\n");
+    unparse_stmts(indent + indent_step, call->op4.node);
+  }
+  if (call->op3.node || call->op4.node) {
+    print_spaces(indent);
+    text("end");
+  }
+  text(";\n");
+}
+
+void unparse_stmt(int indent, const ast_node *s) {
+  print_spaces(indent);
+  switch (s->kind) {
+    case assignment:
+      unparse_exp(indent, s->op1.node);
+      text(" = ");
+      unparse_exp(indent, s->op2.node);
+      text(";\n");
+      return;
+    case if_then_else:
+      text("if ");
+      unparse_exp(indent, s->op1.node);
+      text(" then \n");
+      unparse_stmts(indent + indent_step, s->op2.node);
+      if (s->op3.node) {
+        print_spaces(indent);
+        text("else \n");
+        unparse_stmts(indent + indent_step, s->op3.node);
+      }
+      print_spaces(indent);
+      text("end;\n");
+      return;
+    case switch_:
+      text("switch ");
+      unparse_exp(indent, s->op1.node);
+      text(" if \n");
+      for (const case_constant *c = s->op4.constants; c; c = c->next) {
+        print_spaces(indent + indent_step);
+        text("case ");
+        unparse_exp(indent, c->constant);
+        text(" do \n");
+        unparse_stmts(indent + case_indent, s->op2.cases->cases[c->value]);
+        print_spaces(indent + indent_step);
+        text("end;\n");
+      }
+      if (s->op3.node) {
+        print_spaces(indent);
+        text("else\n");
+        unparse_stmts(indent + indent_step, s->op3.node);
+      }
+      print_spaces(indent);
+      text("end;\n");
+      return;
+    case while_loop:
+      text("while ");
+      unparse_exp(indent, s->op1.node);
+      text(" do\n");
+      unparse_stmts(indent + indent_step, s->op2.node);
+      print_spaces(indent);
+      text("end;\n");
+      return;
+    case for_loop:
+      text("for ");
+      unparse_exp(indent, s->op1.node);
+      text(" = ");
+      unparse_exp(indent, s->op2.node);
+      text("..");
+      unparse_exp(indent, s->op3.node);
+      text(" do\n");
+      unparse_stmts(indent + indent_step, s->op4.node);
+      print_spaces(indent);
+      text("end;\n");
+      return;
+    case for_each:
+      text("for each ");
+      unparse_exp(indent, s->op1.node);
+      text(" within ");
+      unparse_exp(indent, s->op2.node);
+      text(" do\n");
+      unparse_stmts(indent + indent_step, s->op3.node);
+      print_spaces(indent);
+      text("end;\n");
+      return;
+    case read_stmt: return unparse_items("read ", nullptr, s->op1.node);
+    case readln_stmt: return unparse_items("readln", nullptr, s->op1.node);
+    case write_stmt: return unparse_items("write ", nullptr, s->op1.node);
+    case writeln_stmt: return unparse_items("writeln", nullptr, s->op1.node);
+    case fread_stmt: return unparse_items("fread ", s->op1.node, s->op2.node);
+    case freadln_stmt: return unparse_items("freadln ", s->op1.node, s->op2.node);
+    case fwrite_stmt: return unparse_items("fwrite ", s->op1.node, s->op2.node);
+    case fwriteln_stmt: return unparse_items("fwriteln ", s->op1.node, s->op2.node);
+    case fclose_stmt: return unparse_items("fclose ", s->op1.node, nullptr);
+    case procedure_stmt:
+    case object_stmt:
+    case picture_stmt:
+    case anim_stmt:
+    case shader_stmt:
+      if (s->kind == object_stmt && s->op5.stmt) {
+        for (const ast_node *shader : {s->op5.stmt->first_shader, s->op5.stmt->second_shader}) {
+          if (!shader) continue;
+          print_name(shader->op2.node);
+          text("(");
+          unparse_call_args(indent, shader->op3.node, false);
+          text(") ");
+        }
+      }
+      return unparse_call_stmt(indent, s);
+    default: CASE_NOT_HANDLED();
+  }
+}
+}  // namespace
+
+void print_spaces(int n) {
+  for (int i = 0; i < n; i++) console_putc(' ');
+}
+
+void unparse_program(const ast_node *root) {
+  reset_scope_stack();
+  unparse_decls(0, root->op3.node);
+  console_flush();
+}
+
+void unparse_data_decl(int indent, const ast_node *decl) {
+  if (is_builtin(decl)) return;
+  const ast_node *name = decl->op2.node;
+  const decl_attributes *attrs = attrs_of(name);
+  print_spaces(indent);
+  if (attrs->reference) text("var ");
+  if (attrs->constant) text("const ");
+  if (attrs->static_) text("static ");
+  unparse_type_name(attrs->form);
+  text(" ");
+  unparse_bounds(name, decl->op1.bounds);
+  if (decl->op3.node) {
+    text(" = ");
+    unparse_exp(indent, decl->op3.node);
+  }
+  text(";\n");
+}
+
+void unparse_decls(int indent, const ast_node *list) {
+  for (const ast_node *d = list; d; d = d->next) {
+    if (d->kind == data_decl) {
+      unparse_data_decl(indent, d);
+    } else if (is_unit_decl(d->kind)) {
+      if (!is_builtin(d)) unparse_unit(indent, d);
+    } else {
+      CASE_NOT_HANDLED();
+    }
+  }
+}
+
+void unparse_stmts(int indent, const ast_node *list) {
+  for (const ast_node *s = list; s; s = s->next) unparse_stmt(indent, s);
+}
+
+void unparse_exp(int indent, const ast_node *e) {
+  if (!e) return;
+  if (const char *op = binary_operator(e->kind)) {
+    text("(");
+    unparse_exp(indent, e->op1.node);
+    text(op);
+    unparse_exp(indent, e->op2.node);
+    text(")");
+    return;
+  }
+  if (const char *word = function_word(e->kind)) {
+    text(word);
+    text("(");
+    if (e->kind == min_fn || e->kind == max_fn) {
+      const ast_node *array = e->op1.node;
+      int dimensions = array->op6.attrs->form->dimensions;
+      unparse_identifier(array, dimensions - array->op5.i);
+    } else {
+      const ast_node *operands[3] = {e->op1.node, e->op2.node, e->op3.node};
+      for (int i = 0; i < operand_count(e->kind); i++) {
+        if (i > 0) text(",");
+        unparse_exp(indent, operands[i]);
+      }
+    }
+    text(")");
+    return;
+  }
+  switch (e->kind) {
+    case integer_negate:
+    case scalar_negate:
+    case complex_negate:
+    case vector_negate:
+      text("-");
+      unparse_exp(indent, e->op1.node);
+      return;
+    case integer_to_scalar:
+    case scalar_to_complex: unparse_exp(indent, e->op1.node); return;
+    case complex_pair:
+    case vector_triplet:
+      text("<");
+      unparse_exp(indent, e->op1.node);
+      text(",");
+      unparse_exp(indent, e->op2.node);
+      if (e->kind == vector_triplet) {
+        text(",");
+        unparse_exp(indent, e->op3.node);
+      }
+      text(">");
+      return;
+    case function_stmt:
+    case shader_stmt: {
+      const decl_attributes *callee = attrs_of(e->op2.node);
+      push_dynamic_scope(callee);
+      print_name(e->op2.node);
+      text("(");
+      unparse_call_args(indent, e->op3.node, false);
+      text(")");
+      pop_dynamic_scope();
+      return;
+    }
+    case array_exp:
+      text("[");
+      for (const ast_node *element = e->op3.node; element; element = element->next) {
+        unparse_exp(indent, element);
+        if (element->next) text(" ");
+      }
+      text("]");
+      return;
+    case identifier: unparse_identifier(e, 0); return;
+    case address_op:
+      text("&");
+      unparse_exp(indent, e->op1.node);
+      return;
+    case deref_op:
+      text("*");
+      unparse_exp(indent, e->op1.node);
+      return;
+    case boolean_lit: text(e->op1.i ? "true" : "false"); return;
+    case char_lit: console_printf("'%c'", char(e->op1.i)); return;
+    case integer_lit: console_printf("%ld", long(e->op1.i)); return;
+    case scalar_lit: console_printf("%1.1f", double(e->op1.f)); return;
+    case complex_lit: console_printf("<%1.1f,%1.1f>", e->op1.d, e->op3.d); return;
+    case vector_lit:
+      console_printf("<%1.1f,%1.1f,%1.1f>", double(e->op1.f), double(e->op2.f), double(e->op3.f));
+      return;
+    case string_lit: unparse_string(e); return;
+    default: CASE_NOT_HANDLED();
+  }
+}

@@ -1,0 +1,205 @@
+// Arrays on the run-time stack.
+#include "lang/run/arrays.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "base/console.h"
+#include "lang/core/data_types.h"
+#include "base/error_stops.h"
+#include "lang/core/stacks.h"
+#include "lang/core/syntax_tree.h"
+
+struct dimension_bounds {
+  int low, high;
+};
+
+// The global offset of a reference's variable slot.
+static int var_slot(const ast_node *var) { return var_index(var->op1.i, var->op2.i, var->op3.i); }
+
+int index_count(const ast_node *var) {
+  return var->op4.indexes ? var->op4.indexes->count : 0;
+}
+
+// The dimensions of the array a reference names. An indexed reference's
+// attributes carry the element form, so its array has the indices given
+// plus the dimensions that remain.
+static int declared_dimensions(const ast_node *var) {
+  if (var->op4.indexes) return index_count(var) + var->op5.i;
+  return var->op6.attrs->form->dimensions;
+}
+
+// The descriptor of the array in slot g, or 0 while it is unallocated.
+static int descriptor_of(int g) {
+  stack_value v = get_slot_value(g);
+  return v.value_tag == index_tag ? v.index : 0;
+}
+
+// Pushes a descriptor for the dimensions (declaration order) and stores a
+// stack index to it in slot var. The elements are `shared` when that is
+// not 0, else a fresh zeroed area right after the descriptor.
+static void push_descriptor(int var, const std::vector<dimension_bounds> &dims, int shared) {
+  int n = int(dims.size());
+  std::vector<int32_t> products(n);
+  int64_t product = 1;
+  for (int k = n - 1; k >= 0; k--) {
+    int64_t extent = int64_t(dims[k].high) - dims[k].low + 1;
+    if (extent > INT32_MAX || extent < -INT32_MAX) error_stop("Error - array too large\n");
+    product *= extent;
+    if (product > INT32_MAX || product < -INT32_MAX) error_stop("Error - array too large\n");
+    products[k] = int32_t(product);
+  }
+  int64_t fresh = shared ? 0 : (product > 0 ? product : 0);
+  int64_t total = 3 * int64_t(n) + 1 + fresh;
+  if (total > INT32_MAX - int64_t(stack_top())) error_stop("Error - array too large\n");
+  if (!stack_room_for(total)) {
+    console_printf("Error - not enough memory for an array\n");
+    console_printf("        of %ld elements\n", long(product));
+    fatal_exit();
+  }
+  int d = stack_top() - 2;
+  set_slot_value(var, make_index_value(d));
+  push_value(make_index_value(shared ? shared : d + 3 * n + 1));
+  for (int k = n - 1; k >= 0; k--) {
+    push_value(make_integer_value(dims[k].low));
+    push_value(make_integer_value(dims[k].high));
+    push_value(make_integer_value(products[k]));
+  }
+  if (!shared) reserve_slots(int(product));
+}
+
+static std::vector<dimension_bounds> list_bounds(const bounds_exp *bounds) {
+  std::vector<dimension_bounds> dims;
+  for (const array_bounds_exp_node *b = bounds->first; b; b = b->next)
+    dims.push_back({b->low, b->high});
+  return dims;
+}
+
+void allocate_array(ast_node *decl) {
+  const bounds_exp *bounds = decl->op1.bounds;
+  int var = var_slot(decl->op2.node);
+  if (bounds->open)
+    set_slot_value(var, make_integer_value(0));
+  else
+    push_descriptor(var, list_bounds(bounds), 0);
+}
+
+// The slot after the descriptor of an n-dimensional array: dimension m
+// has its bounds at end - 3m - 3 and end - 3m - 2.
+static int descriptor_end(int d, int n) { return d + 3 * n + 1; }
+
+static int stride_of(int end, int n, int m) {
+  return m == n - 1 ? 1 : get_slot_integer(end - 3 * m - 4);
+}
+
+int array_element_address(ast_node *var, int *size) {
+  int d = descriptor_of(var_slot(var));
+  const array_index_exp *indexes = var->op4.indexes;
+  if (d == 0) {
+    if (index_count(var) > 0) {
+      console_printf("Error - first assignment to a dynamic array\n");
+      console_printf("        must assign to the entire array.\n");
+      fatal_exit();
+    }
+    *size = 0;
+    return 0;
+  }
+  int n = declared_dimensions(var);
+  int end = descriptor_end(d, n);
+  int64_t offset = 0;
+  int used_size = get_slot_integer(end - 1);
+  bool out_of_range = false;
+  int m = 0;
+  for (const array_index_exp_node *x = indexes ? indexes->first : nullptr; x && m < n;
+       x = x->next, m++) {
+    int low = get_slot_integer(end - 3 * m - 3);
+    int high = get_slot_integer(end - 3 * m - 2);
+    used_size = stride_of(end, n, m);
+    if (x->value < low || x->value > high)
+      out_of_range = true;
+    else
+      offset += (int64_t(x->value) - low) * used_size;
+  }
+  if (out_of_range) error_stop("Error - array index out of range\n");
+  *size = used_size;
+  return get_slot_index(d) + int(offset);
+}
+
+// The slot of dimension m's bound (0 low, 1 high) of an allocated array.
+static int bound_slot(ast_node *var, int d, int m, int which) {
+  int n = declared_dimensions(var);
+  if (m < 0 || m >= n) error_stop("Error - array index out of range\n");
+  return descriptor_end(d, n) - 3 * m - 3 + which;
+}
+
+int array_low_bound(ast_node *var, int m) {
+  int d = descriptor_of(var_slot(var));
+  return d == 0 ? 1 : get_slot_integer(bound_slot(var, d, m, 0));
+}
+
+int array_high_bound(ast_node *var, int m) {
+  int d = descriptor_of(var_slot(var));
+  return d == 0 ? 0 : get_slot_integer(bound_slot(var, d, m, 1));
+}
+
+int array_element_count(ast_node *var) {
+  int d = descriptor_of(var_slot(var));
+  if (d == 0) {
+    console_printf("Error - attempted to access an unallocated\n");
+    console_printf("        dynamic array.\n");
+    fatal_exit();
+  }
+  return get_slot_integer(descriptor_end(d, declared_dimensions(var)) - 1);
+}
+
+void allocate_array_from_exp(ast_node *target, ast_node *exp) {
+  push_descriptor(var_slot(target), list_bounds(exp->op1.bounds), 0);
+}
+
+bool allocate_array_like(ast_node *target, ast_node *source) {
+  int d = descriptor_of(var_slot(source));
+  int n = declared_dimensions(source);
+  int end = descriptor_end(d, n);
+  std::vector<dimension_bounds> dims;
+  for (int m = index_count(source); m < n; m++)
+    dims.push_back({get_slot_integer(end - 3 * m - 3), get_slot_integer(end - 3 * m - 2)});
+  bool share = target->op6.attrs->reference;
+  int elements = 0;
+  if (share) {
+    int size;
+    elements = array_element_address(source, &size);
+  }
+  push_descriptor(var_slot(target), dims, elements);
+  return share;
+}
+
+int assign_array(ast_node *target, ast_node *source) {
+  int target_size;
+  int target_address = array_element_address(target, &target_size);
+  bool from_exp = source->kind == node_kind::array_exp;
+  int source_size;
+  int source_address = from_exp ? 0 : array_element_address(source, &source_size);
+  if (from_exp) source_size = source->op2.i;
+  if (source_size == 0) {
+    console_printf("Error - tried to assign an unitialized\n");
+    console_printf("        array to another variable\n");
+    fatal_exit();
+  }
+  // Only a target that has just taken the source's elements skips the
+  // copy: an allocated reference parameter is written through.
+  bool shared = false;
+  if (target_size == 0 && target_address == 0) {
+    if (from_exp)
+      allocate_array_from_exp(target, source);
+    else
+      shared = allocate_array_like(target, source);
+    target_address = array_element_address(target, &target_size);
+  }
+  if (source_size != target_size) {
+    console_printf("Error - can not assign an array of size %ld\n", long(source_size));
+    console_printf("        to an array of size %ld\n", long(target_size));
+    fatal_exit();
+  }
+  if (!from_exp && !shared) copy_slots(source_address, target_address, source_size);
+  return target_address;
+}

@@ -1,0 +1,593 @@
+// The interpreter: run start and statement execution.
+#include "lang/run/interpreter.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "lang/run/arrays.h"
+#include "base/console.h"
+#include "lang/core/data_types.h"
+#include "base/run_options.h"
+#include "base/error_stops.h"
+#include "lang/run/eval_exps.h"
+#include "platform/frame_pump.h"
+#include "lang/run/params.h"
+#include "lang/run/platform_ops.h"
+#include "lang/run/prim_calls.h"
+#include "lang/core/stacks.h"
+#include "lang/core/strings.h"
+#include "lang/run/string_values.h"
+#include "lang/core/syntax_tree.h"
+
+int current_frame_number = 0;
+unsigned char animating = 0;
+void (*run_resets_hook)() = nullptr;
+void (*object_stmt_hook)(ast_node *call) = nullptr;
+void (*picture_stmt_hook)(ast_node *call) = nullptr;
+
+namespace {
+using enum node_kind;
+
+// ---- variables ----
+
+decl_attributes *attrs_of(const ast_node *var) {
+  return var->kind == deref_op ? var->op1.node->op6.attrs : var->op6.attrs;
+}
+
+bool is_unit_kind(type_kind kind) {
+  return kind >= type_kind::procedure && kind <= type_kind::anim;
+}
+
+// An array reference wrapped as a reference parameter is addressed
+// through its own slot, which holds the array's descriptor.
+ast_node *array_ref(ast_node *var) {
+  return var->kind == deref_op ? var->op1.node : var;
+}
+
+bool is_array_ref(const ast_node *var) {
+  const ast_node *v = var->kind == deref_op ? var->op1.node : var;
+  return v->kind == identifier && (v->op4.indexes || v->op5.i > 0);
+}
+
+// The global offset that a simple (not whole-array) reference selects:
+// an element, a variable, or what a reference parameter refers to.
+int target_address(ast_node *var) {
+  if (is_array_ref(var)) {
+    ast_node *v = array_ref(var);
+    if (v->op4.indexes) eval_index_list(v->op4.indexes);
+    int size;
+    return array_element_address(v, &size);
+  }
+  if (var->kind == deref_op) {
+    const ast_node *p = var->op1.node;
+    return get_var_index(p->op1.i, p->op2.i, p->op3.i);
+  }
+  return var_index(var->op1.i, var->op2.i, var->op3.i);
+}
+
+// Whether a store at g (through var) must be handed to the render state.
+bool is_builtin_store(const ast_node *var, int g) {
+  if (var->kind == deref_op) return g >= 1 && g <= prim_index_count;
+  const decl_attributes *attrs = attrs_of(var);
+  return attrs && attrs->builtin;
+}
+
+[[gnu::always_inline]] inline void store_value(ast_node *var, int g, const stack_value &value) {
+  set_slot_value(g, value);
+  if (value.value_tag != unit_tag && is_builtin_store(var, g)) assign_prim_variable(g);
+}
+
+// Stores the value of an expression at g (through var). The kinds with a
+// typed evaluator are stored from their payload in each branch, so the
+// value is not copied through memory.
+void store_exp(ast_node *var, int g, ast_node *exp) {
+  switch (typed_exp_tag(exp)) {
+    case integer_tag: store_value(var, g, make_integer_value(eval_integer(exp))); return;
+    case scalar_tag: store_value(var, g, make_scalar_value(eval_scalar(exp))); return;
+    case boolean_tag: store_value(var, g, make_boolean_value(eval_boolean(exp))); return;
+    default: store_value(var, g, eval_exp(exp)); return;
+  }
+}
+
+// The elements of an array expression from global offset g onward,
+// nested lists depth first: row-major order. Returns the next offset.
+int store_array_exp(ast_node *elements, int g) {
+  for (ast_node *e = elements; e; e = e->next) {
+    if (e->kind == array_exp) {
+      g = store_array_exp(e->op3.node, g);
+    } else {
+      stack_value v = eval_exp(e);
+      set_slot_value(g++, v);
+    }
+  }
+  return g;
+}
+
+void assign_whole_array(ast_node *target, ast_node *source) {
+  target = array_ref(target);
+  if (target->op4.indexes) eval_index_list(target->op4.indexes);
+  if (source->kind != array_exp) {
+    source = array_ref(source);
+    if (source->op4.indexes) eval_index_list(source->op4.indexes);
+  }
+  int g = assign_array(target, source);
+  if (source->kind == array_exp) store_array_exp(source->op3.node, g);
+}
+
+// ---- declarations ----
+
+void exec_data_decl(ast_node *decl) {
+  ast_node *name = decl->op2.node;
+  if (decl->op1.bounds) {
+    eval_array_bounds(decl->op1.bounds);
+    allocate_array(decl);
+    if (decl->op3.node) assign_whole_array(name, decl->op3.node);
+    return;
+  }
+  if (!decl->op3.node) return;
+  // The slot is found first: evaluation leaves the current frame as it was.
+  store_exp(name, var_index(name->op1.i, name->op2.i, name->op3.i), decl->op3.node);
+}
+
+void exec_unit_decl(ast_node *decl) {
+  const ast_node *name = decl->op3.node;
+  int g = var_index(name->op1.i, name->op2.i, name->op3.i);
+  set_slot_value(g, make_unit_value(decl));
+  decl->op2.i = stack_base();
+  set_unit_binding(g, decl, stack_base());
+}
+
+// The global frame: reserved once, before static arrays are placed
+// above it.
+void reserve_global_frame(const ast_node *root) {
+  int wanted = 3 + root->op1.i;  // the links in slots 1 and 2, then the globals
+  if (stack_top() < wanted) reserve_slots(wanted - stack_top());
+}
+
+// ---- console and file output ----
+
+// A writer of text: the console or a file stream.
+struct text_sink {
+  FILE *stream;  // null for the console
+  void put(const char *text) const {
+    if (stream) {
+      std::fputs(text, stream);
+    } else {
+      console_printf("%s", text);
+    }
+  }
+};
+
+void put_scalar(const text_sink &out, double x) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%4.4f", x);
+  out.put(text);
+}
+
+void write_item(const text_sink &out, ast_node *item) {
+  if (item->kind == string_lit) {
+    string_value s = literal_string(item);
+    if (out.stream) {
+      write_string_value(out.stream, s);
+    } else {
+      print_string_value(s);
+    }
+    return;
+  }
+  stack_value v = eval_exp(item);
+  char text[32];
+  switch (v.value_tag) {
+    case boolean_tag: out.put(v.byte_ ? "true" : "false"); return;
+    case char_tag:
+      if (out.stream) {
+        std::fputc(v.byte_, out.stream);
+      } else {
+        console_putc(char(v.byte_));
+      }
+      return;
+    case integer_tag:
+      std::snprintf(text, sizeof text, "%ld", long(v.integer));
+      out.put(text);
+      return;
+    case scalar_tag: put_scalar(out, v.scalar); return;
+    case complex_tag:
+      put_scalar(out, v.complex_.real);
+      out.put(" ");
+      put_scalar(out, v.complex_.imag);
+      return;
+    case vector_tag:
+      put_scalar(out, v.vector_.x);
+      out.put(" ");
+      put_scalar(out, v.vector_.y);
+      out.put(" ");
+      put_scalar(out, v.vector_.z);
+      return;
+    default: CASE_NOT_HANDLED();
+  }
+}
+
+void write_items(const text_sink &out, ast_node *items, bool line_end) {
+  for (ast_node *item = items; item; item = item->next) write_item(out, item);
+  if (line_end) out.put("\n");
+}
+
+// ---- console and file input ----
+
+[[noreturn]] void end_of_input() {
+  console_printf("Error - unexpected end of file\n");
+  tsl_exit(1);
+}
+
+// A source of values: standard input or a file slot's stream.
+struct value_source {
+  FILE *stream;
+  bool file;              // a file statement: eof tested, chars untranslated
+  bool line_end_read = false;  // the last item read took the line end
+};
+
+// The end-of-file test of the file statements, before each number.
+void check_file_end(const value_source &in) {
+  if (in.file && platform_end_of_file(in.stream)) end_of_input();
+}
+
+int32_t read_integer(value_source &in) {
+  check_file_end(in);
+  int c;
+  do c = std::fgetc(in.stream);
+  while (c != EOF && std::isspace(c));
+  std::string text;
+  if (c == '-' || c == '+') {
+    text += char(c);
+    c = std::fgetc(in.stream);
+  }
+  while (c != EOF && std::isdigit(c)) {
+    text += char(c);
+    c = std::fgetc(in.stream);
+  }
+  if (c != EOF) std::ungetc(c, in.stream);
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.back()))) end_of_input();
+  errno = 0;
+  long long n = std::strtoll(text.c_str(), nullptr, 10);
+  if (errno == ERANGE || n < INT32_MIN || n > INT32_MAX) {
+    console_printf("Error - integer value read is out of range\n");
+    fatal_exit();
+  }
+  return int32_t(n);
+}
+
+float read_float(value_source &in) {
+  check_file_end(in);
+  float x;
+  if (std::fscanf(in.stream, "%g", &x) != 1) end_of_input();
+  return x;
+}
+
+double read_double(value_source &in) {
+  check_file_end(in);
+  double x;
+  if (std::fscanf(in.stream, "%lg", &x) != 1) end_of_input();
+  return x;
+}
+
+char read_char(value_source &in) {
+  int c = std::fgetc(in.stream);
+  if (c == EOF) end_of_input();
+  in.line_end_read = c == '\n';
+  if (c == '\n' && !in.file) return ' ';
+  return char(c);
+}
+
+stack_value read_value(value_source &in, type_kind kind) {
+  in.line_end_read = false;
+  switch (kind) {
+    case type_kind::char_: return make_char_value(read_char(in));
+    case type_kind::integer: return make_integer_value(read_integer(in));
+    case type_kind::scalar: return make_scalar_value(read_float(in));
+    case type_kind::complex: {
+      double re = read_double(in);
+      double im = read_double(in);
+      return make_complex_value(re, im);
+    }
+    case type_kind::vector: {
+      float x = read_float(in);
+      float y = read_float(in);
+      float z = read_float(in);
+      return make_vector_value(vec3_make(x, y, z));
+    }
+    default: CASE_NOT_HANDLED();
+  }
+}
+
+// Skips the rest of the line and its end, unless the last char read was
+// the line end itself.
+void skip_line(value_source &in) {
+  if (in.line_end_read) return;
+  int c;
+  do c = std::fgetc(in.stream);
+  while (c != EOF && c != '\n');
+}
+
+void read_vars(value_source &in, ast_node *vars, bool line) {
+  for (ast_node *var = vars; var; var = var->next) {
+    const decl_attributes *attrs = attrs_of(var);
+    type_kind kind = attrs->form->kind == type_kind::array ? attrs->form->base_element->kind
+                                                           : attrs->form->kind;
+    int g = target_address(var);
+    store_value(var, g, read_value(in, kind));
+  }
+  if (line && !(in.file && platform_end_of_file(in.stream))) skip_line(in);
+}
+
+// The slot of a file number, or a stop with the statement's message.
+file_slot &valid_file(ast_node *number, bool reading) {
+  int32_t n = eval_integer(number);
+  if (n >= 1 && n <= max_files) {
+    file_slot &slot = file_table[n];
+    if (slot.open && (reading ? slot.readable : slot.writable)) return slot;
+  }
+  console_printf(reading ? "Error - tried to read from invalid file\n"
+                         : "Error - tried to write to invalid file\n");
+  fatal_exit();
+}
+
+// ---- statements ----
+
+[[gnu::noinline]] void exec_switch(ast_node *node) {
+  stack_value v = eval_exp(node->op1.node);
+  int index;
+  switch (v.value_tag) {
+    case char_tag: index = v.byte_; break;
+    case integer_tag: index = v.integer; break;
+    default: CASE_NOT_HANDLED();
+  }
+  ast_node *chosen = index >= 0 && index < switch_array_size ? node->op2.cases->cases[index] : nullptr;
+  exec_stmts(chosen ? chosen : node->op3.node);
+}
+
+void exec_for(ast_node *node) {
+  int64_t first = eval_integer(node->op2.node);
+  int64_t last = eval_integer(node->op3.node);
+  ast_node *counter = node->op1.node;
+  for (int64_t i = first; i <= last; i++) {
+    store_value(counter, target_address(counter), make_integer_value(int32_t(i)));
+    exec_stmts(node->op4.node);
+  }
+}
+
+[[gnu::noinline]] void exec_for_each(ast_node *node) {
+  ast_node *counter = node->op1.node;
+  ast_node *array = array_ref(node->op2.node);
+  bool array_counter = is_array_ref(counter);
+  if (array->op4.indexes) eval_index_list(array->op4.indexes);
+  if (array_counter && array_ref(counter)->op4.indexes)
+    eval_index_list(array_ref(counter)->op4.indexes);
+  int d = array_counter ? array_ref(counter)->op5.i : 0;
+  int ia = index_count(array);
+  for (int k = 0; k < d; k++) {
+    ast_node *c = array_ref(counter);
+    int ic = index_count(c);
+    int64_t a_extent = int64_t(array_high_bound(array, ia + k)) - array_low_bound(array, ia + k);
+    int64_t c_extent = int64_t(array_high_bound(c, ic + k)) - array_low_bound(c, ic + k);
+    if (a_extent != c_extent) {
+      console_printf("Error - index in for each stmt does not match the\n");
+      console_printf("        size of the array element that it matches\n");
+      tsl_exit(1);
+    }
+  }
+  int64_t n = int64_t(array_high_bound(array, ia + d)) - array_low_bound(array, ia + d) + 1;
+  if (n <= 0) return;
+  int s = 1, c_address;
+  if (array_counter) {
+    c_address = array_element_address(array_ref(counter), &s);
+  } else {
+    c_address = target_address(counter);
+  }
+  int size;
+  int a_address = array_element_address(array, &size);
+  for (int64_t i = 0; i < n; i++) {
+    int block = a_address + int(i * s);
+    copy_slots(block, c_address, s);
+    exec_stmts(node->op3.node);
+    copy_slots(c_address, block, s);
+  }
+}
+
+[[gnu::noinline]] void exec_read(ast_node *vars, bool line) {
+  poll_events();
+  value_source in{stdin, false};
+  read_vars(in, vars, line);
+}
+
+[[gnu::noinline]] void exec_fread(ast_node *node, bool line) {
+  poll_events();
+  file_slot &slot = valid_file(node->op1.node, true);
+  value_source in{slot.stream, true};
+  read_vars(in, node->op2.node, line);
+}
+
+[[gnu::noinline]] void exec_write(ast_node *node) {
+  poll_events();
+  write_items(text_sink{nullptr}, node->op1.node, node->kind == writeln_stmt);
+}
+
+[[gnu::noinline]] void exec_fwrite(ast_node *node) {
+  poll_events();
+  file_slot &slot = valid_file(node->op1.node, false);
+  write_items(text_sink{slot.stream}, node->op2.node, node->kind == fwriteln_stmt);
+}
+
+[[gnu::noinline]] void exec_fclose(ast_node *node) {
+  int32_t n = eval_integer(node->op1.node);
+  if (n < 1 || n > max_files || !file_table[n].open) return;
+  platform_close_file(file_table[n].stream);
+  file_table[n] = file_slot{};
+}
+
+// The end of a call: the return block, the frame, the cached instances
+// of the units declared inside.
+void end_call(ast_node *call, ast_node *unit) {
+  exec_stmts(call->op4.node);
+  pop_frame();
+  free_nested_insts(unit);
+}
+
+void exec_procedure_call(ast_node *call) {
+  ast_node *unit = bind_call_args(call);
+  exec_stmts(unit->op7.node);
+  if (int g = builtin_unit_offset(unit)) {
+    call_prim_unit(g);
+  } else {
+    exec_stmts(unit->op8.node);
+  }
+  end_call(call, unit);
+}
+
+// Objects and the shape and light statements run through the scene
+// layer's hook; without one they stop.
+[[gnu::noinline]] void exec_object_call(ast_node *call) {
+  if (object_stmt_hook) {
+    object_stmt_hook(call);
+    return;
+  }
+  ast_node *unit = called_unit(call->op1.node);
+  if (int g = builtin_unit_offset(unit)) prim_not_available(g);
+  unit_not_available("object", unit);
+}
+
+[[gnu::noinline]] void exec_picture_call(ast_node *call) {
+  if (picture_stmt_hook) {
+    picture_stmt_hook(call);
+    return;
+  }
+  unit_not_available("picture", called_unit(call->op1.node));
+}
+
+[[gnu::noinline]] void exec_anim_call(ast_node *call) {
+  current_frame_number = starting_frame;
+  set_slot_value(prim_offset(frame_number_index), make_integer_value(current_frame_number));
+  animating = 1;
+  ast_node *unit = bind_call_args(call);
+  exec_stmts(unit->op7.node);
+  exec_stmts(unit->op8.node);
+  end_call(call, unit);
+  animating = 0;
+}
+
+void exec_stmt(ast_node *node) {
+  switch (node->kind) {
+    case root:
+      reserve_global_frame(node);
+      exec_stmts(node->op3.node);
+      exec_stmts(node->op2.node);
+      return;
+    case data_decl:
+      // A simple declaration without an initial value keeps its slot.
+      if ((node->op1.bounds || node->op3.node) && !node->op2.node->op6.attrs->static_)
+        exec_data_decl(node);
+      return;
+    case procedure_decl:
+    case function_decl:
+    case shader_decl:
+    case object_decl:
+    case picture_decl:
+    case anim_decl: exec_unit_decl(node); return;
+    case assignment: exec_assignment(node->op1.node, node->op2.node); return;
+    case if_then_else:
+      exec_stmts(eval_boolean(node->op1.node) ? node->op2.node : node->op3.node);
+      return;
+    case switch_: exec_switch(node); return;
+    case while_loop:
+      while (eval_boolean(node->op1.node)) exec_stmts(node->op2.node);
+      return;
+    case for_loop: exec_for(node); return;
+    case for_each: exec_for_each(node); return;
+    case read_stmt:
+    case readln_stmt: exec_read(node->op1.node, node->kind == readln_stmt); return;
+    case write_stmt:
+    case writeln_stmt: exec_write(node); return;
+    case fread_stmt:
+    case freadln_stmt: exec_fread(node, node->kind == freadln_stmt); return;
+    case fwrite_stmt:
+    case fwriteln_stmt: exec_fwrite(node); return;
+    case fclose_stmt: exec_fclose(node); return;
+    case procedure_stmt: exec_procedure_call(node); return;
+    case object_stmt: exec_object_call(node); return;
+    case picture_stmt: exec_picture_call(node); return;
+    case anim_stmt: exec_anim_call(node); return;
+    default: CASE_NOT_HANDLED();
+  }
+}
+}  // namespace
+
+void set_run_resets_hook(void (*hook)()) { run_resets_hook = hook; }
+
+void set_unit_stmt_hooks(void (*object_stmt)(ast_node *call),
+                         void (*picture_stmt)(ast_node *call)) {
+  object_stmt_hook = object_stmt;
+  picture_stmt_hook = picture_stmt;
+}
+
+void interpret(ast_node *root) {
+  animating = 0;
+  current_frame_number = starting_frame;
+  if (!root || root->kind != node_kind::root) {
+    console_printf("Error - interpreter error\n");
+    fatal_exit();
+  }
+  if (run_resets_hook) run_resets_hook();
+  reserve_global_frame(root);
+  init_static_vars(root);
+  exec_stmts(root);
+}
+
+void init_static_vars(ast_node *list) {
+  for (ast_node *node = list; node; node = node->next) {
+    switch (node->kind) {
+      case root: init_static_vars(node->op3.node); break;
+      case procedure_decl:
+      case function_decl:
+      case shader_decl:
+      case object_decl:
+      case picture_decl:
+      case anim_decl:
+        init_static_vars(node->op5.node);
+        init_static_vars(node->op7.node);
+        init_static_vars(node->op9.node);
+        break;
+      case data_decl:
+        if (node->op2.node->op6.attrs->static_) exec_data_decl(node);
+        break;
+      default: break;
+    }
+  }
+}
+
+void exec_stmts(ast_node *list) {
+  for (ast_node *node = list; node; node = node->next) exec_stmt(node);
+}
+
+void exec_assignment(ast_node *target, ast_node *exp) {
+  const decl_attributes *attrs = attrs_of(target);
+  bool whole_array = array_ref(target)->kind == identifier && array_ref(target)->op5.i > 0;
+  if (whole_array) {
+    assign_whole_array(target, exp);
+    return;
+  }
+  int g = target_address(target);
+  if (attrs && attrs->form && is_unit_kind(attrs->form->kind)) {
+    // A call through the target runs the unit stored here, in the frame
+    // that declared it.
+    stack_value v = eval_exp(exp);
+    set_slot_value(g, v);
+    if (v.value_tag == unit_tag && v.unit) {
+      int from = exp->kind == identifier ? var_index(exp->op1.i, exp->op2.i, exp->op3.i) : -1;
+      set_unit_binding(g, v.unit, unit_value_base(from, v.unit));
+    }
+    return;
+  }
+  store_exp(target, g, exp);
+}

@@ -1,0 +1,169 @@
+// Unit calls and parameter binding.
+#include "lang/run/params.h"
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "base/console.h"
+#include "lang/core/data_types.h"
+#include "base/error_stops.h"
+#include "lang/core/identifiers.h"
+#include "lang/run/inst_cache.h"
+#include "lang/run/interpreter.h"
+#include "lang/core/stacks.h"
+#include "lang/core/syntax_tree.h"
+
+namespace {
+// The native stack: where the run started and how much of it calls may
+// use. Each nested KEPL call takes a few native frames of the statement
+// and expression walkers.
+uintptr_t native_stack_start = 0;
+uintptr_t native_stack_budget = 0;
+
+constexpr uintptr_t largest_budget = uintptr_t(256) << 20;
+
+uintptr_t stack_budget() {
+  rlimit limit{};
+  uintptr_t size = uintptr_t(8) << 20;
+  if (getrlimit(RLIMIT_STACK, &limit) == 0)
+    size = limit.rlim_cur == RLIM_INFINITY ? largest_budget : uintptr_t(limit.rlim_cur);
+  if (size > largest_budget) size = largest_budget;
+  return size / 4 * 3;  // the rest for the built-ins and the renderers
+}
+
+void check_call_depth() {
+  uintptr_t here = uintptr_t(__builtin_frame_address(0));
+  if (native_stack_start > here && native_stack_start - here > native_stack_budget) {
+    console_printf("Error - unit calls nested too deeply\n");
+    fatal_exit();
+  }
+}
+
+// The declaring frame of each unit value stored, by the global offset of
+// its slot: a unit declared in a recursive unit has one declaring frame
+// per level, so the base recorded in its declaration is only the latest.
+struct unit_binding {
+  ast_node *unit;
+  int base;
+};
+std::vector<unit_binding> unit_bindings;
+
+// The base of the frame that holds the callee's name: the new frame's
+// static link (the callee's reference may reach it through dynamic hops).
+int callee_scope_base(const ast_node *ref) {
+  return var_index(ref->op1.i, ref->op2.i, ref->op3.i) - ref->op1.i + 1;
+}
+
+// The unit a call runs, read from the callee's slot: a unit variable or
+// parameter holds the unit it was given at this level of the run.
+ast_node *unit_of_call(const ast_node *call, int g) {
+  ast_node *callee = call->op1.node;
+  stack_value v = get_slot_value(g);
+  ast_node *unit = v.value_tag == unit_tag && v.unit ? v.unit : callee;
+  if (unit == callee && callee && callee->op4.node) unit = callee->op4.node;
+  return unit;
+}
+
+bool is_unit_decl(const ast_node *node) {
+  return node->kind >= node_kind::procedure_decl && node->kind <= node_kind::anim_decl;
+}
+}  // namespace
+
+ast_node *called_unit(ast_node *callee) {
+  return callee->op4.node ? callee->op4.node : callee;
+}
+
+std::string unit_name(const ast_node *unit) {
+  const ast_node *name = unit ? unit->op3.node : nullptr;
+  const decl_attributes *attrs = name ? name->op6.attrs : nullptr;
+  return attrs && attrs->ident ? copy_id_name(attrs->ident) : std::string("?");
+}
+
+void unit_not_available(const char *what, const ast_node *unit) {
+  console_printf("Error - the %s %s can not run\n", what, unit_name(unit).c_str());
+  console_printf("        in this version of tsl.\n");
+  fatal_exit();
+}
+
+int builtin_unit_offset(const ast_node *unit) {
+  const ast_node *name = unit->op3.node;
+  if (!name || !name->op6.attrs || !name->op6.attrs->builtin) return 0;
+  return name->op1.i;
+}
+
+void copy_unit_value(ast_node *target, ast_node *source) {
+  target->op1.i = source->op1.i;
+  target->op7.node = source->op7.node;
+  target->op8.node = source->op8.node;
+  target->op4.node = source;
+}
+
+ast_node *bind_call_args(ast_node *call) {
+  check_call_depth();
+  const ast_node *ref = call->op2.node;
+  int g = var_index(ref->op1.i, ref->op2.i, ref->op3.i);
+  ast_node *unit = unit_of_call(call, g);
+  ast_node *callee = call->op1.node ? call->op1.node : unit;
+  if (unit != callee && callee->op4.node != unit) copy_unit_value(callee, unit);
+  if (ref->op3.i == 0) {
+    push_frame(ref->op2.i);
+  } else {
+    int c = callee_scope_base(ref);
+    push_frame(0);
+    set_static_link(c);
+  }
+  int size = callee->op1.i > unit->op1.i ? callee->op1.i : unit->op1.i;
+  reserve_slots(size);
+  if (unit == callee) {
+    exec_stmts(callee->op5.node);
+    exec_stmts(callee->op6.node);
+    exec_stmts(call->op3.node);
+    exec_stmts(callee->op9.node);
+    return unit;
+  }
+  // Through a unit value: the unit's own sections see its declaring
+  // frame, the callee's sections and the arguments the caller's.
+  int c = stack_slot(stack_base()).integer;
+  int d = unit_value_base(g, unit);
+  set_static_link(d);
+  exec_stmts(unit->op5.node);
+  exec_stmts(unit->op6.node);
+  set_static_link(c);
+  exec_stmts(callee->op5.node);
+  exec_stmts(callee->op6.node);
+  exec_stmts(call->op3.node);
+  set_static_link(d);
+  exec_stmts(unit->op9.node);
+  set_static_link(c);
+  exec_stmts(callee->op9.node);
+  set_static_link(d);
+  return unit;
+}
+
+void set_unit_binding(int g, ast_node *unit, int base) {
+  if (g < 0) return;
+  if (size_t(g) >= unit_bindings.size())
+    unit_bindings.resize(size_t(g) + 1 + unit_bindings.size() / 2);
+  unit_bindings[size_t(g)] = unit_binding{unit, base};
+}
+
+int unit_value_base(int g, const ast_node *unit) {
+  if (g >= 0 && size_t(g) < unit_bindings.size() && unit_bindings[size_t(g)].unit == unit)
+    return unit_bindings[size_t(g)].base;
+  return unit->op2.i;
+}
+
+void free_nested_insts(ast_node *unit) {
+  for (const ast_node *d = unit->op7.node; d; d = d->next) {
+    if (is_unit_decl(d) && d->op10.decl) free_unit_insts(d->op10.decl->serial);
+  }
+}
+
+void reset_params() {
+  init_inst_cache();
+  unit_bindings.clear();
+  native_stack_start = uintptr_t(__builtin_frame_address(0));
+  native_stack_budget = stack_budget();
+}

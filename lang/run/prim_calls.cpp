@@ -1,0 +1,41 @@
+#include "lang/run/prim_calls.h"
+
+#include "lang/core/stacks.h"
+#include "lang/run/params.h"
+
+namespace {
+prim_handler handlers[prim_index_count];
+void (*variable_hook)(int) = nullptr;
+
+// The built-in unit's declaration in its slot, or null.
+const ast_node *prim_unit(int global_offset) {
+  stack_value v = get_slot_value(global_offset);
+  return v.value_tag == unit_tag ? v.unit : nullptr;
+}
+}  // namespace
+
+void register_prim_handler(prim_index index, prim_handler handler) {
+  handlers[index] = handler;
+}
+
+void call_prim_unit(int g) {
+  int index = prim_index_of_offset(g);
+  prim_handler handler = index >= 0 ? handlers[index] : nullptr;
+  if (!handler) prim_not_available(g);
+  handler(g);
+}
+
+void set_prim_variable_hook(void (*hook)(int)) { variable_hook = hook; }
+
+void assign_prim_variable(int g) {
+  if (variable_hook) variable_hook(g);
+}
+
+std::string prim_unit_name(int g) { return unit_name(prim_unit(g)); }
+
+void prim_not_available(int g) { unit_not_available("built-in", prim_unit(g)); }
+
+void reset_prim_calls() {
+  for (prim_handler &h : handlers) h = nullptr;
+  variable_hook = nullptr;
+}

@@ -1,0 +1,39 @@
+// How the run time reaches the built-ins of kepl_prims: the built-ins
+// layer registers a handler for each built-in procedure and function it
+// runs, indexed by built-in number, and one hook for the stores into the
+// built-in variables. The interpreter includes nothing of the built-ins.
+#pragma once
+
+#include <string>
+
+#include "lang/core/prim_binding.h"
+
+// A handler runs a built-in procedure or function in place of a body, in
+// the built-in's own frame: its arguments are locals 1.., and a function
+// stores its result in its return variable. Given the built-in's global
+// offset.
+using prim_handler = void (*)(int global_offset);
+
+// Enters the handler of a built-in; a later call replaces it.
+void register_prim_handler(prim_index index, prim_handler handler);
+
+// Runs the built-in unit whose name is at the global offset: its handler,
+// or the stop "the built-in ... can not run" when it has none.
+void call_prim_unit(int global_offset);
+
+// The hook that performs the effect of a new value stored at the global
+// offset of a built-in state variable.
+void set_prim_variable_hook(void (*hook)(int global_offset));
+
+// Called after every store into a built-in variable.
+void assign_prim_variable(int global_offset);
+
+// The name that kepl_prims gives the built-in unit at a global offset.
+std::string prim_unit_name(int global_offset);
+
+// Stops with "Error - the built-in ... can not run" and its second line.
+[[noreturn]] void prim_not_available(int global_offset);
+
+// Forgets every handler and the hook (for tests that run without the
+// built-ins layer).
+void reset_prim_calls();

@@ -1,0 +1,37 @@
+#include "platform/frame_pump.h"
+
+#include <cstdio>
+
+#include "platform/events.h"
+#include "platform/process_exit.h"
+
+int quit_flag = 0;
+int last_key = 0;
+unsigned long mouse_window = 0;
+float mouse_x = 0;
+float mouse_y = 0;
+int mouse_buttons[4];
+unsigned long current_picture_window_id = 0;
+
+void poll_events() {
+  platform_dispatch_pending_events();
+  std::fflush(stdout);
+  if (quit_flag == 1 || last_key == 27) tsl_exit(0);
+}
+
+bool wait_and_poll_events() {
+  if (!platform_wait_for_event()) return false;
+  poll_events();
+  return true;
+}
+
+void reset_frame_pump() {
+  quit_flag = 0;
+  last_key = 0;
+}
+
+void reset_mouse_state() {
+  mouse_window = 0;
+  mouse_x = mouse_y = 0;
+  for (int &b : mouse_buttons) b = 0;
+}

@@ -1,0 +1,36 @@
+// The frame pump: long-running work calls poll_events as it goes, and the
+// window procedures run inside it. The input state that the window
+// procedures write and the input built-ins read lives here too.
+#pragma once
+
+// Set by the first close of the console window and when a picture window
+// is destroyed; the next poll_events then ends the process.
+extern int quit_flag;
+
+// The virtual-key code of the last key pressed in a picture window.
+extern int last_key;
+
+// Mouse state: the window of the last mouse move, its position there, and
+// the buttons held (index 1 left, 2 right, 3 middle; 1 while held).
+extern unsigned long mouse_window;
+extern float mouse_x;
+extern float mouse_y;
+extern int mouse_buttons[4];
+
+// The X id of the current picture window (0 while there is none): the
+// mouse position counts only in it.
+extern unsigned long current_picture_window_id;
+
+// Dispatches every pending window event without blocking; then exits with
+// status 0 when quit_flag is set or the last key was Escape (27).
+void poll_events();
+
+// Blocks until a window event arrives (windowed) and then pumps.
+// Returns false at once when there is no display to wait on.
+bool wait_and_poll_events();
+
+// Clears quit_flag and last_key.
+void reset_frame_pump();
+
+// Clears the mouse state.
+void reset_mouse_state();

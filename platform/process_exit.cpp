@@ -1,0 +1,29 @@
+#include "platform/process_exit.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+constexpr int max_exit_hooks = 8;
+void (*exit_hooks[max_exit_hooks])();
+int exit_hook_count = 0;
+void (*exit_flush)() = nullptr;
+bool exiting = false;
+}  // namespace
+
+void at_tsl_exit(void (*hook)()) {
+  if (exit_hook_count < max_exit_hooks) exit_hooks[exit_hook_count++] = hook;
+}
+
+void set_exit_flush(void (*flush)()) { exit_flush = flush; }
+
+void tsl_exit(int status) {
+  if (!exiting) {  // a hook that stops again must not loop
+    exiting = true;
+    if (exit_flush) exit_flush();
+    for (int i = exit_hook_count - 1; i >= 0; i--) exit_hooks[i]();
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status & 0xff);
+}

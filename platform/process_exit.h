@@ -1,0 +1,16 @@
+// The one way tsl ends: flushes what is pending, runs the exit hooks and
+// ends the process with a status.
+#pragma once
+
+// Ends the process with the given status (taken modulo 256): first the
+// flush set by set_exit_flush, then the hooks of at_tsl_exit, latest
+// first. Every exit path of tsl goes through here.
+[[noreturn]] void tsl_exit(int status);
+
+// Hooks run by tsl_exit before the process ends (the display connection);
+// at most a few, registered at start-up.
+void at_tsl_exit(void (*hook)());
+
+// The flush that tsl_exit runs before any hook (the console's pending
+// line). One.
+void set_exit_flush(void (*flush)());

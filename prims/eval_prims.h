@@ -1,0 +1,13 @@
+// The built-in functions of kepl_prims that answer about the display, the
+// current transformation, the mouse, the keyboard and the clock.
+//
+// A built-in function is called like any function: its arguments are
+// bound in locals 1.. of its frame and it stores its result, with its
+// tag, in the local after them (its return variable).
+#pragma once
+
+// Run-start reset.
+void init_eval_prims();
+
+// Registers the built-in functions run here.
+void register_prim_functions();

@@ -1,0 +1,197 @@
+// The built-in state variables and procedures of kepl_prims.
+#include "prims/prim_variables.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lang/run/arrays.h"
+#include "base/console.h"
+#include "lang/core/data_types.h"
+#include "base/run_options.h"
+#include "base/error_stops.h"
+#include "prims/interp_prims.h"
+#include "lang/run/interpreter.h"
+#include "lang/run/prim_calls.h"
+#include "lang/run/params.h"
+#include "lang/run/platform_ops.h"
+#include "lang/core/stacks.h"
+#include "lang/core/syntax_tree.h"
+#include "display/picture_geometry.h"
+#include "scene/state_vars.h"
+
+namespace {
+void check_version(float version) {
+  if (version == kepl_prims_version) return;
+  console_printf("Error - Your kepl_prims file does not match\n");
+  console_printf("        the version number of your program.\n");
+  console_printf("        Please use the correct kepl_prims file\n");
+  console_printf("        for your version of the executable.\n");
+  console_printf("        Version number of kepl_prims = %2.2f\n", double(version));
+  console_printf("        Version number of executable = %2.2f\n", double(kepl_prims_version));
+  fatal_exit();
+}
+
+// The renderer's value of an enumerated variable; a language value
+// outside the enumeration stops.
+int mapped_value(int (*map)(int), int value, const char *name) {
+  int mapped = map(value);
+  if (mapped < 0) {
+    console_printf("Error - %ld is not a valid value of %s\n", long(value), name);
+    fatal_exit();
+  }
+  return mapped;
+}
+
+// The state variables that are copies of one render-state global.
+template <class T>
+struct copied_variable {
+  int index;
+  T *global;
+};
+const copied_variable<float> scalar_variables[] = {
+    {roll_index, &roll},
+    {yaw_index, &yaw},
+    {pitch_index, &pitch},
+    {field_of_view_index, &field_of_view},
+    {aspect_ratio_index, &aspect_ratio},
+    {fog_factor_index, &fog_factor},
+    {min_feature_size_index, &min_feature_size},
+    {min_ray_weight_index, &min_ray_weight},
+    {stereo_index, &stereo},
+};
+const copied_variable<vec3> vector_variables[] = {
+    {eye_index, &eye},
+    {lookat_index, &lookat},
+    {ambient_color_index, &ambient_color},
+    {background_index, &background},
+    {left_color_index, &left_color},
+    {right_color_index, &right_color},
+};
+const copied_variable<int32_t> integer_variables[] = {
+    {width_index, &picture_width},
+    {height_index, &picture_height},
+    {h_center_index, &h_center},
+    {v_center_index, &v_center},
+    {facets_index, &facets},
+    {max_reflections_index, &max_reflections},
+    {max_refractions_index, &max_refractions},
+    {supersampling_index, &supersampling},
+};
+const copied_variable<bool> boolean_variables[] = {
+    {antialiasing_index, &antialiasing},
+    {logo_index, &logo_on},
+    {frame_index, &frame_on},
+    {show_pictures_index, &show_pictures},
+    {save_pictures_index, &save_pictures},
+};
+
+// Copies the slot into the global of the index when a table has it.
+template <class T, std::size_t n>
+bool copy_variable(const copied_variable<T> (&table)[n], int index, T (*read)(int), int g) {
+  for (const copied_variable<T> &v : table) {
+    if (v.index != index) continue;
+    *v.global = read(g);
+    return true;
+  }
+  return false;
+}
+
+bool copy_simple_variable(int index, int g) {
+  return copy_variable(scalar_variables, index, get_slot_scalar, g) ||
+         copy_variable(vector_variables, index, get_slot_vector, g) ||
+         copy_variable(integer_variables, index, get_slot_integer, g) ||
+         copy_variable(boolean_variables, index, get_slot_boolean, g);
+}
+
+template <class E>
+void assign_enum(E &target, int (*map)(int), int g, const char *name) {
+  target = E(mapped_value(map, get_slot_integer(g), name));
+}
+
+// The identifier node of a built-in unit's first parameter: its address
+// reaches the argument in the unit's own frame.
+ast_node *first_parameter(int global_offset) {
+  ast_node *unit = get_slot_pointer(global_offset);
+  ast_node *decl = unit ? unit->op5.node : nullptr;
+  if (!decl || decl->kind != node_kind::data_decl) CASE_NOT_HANDLED();
+  return decl->op2.node;
+}
+
+// The characters of an array of char argument, up to the first zero.
+std::string char_array_text(ast_node *var) {
+  int count = array_element_count(var);
+  int size;
+  int first = array_element_address(var, &size);
+  std::string text;
+  for (int i = 0; i < count; i++) {
+    char c = get_slot_char(first + i);
+    if (c == '\0') break;
+    text += c;
+  }
+  return text;
+}
+}  // namespace
+
+void assign_prim_state(int g) {
+  int index = prim_index_of_offset(g);
+  if (copy_simple_variable(index, g)) return;
+  switch (index) {
+    case version_index: check_version(get_slot_scalar(g)); return;
+    case projection_index: assign_enum(projection, map_projection, g, "projection"); return;
+    case coord_system_index: assign_enum(coord_system, map_coord_system, g, "coord_system"); return;
+    // The attributes of the object being built take these too once the
+    // object attribute stack exists; the render state takes them now.
+    case render_mode_index: assign_enum(render_mode, map_render_mode, g, "render_mode"); return;
+    case edge_mode_index: assign_enum(edge_mode, map_edge_mode, g, "edge_mode"); return;
+    case shading_index: assign_enum(shading, map_shading, g, "shading"); return;
+    case color_index:
+    case shadows_index:
+    case reflections_index:
+    case refractions_index: return;
+    case scanning_index: assign_enum(scanning, map_scanning, g, "scanning"); return;
+    case double_buffer_index: return;  // the display's hold flag
+    case cursor_index:
+      cursor_on = get_slot_boolean(g);
+      if (cursor_on)
+        platform_show_cursor();
+      else
+        platform_hide_cursor();
+      return;
+    case file_format_index:
+      mapped_value(map_file_format, get_slot_integer(g), "file_format");
+      return;
+    case frame_number_index:
+      if (current_frame_number == 0) set_slot_value(g, make_integer_value(starting_frame));
+      current_frame_number = get_slot_integer(g);
+      return;
+    // The current transformation takes these once the object and
+    // shader transformation stacks exist.
+    case origin_index:
+    case x_axis_index:
+    case y_axis_index:
+    case z_axis_index: return;
+    default:
+      if (index >= sphere_color_index && index <= volume_color_index) {
+        kind_colors[index - sphere_color_index + 1] = get_slot_vector(g);
+        return;
+      }
+      CASE_NOT_HANDLED();
+  }
+}
+
+namespace {
+// The built-in procedures that do their work here; the rest stop as
+// not available until their modules exist.
+void beep_procedure(int) { platform_beep(); }
+void show_text_procedure(int) { platform_show_text(); }
+void hide_text_procedure(int) { platform_hide_text(); }
+void system_procedure(int g) { platform_system(char_array_text(first_parameter(g))); }
+}  // namespace
+
+void register_prim_variables() {
+  set_prim_variable_hook(assign_prim_state);
+  register_prim_handler(beep_index, beep_procedure);
+  register_prim_handler(show_text_index, show_text_procedure);
+  register_prim_handler(hide_text_index, hide_text_procedure);
+  register_prim_handler(system_index, system_procedure);
+}

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header of a layer above its own, or
+# a header that is private to another folder. The layers, bottom up:
+#   platform base lang/core {lang/front lang/run} display scene zrender
+#   raytrace prims app
+# lang/front and lang/run both stand on lang/core and do not include each
+# other. editor/ stands apart and includes only base/. Tests may include
+# anything.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+# The rank of a folder; front and run share one.
+rank() {
+  case "$1" in
+    platform) echo 0 ;;
+    base) echo 1 ;;
+    lang/core) echo 2 ;;
+    lang/front | lang/run) echo 3 ;;
+    display) echo 4 ;;
+    scene) echo 5 ;;
+    zrender) echo 6 ;;
+    raytrace) echo 7 ;;
+    prims) echo 8 ;;
+    app) echo 9 ;;
+    *) echo -1 ;;
+  esac
+}
+
+failures=0
+while IFS= read -r file; do
+  folder="$(dirname "$file")"
+  while IFS= read -r header; do
+    [ -n "$header" ] || continue
+    target="$(dirname "$header")"
+    if [ "$folder" = editor ]; then
+      case "$target" in editor | base) continue ;; esac
+      echo "$file includes $header: the editor includes only base/"
+      failures=$((failures + 1))
+      continue
+    fi
+    # Headers ending _x11.h hold X types and stay inside platform/.
+    if [[ "$header" == *_x11.h && "$folder" != platform ]]; then
+      echo "$file includes $header: X11 stays inside platform/"
+      failures=$((failures + 1))
+      continue
+    fi
+    from="$(rank "$folder")"
+    to="$(rank "$target")"
+    [ "$to" -ge 0 ] || continue
+    if [ "$to" -gt "$from" ] || { [ "$to" -eq "$from" ] && [ "$target" != "$folder" ]; }; then
+      echo "$file includes $header: $target is not below $folder"
+      failures=$((failures + 1))
+    fi
+  done < <(grep -oP '^\s*#\s*include\s+"\K[^"]+' "$file" || true)
+  # Public headers of platform/ name no X11 type.
+  if [ "$folder" != platform ] || [[ "$file" != *.h ]] || [[ "$file" == *_x11.h ]]; then continue; fi
+  if grep -qE '#\s*include\s+<X11/' "$file"; then
+    echo "$file: a public platform header includes X11"
+    failures=$((failures + 1))
+  fi
+done < <(git ls-files -co --exclude-standard -- '*.h' '*.cpp' | grep -v '^tests/\|^bench/\|/tests/')
+
+if [ "$failures" -gt 0 ]; then
+  echo "check_layers: $failures include(s) run against the layering"
+  exit 1
+fi
+echo "check_layers: every include runs downward"
