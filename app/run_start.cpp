@@ -14,6 +14,8 @@
 #include "scene/coord_axes.h"
 #include "scene/eye.h"
 #include "scene/lighting.h"
+#include "scene/meshes.h"
+#include "scene/polygons.h"
 #include "scene/project.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
@@ -58,13 +60,13 @@ const run_reset run_resets[] = {
     {"grid_prims", nullptr},            // tessellation grids
     {"mesh_prims", nullptr},            // primitive topologies
     {"xform_b_rep", nullptr},           // per-object work arrays
-    {"polygons", nullptr},              // polygons and meshes
+    {"polygons", reset_polygons},
     {"volumes", nullptr},               // density grids and metaballs
     {"isomeshes", nullptr},             // isosurfaces
     {"attributes", reset_attributes_state},  // with the render state
     {"attr_stack", init_attr_stack},
     {"geometry", nullptr},              // object declarations and their stacks
-    {"meshes", nullptr},                // meshes
+    {"meshes", reset_mesh_counts},
     {"primitive b_reps", nullptr},      // primitive B-reps
     {"anim", nullptr},                  // object and picture id stacks
     {"raytrace", nullptr},              // the ray object database

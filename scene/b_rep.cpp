@@ -4,7 +4,7 @@
 #include "base/console.h"
 #include "base/enum_names.h"
 #include "base/error_stops.h"
-#include "base/record_blocks.h"
+#include "scene/linked_lists.h"
 
 const char *const similarity_names[3] = {"self_similar", "topo_similar", "dissimilar"};
 const char *const closure_names[2] = {"open", "closed"};
@@ -91,16 +91,6 @@ face_ref *new_face_ref() { return face_ref_records.take(); }
 directed_edge *new_directed_edge() { return directed_edge_records.take(); }
 cycle *new_cycle() { return cycle_records.take(); }
 face *new_face() { return face_records.take(); }
-
-// Gives every record of a list linked through next back to its pool.
-template <class T>
-static void give_list(record_pool<T> &pool, T *list) {
-  while (list) {
-    T *next = list->next;
-    pool.give(list);
-    list = next;
-  }
-}
 
 void free_geometry(geometry *&g) {
   if (!g) return;
