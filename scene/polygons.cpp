@@ -43,6 +43,36 @@ static Vertex *push_vertex(record_list<Vertex> &records, Loop *loop, int &count)
   return v;
 }
 
+// A vertex that is only a position.
+template <class Loop, class Vertex>
+static void push_position(record_list<Vertex> &records, Loop *loop, int &count, double x,
+                          double y, double z) {
+  Vertex *v = push_vertex(records, loop, count);
+  v->x = float(x);
+  v->y = float(y);
+  v->z = float(z);
+}
+
+// A record and its vertex list back to their free lists.
+template <class Record, class Vertex>
+static void free_record(record_list<Record> &records, record_list<Vertex> &vertices,
+                        Record *&r) {
+  if (!r) return;
+  give_list(vertices, r->vertices);
+  records.give(r);
+  r = nullptr;
+}
+
+// Every loop of a chain (an outline and its holes) and their vertices.
+template <class Loop, class Vertex>
+static void free_loops(record_list<Loop> &loops, record_list<Vertex> &vertices, Loop *&first) {
+  while (first) {
+    Loop *next_loop = first->next;
+    free_record(loops, vertices, first);
+    first = next_loop;
+  }
+}
+
 polygon *new_polygon() { return polygon_records.take(); }
 
 void add_polygon_vertex(polygon *p, vec3 position, vec3 parametric) {
@@ -51,14 +81,7 @@ void add_polygon_vertex(polygon *p, vec3 position, vec3 parametric) {
   v->parametric = parametric;
 }
 
-void free_polygon(polygon *&p) {
-  while (p) {
-    polygon *next_loop = p->next;
-    give_list(polygon_vertex_records, p->vertices);
-    polygon_records.give(p);
-    p = next_loop;
-  }
-}
+void free_polygon(polygon *&p) { free_loops(polygon_records, polygon_vertex_records, p); }
 
 shaded_polygon *new_shaded_polygon() { return shaded_polygon_records.take(); }
 
@@ -73,12 +96,7 @@ shaded_polygon_vertex *add_shaded_polygon_vertex(shaded_polygon *p, vec3 positio
 }
 
 void free_shaded_polygon(shaded_polygon *&p) {
-  while (p) {
-    shaded_polygon *next_loop = p->next;
-    give_list(shaded_polygon_vertex_records, p->vertices);
-    shaded_polygon_records.give(p);
-    p = next_loop;
-  }
+  free_loops(shaded_polygon_records, shaded_polygon_vertex_records, p);
 }
 
 mesh *new_mesh() { return mesh_records.take(); }
@@ -126,31 +144,15 @@ void free_mesh(mesh *&m) {
 points *new_points() { return points_records.take(); }
 
 void add_point_vertex(points *p, double x, double y, double z) {
-  point_vertex *v = push_vertex(point_vertex_records, p, p->count);
-  v->x = float(x);
-  v->y = float(y);
-  v->z = float(z);
+  push_position(point_vertex_records, p, p->count, x, y, z);
 }
 
-void free_points(points *&p) {
-  if (!p) return;
-  give_list(point_vertex_records, p->vertices);
-  points_records.give(p);
-  p = nullptr;
-}
+void free_points(points *&p) { free_record(points_records, point_vertex_records, p); }
 
 lines *new_lines() { return lines_records.take(); }
 
 void add_line_vertex(lines *l, double x, double y, double z) {
-  line_vertex *v = push_vertex(line_vertex_records, l, l->count);
-  v->x = float(x);
-  v->y = float(y);
-  v->z = float(z);
+  push_position(line_vertex_records, l, l->count, x, y, z);
 }
 
-void free_lines(lines *&l) {
-  if (!l) return;
-  give_list(line_vertex_records, l->vertices);
-  lines_records.give(l);
-  l = nullptr;
-}
+void free_lines(lines *&l) { free_record(lines_records, line_vertex_records, l); }

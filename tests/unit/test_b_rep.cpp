@@ -6,6 +6,7 @@
 #include "base/console.h"
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
+#include "record_list_support.h"
 #include "test_support.h"
 
 namespace {
@@ -137,21 +138,6 @@ TEST_F(BRep, FreeingEmptyReferencesDoesNothing) {
   EXPECT_EQ(g, nullptr);
 }
 
-// Takes n records from a constructor as a set.
-template <class T>
-std::set<T *> take(T *(*fresh)(), int n) {
-  std::set<T *> records;
-  for (int i = 0; i < n; i++) records.insert(fresh());
-  return records;
-}
-
-template <class T>
-std::set<T *> list_records(T *list) {
-  std::set<T *> records;
-  for (; list; list = list->next) records.insert(list);
-  return records;
-}
-
 TEST_F(BRep, FreeTopologyReturnsEveryOwnedRecord) {
   topology *t = begin_topology();
   vertex *v[3];
@@ -178,13 +164,13 @@ TEST_F(BRep, FreeTopologyReturnsEveryOwnedRecord) {
   topology *freed = t;
   free_topology(t);
   EXPECT_EQ(t, nullptr);
-  EXPECT_EQ(take(new_point, 3), points);
-  EXPECT_EQ(take(new_vertex, 3), vertices);
-  EXPECT_EQ(take(new_edge, 3), edges);
-  EXPECT_EQ(take(new_edge_ref, 6), edge_refs);
-  EXPECT_EQ(take(new_face_ref, 3), face_refs);
-  EXPECT_EQ(take(new_cycle, 2), cycles);
-  EXPECT_EQ(take(new_directed_edge, 3), directed);
+  EXPECT_EQ(take_records(new_point, 3), points);
+  EXPECT_EQ(take_records(new_vertex, 3), vertices);
+  EXPECT_EQ(take_records(new_edge, 3), edges);
+  EXPECT_EQ(take_records(new_edge_ref, 6), edge_refs);
+  EXPECT_EQ(take_records(new_face_ref, 3), face_refs);
+  EXPECT_EQ(take_records(new_cycle, 2), cycles);
+  EXPECT_EQ(take_records(new_directed_edge, 3), directed);
   EXPECT_EQ(new_face(), f);
   EXPECT_EQ(new_topology(), freed);
 }
@@ -201,7 +187,7 @@ TEST_F(BRep, FreeGeometryReturnsItsThreeLists) {
   geometry *freed = g;
   free_geometry(g);
   EXPECT_EQ(g, nullptr);
-  EXPECT_EQ(take(new_point_geometry, 2), pgs);
+  EXPECT_EQ(take_records(new_point_geometry, 2), pgs);
   EXPECT_EQ(new_vertex_geometry(), vg);
   EXPECT_EQ(vg->normal_agrees, 1);
   EXPECT_EQ(new_face_geometry(), fg);

@@ -4,6 +4,7 @@
 
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
+#include "record_list_support.h"
 #include "test_support.h"
 
 namespace {
@@ -23,13 +24,6 @@ class BRepBuilder : public ::testing::Test {
   }
   topology *t = nullptr;
 };
-
-template <class T>
-int length(const T *list) {
-  int n = 0;
-  for (; list; list = list->next) n++;
-  return n;
-}
 
 std::vector<edge *> point_edges(const point *p) {
   std::vector<edge *> edges;
@@ -101,7 +95,7 @@ TEST_F(BRepBuilder, CollapsedSideLeavesTheFaceOneDirectedEdgeShort) {
   add_directed_edge(a, 1);
   add_directed_edge(b, 1);
   add_directed_edge(collapsed, 1);
-  EXPECT_EQ(length(f->cycles->directed_edges), 2);
+  EXPECT_EQ(list_length(f->cycles->directed_edges), 2);
 }
 
 TEST_F(BRepBuilder, EdgesMarkTheirPointsByKind) {
@@ -204,11 +198,11 @@ TEST_F(BRepBuilder, FaceWithAHoleHasTwoCycles) {
   cycle *hole = begin_hole();
   for (int i = 3; i < 6; i++) add_directed_edge(e[i], 1);
 
-  EXPECT_EQ(length(f->cycles), 2);
+  EXPECT_EQ(list_length(f->cycles), 2);
   EXPECT_EQ(outer->next, hole);
   EXPECT_EQ(hole->face, f);
   EXPECT_EQ(outer->directed_edges, outer_first);
-  EXPECT_EQ(length(outer->directed_edges), 3);
+  EXPECT_EQ(list_length(outer->directed_edges), 3);
   std::vector<edge *> hole_edges;
   for (directed_edge *d = hole->directed_edges; d; d = d->next) {
     hole_edges.push_back(d->edge);
@@ -265,7 +259,7 @@ TEST_F(BRepBuilder, CopiesAreFreshRecordsAppendedInOrder) {
   EXPECT_EQ(destination->vertex_geometries_tail, vg);
   expect_near(destination->face_geometries->normal, vec3_make(0, 1, 0));
   // The source is untouched.
-  EXPECT_EQ(length(source->point_geometries), 2);
+  EXPECT_EQ(list_length(source->point_geometries), 2);
 }
 
 TEST_F(BRepBuilder, BeginSurfaceMakesItsOwnTopologyAndGeometry) {

@@ -8,6 +8,7 @@
 #include "scene/b_rep_builder.h"
 #include "scene/meshes.h"
 #include "scene/polygons.h"
+#include "record_list_support.h"
 #include "test_support.h"
 
 namespace {
@@ -28,13 +29,6 @@ class Meshes : public ::testing::Test {
     return m;
   }
 };
-
-template <class T>
-std::vector<T *> list_of(T *list) {
-  std::vector<T *> records;
-  for (; list; list = list->next) records.push_back(list);
-  return records;
-}
 
 struct use {
   int edge_id;

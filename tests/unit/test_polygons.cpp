@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scene/polygons.h"
+#include "record_list_support.h"
 #include "test_support.h"
 
 namespace {
@@ -14,20 +15,6 @@ class Polygons : public ::testing::Test {
 };
 
 const vec3 A = vec3_make(0, 0, 0), B = vec3_make(1, 0, 0), C = vec3_make(0, 1, 0);
-
-template <class T>
-std::set<T *> list_records(T *list) {
-  std::set<T *> records;
-  for (; list; list = list->next) records.insert(list);
-  return records;
-}
-
-template <class T>
-std::set<T *> take(T *(*fresh)(), size_t n) {
-  std::set<T *> records;
-  while (records.size() < n) records.insert(fresh());
-  return records;
-}
 
 TEST_F(Polygons, PolygonVerticesAreKeptNewestFirst) {
   polygon *p = new_polygon();
@@ -143,7 +130,7 @@ TEST_F(Polygons, FreeingAPolygonReturnsEveryLoop) {
   polygon *reference = outline;
   free_polygon(reference);
   EXPECT_EQ(reference, nullptr);
-  EXPECT_EQ(take(new_polygon, 3), loops);
+  EXPECT_EQ(take_records(new_polygon, 3), loops);
   // The nine vertices come back before any new one.
   polygon *p = new_polygon();
   std::set<polygon_vertex *> again;
@@ -162,7 +149,7 @@ TEST_F(Polygons, FreeingAShadedPolygonReturnsItsHoles) {
   std::set<shaded_polygon *> loops = {outline, hole};
   free_shaded_polygon(outline);
   EXPECT_EQ(outline, nullptr);
-  EXPECT_EQ(take(new_shaded_polygon, 2), loops);
+  EXPECT_EQ(take_records(new_shaded_polygon, 2), loops);
   EXPECT_EQ(add_shaded_polygon_vertex(new_shaded_polygon(), B, B, B), v);
 }
 
