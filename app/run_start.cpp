@@ -9,6 +9,7 @@
 #include "prims/eval_prims.h"
 #include "prims/register_prims.h"
 #include "scene/attributes.h"
+#include "scene/bounds.h"
 #include "scene/coord_axes.h"
 #include "scene/eye.h"
 #include "scene/lighting.h"
@@ -49,7 +50,7 @@ const run_reset run_resets[] = {
     {"antialias", nullptr},             // antialiased lines
     {"noise", init_noise},
     {"logo", nullptr},                  // the logo
-    {"bounds", nullptr},                // bounds and extents
+    {"bounds", reset_unit_extents},
     {"b_rep", nullptr},                 // boundary representations
     {"triangles", nullptr},             // triangulation
     {"b_rep builder", nullptr},         // the B-rep builder
