@@ -11,6 +11,7 @@
 #include "scene/attributes.h"
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
+#include "scene/bounds.h"
 #include "scene/coord_axes.h"
 #include "scene/eye.h"
 #include "scene/lighting.h"
@@ -53,7 +54,7 @@ const run_reset run_resets[] = {
     {"antialias", nullptr},             // antialiased lines
     {"noise", init_noise},
     {"logo", nullptr},                  // the logo
-    {"bounds", nullptr},                // bounds and extents
+    {"bounds", reset_unit_extents},
     {"b_rep", init_b_rep},
     {"triangles", nullptr},             // triangulation
     {"b_rep builder", reset_b_rep_builder},
