@@ -20,6 +20,7 @@
 #include "scene/project.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
+#include "scene/volumes.h"
 
 namespace {
 // Modules whose reset lives in more than one file here.
@@ -62,7 +63,7 @@ const run_reset run_resets[] = {
     {"mesh_prims", nullptr},            // primitive topologies
     {"xform_b_rep", nullptr},           // per-object work arrays
     {"polygons", reset_polygons},
-    {"volumes", nullptr},               // density grids and metaballs
+    {"volumes", reset_volumes},
     {"isomeshes", nullptr},             // isosurfaces
     {"attributes", reset_attributes_state},  // with the render state
     {"attr_stack", init_attr_stack},
