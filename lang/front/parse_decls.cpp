@@ -31,6 +31,12 @@ struct task {
 };
 
 hashtable *include_table = nullptr;
+
+// Included files open at once: each holds a descriptor while the files it
+// includes are read, so a chain stops at a fixed depth long before the
+// process runs out of descriptors.
+constexpr int max_include_depth = 32;
+int include_depth = 0;
 std::vector<task> tasks;
 int global_statics = 0;  // static slots reserved in the global frame
 
@@ -260,6 +266,13 @@ bool parse_include(ast_node **list, ast_node **tail) {
     std::string name = string_token_text();
     int seen;
     if (!lookup_name(include_table, name, &seen)) {
+      if (include_depth >= max_include_depth) {
+        console_printf("Error - include files nested deeper than %d levels\n",
+                       max_include_depth);
+        message_printed = true;
+        parse_ok = false;
+        return false;
+      }
       if (!Open_file(name)) {
         parse_error("file not found\n");
         return false;
@@ -267,7 +280,9 @@ bool parse_include(ast_node **list, ast_node **tail) {
       insert_name(include_table, name, 1);
       next_token();
       skip_header();
+      include_depth++;
       parse_decls(list, tail);
+      include_depth--;
       if (!expect_token(tk::eof)) return false;
       close_file();
     }
@@ -694,6 +709,7 @@ void reset_front_end() {
   init_stack();
   reset_unit_declarations();
   global_statics = 0;
+  include_depth = 0;
 }
 }  // namespace
 

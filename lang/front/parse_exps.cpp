@@ -156,9 +156,18 @@ exp_type parse_relational_chain(ast_node **tree, ast_node *left, exp_type lt,
     exp_type rt = next_operand(&right);
     if (!parse_ok) return error_exp;
     ast_node *comparison = new_ast_node(assignment);
+    // A shared operand that this comparison converts is converted on a
+    // copy: the comparison before it keeps reading it in its own type.
+    ast_node *shared = result ? left : nullptr;
+    exp_type shared_type = lt;
+    if (shared) left = copy_ast(shared);
     if (binary_kind(op, comparison, &left, &right, &lt, &rt) == error_exp) {
       *tree = result ? result : left;
       return error_exp;
+    }
+    if (shared && lt == shared_type) {
+      free_ast(left);
+      exp_left(comparison) = shared;
     }
     result = result ? new_node(and_op, result, comparison) : comparison;
     left = exp_right(comparison);  // shared with the next comparison

@@ -35,8 +35,10 @@ static int descriptor_of(int g) {
 
 // Pushes a descriptor for the dimensions (declaration order) and stores a
 // stack index to it in slot var. The elements are `shared` when that is
-// not 0, else a fresh zeroed area right after the descriptor.
-static void push_descriptor(int var, const std::vector<dimension_bounds> &dims, int shared) {
+// not 0, else a fresh area right after the descriptor, each element the
+// zero of `zero_tag` (when that is not -1).
+static void push_descriptor(int var, const std::vector<dimension_bounds> &dims, int shared,
+                            int zero_tag = -1) {
   int n = int(dims.size());
   std::vector<int32_t> products(n);
   int64_t product = 1;
@@ -63,7 +65,12 @@ static void push_descriptor(int var, const std::vector<dimension_bounds> &dims, 
     push_value(make_integer_value(dims[k].high));
     push_value(make_integer_value(products[k]));
   }
-  if (!shared) reserve_slots(int(product));
+  if (shared) return;
+  int first = stack_top() - 2;
+  reserve_slots(int(product));
+  if (zero_tag < 0) return;
+  stack_value zero = tagged_value(zero_tag);
+  for (int i = 0; i < int(product); i++) set_slot_value(first + i, zero);
 }
 
 static std::vector<dimension_bounds> list_bounds(const bounds_exp *bounds) {
@@ -79,7 +86,8 @@ void allocate_array(ast_node *decl) {
   if (bounds->open)
     set_slot_value(var, make_integer_value(0));
   else
-    push_descriptor(var, list_bounds(bounds), 0);
+    push_descriptor(var, list_bounds(bounds), 0,
+                    zero_value_tag(ident_attrs(data_ident(decl))->form->base_element));
 }
 
 // The slot after the descriptor of an n-dimensional array: dimension m

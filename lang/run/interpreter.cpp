@@ -542,6 +542,7 @@ void interpret(ast_node *root) {
   }
   if (run_resets_hook) run_resets_hook();
   reserve_global_frame(root);
+  zero_declared_slots(root_decls(root));
   init_static_vars(root);
   exec_stmts(root);
 }
@@ -561,10 +562,25 @@ void init_static_vars(ast_node *list) {
         init_static_vars(unit_returns(node));
         break;
       case data_decl:
-        if (ident_attrs(data_ident(node))->static_) exec_data_decl(node);
+        if (ident_attrs(data_ident(node))->static_) {
+          int tag = zero_value_tag(ident_attrs(data_ident(node))->form);
+          if (tag >= 0) set_slot_value(ident_var_index(data_ident(node)), tagged_value(tag));
+          exec_data_decl(node);
+        }
         break;
       default: break;
     }
+  }
+}
+
+void zero_declared_slots(const ast_node *decls) {
+  for (const ast_node *d = decls; d; d = d->next) {
+    if (d->kind != node_kind::data_decl) continue;
+    const ast_node *name = data_ident(d);
+    const decl_attributes *attrs = ident_attrs(name);
+    if (attrs->static_) continue;
+    int tag = zero_value_tag(attrs->form);
+    if (tag >= 0) set_slot_value(ident_var_index(name), tagged_value(tag));
   }
 }
 

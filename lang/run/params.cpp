@@ -118,6 +118,13 @@ ast_node *bind_call_args(ast_node *call) {
   int size = unit_frame_size(callee) > unit_frame_size(unit) ? unit_frame_size(callee)
                                                              : unit_frame_size(unit);
   reserve_slots(size);
+  zero_declared_slots(unit_params(unit));
+  zero_declared_slots(unit_decls(unit));
+  zero_declared_slots(unit_returns(unit));
+  if (unit != callee) {
+    zero_declared_slots(unit_params(callee));
+    zero_declared_slots(unit_returns(callee));
+  }
   if (unit == callee) {
     exec_stmts(unit_params(callee));
     exec_stmts(unit_with_stmts(callee));
