@@ -5,7 +5,7 @@
 #include "lang/core/syntax_tree.h"
 
 string_value literal_string(const ast_node *node) {
-  return string_value{node->op1.i, node->op2.string, node->op3.string};
+  return string_value{string_length(node), string_first(node), string_last(node)};
 }
 
 // Characters of the last node of a non-empty string.

@@ -14,8 +14,8 @@
 
 struct ast_node;
 
-// The string value of a string literal node (op1 the length, op2 and op3
-// the first and last nodes of its chain).
+// The string value of a string literal node (its length and the
+// first and last nodes of its chain).
 string_value literal_string(const ast_node *node);
 
 // Writes the string into a stream, node by node.
