@@ -48,7 +48,7 @@ bool push_and_open(const std::string &name) {
   if (current_source_file) current_source_file->saved_char = current_char;
   source_file *file = new (std::nothrow) source_file;
   if (!file) {
-    std::fprintf(stderr, "Failed malloc in Open_file\n");
+    console_printf("Failed malloc in Open_file\n");
     tsl_exit(1);
   }
   file->previous = current_source_file;

@@ -18,13 +18,9 @@ constexpr int case_indent = 10;
 
 void text(const char *s) { console_printf("%s", s); }
 
-// Names go to the standard output stream, after the console's pending
-// line so the two stay in order.
 void print_name(const ast_node *identifier) {
   const decl_attributes *attrs = ident_attrs(identifier);
-  console_flush();
-  std::fputs(attrs && attrs->ident ? attrs->ident->name.c_str() : "?", stdout);
-  std::fflush(stdout);
+  console_printf("%s", attrs && attrs->ident ? attrs->ident->name.c_str() : "?");
 }
 
 const decl_attributes *attrs_of(const ast_node *identifier) { return ident_attrs(identifier); }

@@ -45,17 +45,3 @@ std::string int_to_text(int n) {
   for (; n > 0; n /= 10) digits += char('0' + n % 10);
   return reverse_text(digits);
 }
-
-int name_text_length(const char *name, int capacity) {
-  int n = 0;
-  while (n < capacity && name[n] != '\0') n++;
-  return n;
-}
-
-void print_chars(int n, const char *characters) {
-  for (int i = 0; i < n; i++) console_putc(characters[i]);
-}
-
-void write_chars(FILE *stream, int n, const char *characters) {
-  if (n > 0) std::fwrite(characters, 1, size_t(n), stream);
-}
