@@ -4,9 +4,9 @@
 #include <cmath>
 #include <set>
 
+#include "record_list_support.h"
 #include "scene/bounds.h"
 #include "scene/volumes.h"
-#include "record_list_support.h"
 #include "test_support.h"
 
 namespace {
@@ -44,7 +44,7 @@ TEST_F(Volumes, DensityArrayStridesAndLayout) {
   density_array *held = a;
   free_density_array(a);
   EXPECT_EQ(a, nullptr);
-  free_density_array(a);  // an empty reference: nothing
+  free_density_array(a);                        // an empty reference: nothing
   EXPECT_EQ(new_density_array(1, 1, 1), held);  // the header is reused
 }
 
@@ -187,7 +187,9 @@ TEST_F(Volumes, FieldOfAListIsTheSumFromZero) {
   std::set<metaball *> records = list_records(a);
   free_metaballs(a);
   EXPECT_EQ(a, nullptr);
-  EXPECT_EQ(take_records(+[] { return new_metaball(0, 0, 0, 1, 1); }, 2), records);
+  EXPECT_EQ(take_records(
+                +[] { return new_metaball(0, 0, 0, 1, 1); }, 2),
+            records);
 }
 
 TEST_F(Volumes, ExtentOfALattice) {
