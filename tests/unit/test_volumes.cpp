@@ -152,6 +152,12 @@ TEST_F(Volumes, SamplesSpanTheExtentFaceToFace) {
   EXPECT_EQ(at(v, 0, 0, 0), 0.0f);
 }
 
+TEST_F(Volumes, OneSamplePerAxisLiesOnTheExtentsLowCorner) {
+  volume *v = sampled(1);
+  add_metaball_field(new_metaball(-1, -1, -1, 0.5, 2), v, box(-1, 1));
+  EXPECT_FLOAT_EQ(at(v, 0, 0, 0), 2);
+}
+
 TEST_F(Volumes, TouchingBoundsAreNotCulledButAddOnlyInsideTheRadius) {
   volume *v = sampled(3);
   // Bounds 1..3 touch the extent's face x = 1.
