@@ -120,13 +120,14 @@ TEST_F(BRep, ElementsComeFromBlocksOf512AndFreedOnesFirst) {
 }
 
 TEST_F(BRep, RunStartForgetsTheFreeLists) {
-  point *p = new_point();
+  point *first = new_point();
   topology *t = new_topology();
-  t->points = p;
-  free_topology(t);
+  t->points = new_point();
+  free_topology(t);  // the second point is on the free list
   init_b_rep();
-  new_point();  // the first block again, from its first record
-  EXPECT_EQ(new_point(), p + 1);
+  // Handed out from the first block again, not from the forgotten list.
+  EXPECT_EQ(new_point(), first);
+  EXPECT_EQ(new_point(), first + 1);
 }
 
 TEST_F(BRep, FreeingEmptyReferencesDoesNothing) {
