@@ -21,15 +21,20 @@
 namespace {
 constexpr std::size_t max_source_path = 255;
 
-// The test that the source file opens under the path given; a folder
-// does not count as a file.
+// The test that the source file opens under the path given. Only a
+// regular file counts: a folder, a device or a FIFO is never a source
+// (one would never end, another block before the parse). The file type
+// is asked before opening, which would wait on a FIFO without a writer.
+// A path longer than the source layer takes is refused whole, never cut:
+// a cut one may name another file.
 bool file_opens(const std::string &path) {
+  if (path.size() > max_source_path) return false;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   FILE *test = std::fopen(path.c_str(), "rb");
   if (!test) return false;
-  struct stat info;
-  bool regular = fstat(fileno(test), &info) == 0 && !S_ISDIR(info.st_mode);
   std::fclose(test);
-  return regular;
+  return true;
 }
 }  // namespace
 
@@ -81,7 +86,7 @@ void driver_main(int argc, char **argv) {
       if (i + 1 < argc) i++;
       continue;
     }
-    source_path = std::string(argument).substr(0, max_source_path);
+    source_path = argument;
     file_given = true;
   }
   if (!file_given) {

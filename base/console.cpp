@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/error_stops.h"
+#include "platform/process_exit.h"
 
 namespace {
 constexpr std::size_t console_limit = 5000;  // cut when the text passes this

@@ -1,7 +1,6 @@
 #include "base/hashtables.h"
 
-#include <cstdio>
-
+#include "base/console.h"
 #include "base/record_blocks.h"
 
 namespace {
@@ -81,15 +80,14 @@ void insert_hashtable_node(hashtable *table, hashtable_node *node) {
 }
 
 void print_hashtable(const hashtable *table) {
-  std::printf("-----\n");
+  console_printf("-----\n");
   for (int i = 0; i < hashtable_size; i++) {
     const hashtable_node *node = table->buckets[i];
     if (!node) continue;
-    std::printf("|%*d|->", 3, i);
+    console_printf("|%*d|->", 3, i);
     for (; node; node = node->next)
-      std::printf("%s%s", node->name.c_str(), node->next ? "->" : "");
-    std::printf("-II\n");
+      console_printf("%s%s", node->name.c_str(), node->next ? "->" : "");
+    console_printf("-II\n");
   }
-  std::printf("-----\n");
-  std::fflush(stdout);
+  console_printf("-----\n");
 }

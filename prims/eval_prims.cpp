@@ -24,9 +24,9 @@ constexpr int screen_system = 1;
 // its return section.
 int result_local(int global_offset) {
   ast_node *unit = get_slot_pointer(global_offset);
-  ast_node *returned = unit ? unit->op9.node : nullptr;
+  ast_node *returned = unit ? unit_returns(unit) : nullptr;
   if (!returned || returned->kind != node_kind::data_decl) CASE_NOT_HANDLED();
-  return returned->op2.node->op1.i;
+  return ident_offset(data_ident(returned));
 }
 
 void require_renderer() {

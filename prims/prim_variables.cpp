@@ -112,9 +112,9 @@ void assign_enum(E &target, int (*map)(int), int g, const char *name) {
 // reaches the argument in the unit's own frame.
 ast_node *first_parameter(int global_offset) {
   ast_node *unit = get_slot_pointer(global_offset);
-  ast_node *decl = unit ? unit->op5.node : nullptr;
+  ast_node *decl = unit ? unit_params(unit) : nullptr;
   if (!decl || decl->kind != node_kind::data_decl) CASE_NOT_HANDLED();
-  return decl->op2.node;
+  return data_ident(decl);
 }
 
 // The characters of an array of char argument, up to the first zero.

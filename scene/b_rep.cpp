@@ -10,8 +10,7 @@ const char *const similarity_names[3] = {"self_similar", "topo_similar", "dissim
 const char *const closure_names[2] = {"open", "closed"};
 const char *const smoothness_names[2] = {"flat", "smooth"};
 const char *const perimeter_kind_names[2] = {"perimeter", "non_perimeter"};
-const char *const edge_kind_names[4] = {"real_edge", "pseudo_edge", "fake_edge",
-                                        "duplicate_edge"};
+const char *const edge_kind_names[4] = {"real_edge", "pseudo_edge", "fake_edge", "duplicate_edge"};
 
 // The few big records one at a time, the element kinds in blocks.
 static record_list<surface> surface_records;
@@ -46,8 +45,7 @@ void init_b_rep() {
   face_records.reset();
 }
 
-surface *new_surface(enum similarity similarity, enum closure closure,
-                     enum smoothness smoothness) {
+surface *new_surface(enum similarity similarity, enum closure closure, enum smoothness smoothness) {
   surface *s = surface_records.take();
   s->similarity = similarity;
   s->closure = closure;
@@ -109,8 +107,7 @@ void free_topology(topology *&t) {
   for (edge *e = t->edges; e; e = e->next) give_list(face_ref_records, e->face_refs);
   give_list(edge_records, t->edges);
   for (face *f = t->faces; f; f = f->next) {
-    for (cycle *c = f->cycles; c; c = c->next)
-      give_list(directed_edge_records, c->directed_edges);
+    for (cycle *c = f->cycles; c; c = c->next) give_list(directed_edge_records, c->directed_edges);
     give_list(cycle_records, f->cycles);
   }
   give_list(face_records, t->faces);

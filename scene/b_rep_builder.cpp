@@ -46,9 +46,9 @@ point_geometry *add_point_geometry(double x, double y, double z) {
   return pg;
 }
 
-vertex_geometry *add_vertex_geometry(double nx, double ny, double nz, double u, double v,
-                                     double w, double ux, double uy, double uz, double vx,
-                                     double vy, double vz) {
+vertex_geometry *add_vertex_geometry(double nx, double ny, double nz, double u, double v, double w,
+                                     double ux, double uy, double uz, double vx, double vy,
+                                     double vz) {
   vertex_geometry *vg = new_vertex_geometry();
   vg->normal = vec3_make(nx, ny, nz);
   vg->parametric = vec3_make(u, v, w);

@@ -45,8 +45,8 @@ static Vertex *push_vertex(record_list<Vertex> &records, Loop *loop, int &count)
 
 // A vertex that is only a position.
 template <class Loop, class Vertex>
-static void push_position(record_list<Vertex> &records, Loop *loop, int &count, double x,
-                          double y, double z) {
+static void push_position(record_list<Vertex> &records, Loop *loop, int &count, double x, double y,
+                          double z) {
   Vertex *v = push_vertex(records, loop, count);
   v->x = float(x);
   v->y = float(y);
@@ -55,8 +55,7 @@ static void push_position(record_list<Vertex> &records, Loop *loop, int &count, 
 
 // A record and its vertex list back to their free lists.
 template <class Record, class Vertex>
-static void free_record(record_list<Record> &records, record_list<Vertex> &vertices,
-                        Record *&r) {
+static void free_record(record_list<Record> &records, record_list<Vertex> &vertices, Record *&r) {
   if (!r) return;
   give_list(vertices, r->vertices);
   records.give(r);
@@ -85,10 +84,9 @@ void free_polygon(polygon *&p) { free_loops(polygon_records, polygon_vertex_reco
 
 shaded_polygon *new_shaded_polygon() { return shaded_polygon_records.take(); }
 
-shaded_polygon_vertex *add_shaded_polygon_vertex(shaded_polygon *p, vec3 position,
-                                                 vec3 normal, vec3 parametric) {
-  shaded_polygon_vertex *v =
-      push_vertex(shaded_polygon_vertex_records, p, p->vertex_count);
+shaded_polygon_vertex *add_shaded_polygon_vertex(shaded_polygon *p, vec3 position, vec3 normal,
+                                                 vec3 parametric) {
+  shaded_polygon_vertex *v = push_vertex(shaded_polygon_vertex_records, p, p->vertex_count);
   v->position = position;
   v->normal = normal;
   v->parametric = parametric;

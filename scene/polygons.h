@@ -113,8 +113,8 @@ void add_polygon_vertex(polygon *p, vec3 position, vec3 parametric);
 void free_polygon(polygon *&p);
 
 shaded_polygon *new_shaded_polygon();
-shaded_polygon_vertex *add_shaded_polygon_vertex(shaded_polygon *p, vec3 position,
-                                                 vec3 normal, vec3 parametric);
+shaded_polygon_vertex *add_shaded_polygon_vertex(shaded_polygon *p, vec3 position, vec3 normal,
+                                                 vec3 parametric);
 void free_shaded_polygon(shaded_polygon *&p);
 
 mesh *new_mesh();

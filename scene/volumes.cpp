@@ -2,6 +2,7 @@
 #include "scene/volumes.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 #include "base/console.h"
 #include "base/error_stops.h"
@@ -45,34 +46,44 @@ bool check_volume_size(int nx, int ny, int nz) {
   return nx > 0 && ny > 0 && nz > 0;
 }
 
-// Sizes, strides and a data block of element_bytes per sample for an
-// array header of either kind.
+// A header of either kind from its free list, with its sizes, strides and
+// a new data block of Element samples.
 template <class Array>
-static void *size_array(Array *a, int nx, int ny, int nz, std::size_t element_bytes) {
+static Array *new_array(record_list<Array> &records, int nx, int ny, int nz) {
+  using Element = std::remove_pointer_t<decltype(Array::data)>;
   check_volume_size(nx, ny, nz);
+  Array *a = records.take();
   a->nx = nx;
   a->ny = ny;
   a->nz = nz;
-  a->x_stride = element_bytes;
-  a->row_stride = element_bytes * std::size_t(nx);
+  a->x_stride = sizeof(Element);
+  a->row_stride = sizeof(Element) * std::size_t(nx);
   a->plane_stride = a->row_stride * std::size_t(ny);
   std::size_t samples = (std::size_t(nx) + 1) * (std::size_t(ny) + 1) * (std::size_t(nz) + 1);
-  void *data = std::malloc(samples * element_bytes);
-  if (!data) FAILED_MALLOC();
-  return data;
+  a->data = static_cast<Element *>(std::malloc(samples * sizeof(Element)));
+  if (!a->data) FAILED_MALLOC();
+  return a;
 }
 
-// The byte address of sample (i, j, k) of an array of either kind.
+// The data block back to the heap, the header to its free list.
 template <class Array>
-static char *sample_address(const Array *a, int i, int j, int k) {
-  return reinterpret_cast<char *>(a->data) + std::size_t(k) * a->plane_stride +
-         std::size_t(j) * a->row_stride + std::size_t(i) * a->x_stride;
+static void free_array(record_list<Array> &records, Array *&a) {
+  if (!a) return;
+  std::free(a->data);
+  records.give(a);
+  a = nullptr;
+}
+
+// The address of sample (i, j, k) of an array of either kind.
+template <class Array>
+static auto sample_address(const Array *a, int i, int j, int k) {
+  char *byte = reinterpret_cast<char *>(a->data) + std::size_t(k) * a->plane_stride +
+               std::size_t(j) * a->row_stride + std::size_t(i) * a->x_stride;
+  return reinterpret_cast<decltype(a->data)>(byte);
 }
 
 density_array *new_density_array(int nx, int ny, int nz) {
-  density_array *a = density_array_records.take();
-  a->data = static_cast<float *>(size_array(a, nx, ny, nz, sizeof(float)));
-  return a;
+  return new_array(density_array_records, nx, ny, nz);
 }
 
 void fill_density_array(density_array *a, float value) {
@@ -82,32 +93,20 @@ void fill_density_array(density_array *a, float value) {
 }
 
 float *density_sample_address(const density_array *a, int i, int j, int k) {
-  return reinterpret_cast<float *>(sample_address(a, i, j, k));
+  return sample_address(a, i, j, k);
 }
 
-void free_density_array(density_array *&a) {
-  if (!a) return;
-  std::free(a->data);
-  density_array_records.give(a);
-  a = nullptr;
-}
+void free_density_array(density_array *&a) { free_array(density_array_records, a); }
 
 point_array *new_point_array(int nx, int ny, int nz) {
-  point_array *a = point_array_records.take();
-  a->data = static_cast<vec3 *>(size_array(a, nx, ny, nz, sizeof(vec3)));
-  return a;
+  return new_array(point_array_records, nx, ny, nz);
 }
 
 vec3 *point_array_address(const point_array *a, int i, int j, int k) {
-  return reinterpret_cast<vec3 *>(sample_address(a, i, j, k));
+  return sample_address(a, i, j, k);
 }
 
-void free_point_array(point_array *&a) {
-  if (!a) return;
-  std::free(a->data);
-  point_array_records.give(a);
-  a = nullptr;
-}
+void free_point_array(point_array *&a) { free_array(point_array_records, a); }
 
 extent_box point_array_extent(const volume *v) {
   const point_array *a = v->points;
@@ -188,13 +187,19 @@ float metaball_field(const metaball *m, vec3 d) {
   return d2 >= m->radius2 ? 0.0f : field_inside(m, d2);
 }
 
+// The spacing of n samples from low to high, both ends included; a lone
+// sample sits at low.
+static float sample_step(float low, float high, int n) {
+  return n > 1 ? (high - low) / float(n - 1) : 0.0f;
+}
+
 void add_metaball_field(const metaball *m, volume *v, const extent_box &q) {
   if (extents_disjoint(q, metaball_bounds(m))) return;
   density_array *a = v->density;
   if (a->nz < 1) return;
-  const float dx = (q.right - q.left) / float(a->nx - 1);
-  const float dy = (q.back - q.front) / float(a->ny - 1);
-  const float dz = (q.top - q.bottom) / float(a->nz - 1);
+  const float dx = sample_step(q.left, q.right, a->nx);
+  const float dy = sample_step(q.front, q.back, a->ny);
+  const float dz = sample_step(q.bottom, q.top, a->nz);
   const vec3 c = m->centre;
   float z = q.bottom;
   for (int k = 0; k < a->nz; k++, z += dz) {

@@ -94,6 +94,11 @@ data_form *get_data_form(type_kind kind);
 bool is_simple_kind(type_kind kind);
 bool is_composite_kind(type_kind kind);
 
+// The value tag of a slot that holds the zero of the form: a simple
+// kind's own tag (tags 0..5 are the kinds 0..5), the integer tag for an
+// enum; -1 for the forms without one such value (arrays, records, units).
+int zero_value_tag(const data_form *form);
+
 // A record with no id and no form, every flag clear, level 0.
 decl_attributes *new_decl_attributes(decl_kind kind);
 // Appends the record to the attributes table: its index, from 1.

@@ -1,8 +1,7 @@
 // Symbol tables: a short list that becomes a hash table when it grows.
 #include "lang/core/identifiers.h"
 
-#include <cstdio>
-
+#include "base/console.h"
 #include "base/record_blocks.h"
 
 namespace {
@@ -76,6 +75,6 @@ void print_symbol_table(const symbol_table *table) {
     return;
   }
   for (const id *ident = table->list; ident; ident = ident->next) {
-    std::printf("%s\n", ident->name.c_str());
+    console_printf("%s\n", ident->name.c_str());
   }
 }

@@ -146,12 +146,16 @@ void init_syntax_tree() {
   node_pool.reset();
   decl_serial = 0;
   picture_serial = 0;
-  set_add_range(clear_set(&declarations, 0), 0, 7);
-  set_add_range(clear_set(&statements, 0), 8, 28);
-  set_add_range(clear_set(&binary_operators, 0), 29, 76);
-  set_add_range(clear_set(&unary_functions, 0), 77, 118);
-  set_add_range(clear_set(&multi_functions, 0), 103, 106);
-  set_add_range(clear_set(&leaves, 0), 123, 135);
+  using enum node_kind;
+  auto add_kinds = [](bit_set *node_class, node_kind first, node_kind last) {
+    set_add_range(clear_set(node_class, 0), int(first), int(last));
+  };
+  add_kinds(&declarations, root, anim_decl);
+  add_kinds(&statements, assignment, anim_stmt);
+  add_kinds(&binary_operators, and_op, vector_scalar_divide);
+  add_kinds(&unary_functions, sin_fn, scalar_to_complex);
+  add_kinds(&multi_functions, smaller_fn, arctan_fn);
+  add_kinds(&leaves, array_exp, string_lit);
 }
 
 ast_node *new_ast_node(node_kind kind) {

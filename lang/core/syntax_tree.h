@@ -59,6 +59,8 @@ enum class node_kind : int {
   string_lit
 };
 constexpr int node_kind_count = 136;
+// No kind: marks the gaps of tables indexed by operand type.
+constexpr node_kind no_node_kind = node_kind(-1);
 
 // One operand word. It holds a whole pointer, int, float or double; the
 // node's kind says which member is meaningful (see the table below).
@@ -131,6 +133,115 @@ struct ast_node {
 
 // Operand n (1..10) of a node.
 ast_operand &ast_operand_at(ast_node *node, int n);
+
+// Named operands, by the roles of the table above. Each role has a
+// reader for const nodes and a reference for the others, so code reads
+// and writes `unit_body(decl)` instead of the operand's position.
+#define AST_OPERAND(name, op, member)                                   \
+  inline auto &name(ast_node *node) { return node->op.member; }        \
+  inline auto name(const ast_node *node) { return node->op.member; }
+
+// root
+AST_OPERAND(root_frame_size, op1, i)
+AST_OPERAND(root_calls, op2, node)
+AST_OPERAND(root_decls, op3, node)
+// data_decl
+AST_OPERAND(data_bounds, op1, bounds)
+AST_OPERAND(data_ident, op2, node)
+AST_OPERAND(data_init, op3, node)
+// unit declarations
+AST_OPERAND(unit_frame_size, op1, i)
+AST_OPERAND(unit_base, op2, i)
+AST_OPERAND(unit_ident, op3, node)
+AST_OPERAND(unit_stands_for, op4, node)
+AST_OPERAND(unit_params, op5, node)
+AST_OPERAND(unit_with_stmts, op6, node)
+AST_OPERAND(unit_decls, op7, node)
+AST_OPERAND(unit_body, op8, node)
+AST_OPERAND(unit_returns, op9, node)
+AST_OPERAND(unit_data, op10, decl)
+// assignment
+AST_OPERAND(assign_target, op1, node)
+AST_OPERAND(assign_value, op2, node)
+// if_then_else
+AST_OPERAND(if_cond, op1, node)
+AST_OPERAND(if_then, op2, node)
+AST_OPERAND(if_else, op3, node)
+// switch_
+AST_OPERAND(switch_var, op1, node)
+AST_OPERAND(switch_cases, op2, cases)
+AST_OPERAND(switch_else, op3, node)
+AST_OPERAND(switch_constants, op4, constants)
+// while_loop
+AST_OPERAND(while_cond, op1, node)
+AST_OPERAND(while_body, op2, node)
+// for_loop
+AST_OPERAND(for_counter, op1, node)
+AST_OPERAND(for_first, op2, node)
+AST_OPERAND(for_last, op3, node)
+AST_OPERAND(for_body, op4, node)
+// for_each
+AST_OPERAND(for_each_counter, op1, node)
+AST_OPERAND(for_each_array, op2, node)
+AST_OPERAND(for_each_body, op3, node)
+// read, readln, write, writeln
+AST_OPERAND(io_items, op1, node)
+// fread, freadln, fwrite, fwriteln, fclose, feof_fn
+AST_OPERAND(file_number, op1, node)
+AST_OPERAND(file_items, op2, node)
+// unit calls
+AST_OPERAND(call_callee, op1, node)
+AST_OPERAND(call_ref, op2, node)
+AST_OPERAND(call_args, op3, node)
+AST_OPERAND(call_returns, op4, node)
+AST_OPERAND(call_data, op5, stmt)
+// binary operators, one-operand kinds, smaller .. clamp
+AST_OPERAND(exp_left, op1, node)
+AST_OPERAND(exp_right, op2, node)
+AST_OPERAND(exp_operand, op1, node)
+AST_OPERAND(exp_arg1, op1, node)
+AST_OPERAND(exp_arg2, op2, node)
+AST_OPERAND(exp_arg3, op3, node)
+// min_fn, max_fn
+AST_OPERAND(bound_array, op1, node)
+// fopen_fn
+AST_OPERAND(fopen_name, op1, node)
+AST_OPERAND(fopen_mode, op2, node)
+AST_OPERAND(fopen_kind, op3, node)
+// array_exp
+AST_OPERAND(array_exp_bounds, op1, bounds)
+AST_OPERAND(array_exp_count, op2, i)
+AST_OPERAND(array_exp_elements, op3, node)
+// complex_pair, vector_triplet
+AST_OPERAND(pair_real, op1, node)
+AST_OPERAND(pair_imag, op2, node)
+AST_OPERAND(triplet_x, op1, node)
+AST_OPERAND(triplet_y, op2, node)
+AST_OPERAND(triplet_z, op3, node)
+// identifier
+AST_OPERAND(ident_offset, op1, i)
+AST_OPERAND(ident_static_hops, op2, i)
+AST_OPERAND(ident_dynamic_hops, op3, i)
+AST_OPERAND(ident_indexes, op4, indexes)
+AST_OPERAND(ident_dims, op5, i)
+AST_OPERAND(ident_attrs, op6, attrs)
+// address_op, deref_op
+AST_OPERAND(address_var, op1, node)
+AST_OPERAND(deref_param, op1, node)
+// literals
+AST_OPERAND(lit_byte, op1, i)  // boolean_lit, char_lit
+AST_OPERAND(lit_integer, op1, i)
+AST_OPERAND(lit_scalar, op1, f)
+AST_OPERAND(lit_real, op1, d)  // complex_lit
+AST_OPERAND(lit_imag, op3, d)
+AST_OPERAND(lit_x, op1, f)  // vector_lit
+AST_OPERAND(lit_y, op2, f)
+AST_OPERAND(lit_z, op3, f)
+AST_OPERAND(string_length, op1, i)
+AST_OPERAND(string_first, op2, string)
+AST_OPERAND(string_last, op3, string)
+
+#undef AST_OPERAND
 
 // A dimension list: dimension count, open flag (some dimension is "[]")
 // and the dimensions in declaration order.

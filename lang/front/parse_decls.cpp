@@ -31,6 +31,12 @@ struct task {
 };
 
 hashtable *include_table = nullptr;
+
+// Included files open at once: each holds a descriptor while the files it
+// includes are read, so a chain stops at a fixed depth long before the
+// process runs out of descriptors.
+constexpr int max_include_depth = 32;
+int include_depth = 0;
 std::vector<task> tasks;
 int global_statics = 0;  // static slots reserved in the global frame
 
@@ -158,8 +164,8 @@ bool parse_data_names(data_form *type, data_decl_kind kind, ast_node **list, ast
     attrs->constant = kind == data_decl_kind::const_;
     attrs->static_ = kind == data_decl_kind::static_;
     ast_node *decl = new_ast_node(data_decl);
-    decl->op1.bounds = bounds;
-    decl->op2.node = declare_name(name, attrs);
+    data_bounds(decl) = bounds;
+    data_ident(decl) = declare_name(name, attrs);
     if (kind == data_decl_kind::static_) {
       statics_count++;
     } else {
@@ -170,7 +176,7 @@ bool parse_data_names(data_form *type, data_decl_kind kind, ast_node **list, ast
     if (token_is(tk::equal) || required) {
       if (!expect_token(tk::equal)) return false;
       if (kind == data_decl_kind::static_) in_static_decl = true;
-      ok = parse_typed_exp(&decl->op3.node, attrs);
+      ok = parse_typed_exp(&data_init(decl), attrs);
       in_static_decl = restricted;
       if (!ok) return false;
     }
@@ -260,6 +266,13 @@ bool parse_include(ast_node **list, ast_node **tail) {
     std::string name = string_token_text();
     int seen;
     if (!lookup_name(include_table, name, &seen)) {
+      if (include_depth >= max_include_depth) {
+        console_printf("Error - include files nested deeper than %d levels\n",
+                       max_include_depth);
+        message_printed = true;
+        parse_ok = false;
+        return false;
+      }
       if (!Open_file(name)) {
         parse_error("file not found\n");
         return false;
@@ -267,7 +280,9 @@ bool parse_include(ast_node **list, ast_node **tail) {
       insert_name(include_table, name, 1);
       next_token();
       skip_header();
+      include_depth++;
       parse_decls(list, tail);
+      include_depth--;
       if (!expect_token(tk::eof)) return false;
       close_file();
     }
@@ -299,8 +314,8 @@ void add_signature(data_form *form, signature *group) {
 }
 
 void add_parameter(signature *group, const ast_node *decl) {
-  const ast_node *name = decl->kind == data_decl ? decl->op2.node : decl->op3.node;
-  parameter *p = new_parameter(name->op6.attrs->ident);
+  const ast_node *name = decl->kind == data_decl ? data_ident(decl) : unit_ident(decl);
+  parameter *p = new_parameter(ident_attrs(name)->ident);
   parameter **end = &group->params;
   while (*end) end = &(*end)->next;
   *end = p;
@@ -342,14 +357,14 @@ bool parse_param_names(data_form *type, signature *group, bool keyword_group, bo
     attrs->form = form;
     attrs->reference = reference;
     ast_node *decl = new_ast_node(data_decl);
-    decl->op1.bounds = bounds;
-    decl->op2.node = declare_name(name, attrs);
+    data_bounds(decl) = bounds;
+    data_ident(decl) = declare_name(name, attrs);
     reserve_slots(form->size);
     bool open_array = form->kind == type_kind::array && form->open;
     if (first && keyword_group) group->optional = open_array || token_is(tk::equal);
     first = false;
     if (group->optional && !open_array) {
-      if (!expect_token(tk::equal) || !parse_typed_exp(&decl->op3.node, attrs)) return false;
+      if (!expect_token(tk::equal) || !parse_typed_exp(&data_init(decl), attrs)) return false;
     }
     append_nodes(list, tail, decl);
     add_parameter(group, decl);
@@ -433,8 +448,8 @@ bool begin_unit(ast_node **node, decl_attributes **attrs) {
   form->keywords = new_symbol_table();
   decl_attributes *unit = new_decl_attributes(decl_kind::variable);
   unit->form = form;
-  decl->op3.node = declare_name(name, unit);
-  if (kind == object_decl || kind == picture_decl) decl->op10.decl = new_decl_data(kind);
+  unit_ident(decl) = declare_name(name, unit);
+  if (kind == object_decl || kind == picture_decl) unit_data(decl) = new_decl_data(kind);
   push_value(make_unit_value(decl));
   remember_unit_declaration(unit, decl);
   builtin_decls = false;
@@ -445,19 +460,19 @@ bool begin_unit(ast_node **node, decl_attributes **attrs) {
   *attrs = unit;
   param_section = true;
   ast_node *tail = nullptr;
-  return parse_params(form, &decl->op5.node, &tail);
+  return parse_params(form, &unit_params(decl), &tail);
 }
 
 // The end of every unit declaration: frame size, unit data, scope and
 // frame popped, the statics of an outermost unit reserved.
 void end_unit(ast_node *decl, const unit_flags &flags) {
-  decl->op1.i = count_decl_slots(decl->op5.node) + count_decl_slots(decl->op9.node) +
-                count_decl_slots(decl->op7.node);
-  if (decl_data *data = decl->op10.decl) {
-    data->param_slots = count_decl_slots(decl->op5.node);
-    data->has_return_param = decl->op9.node != nullptr;
-    for (const ast_node *p = decl->op5.node; p; p = p->next) {
-      if (p->kind == data_decl && p->op2.node->op6.attrs->form->kind == type_kind::array)
+  unit_frame_size(decl) = count_decl_slots(unit_params(decl)) +
+                          count_decl_slots(unit_returns(decl)) + count_decl_slots(unit_decls(decl));
+  if (decl_data *data = unit_data(decl)) {
+    data->param_slots = count_decl_slots(unit_params(decl));
+    data->has_return_param = unit_returns(decl) != nullptr;
+    for (const ast_node *p = unit_params(decl); p; p = p->next) {
+      if (p->kind == data_decl && ident_attrs(data_ident(p))->form->kind == type_kind::array)
         data->has_array_param = true;
     }
   }
@@ -493,25 +508,26 @@ bool parse_unit(ast_node **node, parts_fn parts) {
 bool parse_unit_decl(ast_node **node) {
   return parse_unit(node, [](ast_node *decl, decl_attributes *, bool ok, bool *body) {
     node_kind kind = decl->kind;
-    bool parts = decl->op5.node != nullptr;
+    bool parts = unit_params(decl) != nullptr;
     if (ok && token_is(tk::with)) {
       next_token();
       parts = true;
-      ok = parse_section_decls(&decl->op5.node, true, false);
+      ok = parse_section_decls(&unit_params(decl), true, false);
       param_section = false;
-      ok = ok && parse_stmts(&decl->op6.node, kind);
+      ok = ok && parse_stmts(&unit_with_stmts(decl), kind);
     }
     if (ok && token_is(tk::return_)) {
       next_token();
       parts = true;
-      ok = parse_section_decls(&decl->op9.node, true, true);
+      ok = parse_section_decls(&unit_returns(decl), true, true);
     }
     param_section = false;
     *body = ok && token_is(tk::is);
     if (*body) {
       next_token();
-      ok = parse_section_decls(&decl->op7.node, false, false) && parse_stmts(&decl->op8.node, kind) &&
-           expect_token(tk::end_) && expect_token(tk::semicolon);
+      ok = parse_section_decls(&unit_decls(decl), false, false) &&
+           parse_stmts(&unit_body(decl), kind) && expect_token(tk::end_) &&
+           expect_token(tk::semicolon);
     } else if (ok) {
       ok = parts ? expect_token(tk::end_) && expect_token(tk::semicolon)
                  : expect_token(tk::semicolon);
@@ -541,14 +557,15 @@ bool parse_function_decl(ast_node **node) {
     if (ok) {
       param_section = return_section = true;
       ast_node *returns_tail = nullptr;
-      ok = parse_var_decl(parse_decl_type(), &decl->op9.node, &returns_tail);
+      ok = parse_var_decl(parse_decl_type(), &unit_returns(decl), &returns_tail);
       param_section = return_section = false;
-      if (ok) unit->form->returned = decl->op9.node->op2.node->op6.attrs->form;
+      if (ok) unit->form->returned = ident_attrs(data_ident(unit_returns(decl)))->form;
     }
     *body = ok && token_is(tk::is);
     if (*body) {
       next_token();
-      ok = parse_section_decls(&decl->op7.node, false, false) && parse_stmts(&decl->op8.node, kind);
+      ok = parse_section_decls(&unit_decls(decl), false, false) &&
+           parse_stmts(&unit_body(decl), kind);
     }
     return ok && expect_token(tk::end_) && expect_token(tk::semicolon);
   });
@@ -653,9 +670,9 @@ void check_header(ast_node *root) {
       continue;
     }
     ast_node *node = new_ast_node(call);
-    node->op2.node = new_identifier_node(address, attrs);
-    node->op1.node = callee_declaration(node->op2.node, attrs);
-    append_nodes(&root->op2.node, &tail, node);
+    call_ref(node) = new_identifier_node(address, attrs);
+    call_callee(node) = callee_declaration(call_ref(node), attrs);
+    append_nodes(&root_calls(root), &tail, node);
   }
 }
 
@@ -692,6 +709,7 @@ void reset_front_end() {
   init_stack();
   reset_unit_declarations();
   global_statics = 0;
+  include_depth = 0;
 }
 }  // namespace
 
@@ -714,7 +732,7 @@ int count_decl_slots(const ast_node *list) {
   int slots = 0;
   for (const ast_node *d = list; d; d = d->next) {
     switch (d->kind) {
-      case data_decl: slots += d->op2.node->op6.attrs->form->size; break;
+      case data_decl: slots += ident_attrs(data_ident(d))->form->size; break;
       case procedure_decl:
       case function_decl:
       case shader_decl:
@@ -730,8 +748,8 @@ int count_decl_slots(const ast_node *list) {
 void check_prims_count(const ast_node *list) {
   int count = 0;
   for (const ast_node *d = list; d; d = d->next, count++) {
-    const ast_node *name = d->kind == data_decl ? d->op2.node : d->op3.node;
-    if (!name || !name->op6.attrs || !name->op6.attrs->builtin) break;
+    const ast_node *name = d->kind == data_decl ? data_ident(d) : unit_ident(d);
+    if (!name || !ident_attrs(name) || !ident_attrs(name)->builtin) break;
   }
   if (count == prims_entry_count) return;
   console_printf("Error - Your kepl_prims file contains the wrong\n");
@@ -753,9 +771,9 @@ bool parse_program(ast_node **root_out) {
   ast_node *list = nullptr, *tail = nullptr;
   if (parse_header() && parse_kepl_prims(&list, &tail)) {
     parse_decls(&list, &tail);
-    root->op3.node = list;
+    root_decls(root) = list;
     if (parse_ok) check_header(root);
-    if (parse_ok) root->op1.i = count_decl_slots(list) + global_statics;
+    if (parse_ok) root_frame_size(root) = count_decl_slots(list) + global_statics;
   }
   if (parse_ok) expect_token(tk::eof);
   if (!parse_ok && !message_printed) report_error_position();

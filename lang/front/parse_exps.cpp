@@ -36,7 +36,7 @@ void to_scalar(ast_node **tree, exp_type *type) {
   if (*type != integer_exp) return;
   if ((*tree)->kind == integer_lit) {
     (*tree)->kind = scalar_lit;
-    (*tree)->op1.f = float((*tree)->op1.i);
+    lit_scalar(*tree) = float(lit_integer(*tree));
   } else {
     *tree = new_node(integer_to_scalar, *tree);
   }
@@ -58,23 +58,29 @@ bool is_relational(tk kind) {
 // The node kind of an operator for its converted operand types.
 bool operator_kind(tk op, exp_type left, exp_type right, node_kind *kind) {
   // Columns: boolean, char, integer, scalar, complex, vector.
+  constexpr node_kind none = no_node_kind;
   struct row {
     tk op;
-    int kinds[6];
+    node_kind kinds[6];
   };
   static const row rows[] = {
-      {tk::equal, {31, 33, 35, 46, 58, 64}},
-      {tk::not_equal, {32, 34, 36, 47, 59, 65}},
-      {tk::less, {-1, -1, 37, 48, -1, -1}},
-      {tk::greater, {-1, -1, 38, 49, -1, -1}},
-      {tk::less_equal, {-1, -1, 39, 50, -1, -1}},
-      {tk::greater_equal, {-1, -1, 40, 51, -1, -1}},
-      {tk::plus, {-1, -1, 41, 52, 60, 66}},
-      {tk::minus, {-1, -1, 42, 53, 61, 67}},
-      {tk::times, {-1, -1, 43, 54, 62, 68}},
-      {tk::divide, {-1, -1, -1, 55, 63, 69}},
-      {tk::div_, {-1, -1, 44, -1, -1, -1}},
-      {tk::mod, {-1, -1, 45, -1, -1, -1}},
+      {tk::equal,
+       {boolean_equal, char_equal, integer_equal, scalar_equal, complex_equal, vector_equal}},
+      {tk::not_equal,
+       {boolean_not_equal, char_not_equal, integer_not_equal, scalar_not_equal, complex_not_equal,
+        vector_not_equal}},
+      {tk::less, {none, none, integer_less_than, scalar_less_than, none, none}},
+      {tk::greater, {none, none, integer_greater_than, scalar_greater_than, none, none}},
+      {tk::less_equal, {none, none, integer_less_equal, scalar_less_equal, none, none}},
+      {tk::greater_equal, {none, none, integer_greater_equal, scalar_greater_equal, none, none}},
+      {tk::plus, {none, none, integer_add, scalar_add, complex_add, vector_add}},
+      {tk::minus,
+       {none, none, integer_subtract, scalar_subtract, complex_subtract, vector_subtract}},
+      {tk::times,
+       {none, none, integer_multiply, scalar_multiply, complex_multiply, vector_vector_multiply}},
+      {tk::divide, {none, none, none, scalar_divide, complex_divide, vector_vector_divide}},
+      {tk::div_, {none, none, integer_divide, none, none, none}},
+      {tk::mod, {none, none, integer_mod, none, none, none}},
   };
   if (left < boolean_exp || left > vector_exp) return false;
   if (left == vector_exp && right == scalar_exp) {
@@ -83,8 +89,8 @@ bool operator_kind(tk op, exp_type left, exp_type right, node_kind *kind) {
   }
   for (const row &r : rows) {
     if (r.op != op) continue;
-    if (r.kinds[left] < 0) return false;
-    *kind = node_kind(r.kinds[left]);
+    if (r.kinds[left] == none) return false;
+    *kind = r.kinds[left];
     return true;
   }
   return false;
@@ -109,8 +115,8 @@ exp_type binary_kind(tk op, ast_node *node, ast_node **left, ast_node **right, e
   node_kind kind;
   if (!operator_kind(op, *lt, *rt, &kind)) return error_exp;
   node->kind = kind;
-  node->op1.node = *left;
-  node->op2.node = *right;
+  exp_left(node) = *left;
+  exp_right(node) = *right;
   return result;
 }
 
@@ -150,12 +156,21 @@ exp_type parse_relational_chain(ast_node **tree, ast_node *left, exp_type lt,
     exp_type rt = next_operand(&right);
     if (!parse_ok) return error_exp;
     ast_node *comparison = new_ast_node(assignment);
+    // A shared operand that this comparison converts is converted on a
+    // copy: the comparison before it keeps reading it in its own type.
+    ast_node *shared = result ? left : nullptr;
+    exp_type shared_type = lt;
+    if (shared) left = copy_ast(shared);
     if (binary_kind(op, comparison, &left, &right, &lt, &rt) == error_exp) {
       *tree = result ? result : left;
       return error_exp;
     }
+    if (shared && lt == shared_type) {
+      free_ast(left);
+      exp_left(comparison) = shared;
+    }
     result = result ? new_node(and_op, result, comparison) : comparison;
-    left = comparison->op2.node;  // shared with the next comparison
+    left = exp_right(comparison);  // shared with the next comparison
     lt = rt;
   }
   *tree = result;
@@ -280,13 +295,13 @@ exp_type parse_juxtaposition(ast_node **tree) {
   }
   if (count == 3) {
     *tree = new_ast_node(vector_lit);
-    (*tree)->op1.f = parts[0]->op1.f;
-    (*tree)->op2.f = parts[1]->op1.f;
-    (*tree)->op3.f = parts[2]->op1.f;
+    lit_x(*tree) = lit_scalar(parts[0]);
+    lit_y(*tree) = lit_scalar(parts[1]);
+    lit_z(*tree) = lit_scalar(parts[2]);
   } else {
     *tree = new_ast_node(complex_lit);
-    (*tree)->op1.d = double(parts[0]->op1.f);
-    (*tree)->op3.d = double(parts[1]->op1.f);
+    lit_real(*tree) = double(lit_scalar(parts[0]));
+    lit_imag(*tree) = double(lit_scalar(parts[1]));
   }
   for (int i = 0; i < count; i++) free_ast(parts[i]);
   return count == 3 ? vector_exp : complex_exp;
@@ -402,7 +417,8 @@ void remember_unit_declaration(decl_attributes *attrs, ast_node *decl) {
 void reset_unit_declarations() { unit_declarations.clear(); }
 
 ast_node *callee_declaration(const ast_node *callee_ref, decl_attributes *attrs) {
-  int offset = callee_ref->op1.i, hops = callee_ref->op2.i, dynamic_hops = callee_ref->op3.i;
+  int offset = ident_offset(callee_ref), hops = ident_static_hops(callee_ref),
+      dynamic_hops = ident_dynamic_hops(callee_ref);
   int g = var_index(offset, hops, dynamic_hops);
   if (g >= 1 && g + 2 < stack_top()) {
     stack_value v = get_var(offset, hops, dynamic_hops);
@@ -412,7 +428,7 @@ ast_node *callee_declaration(const ast_node *callee_ref, decl_attributes *attrs)
   return found == unit_declarations.end() ? nullptr : found->second;
 }
 
-void push_call_frame(const ast_node *callee_ref) { push_frame(callee_ref->op2.i); }
+void push_call_frame(const ast_node *callee_ref) { push_frame(ident_static_hops(callee_ref)); }
 void pop_call_frame() { pop_frame(); }
 
 bool parse_variable_ref(ast_node **tree, decl_attributes **attrs) {
@@ -441,9 +457,9 @@ bool parse_variable_ref(ast_node **tree, decl_attributes **attrs) {
     decl_attributes *copy = new_decl_attributes((*attrs)->kind);
     *copy = **attrs;
     copy->form = element;
-    (*tree)->op4.indexes = indexes;
-    (*tree)->op5.i = form->dimensions - indexes->count;
-    (*tree)->op6.attrs = copy;
+    ident_indexes(*tree) = indexes;
+    ident_dims(*tree) = form->dimensions - indexes->count;
+    ident_attrs(*tree) = copy;
     *attrs = copy;
   }
   if ((*attrs)->reference) *tree = new_node(deref_op, *tree);
@@ -562,7 +578,7 @@ bool parse_array_group(const data_form *form, int depth, std::vector<int> *sizes
 
 ast_node *new_integer_literal(int value) {
   ast_node *node = new_ast_node(integer_lit);
-  node->op1.i = value;
+  lit_integer(node) = value;
   return node;
 }
 
@@ -579,9 +595,9 @@ ast_node *new_array_exp(const std::vector<int> &sizes, ast_node *elements, int t
     append_dimension(bounds, dimension);
   }
   ast_node *node = new_ast_node(array_exp);
-  node->op1.bounds = bounds;
-  node->op2.i = total;
-  node->op3.node = elements;
+  array_exp_bounds(node) = bounds;
+  array_exp_count(node) = total;
+  array_exp_elements(node) = elements;
   return node;
 }
 
@@ -601,7 +617,7 @@ bool parse_array_exp(ast_node **tree, data_form *form) {
     const int length = current_token.string_text.length;
     for (char ch : string_token_text()) {
       ast_node *c = new_ast_node(char_lit);
-      c->op1.i = static_cast<unsigned char>(ch);
+      lit_byte(c) = static_cast<unsigned char>(ch);
       append_nodes(&list, &tail, c);
     }
     *tree = new_array_exp({length}, list, length);
@@ -704,7 +720,7 @@ bool parse_reference_arg(ast_node **tree, decl_attributes *param) {
     return false;
   }
   if ((*tree)->kind == deref_op) {
-    *tree = (*tree)->op1.node;  // passed on as the reference it holds
+    *tree = deref_param(*tree);  // passed on as the reference it holds
   } else if (kind != type_kind::array) {
     *tree = new_node(address_op, *tree);
   }
@@ -766,15 +782,15 @@ bool parse_call_args(ast_node **list, ast_node **tail, decl_attributes *unit) {
 }
 
 bool parse_callee_args(ast_node *call, ast_node *ref, decl_attributes *attrs) {
-  call->op1.node = callee_declaration(ref, attrs);
-  call->op2.node = ref;
+  call_callee(call) = callee_declaration(ref, attrs);
+  call_ref(call) = ref;
   bool skip = scope_skip_innermost, no_dynamic = scope_no_dynamic;
   push_dynamic_scope(attrs);
   scope_skip_innermost = true;
   scope_no_dynamic = true;
   push_call_frame(ref);
   ast_node *tail = nullptr;
-  parse_call_args(&call->op3.node, &tail, attrs);
+  parse_call_args(&call_args(call), &tail, attrs);
   pop_call_frame();
   pop_dynamic_scope();
   scope_skip_innermost = skip;
@@ -848,17 +864,17 @@ exp_type parse_scalar_function(ast_node **tree, node_kind kind, int operands, ex
 }
 
 // A function word whose node kind follows its operand's type: kinds[t]
-// for operand type t (integer, scalar, complex, vector), -1 where the
-// word does not take that type.
-exp_type parse_typed_function(ast_node **tree, const int kinds[4], const exp_type results[4],
+// for operand type t (integer, scalar, complex, vector), no_node_kind
+// where the word does not take that type.
+exp_type parse_typed_function(ast_node **tree, const node_kind kinds[4], const exp_type results[4],
                               bool integer_as_scalar = false) {
   ast_node *operand = nullptr;
   exp_type t = parse_any_primary(&operand);
   if (!parse_ok) return error_exp;
   if (integer_as_scalar) to_scalar(&operand, &t);
   int column = t - integer_exp;
-  if (column < 0 || column > 3 || kinds[column] < 0) return fail_silently(tree);
-  *tree = new_node(node_kind(kinds[column]), operand);
+  if (column < 0 || column > 3 || kinds[column] == no_node_kind) return fail_silently(tree);
+  *tree = new_node(kinds[column], operand);
   return results[column];
 }
 
@@ -880,7 +896,7 @@ exp_type parse_min_max(ast_node **tree, node_kind kind) {
       return error_exp;
     }
   }
-  ref->op5.i = remaining;
+  ident_dims(ref) = remaining;
   *tree = new_node(kind, ref);
   return integer_exp;
 }
@@ -920,27 +936,30 @@ exp_type parse_function_word(ast_node **tree, exp_type wanted) {
     case tk::arctan_tok: return parse_scalar_function(tree, arctan_fn, 2, scalar_exp);
     case tk::clamp_tok: return parse_scalar_function(tree, clamp_fn, 3, scalar_exp);
     case tk::sqr: {
-      static const int kinds[4] = {86, 87, 88, -1};
+      static const node_kind kinds[4] =
+          {integer_sqr_fn, scalar_sqr_fn, complex_sqr_fn, no_node_kind};
       static const exp_type results[4] = {integer_exp, scalar_exp, complex_exp, error_exp};
       return parse_typed_function(tree, kinds, results);
     }
     case tk::abs_: {
-      static const int kinds[4] = {91, 92, 93, -1};
+      static const node_kind kinds[4] =
+          {integer_abs_fn, scalar_abs_fn, complex_abs_fn, no_node_kind};
       static const exp_type results[4] = {integer_exp, scalar_exp, scalar_exp, error_exp};
       return parse_typed_function(tree, kinds, results);
     }
     case tk::sign: {
-      static const int kinds[4] = {94, 95, -1, -1};
+      static const node_kind kinds[4] =
+          {integer_sign_fn, scalar_sign_fn, no_node_kind, no_node_kind};
       static const exp_type results[4] = {integer_exp, integer_exp, error_exp, error_exp};
       return parse_typed_function(tree, kinds, results);
     }
     case tk::noise_tok: {
-      static const int kinds[4] = {107, 107, 108, 109};
+      static const node_kind kinds[4] = {noise1_fn, noise1_fn, noise2_fn, noise3_fn};
       static const exp_type results[4] = {scalar_exp, scalar_exp, scalar_exp, scalar_exp};
       return parse_typed_function(tree, kinds, results, true);
     }
     case tk::vnoise_tok: {
-      static const int kinds[4] = {110, 110, 111, 112};
+      static const node_kind kinds[4] = {vnoise1_fn, vnoise1_fn, vnoise2_fn, vnoise3_fn};
       static const exp_type results[4] = {vector_exp, vector_exp, vector_exp, vector_exp};
       return parse_typed_function(tree, kinds, results, true);
     }

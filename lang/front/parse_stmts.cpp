@@ -116,14 +116,14 @@ bool parse_unit_call(ast_node **node, ast_node *ref, decl_attributes *attrs, nod
   node_kind kind = call_kind(attrs->form->kind);
   if (!check_call(enclosing, attrs->form->kind)) return false;
   ast_node *call = new_ast_node(kind);
-  call->op1.node = callee_declaration(ref, attrs);
-  call->op2.node = ref;
+  call_callee(call) = callee_declaration(ref, attrs);
+  call_ref(call) = ref;
   bool skip = scope_skip_innermost, with_mode = with_block_mode, return_mode = return_block_mode;
   push_dynamic_scope(attrs);
   scope_skip_innermost = true;
   push_call_frame(ref);
   ast_node *tail = nullptr;
-  parse_call_args(&call->op3.node, &tail, attrs);
+  parse_call_args(&call_args(call), &tail, attrs);
   bool blocks = false;
   if (parse_ok && token_is(tk::with)) {
     next_token();
@@ -132,14 +132,14 @@ bool parse_unit_call(ast_node **node, ast_node *ref, decl_attributes *attrs, nod
     return_block_mode = false;
     ast_node *statements = nullptr;
     parse_stmts(&statements, kind);
-    append_nodes(&call->op3.node, &tail, statements);
+    append_nodes(&call_args(call), &tail, statements);
   }
   if (parse_ok && token_is(tk::return_)) {
     next_token();
     blocks = true;
     with_block_mode = false;
     return_block_mode = true;
-    parse_stmts(&call->op4.node, kind);
+    parse_stmts(&call_returns(call), kind);
   }
   with_block_mode = with_mode;
   return_block_mode = return_mode;
@@ -175,7 +175,7 @@ bool parse_shader_binding(ast_node **node, ast_node *ref, decl_attributes *attrs
   stmt_data *data = new_stmt_data();
   data->first_shader = shaders[0];
   data->second_shader = shaders[1];
-  (*node)->op5.stmt = data;
+  call_data(*node) = data;
   return true;
 }
 
@@ -193,7 +193,8 @@ bool check_target(const decl_attributes *attrs) {
 }
 
 bool same_address(const ast_node *a, const ast_node *b) {
-  return a->op1.i == b->op1.i && a->op2.i == b->op2.i && a->op3.i == b->op3.i;
+  return ident_offset(a) == ident_offset(b) && ident_static_hops(a) == ident_static_hops(b) &&
+         ident_dynamic_hops(a) == ident_dynamic_hops(b);
 }
 
 bool parse_identifier_stmt(ast_node **node, node_kind enclosing) {
@@ -222,15 +223,15 @@ bool parse_identifier_stmt(ast_node **node, node_kind enclosing) {
       lookup_flags flags(value_skips_innermost());
       if (!parse_typed_exp(&value, attrs)) return false;
     }
-    if (value->kind == identifier && ref->kind == identifier && !ref->op4.indexes &&
+    if (value->kind == identifier && ref->kind == identifier && !ident_indexes(ref) &&
         same_address(value, ref)) {
       parse_error("can not assign a variable to itself\n");
       return false;
     }
     if (!expect_token(tk::semicolon)) return false;
     ast_node *assign = new_ast_node(assignment);
-    assign->op1.node = ref;
-    assign->op2.node = value;
+    assign_target(assign) = ref;
+    assign_value(assign) = value;
     *node = assign;
     return true;
   }
@@ -249,15 +250,15 @@ bool parse_identifier_stmt(ast_node **node, node_kind enclosing) {
 bool parse_if_rest(ast_node **node, node_kind enclosing) {
   ast_node *if_node = new_ast_node(if_then_else);
   *node = if_node;
-  if (!parse_boolean_exp(&if_node->op1.node) || !expect_token(tk::then)) return false;
-  if (!parse_stmts(&if_node->op2.node, enclosing)) return false;
+  if (!parse_boolean_exp(&if_cond(if_node)) || !expect_token(tk::then)) return false;
+  if (!parse_stmts(&if_then(if_node), enclosing)) return false;
   if (token_is(tk::elsif)) {
     next_token();
-    return parse_if_rest(&if_node->op3.node, enclosing);
+    return parse_if_rest(&if_else(if_node), enclosing);
   }
   if (token_is(tk::else_)) {
     next_token();
-    return parse_stmts(&if_node->op3.node, enclosing);
+    return parse_stmts(&if_else(if_node), enclosing);
   }
   return true;
 }
@@ -279,7 +280,7 @@ bool parse_case_constant(ast_node **constant, int *value, const data_form *form)
       parse_error("case constant not of the same type as the switch variable\n");
       return false;
     }
-    *value = static_cast<unsigned char>((*constant)->op1.i);
+    *value = static_cast<unsigned char>(lit_byte(*constant));
     return true;
   }
   id *member;
@@ -289,7 +290,7 @@ bool parse_case_constant(ast_node **constant, int *value, const data_form *form)
     return false;
   }
   if (!parse_enum_exp(constant, const_cast<data_form *>(form))) return false;
-  *value = (*constant)->op1.i;
+  *value = lit_integer(*constant);
   return true;
 }
 
@@ -298,7 +299,7 @@ bool parse_switch(ast_node **node, node_kind enclosing) {
   ast_node *sw = new_ast_node(switch_);
   *node = sw;
   decl_attributes *attrs;
-  if (!parse_variable_ref(&sw->op1.node, &attrs)) return false;
+  if (!parse_variable_ref(&switch_var(sw), &attrs)) return false;
   const data_form *form = attrs->form;
   if (attrs->kind != decl_kind::variable || !form ||
       (form->kind != type_kind::enum_ && form->kind != type_kind::char_)) {
@@ -310,14 +311,14 @@ bool parse_switch(ast_node **node, node_kind enclosing) {
     return false;
   }
   if (!expect_token(tk::if_)) return false;
-  sw->op2.cases = new_switch_array();
+  switch_cases(sw) = new_switch_array();
   case_constant *last = nullptr;
   while (parse_ok && token_is(tk::case_)) {
     next_token();
     ast_node *constant = nullptr;
     int value = 0;
     if (!parse_case_constant(&constant, &value, form)) return false;
-    for (case_constant *c = sw->op4.constants; c; c = c->next) {
+    for (case_constant *c = switch_constants(sw); c; c = c->next) {
       if (c->value == value) {
         parse_error("this case constant already specified in switch\n");
         return false;
@@ -329,15 +330,15 @@ bool parse_switch(ast_node **node, node_kind enclosing) {
     if (last) {
       last->next = entry;
     } else {
-      sw->op4.constants = entry;
+      switch_constants(sw) = entry;
     }
     last = entry;
     if (!expect_token(tk::do_)) return false;
-    if (!parse_stmts(&sw->op2.cases->cases[value], enclosing) || !end_stmt()) return false;
+    if (!parse_stmts(&switch_cases(sw)->cases[value], enclosing) || !end_stmt()) return false;
   }
   if (parse_ok && token_is(tk::else_)) {
     next_token();
-    if (!parse_stmts(&sw->op3.node, enclosing)) return false;
+    if (!parse_stmts(&switch_else(sw), enclosing)) return false;
   }
   return end_stmt();
 }
@@ -346,8 +347,8 @@ bool parse_while(ast_node **node, node_kind enclosing) {
   next_token();
   ast_node *loop = new_ast_node(while_loop);
   *node = loop;
-  return parse_boolean_exp(&loop->op1.node) && expect_token(tk::do_) &&
-         parse_stmts(&loop->op2.node, enclosing) && end_stmt();
+  return parse_boolean_exp(&while_cond(loop)) && expect_token(tk::do_) &&
+         parse_stmts(&while_body(loop), enclosing) && end_stmt();
 }
 
 // A loop counter: a variable that may be stored into.
@@ -361,8 +362,8 @@ bool parse_for_each(ast_node **node, node_kind enclosing) {
   ast_node *loop = new_ast_node(for_each);
   *node = loop;
   decl_attributes *counter, *array;
-  if (!parse_counter(&loop->op1.node, &counter) || !expect_token(tk::within)) return false;
-  if (!parse_variable_ref(&loop->op2.node, &array)) return false;
+  if (!parse_counter(&for_each_counter(loop), &counter) || !expect_token(tk::within)) return false;
+  if (!parse_variable_ref(&for_each_array(loop), &array)) return false;
   const data_form *a = array->form, *c = counter->form;
   if (array->kind != decl_kind::variable || !a || a->kind != type_kind::array) {
     parse_error("require an array here\n");
@@ -377,7 +378,7 @@ bool parse_for_each(ast_node **node, node_kind enclosing) {
     parse_error("array base type does not match base type of counter variable\n");
     return false;
   }
-  return expect_token(tk::do_) && parse_stmts(&loop->op3.node, enclosing) && end_stmt();
+  return expect_token(tk::do_) && parse_stmts(&for_each_body(loop), enclosing) && end_stmt();
 }
 
 bool parse_for(ast_node **node, node_kind enclosing) {
@@ -391,7 +392,7 @@ bool parse_for(ast_node **node, node_kind enclosing) {
     return false;
   }
   id_address address;
-  if (!parse_identifier_use(&loop->op1.node, &counter, &address) || !check_target(counter))
+  if (!parse_identifier_use(&for_counter(loop), &counter, &address) || !check_target(counter))
     return false;
   type_kind kind = counter->form ? counter->form->kind : type_kind::record;
   if (kind != type_kind::integer && kind != type_kind::enum_) {
@@ -400,12 +401,12 @@ bool parse_for(ast_node **node, node_kind enclosing) {
   }
   if (counter->reference) {
     ast_node *deref = new_ast_node(deref_op);
-    deref->op1.node = loop->op1.node;
-    loop->op1.node = deref;
+    for_counter(deref) = for_counter(loop);
+    for_counter(loop) = deref;
   }
-  return expect_token(tk::equal) && parse_typed_exp(&loop->op2.node, counter) &&
-         expect_token(tk::dot_dot) && parse_typed_exp(&loop->op3.node, counter) &&
-         expect_token(tk::do_) && parse_stmts(&loop->op4.node, enclosing) && end_stmt();
+  return expect_token(tk::equal) && parse_typed_exp(&for_first(loop), counter) &&
+         expect_token(tk::dot_dot) && parse_typed_exp(&for_last(loop), counter) &&
+         expect_token(tk::do_) && parse_stmts(&for_body(loop), enclosing) && end_stmt();
 }
 
 // Variables side by side, up to ";"; at least one unless optional.
@@ -459,28 +460,28 @@ bool parse_io_stmt(ast_node **node) {
     case tk::readln:
       stmt = new_ast_node(k == tk::read ? read_stmt : readln_stmt);
       *node = stmt;
-      return parse_read_vars(&stmt->op1.node, k == tk::readln);
+      return parse_read_vars(&io_items(stmt), k == tk::readln);
     case tk::write:
     case tk::writeln:
       stmt = new_ast_node(k == tk::write ? write_stmt : writeln_stmt);
       *node = stmt;
-      return parse_write_items(&stmt->op1.node, k == tk::writeln);
+      return parse_write_items(&io_items(stmt), k == tk::writeln);
     case tk::fread_:
     case tk::freadln:
       stmt = new_ast_node(k == tk::fread_ ? fread_stmt : freadln_stmt);
       *node = stmt;
-      return parse_integer_exp(&stmt->op1.node) &&
-             parse_read_vars(&stmt->op2.node, k == tk::freadln);
+      return parse_integer_exp(&file_number(stmt)) &&
+             parse_read_vars(&file_items(stmt), k == tk::freadln);
     case tk::fwrite_:
     case tk::fwriteln:
       stmt = new_ast_node(k == tk::fwrite_ ? fwrite_stmt : fwriteln_stmt);
       *node = stmt;
-      return parse_integer_exp(&stmt->op1.node) &&
-             parse_write_items(&stmt->op2.node, k == tk::fwriteln);
+      return parse_integer_exp(&file_number(stmt)) &&
+             parse_write_items(&file_items(stmt), k == tk::fwriteln);
     case tk::fclose_:
       stmt = new_ast_node(fclose_stmt);
       *node = stmt;
-      return parse_integer_exp(&stmt->op1.node) && expect_token(tk::semicolon);
+      return parse_integer_exp(&file_number(stmt)) && expect_token(tk::semicolon);
     default: break;
   }
   CASE_NOT_HANDLED();

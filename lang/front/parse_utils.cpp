@@ -65,12 +65,12 @@ bool expect_token(token_kind kind) {
 
 ast_node *new_identifier_node(id_address address, decl_attributes *attrs) {
   ast_node *node = new_ast_node(node_kind::identifier);
-  node->op1.i = address.offset;
-  node->op2.i = address.static_hops;
-  node->op3.i = address.dynamic_hops;
-  node->op4.indexes = nullptr;
-  node->op5.i = attrs && attrs->form ? attrs->form->dimensions : 0;
-  node->op6.attrs = attrs;
+  ident_offset(node) = address.offset;
+  ident_static_hops(node) = address.static_hops;
+  ident_dynamic_hops(node) = address.dynamic_hops;
+  ident_indexes(node) = nullptr;
+  ident_dims(node) = attrs && attrs->form ? attrs->form->dimensions : 0;
+  ident_attrs(node) = attrs;
   return node;
 }
 
@@ -169,7 +169,7 @@ bool parse_boolean_literal(ast_node **node) {
     return false;
   }
   *node = new_ast_node(node_kind::boolean_lit);
-  (*node)->op1.i = token_is(token_kind::true_) ? 1 : 0;
+  lit_byte(*node) = token_is(token_kind::true_) ? 1 : 0;
   next_token();
   return true;
 }
@@ -177,15 +177,15 @@ bool parse_boolean_literal(ast_node **node) {
 ast_node *new_char_node_of_token() {
   ast_node *node = new_ast_node(node_kind::char_lit);
   const string_value &text = current_token.string_text;
-  node->op1.i = text.first ? static_cast<unsigned char>(text.first->chars[0]) : 0;
+  lit_byte(node) = text.first ? static_cast<unsigned char>(text.first->chars[0]) : 0;
   return node;
 }
 
 ast_node *new_string_node_of_token() {
   ast_node *node = new_ast_node(node_kind::string_lit);
-  node->op1.i = current_token.string_text.length;
-  node->op2.string = current_token.string_text.first;
-  node->op3.string = current_token.string_text.last;
+  string_length(node) = current_token.string_text.length;
+  string_first(node) = current_token.string_text.first;
+  string_last(node) = current_token.string_text.last;
   return node;
 }
 
@@ -213,7 +213,7 @@ bool parse_integer_literal(ast_node **node) {
     return false;
   }
   *node = new_ast_node(node_kind::integer_lit);
-  (*node)->op1.i = current_token.integer_value;
+  lit_integer(*node) = current_token.integer_value;
   next_token();
   return true;
 }
@@ -226,7 +226,7 @@ bool parse_scalar_literal(ast_node **node) {
     return false;
   }
   *node = new_ast_node(node_kind::scalar_lit);
-  (*node)->op1.f = current_token.scalar_value;
+  lit_scalar(*node) = current_token.scalar_value;
   next_token();
   return true;
 }

@@ -171,12 +171,12 @@ int dynamic_scope_level() { return dynamic_count; }
 
 void print_scope_stack() {
   const char *rule = "---------------------------\n";
-  std::printf("scope_stack:\n");
+  console_printf("scope_stack:\n");
   for (int n = static_count + dynamic_count; n >= 1; n--) {
     const symbol_table *table = levels[n].table;
     if (!table || symbol_table_count(table) == 0) continue;
-    std::printf("%s", rule);
+    console_printf("%s", rule);
     print_symbol_table(table);
   }
-  std::printf("%s\n", rule);
+  console_printf("%s\n", rule);
 }

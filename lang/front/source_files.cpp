@@ -1,6 +1,7 @@
 #include "lang/front/source_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -28,8 +29,17 @@ struct source_file {
 source_file *current_source_file = nullptr;
 bool previous_was_cr = false;  // a LF right after a CR ends no second line
 
+// Only regular files are sources: a device would never end and a FIFO
+// would block. Opening without delay lets a FIFO be refused at once.
 int open_descriptor(const std::string &path) {
-  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return -1;
+  struct stat info;
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
 }
 
 // One try: push a record named name and open it under that name, else
@@ -38,7 +48,7 @@ bool push_and_open(const std::string &name) {
   if (current_source_file) current_source_file->saved_char = current_char;
   source_file *file = new (std::nothrow) source_file;
   if (!file) {
-    std::fprintf(stderr, "Failed malloc in Open_file\n");
+    console_printf("Failed malloc in Open_file\n");
     tsl_exit(1);
   }
   file->previous = current_source_file;

@@ -18,16 +18,12 @@ constexpr int case_indent = 10;
 
 void text(const char *s) { console_printf("%s", s); }
 
-// Names go to the standard output stream, after the console's pending
-// line so the two stay in order.
 void print_name(const ast_node *identifier) {
-  const decl_attributes *attrs = identifier->op6.attrs;
-  console_flush();
-  std::fputs(attrs && attrs->ident ? attrs->ident->name.c_str() : "?", stdout);
-  std::fflush(stdout);
+  const decl_attributes *attrs = ident_attrs(identifier);
+  console_printf("%s", attrs && attrs->ident ? attrs->ident->name.c_str() : "?");
 }
 
-const decl_attributes *attrs_of(const ast_node *identifier) { return identifier->op6.attrs; }
+const decl_attributes *attrs_of(const ast_node *identifier) { return ident_attrs(identifier); }
 
 // The operator text of a binary kind, or null.
 const char *binary_operator(node_kind kind) {
@@ -108,14 +104,14 @@ int operand_count(node_kind kind) {
 
 void unparse_string(const ast_node *s) {
   console_putc('\'');
-  string_value value{s->op1.i, s->op2.string, s->op3.string};
+  string_value value{string_length(s), string_first(s), string_last(s)};
   print_string_value(value);
   console_putc('\'');
 }
 
 void unparse_identifier(const ast_node *identifier, int open_dimensions) {
   print_name(identifier);
-  if (const array_index_exp *indexes = identifier->op4.indexes) {
+  if (const array_index_exp *indexes = ident_indexes(identifier)) {
     for (const array_index_exp_node *i = indexes->first; i; i = i->next) {
       text("[");
       unparse_exp(0, i->index_exp);
@@ -133,9 +129,9 @@ void unparse_call_args(int indent, const ast_node *args, bool statement) {
       break;
     }
     if (a->kind != assignment) break;
-    unparse_identifier(a->op1.node, 0);
+    unparse_identifier(assign_target(a), 0);
     text(" = ");
-    unparse_exp(indent, a->op2.node);
+    unparse_exp(indent, assign_value(a));
     if (a->next) text(", ");
   }
 }
@@ -163,8 +159,8 @@ void unparse_type_name(const data_form *form) {
 
 bool is_unit_decl(node_kind kind) { return kind >= procedure_decl && kind <= anim_decl; }
 bool is_builtin(const ast_node *decl) {
-  const ast_node *name = decl->kind == data_decl ? decl->op2.node : decl->op3.node;
-  return name && name->op6.attrs && name->op6.attrs->builtin;
+  const ast_node *name = decl->kind == data_decl ? data_ident(decl) : unit_ident(decl);
+  return name && ident_attrs(name) && ident_attrs(name)->builtin;
 }
 
 void unparse_unit(int indent, const ast_node *unit) {
@@ -172,24 +168,24 @@ void unparse_unit(int indent, const ast_node *unit) {
                                       "object ",    "picture ",  "anim "};
   print_spaces(indent);
   text(words[int(unit->kind) - int(procedure_decl)]);
-  print_name(unit->op3.node);
+  print_name(unit_ident(unit));
   text("\n");
-  unparse_decls(indent + indent_step, unit->op5.node);
-  if (unit->op6.node) {
+  unparse_decls(indent + indent_step, unit_params(unit));
+  if (unit_with_stmts(unit)) {
     print_spaces(indent);
     text("with\n");
-    unparse_stmts(indent + indent_step, unit->op6.node);
+    unparse_stmts(indent + indent_step, unit_with_stmts(unit));
   }
-  if (unit->op9.node) {
+  if (unit_returns(unit)) {
     print_spaces(indent);
     text("return\n");
-    unparse_decls(indent + indent_step, unit->op9.node);
+    unparse_decls(indent + indent_step, unit_returns(unit));
   }
-  if (unit->op7.node || unit->op8.node) {
+  if (unit_decls(unit) || unit_body(unit)) {
     print_spaces(indent);
     text("is\n");
-    unparse_decls(indent + indent_step, unit->op7.node);
-    unparse_stmts(indent + indent_step, unit->op8.node);
+    unparse_decls(indent + indent_step, unit_decls(unit));
+    unparse_stmts(indent + indent_step, unit_body(unit));
   }
   print_spaces(indent);
   text("end;\n");
@@ -209,17 +205,17 @@ void unparse_items(const char *word, const ast_node *file, const ast_node *items
 }
 
 void unparse_call_stmt(int indent, const ast_node *call) {
-  print_name(call->op2.node);
-  if (call->op3.node) {
+  print_name(call_ref(call));
+  if (call_args(call)) {
     text(" with\n");
-    unparse_call_args(indent + indent_step, call->op3.node, true);
+    unparse_call_args(indent + indent_step, call_args(call), true);
   }
-  if (call->op4.node) {
+  if (call_returns(call)) {
     print_spaces(indent);
     text("return\n");
-    unparse_stmts(indent + indent_step, call->op4.node);
+    unparse_stmts(indent + indent_step, call_returns(call));
   }
-  if (call->op3.node || call->op4.node) {
+  if (call_args(call) || call_returns(call)) {
     print_spaces(indent);
     text("end");
   }
@@ -230,95 +226,95 @@ void unparse_stmt(int indent, const ast_node *s) {
   print_spaces(indent);
   switch (s->kind) {
     case assignment:
-      unparse_exp(indent, s->op1.node);
+      unparse_exp(indent, assign_target(s));
       text(" = ");
-      unparse_exp(indent, s->op2.node);
+      unparse_exp(indent, assign_value(s));
       text(";\n");
       return;
     case if_then_else:
       text("if ");
-      unparse_exp(indent, s->op1.node);
+      unparse_exp(indent, if_cond(s));
       text(" then \n");
-      unparse_stmts(indent + indent_step, s->op2.node);
-      if (s->op3.node) {
+      unparse_stmts(indent + indent_step, if_then(s));
+      if (if_else(s)) {
         print_spaces(indent);
         text("else \n");
-        unparse_stmts(indent + indent_step, s->op3.node);
+        unparse_stmts(indent + indent_step, if_else(s));
       }
       print_spaces(indent);
       text("end;\n");
       return;
     case switch_:
       text("switch ");
-      unparse_exp(indent, s->op1.node);
+      unparse_exp(indent, switch_var(s));
       text(" if \n");
-      for (const case_constant *c = s->op4.constants; c; c = c->next) {
+      for (const case_constant *c = switch_constants(s); c; c = c->next) {
         print_spaces(indent + indent_step);
         text("case ");
         unparse_exp(indent, c->constant);
         text(" do \n");
-        unparse_stmts(indent + case_indent, s->op2.cases->cases[c->value]);
+        unparse_stmts(indent + case_indent, switch_cases(s)->cases[c->value]);
         print_spaces(indent + indent_step);
         text("end;\n");
       }
-      if (s->op3.node) {
+      if (switch_else(s)) {
         print_spaces(indent);
         text("else\n");
-        unparse_stmts(indent + indent_step, s->op3.node);
+        unparse_stmts(indent + indent_step, switch_else(s));
       }
       print_spaces(indent);
       text("end;\n");
       return;
     case while_loop:
       text("while ");
-      unparse_exp(indent, s->op1.node);
+      unparse_exp(indent, while_cond(s));
       text(" do\n");
-      unparse_stmts(indent + indent_step, s->op2.node);
+      unparse_stmts(indent + indent_step, while_body(s));
       print_spaces(indent);
       text("end;\n");
       return;
     case for_loop:
       text("for ");
-      unparse_exp(indent, s->op1.node);
+      unparse_exp(indent, for_counter(s));
       text(" = ");
-      unparse_exp(indent, s->op2.node);
+      unparse_exp(indent, for_first(s));
       text("..");
-      unparse_exp(indent, s->op3.node);
+      unparse_exp(indent, for_last(s));
       text(" do\n");
-      unparse_stmts(indent + indent_step, s->op4.node);
+      unparse_stmts(indent + indent_step, for_body(s));
       print_spaces(indent);
       text("end;\n");
       return;
     case for_each:
       text("for each ");
-      unparse_exp(indent, s->op1.node);
+      unparse_exp(indent, for_each_counter(s));
       text(" within ");
-      unparse_exp(indent, s->op2.node);
+      unparse_exp(indent, for_each_array(s));
       text(" do\n");
-      unparse_stmts(indent + indent_step, s->op3.node);
+      unparse_stmts(indent + indent_step, for_each_body(s));
       print_spaces(indent);
       text("end;\n");
       return;
-    case read_stmt: return unparse_items("read ", nullptr, s->op1.node);
-    case readln_stmt: return unparse_items("readln", nullptr, s->op1.node);
-    case write_stmt: return unparse_items("write ", nullptr, s->op1.node);
-    case writeln_stmt: return unparse_items("writeln", nullptr, s->op1.node);
-    case fread_stmt: return unparse_items("fread ", s->op1.node, s->op2.node);
-    case freadln_stmt: return unparse_items("freadln ", s->op1.node, s->op2.node);
-    case fwrite_stmt: return unparse_items("fwrite ", s->op1.node, s->op2.node);
-    case fwriteln_stmt: return unparse_items("fwriteln ", s->op1.node, s->op2.node);
-    case fclose_stmt: return unparse_items("fclose ", s->op1.node, nullptr);
+    case read_stmt: return unparse_items("read ", nullptr, io_items(s));
+    case readln_stmt: return unparse_items("readln", nullptr, io_items(s));
+    case write_stmt: return unparse_items("write ", nullptr, io_items(s));
+    case writeln_stmt: return unparse_items("writeln", nullptr, io_items(s));
+    case fread_stmt: return unparse_items("fread ", file_number(s), file_items(s));
+    case freadln_stmt: return unparse_items("freadln ", file_number(s), file_items(s));
+    case fwrite_stmt: return unparse_items("fwrite ", file_number(s), file_items(s));
+    case fwriteln_stmt: return unparse_items("fwriteln ", file_number(s), file_items(s));
+    case fclose_stmt: return unparse_items("fclose ", file_number(s), nullptr);
     case procedure_stmt:
     case object_stmt:
     case picture_stmt:
     case anim_stmt:
     case shader_stmt:
-      if (s->kind == object_stmt && s->op5.stmt) {
-        for (const ast_node *shader : {s->op5.stmt->first_shader, s->op5.stmt->second_shader}) {
+      if (s->kind == object_stmt && call_data(s)) {
+        for (const ast_node *shader : {call_data(s)->first_shader, call_data(s)->second_shader}) {
           if (!shader) continue;
-          print_name(shader->op2.node);
+          print_name(call_ref(shader));
           text("(");
-          unparse_call_args(indent, shader->op3.node, false);
+          unparse_call_args(indent, call_args(shader), false);
           text(") ");
         }
       }
@@ -334,13 +330,13 @@ void print_spaces(int n) {
 
 void unparse_program(const ast_node *root) {
   reset_scope_stack();
-  unparse_decls(0, root->op3.node);
+  unparse_decls(0, root_decls(root));
   console_flush();
 }
 
 void unparse_data_decl(int indent, const ast_node *decl) {
   if (is_builtin(decl)) return;
-  const ast_node *name = decl->op2.node;
+  const ast_node *name = data_ident(decl);
   const decl_attributes *attrs = attrs_of(name);
   print_spaces(indent);
   if (attrs->reference) text("var ");
@@ -348,10 +344,10 @@ void unparse_data_decl(int indent, const ast_node *decl) {
   if (attrs->static_) text("static ");
   unparse_type_name(attrs->form);
   text(" ");
-  unparse_bounds(name, decl->op1.bounds);
-  if (decl->op3.node) {
+  unparse_bounds(name, data_bounds(decl));
+  if (data_init(decl)) {
     text(" = ");
-    unparse_exp(indent, decl->op3.node);
+    unparse_exp(indent, data_init(decl));
   }
   text(";\n");
 }
@@ -376,9 +372,9 @@ void unparse_exp(int indent, const ast_node *e) {
   if (!e) return;
   if (const char *op = binary_operator(e->kind)) {
     text("(");
-    unparse_exp(indent, e->op1.node);
+    unparse_exp(indent, exp_left(e));
     text(op);
-    unparse_exp(indent, e->op2.node);
+    unparse_exp(indent, exp_right(e));
     text(")");
     return;
   }
@@ -386,11 +382,11 @@ void unparse_exp(int indent, const ast_node *e) {
     text(word);
     text("(");
     if (e->kind == min_fn || e->kind == max_fn) {
-      const ast_node *array = e->op1.node;
-      int dimensions = array->op6.attrs->form->dimensions;
-      unparse_identifier(array, dimensions - array->op5.i);
+      const ast_node *array = bound_array(e);
+      int dimensions = ident_attrs(array)->form->dimensions;
+      unparse_identifier(array, dimensions - ident_dims(array));
     } else {
-      const ast_node *operands[3] = {e->op1.node, e->op2.node, e->op3.node};
+      const ast_node *operands[3] = {exp_arg1(e), exp_arg2(e), exp_arg3(e)};
       for (int i = 0; i < operand_count(e->kind); i++) {
         if (i > 0) text(",");
         unparse_exp(indent, operands[i]);
@@ -405,36 +401,36 @@ void unparse_exp(int indent, const ast_node *e) {
     case complex_negate:
     case vector_negate:
       text("-");
-      unparse_exp(indent, e->op1.node);
+      unparse_exp(indent, exp_operand(e));
       return;
     case integer_to_scalar:
-    case scalar_to_complex: unparse_exp(indent, e->op1.node); return;
+    case scalar_to_complex: unparse_exp(indent, exp_operand(e)); return;
     case complex_pair:
     case vector_triplet:
       text("<");
-      unparse_exp(indent, e->op1.node);
+      unparse_exp(indent, pair_real(e));
       text(",");
-      unparse_exp(indent, e->op2.node);
+      unparse_exp(indent, pair_imag(e));
       if (e->kind == vector_triplet) {
         text(",");
-        unparse_exp(indent, e->op3.node);
+        unparse_exp(indent, triplet_z(e));
       }
       text(">");
       return;
     case function_stmt:
     case shader_stmt: {
-      const decl_attributes *callee = attrs_of(e->op2.node);
+      const decl_attributes *callee = attrs_of(call_ref(e));
       push_dynamic_scope(callee);
-      print_name(e->op2.node);
+      print_name(call_ref(e));
       text("(");
-      unparse_call_args(indent, e->op3.node, false);
+      unparse_call_args(indent, call_args(e), false);
       text(")");
       pop_dynamic_scope();
       return;
     }
     case array_exp:
       text("[");
-      for (const ast_node *element = e->op3.node; element; element = element->next) {
+      for (const ast_node *element = array_exp_elements(e); element; element = element->next) {
         unparse_exp(indent, element);
         if (element->next) text(" ");
       }
@@ -443,19 +439,19 @@ void unparse_exp(int indent, const ast_node *e) {
     case identifier: unparse_identifier(e, 0); return;
     case address_op:
       text("&");
-      unparse_exp(indent, e->op1.node);
+      unparse_exp(indent, address_var(e));
       return;
     case deref_op:
       text("*");
-      unparse_exp(indent, e->op1.node);
+      unparse_exp(indent, deref_param(e));
       return;
-    case boolean_lit: text(e->op1.i ? "true" : "false"); return;
-    case char_lit: console_printf("'%c'", char(e->op1.i)); return;
-    case integer_lit: console_printf("%ld", long(e->op1.i)); return;
-    case scalar_lit: console_printf("%1.1f", double(e->op1.f)); return;
-    case complex_lit: console_printf("<%1.1f,%1.1f>", e->op1.d, e->op3.d); return;
+    case boolean_lit: text(lit_byte(e) ? "true" : "false"); return;
+    case char_lit: console_printf("'%c'", char(lit_byte(e))); return;
+    case integer_lit: console_printf("%ld", long(lit_integer(e))); return;
+    case scalar_lit: console_printf("%1.1f", double(lit_scalar(e))); return;
+    case complex_lit: console_printf("<%1.1f,%1.1f>", lit_real(e), lit_imag(e)); return;
     case vector_lit:
-      console_printf("<%1.1f,%1.1f,%1.1f>", double(e->op1.f), double(e->op2.f), double(e->op3.f));
+      console_printf("<%1.1f,%1.1f,%1.1f>", double(lit_x(e)), double(lit_y(e)), double(lit_z(e)));
       return;
     case string_lit: unparse_string(e); return;
     default: CASE_NOT_HANDLED();

@@ -9,24 +9,22 @@
 #include "base/error_stops.h"
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
+#include "lang/core/var_refs.h"
 
 struct dimension_bounds {
   int low, high;
 };
 
-// The global offset of a reference's variable slot.
-static int var_slot(const ast_node *var) { return var_index(var->op1.i, var->op2.i, var->op3.i); }
-
 int index_count(const ast_node *var) {
-  return var->op4.indexes ? var->op4.indexes->count : 0;
+  return ident_indexes(var) ? ident_indexes(var)->count : 0;
 }
 
 // The dimensions of the array a reference names. An indexed reference's
 // attributes carry the element form, so its array has the indices given
 // plus the dimensions that remain.
 static int declared_dimensions(const ast_node *var) {
-  if (var->op4.indexes) return index_count(var) + var->op5.i;
-  return var->op6.attrs->form->dimensions;
+  if (ident_indexes(var)) return index_count(var) + ident_dims(var);
+  return ident_attrs(var)->form->dimensions;
 }
 
 // The descriptor of the array in slot g, or 0 while it is unallocated.
@@ -37,8 +35,10 @@ static int descriptor_of(int g) {
 
 // Pushes a descriptor for the dimensions (declaration order) and stores a
 // stack index to it in slot var. The elements are `shared` when that is
-// not 0, else a fresh zeroed area right after the descriptor.
-static void push_descriptor(int var, const std::vector<dimension_bounds> &dims, int shared) {
+// not 0, else a fresh area right after the descriptor, each element the
+// zero of `zero_tag` (when that is not -1).
+static void push_descriptor(int var, const std::vector<dimension_bounds> &dims, int shared,
+                            int zero_tag = -1) {
   int n = int(dims.size());
   std::vector<int32_t> products(n);
   int64_t product = 1;
@@ -65,7 +65,12 @@ static void push_descriptor(int var, const std::vector<dimension_bounds> &dims, 
     push_value(make_integer_value(dims[k].high));
     push_value(make_integer_value(products[k]));
   }
-  if (!shared) reserve_slots(int(product));
+  if (shared) return;
+  int first = stack_top() - 2;
+  reserve_slots(int(product));
+  if (zero_tag < 0) return;
+  stack_value zero = tagged_value(zero_tag);
+  for (int i = 0; i < int(product); i++) set_slot_value(first + i, zero);
 }
 
 static std::vector<dimension_bounds> list_bounds(const bounds_exp *bounds) {
@@ -76,12 +81,13 @@ static std::vector<dimension_bounds> list_bounds(const bounds_exp *bounds) {
 }
 
 void allocate_array(ast_node *decl) {
-  const bounds_exp *bounds = decl->op1.bounds;
-  int var = var_slot(decl->op2.node);
+  const bounds_exp *bounds = data_bounds(decl);
+  int var = ident_var_index(data_ident(decl));
   if (bounds->open)
     set_slot_value(var, make_integer_value(0));
   else
-    push_descriptor(var, list_bounds(bounds), 0);
+    push_descriptor(var, list_bounds(bounds), 0,
+                    zero_value_tag(ident_attrs(data_ident(decl))->form->base_element));
 }
 
 // The slot after the descriptor of an n-dimensional array: dimension m
@@ -93,8 +99,8 @@ static int stride_of(int end, int n, int m) {
 }
 
 int array_element_address(ast_node *var, int *size) {
-  int d = descriptor_of(var_slot(var));
-  const array_index_exp *indexes = var->op4.indexes;
+  int d = descriptor_of(ident_var_index(var));
+  const array_index_exp *indexes = ident_indexes(var);
   if (d == 0) {
     if (index_count(var) > 0) {
       console_printf("Error - first assignment to a dynamic array\n");
@@ -133,17 +139,17 @@ static int bound_slot(ast_node *var, int d, int m, int which) {
 }
 
 int array_low_bound(ast_node *var, int m) {
-  int d = descriptor_of(var_slot(var));
+  int d = descriptor_of(ident_var_index(var));
   return d == 0 ? 1 : get_slot_integer(bound_slot(var, d, m, 0));
 }
 
 int array_high_bound(ast_node *var, int m) {
-  int d = descriptor_of(var_slot(var));
+  int d = descriptor_of(ident_var_index(var));
   return d == 0 ? 0 : get_slot_integer(bound_slot(var, d, m, 1));
 }
 
 int array_element_count(ast_node *var) {
-  int d = descriptor_of(var_slot(var));
+  int d = descriptor_of(ident_var_index(var));
   if (d == 0) {
     console_printf("Error - attempted to access an unallocated\n");
     console_printf("        dynamic array.\n");
@@ -153,23 +159,23 @@ int array_element_count(ast_node *var) {
 }
 
 void allocate_array_from_exp(ast_node *target, ast_node *exp) {
-  push_descriptor(var_slot(target), list_bounds(exp->op1.bounds), 0);
+  push_descriptor(ident_var_index(target), list_bounds(array_exp_bounds(exp)), 0);
 }
 
 bool allocate_array_like(ast_node *target, ast_node *source) {
-  int d = descriptor_of(var_slot(source));
+  int d = descriptor_of(ident_var_index(source));
   int n = declared_dimensions(source);
   int end = descriptor_end(d, n);
   std::vector<dimension_bounds> dims;
   for (int m = index_count(source); m < n; m++)
     dims.push_back({get_slot_integer(end - 3 * m - 3), get_slot_integer(end - 3 * m - 2)});
-  bool share = target->op6.attrs->reference;
+  bool share = ident_attrs(target)->reference;
   int elements = 0;
   if (share) {
     int size;
     elements = array_element_address(source, &size);
   }
-  push_descriptor(var_slot(target), dims, elements);
+  push_descriptor(ident_var_index(target), dims, elements);
   return share;
 }
 
@@ -179,7 +185,7 @@ int assign_array(ast_node *target, ast_node *source) {
   bool from_exp = source->kind == node_kind::array_exp;
   int source_size;
   int source_address = from_exp ? 0 : array_element_address(source, &source_size);
-  if (from_exp) source_size = source->op2.i;
+  if (from_exp) source_size = array_exp_count(source);
   if (source_size == 0) {
     console_printf("Error - tried to assign an unitialized\n");
     console_printf("        array to another variable\n");

@@ -24,15 +24,15 @@
 // products do not fit a global offset, or whose storage cannot be had,
 // stops with an "Error - " message.
 //
-// Variable references are identifier nodes: op1..op3 the address, op4
-// the index list (its values already evaluated, in declaration order),
-// op6 the attributes (data form, reference flag). Dimension lists carry
-// their evaluated low and high values.
+// Variable references are identifier nodes: the address, the index list
+// (its values already evaluated, in declaration order) and the attributes
+// (data form, reference flag). Dimension lists carry their evaluated low
+// and high values.
 #pragma once
 
 struct ast_node;
 
-// Allocates a data declaration's array (op1 its dimension list, op2 its
+// Allocates a data declaration's array (its dimension list and
 // identifier): the descriptor and zeroed elements on top of the stack, or,
 // for an open array, integer 0 in the variable's slot.
 void allocate_array(ast_node *decl);

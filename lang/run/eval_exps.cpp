@@ -16,6 +16,7 @@
 #include "lang/run/platform_ops.h"
 #include "lang/run/string_values.h"
 #include "lang/core/syntax_tree.h"
+#include "lang/core/var_refs.h"
 
 bool renderer_active = false;
 unsigned char shader_binding_only = 0;
@@ -69,8 +70,8 @@ struct operands {
 };
 operands eval_operands(ast_node *node) {
   operands v;
-  v.right = eval_exp(node->op2.node);
-  v.left = eval_exp(node->op1.node);
+  v.right = eval_exp(exp_right(node));
+  v.left = eval_exp(exp_left(node));
   return v;
 }
 
@@ -92,20 +93,20 @@ bool relation(int which, T a, T b) {
 // The value of a unit's returned variable (the first declaration of its
 // return section) in the current frame.
 stack_value returned_value(const ast_node *unit) {
-  const ast_node *returned = unit->op9.node;
+  const ast_node *returned = unit_returns(unit);
   if (!returned || returned->kind != data_decl) CASE_NOT_HANDLED();
-  return get_local(returned->op2.node->op1.i);
+  return get_local(ident_offset(data_ident(returned)));
 }
 
 // A function call: bind, run the declarations and the body (or the
 // built-in), read the returned value while the frame is current.
 [[gnu::noinline]] stack_value eval_function_call(ast_node *call) {
   ast_node *unit = bind_call_args(call);
-  exec_stmts(unit->op7.node);
+  exec_stmts(unit_decls(unit));
   if (int g = builtin_unit_offset(unit))
     call_prim_unit(g);
   else
-    exec_stmts(unit->op8.node);
+    exec_stmts(unit_body(unit));
   stack_value result = returned_value(unit);
   pop_frame();
   free_nested_insts(unit);
@@ -124,10 +125,10 @@ stack_value returned_value(const ast_node *unit) {
     fatal_exit();
   }
   ast_node *unit = bind_call_args(call);
-  exec_stmts(unit->op7.node);
-  if (!shader_binding_only) exec_stmts(unit->op8.node);
-  const ast_node *returned = unit->op9.node;
-  if (returned && returned->kind == data_decl && !returned->op3.node) shader_colour_known = 0;
+  exec_stmts(unit_decls(unit));
+  if (!shader_binding_only) exec_stmts(unit_body(unit));
+  const ast_node *returned = unit_returns(unit);
+  if (returned && returned->kind == data_decl && !data_init(returned)) shader_colour_known = 0;
   stack_value result = returned_value(unit);
   pop_frame();
   free_nested_insts(unit);
@@ -202,7 +203,7 @@ stack_value returned_value(const ast_node *unit) {
 
 // The functions, conversions and negations of one operand.
 [[gnu::noinline]] stack_value eval_unary(ast_node *node) {
-  stack_value v = eval_exp(node->op1.node);
+  stack_value v = eval_exp(exp_operand(node));
   double x = v.scalar;
   switch (node->kind) {
     case sin_fn: return make_scalar_value(std::sin(x * radians_per_degree));
@@ -256,13 +257,13 @@ stack_value returned_value(const ast_node *unit) {
 
 // smaller, larger, clamp, arctan: arguments from left to right.
 [[gnu::noinline]] stack_value eval_scalar_function(ast_node *node) {
-  float a = eval_scalar(node->op1.node);
-  float b = eval_scalar(node->op2.node);
+  float a = eval_scalar(exp_arg1(node));
+  float b = eval_scalar(exp_arg2(node));
   switch (node->kind) {
     case smaller_fn: return make_scalar_value(smaller_of(a, b));
     case larger_fn: return make_scalar_value(larger_of(a, b));
     case arctan_fn: return make_scalar_value(arc_tan2(a, b) * degrees_per_radian);
-    case clamp_fn: return make_scalar_value(clamp_of(a, b, eval_scalar(node->op3.node)));
+    case clamp_fn: return make_scalar_value(clamp_of(a, b, eval_scalar(exp_arg3(node))));
     default: CASE_NOT_HANDLED();
   }
 }
@@ -270,8 +271,8 @@ stack_value returned_value(const ast_node *unit) {
 // The bound of the dimension selected by the "[]" pairs written after
 // the array's name.
 [[gnu::noinline]] stack_value eval_array_bound(ast_node *node) {
-  ast_node *var = node->op1.node;
-  int m = var->op6.attrs->form->dimensions - var->op5.i;
+  ast_node *var = bound_array(node);
+  int m = ident_attrs(var)->form->dimensions - ident_dims(var);
   return make_integer_value(node->kind == min_fn ? array_low_bound(var, m)
                                                  : array_high_bound(var, m));
 }
@@ -279,15 +280,16 @@ stack_value returned_value(const ast_node *unit) {
 // The slot that a reference parameter's stack index points at; an
 // indexed array parameter selects an element of the array it shares.
 stack_value eval_deref(ast_node *node) {
-  ast_node *param = node->op1.node;
-  if (param->op4.indexes) return eval_element(param);
-  return get_slot_value(get_var_index(param->op1.i, param->op2.i, param->op3.i));
+  ast_node *param = deref_param(node);
+  if (ident_indexes(param)) return eval_element(param);
+  return get_slot_value(
+      get_var_index(ident_offset(param), ident_static_hops(param), ident_dynamic_hops(param)));
 }
 
 vec3 eval_triplet(ast_node *node) {
-  float x = eval_scalar(node->op1.node);
-  float y = eval_scalar(node->op2.node);
-  float z = eval_scalar(node->op3.node);
+  float x = eval_scalar(triplet_x(node));
+  float y = eval_scalar(triplet_y(node));
+  float z = eval_scalar(triplet_z(node));
   return vec3{x, y, z};
 }
 }  // namespace
@@ -295,21 +297,21 @@ vec3 eval_triplet(ast_node *node) {
 stack_value eval_exp(ast_node *node) {
   switch (node->kind) {
     case identifier:
-      if (node->op4.indexes) return eval_element(node);
-      return get_var(node->op1.i, node->op2.i, node->op3.i);
-    case integer_lit: return make_integer_value(node->op1.i);
-    case scalar_lit: return make_scalar_value(node->op1.f);
-    case boolean_lit: return make_boolean_value(node->op1.i != 0);
-    case char_lit: return make_char_value(char(node->op1.i));
-    case complex_lit: return make_complex_value(node->op1.d, node->op3.d);
-    case vector_lit: return make_vector_value(vec3{node->op1.f, node->op2.f, node->op3.f});
+      if (ident_indexes(node)) return eval_element(node);
+      return get_var(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
+    case integer_lit: return make_integer_value(lit_integer(node));
+    case scalar_lit: return make_scalar_value(lit_scalar(node));
+    case boolean_lit: return make_boolean_value(lit_byte(node) != 0);
+    case char_lit: return make_char_value(char(lit_byte(node)));
+    case complex_lit: return make_complex_value(lit_real(node), lit_imag(node));
+    case vector_lit: return make_vector_value(vec3{lit_x(node), lit_y(node), lit_z(node)});
     case function_stmt: return eval_function_call(node);
     case shader_stmt: return eval_shader_call(node);
-    case address_op: return make_index_value(eval_var_address(node->op1.node));
+    case address_op: return make_index_value(eval_var_address(address_var(node)));
     case deref_op: return eval_deref(node);
     case complex_pair: {
-      float re = eval_scalar(node->op1.node);
-      float im = eval_scalar(node->op2.node);
+      float re = eval_scalar(pair_real(node));
+      float im = eval_scalar(pair_imag(node));
       return make_complex_value(re, im);
     }
     case vector_triplet: return make_vector_value(eval_triplet(node));
@@ -341,17 +343,17 @@ stack_value eval_exp(ast_node *node) {
 int32_t eval_integer(ast_node *node) {
   switch (node->kind) {
     case identifier:
-      if (node->op4.indexes) break;
-      return get_var_integer(node->op1.i, node->op2.i, node->op3.i);
-    case integer_lit: return node->op1.i;
+      if (ident_indexes(node)) break;
+      return get_var_integer(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
+    case integer_lit: return lit_integer(node);
     case function_stmt: return eval_function_call(node).integer;  // one native frame less
     case integer_add:
     case integer_subtract:
     case integer_multiply:
     case integer_divide:
     case integer_mod: {
-      int32_t r = eval_integer(node->op2.node);
-      int32_t l = eval_integer(node->op1.node);
+      int32_t r = eval_integer(exp_right(node));
+      int32_t l = eval_integer(exp_left(node));
       switch (node->kind) {
         case integer_add: return wrap_add(l, r);
         case integer_subtract: return wrap_sub(l, r);
@@ -368,17 +370,17 @@ int32_t eval_integer(ast_node *node) {
 float eval_scalar(ast_node *node) {
   switch (node->kind) {
     case identifier:
-      if (node->op4.indexes) break;
-      return get_var_scalar(node->op1.i, node->op2.i, node->op3.i);
-    case scalar_lit: return float(node->op1.f);
+      if (ident_indexes(node)) break;
+      return get_var_scalar(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
+    case scalar_lit: return float(lit_scalar(node));
     case function_stmt: return eval_function_call(node).scalar;
-    case integer_to_scalar: return float(double(eval_integer(node->op1.node)));
+    case integer_to_scalar: return float(double(eval_integer(exp_operand(node))));
     case scalar_add:
     case scalar_subtract:
     case scalar_multiply:
     case scalar_divide: {
-      float r = eval_scalar(node->op2.node);
-      float l = eval_scalar(node->op1.node);
+      float r = eval_scalar(exp_right(node));
+      float l = eval_scalar(exp_left(node));
       switch (node->kind) {
         case scalar_add: return l + r;
         case scalar_subtract: return l - r;
@@ -394,14 +396,14 @@ float eval_scalar(ast_node *node) {
 bool eval_boolean(ast_node *node) {
   switch (node->kind) {
     case identifier:
-      if (node->op4.indexes) break;
-      return get_var_boolean(node->op1.i, node->op2.i, node->op3.i);
-    case boolean_lit: return node->op1.i != 0;
+      if (ident_indexes(node)) break;
+      return get_var_boolean(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
+    case boolean_lit: return lit_byte(node) != 0;
     case function_stmt: return eval_function_call(node).byte_ != 0;
     case and_op:
     case or_op: {
-      bool r = eval_boolean(node->op2.node);
-      bool l = eval_boolean(node->op1.node);
+      bool r = eval_boolean(exp_right(node));
+      bool l = eval_boolean(exp_left(node));
       return node->kind == and_op ? l && r : l || r;
     }
     case integer_equal:
@@ -410,8 +412,8 @@ bool eval_boolean(ast_node *node) {
     case integer_greater_than:
     case integer_less_equal:
     case integer_greater_equal: {
-      int32_t r = eval_integer(node->op2.node);
-      int32_t l = eval_integer(node->op1.node);
+      int32_t r = eval_integer(exp_right(node));
+      int32_t l = eval_integer(exp_left(node));
       return relation(int(node->kind) - int(integer_equal), l, r);
     }
     case scalar_equal:
@@ -420,8 +422,8 @@ bool eval_boolean(ast_node *node) {
     case scalar_greater_than:
     case scalar_less_equal:
     case scalar_greater_equal: {
-      float r = eval_scalar(node->op2.node);
-      float l = eval_scalar(node->op1.node);
+      float r = eval_scalar(exp_right(node));
+      float l = eval_scalar(exp_left(node));
       return relation(int(node->kind) - int(scalar_equal), l, r);
     }
     default: break;
@@ -435,14 +437,14 @@ complex_parts eval_complex(ast_node *node) { return eval_exp(node).complex_; }
 vec3 eval_vector(ast_node *node) { return eval_exp(node).vector_; }
 
 int32_t eval_fopen(ast_node *node) {
-  std::string name = string_value_to_text(literal_string(node->op1.node));
-  char mode = char(eval_exp(node->op2.node).byte_);
-  char kind = char(eval_exp(node->op3.node).byte_);
+  std::string name = string_value_to_text(literal_string(fopen_name(node)));
+  char mode = char(eval_exp(fopen_mode(node)).byte_);
+  char kind = char(eval_exp(fopen_kind(node)).byte_);
   return platform_open_file(name, mode, kind);
 }
 
 bool eval_feof(ast_node *node) {
-  int32_t n = eval_integer(node->op1.node);
+  int32_t n = eval_integer(file_number(node));
   if (n < 1 || n > max_files || !file_table[n].open) return true;
   return platform_end_of_file(file_table[n].stream);
 }
@@ -461,8 +463,8 @@ void eval_array_bounds(bounds_exp *bounds) {
 }
 
 int eval_var_address(ast_node *var) {
-  if (!var->op4.indexes) return var_index(var->op1.i, var->op2.i, var->op3.i);
-  eval_index_list(var->op4.indexes);
+  if (!ident_indexes(var)) return ident_var_index(var);
+  eval_index_list(ident_indexes(var));
   int size;
   return array_element_address(var, &size);
 }

@@ -22,6 +22,7 @@
 #include "lang/core/strings.h"
 #include "lang/run/string_values.h"
 #include "lang/core/syntax_tree.h"
+#include "lang/core/var_refs.h"
 
 int current_frame_number = 0;
 unsigned char animating = 0;
@@ -35,7 +36,7 @@ using enum node_kind;
 // ---- variables ----
 
 decl_attributes *attrs_of(const ast_node *var) {
-  return var->kind == deref_op ? var->op1.node->op6.attrs : var->op6.attrs;
+  return var->kind == deref_op ? ident_attrs(deref_param(var)) : ident_attrs(var);
 }
 
 bool is_unit_kind(type_kind kind) {
@@ -45,12 +46,12 @@ bool is_unit_kind(type_kind kind) {
 // An array reference wrapped as a reference parameter is addressed
 // through its own slot, which holds the array's descriptor.
 ast_node *array_ref(ast_node *var) {
-  return var->kind == deref_op ? var->op1.node : var;
+  return var->kind == deref_op ? deref_param(var) : var;
 }
 
 bool is_array_ref(const ast_node *var) {
-  const ast_node *v = var->kind == deref_op ? var->op1.node : var;
-  return v->kind == identifier && (v->op4.indexes || v->op5.i > 0);
+  const ast_node *v = var->kind == deref_op ? deref_param(var) : var;
+  return v->kind == identifier && (ident_indexes(v) || ident_dims(v) > 0);
 }
 
 // The global offset that a simple (not whole-array) reference selects:
@@ -58,15 +59,15 @@ bool is_array_ref(const ast_node *var) {
 int target_address(ast_node *var) {
   if (is_array_ref(var)) {
     ast_node *v = array_ref(var);
-    if (v->op4.indexes) eval_index_list(v->op4.indexes);
+    if (ident_indexes(v)) eval_index_list(ident_indexes(v));
     int size;
     return array_element_address(v, &size);
   }
   if (var->kind == deref_op) {
-    const ast_node *p = var->op1.node;
-    return get_var_index(p->op1.i, p->op2.i, p->op3.i);
+    const ast_node *p = deref_param(var);
+    return get_var_index(ident_offset(p), ident_static_hops(p), ident_dynamic_hops(p));
   }
-  return var_index(var->op1.i, var->op2.i, var->op3.i);
+  return ident_var_index(var);
 }
 
 // Whether a store at g (through var) must be handed to the render state.
@@ -98,7 +99,7 @@ void store_exp(ast_node *var, int g, ast_node *exp) {
 int store_array_exp(ast_node *elements, int g) {
   for (ast_node *e = elements; e; e = e->next) {
     if (e->kind == array_exp) {
-      g = store_array_exp(e->op3.node, g);
+      g = store_array_exp(array_exp_elements(e), g);
     } else {
       stack_value v = eval_exp(e);
       set_slot_value(g++, v);
@@ -109,42 +110,42 @@ int store_array_exp(ast_node *elements, int g) {
 
 void assign_whole_array(ast_node *target, ast_node *source) {
   target = array_ref(target);
-  if (target->op4.indexes) eval_index_list(target->op4.indexes);
+  if (ident_indexes(target)) eval_index_list(ident_indexes(target));
   if (source->kind != array_exp) {
     source = array_ref(source);
-    if (source->op4.indexes) eval_index_list(source->op4.indexes);
+    if (ident_indexes(source)) eval_index_list(ident_indexes(source));
   }
   int g = assign_array(target, source);
-  if (source->kind == array_exp) store_array_exp(source->op3.node, g);
+  if (source->kind == array_exp) store_array_exp(array_exp_elements(source), g);
 }
 
 // ---- declarations ----
 
 void exec_data_decl(ast_node *decl) {
-  ast_node *name = decl->op2.node;
-  if (decl->op1.bounds) {
-    eval_array_bounds(decl->op1.bounds);
+  ast_node *name = data_ident(decl);
+  if (data_bounds(decl)) {
+    eval_array_bounds(data_bounds(decl));
     allocate_array(decl);
-    if (decl->op3.node) assign_whole_array(name, decl->op3.node);
+    if (data_init(decl)) assign_whole_array(name, data_init(decl));
     return;
   }
-  if (!decl->op3.node) return;
+  if (!data_init(decl)) return;
   // The slot is found first: evaluation leaves the current frame as it was.
-  store_exp(name, var_index(name->op1.i, name->op2.i, name->op3.i), decl->op3.node);
+  store_exp(name, ident_var_index(name), data_init(decl));
 }
 
 void exec_unit_decl(ast_node *decl) {
-  const ast_node *name = decl->op3.node;
-  int g = var_index(name->op1.i, name->op2.i, name->op3.i);
+  const ast_node *name = unit_ident(decl);
+  int g = ident_var_index(name);
   set_slot_value(g, make_unit_value(decl));
-  decl->op2.i = stack_base();
+  unit_base(decl) = stack_base();
   set_unit_binding(g, decl, stack_base());
 }
 
 // The global frame: reserved once, before static arrays are placed
 // above it.
 void reserve_global_frame(const ast_node *root) {
-  int wanted = 3 + root->op1.i;  // the links in slots 1 and 2, then the globals
+  int wanted = 3 + root_frame_size(root);  // the links in slots 1 and 2, then the globals
   if (stack_top() < wanted) reserve_slots(wanted - stack_top());
 }
 
@@ -337,35 +338,36 @@ file_slot &valid_file(ast_node *number, bool reading) {
 // ---- statements ----
 
 [[gnu::noinline]] void exec_switch(ast_node *node) {
-  stack_value v = eval_exp(node->op1.node);
+  stack_value v = eval_exp(switch_var(node));
   int index;
   switch (v.value_tag) {
     case char_tag: index = v.byte_; break;
     case integer_tag: index = v.integer; break;
     default: CASE_NOT_HANDLED();
   }
-  ast_node *chosen = index >= 0 && index < switch_array_size ? node->op2.cases->cases[index] : nullptr;
-  exec_stmts(chosen ? chosen : node->op3.node);
+  ast_node *chosen =
+      index >= 0 && index < switch_array_size ? switch_cases(node)->cases[index] : nullptr;
+  exec_stmts(chosen ? chosen : switch_else(node));
 }
 
 void exec_for(ast_node *node) {
-  int64_t first = eval_integer(node->op2.node);
-  int64_t last = eval_integer(node->op3.node);
-  ast_node *counter = node->op1.node;
+  int64_t first = eval_integer(for_first(node));
+  int64_t last = eval_integer(for_last(node));
+  ast_node *counter = for_counter(node);
   for (int64_t i = first; i <= last; i++) {
     store_value(counter, target_address(counter), make_integer_value(int32_t(i)));
-    exec_stmts(node->op4.node);
+    exec_stmts(for_body(node));
   }
 }
 
 [[gnu::noinline]] void exec_for_each(ast_node *node) {
-  ast_node *counter = node->op1.node;
-  ast_node *array = array_ref(node->op2.node);
+  ast_node *counter = for_each_counter(node);
+  ast_node *array = array_ref(for_each_array(node));
   bool array_counter = is_array_ref(counter);
-  if (array->op4.indexes) eval_index_list(array->op4.indexes);
-  if (array_counter && array_ref(counter)->op4.indexes)
-    eval_index_list(array_ref(counter)->op4.indexes);
-  int d = array_counter ? array_ref(counter)->op5.i : 0;
+  if (ident_indexes(array)) eval_index_list(ident_indexes(array));
+  if (array_counter && ident_indexes(array_ref(counter)))
+    eval_index_list(ident_indexes(array_ref(counter)));
+  int d = array_counter ? ident_dims(array_ref(counter)) : 0;
   int ia = index_count(array);
   for (int k = 0; k < d; k++) {
     ast_node *c = array_ref(counter);
@@ -391,7 +393,7 @@ void exec_for(ast_node *node) {
   for (int64_t i = 0; i < n; i++) {
     int block = a_address + int(i * s);
     copy_slots(block, c_address, s);
-    exec_stmts(node->op3.node);
+    exec_stmts(for_each_body(node));
     copy_slots(c_address, block, s);
   }
 }
@@ -404,24 +406,24 @@ void exec_for(ast_node *node) {
 
 [[gnu::noinline]] void exec_fread(ast_node *node, bool line) {
   poll_events();
-  file_slot &slot = valid_file(node->op1.node, true);
+  file_slot &slot = valid_file(file_number(node), true);
   value_source in{slot.stream, true};
-  read_vars(in, node->op2.node, line);
+  read_vars(in, file_items(node), line);
 }
 
 [[gnu::noinline]] void exec_write(ast_node *node) {
   poll_events();
-  write_items(text_sink{nullptr}, node->op1.node, node->kind == writeln_stmt);
+  write_items(text_sink{nullptr}, io_items(node), node->kind == writeln_stmt);
 }
 
 [[gnu::noinline]] void exec_fwrite(ast_node *node) {
   poll_events();
-  file_slot &slot = valid_file(node->op1.node, false);
-  write_items(text_sink{slot.stream}, node->op2.node, node->kind == fwriteln_stmt);
+  file_slot &slot = valid_file(file_number(node), false);
+  write_items(text_sink{slot.stream}, file_items(node), node->kind == fwriteln_stmt);
 }
 
 [[gnu::noinline]] void exec_fclose(ast_node *node) {
-  int32_t n = eval_integer(node->op1.node);
+  int32_t n = eval_integer(file_number(node));
   if (n < 1 || n > max_files || !file_table[n].open) return;
   platform_close_file(file_table[n].stream);
   file_table[n] = file_slot{};
@@ -430,18 +432,18 @@ void exec_for(ast_node *node) {
 // The end of a call: the return block, the frame, the cached instances
 // of the units declared inside.
 void end_call(ast_node *call, ast_node *unit) {
-  exec_stmts(call->op4.node);
+  exec_stmts(call_returns(call));
   pop_frame();
   free_nested_insts(unit);
 }
 
 void exec_procedure_call(ast_node *call) {
   ast_node *unit = bind_call_args(call);
-  exec_stmts(unit->op7.node);
+  exec_stmts(unit_decls(unit));
   if (int g = builtin_unit_offset(unit)) {
     call_prim_unit(g);
   } else {
-    exec_stmts(unit->op8.node);
+    exec_stmts(unit_body(unit));
   }
   end_call(call, unit);
 }
@@ -453,7 +455,7 @@ void exec_procedure_call(ast_node *call) {
     object_stmt_hook(call);
     return;
   }
-  ast_node *unit = called_unit(call->op1.node);
+  ast_node *unit = called_unit(call_callee(call));
   if (int g = builtin_unit_offset(unit)) prim_not_available(g);
   unit_not_available("object", unit);
 }
@@ -463,7 +465,7 @@ void exec_procedure_call(ast_node *call) {
     picture_stmt_hook(call);
     return;
   }
-  unit_not_available("picture", called_unit(call->op1.node));
+  unit_not_available("picture", called_unit(call_callee(call)));
 }
 
 [[gnu::noinline]] void exec_anim_call(ast_node *call) {
@@ -471,8 +473,8 @@ void exec_procedure_call(ast_node *call) {
   set_slot_value(prim_offset(frame_number_index), make_integer_value(current_frame_number));
   animating = 1;
   ast_node *unit = bind_call_args(call);
-  exec_stmts(unit->op7.node);
-  exec_stmts(unit->op8.node);
+  exec_stmts(unit_decls(unit));
+  exec_stmts(unit_body(unit));
   end_call(call, unit);
   animating = 0;
 }
@@ -481,12 +483,12 @@ void exec_stmt(ast_node *node) {
   switch (node->kind) {
     case root:
       reserve_global_frame(node);
-      exec_stmts(node->op3.node);
-      exec_stmts(node->op2.node);
+      exec_stmts(root_decls(node));
+      exec_stmts(root_calls(node));
       return;
     case data_decl:
       // A simple declaration without an initial value keeps its slot.
-      if ((node->op1.bounds || node->op3.node) && !node->op2.node->op6.attrs->static_)
+      if ((data_bounds(node) || data_init(node)) && !ident_attrs(data_ident(node))->static_)
         exec_data_decl(node);
       return;
     case procedure_decl:
@@ -495,18 +497,18 @@ void exec_stmt(ast_node *node) {
     case object_decl:
     case picture_decl:
     case anim_decl: exec_unit_decl(node); return;
-    case assignment: exec_assignment(node->op1.node, node->op2.node); return;
+    case assignment: exec_assignment(assign_target(node), assign_value(node)); return;
     case if_then_else:
-      exec_stmts(eval_boolean(node->op1.node) ? node->op2.node : node->op3.node);
+      exec_stmts(eval_boolean(if_cond(node)) ? if_then(node) : if_else(node));
       return;
     case switch_: exec_switch(node); return;
     case while_loop:
-      while (eval_boolean(node->op1.node)) exec_stmts(node->op2.node);
+      while (eval_boolean(while_cond(node))) exec_stmts(while_body(node));
       return;
     case for_loop: exec_for(node); return;
     case for_each: exec_for_each(node); return;
     case read_stmt:
-    case readln_stmt: exec_read(node->op1.node, node->kind == readln_stmt); return;
+    case readln_stmt: exec_read(io_items(node), node->kind == readln_stmt); return;
     case write_stmt:
     case writeln_stmt: exec_write(node); return;
     case fread_stmt:
@@ -540,6 +542,7 @@ void interpret(ast_node *root) {
   }
   if (run_resets_hook) run_resets_hook();
   reserve_global_frame(root);
+  zero_declared_slots(root_decls(root));
   init_static_vars(root);
   exec_stmts(root);
 }
@@ -547,22 +550,37 @@ void interpret(ast_node *root) {
 void init_static_vars(ast_node *list) {
   for (ast_node *node = list; node; node = node->next) {
     switch (node->kind) {
-      case root: init_static_vars(node->op3.node); break;
+      case root: init_static_vars(root_decls(node)); break;
       case procedure_decl:
       case function_decl:
       case shader_decl:
       case object_decl:
       case picture_decl:
       case anim_decl:
-        init_static_vars(node->op5.node);
-        init_static_vars(node->op7.node);
-        init_static_vars(node->op9.node);
+        init_static_vars(unit_params(node));
+        init_static_vars(unit_decls(node));
+        init_static_vars(unit_returns(node));
         break;
       case data_decl:
-        if (node->op2.node->op6.attrs->static_) exec_data_decl(node);
+        if (ident_attrs(data_ident(node))->static_) {
+          int tag = zero_value_tag(ident_attrs(data_ident(node))->form);
+          if (tag >= 0) set_slot_value(ident_var_index(data_ident(node)), tagged_value(tag));
+          exec_data_decl(node);
+        }
         break;
       default: break;
     }
+  }
+}
+
+void zero_declared_slots(const ast_node *decls) {
+  for (const ast_node *d = decls; d; d = d->next) {
+    if (d->kind != node_kind::data_decl) continue;
+    const ast_node *name = data_ident(d);
+    const decl_attributes *attrs = ident_attrs(name);
+    if (attrs->static_) continue;
+    int tag = zero_value_tag(attrs->form);
+    if (tag >= 0) set_slot_value(ident_var_index(name), tagged_value(tag));
   }
 }
 
@@ -572,7 +590,7 @@ void exec_stmts(ast_node *list) {
 
 void exec_assignment(ast_node *target, ast_node *exp) {
   const decl_attributes *attrs = attrs_of(target);
-  bool whole_array = array_ref(target)->kind == identifier && array_ref(target)->op5.i > 0;
+  bool whole_array = array_ref(target)->kind == identifier && ident_dims(array_ref(target)) > 0;
   if (whole_array) {
     assign_whole_array(target, exp);
     return;
@@ -584,7 +602,7 @@ void exec_assignment(ast_node *target, ast_node *exp) {
     stack_value v = eval_exp(exp);
     set_slot_value(g, v);
     if (v.value_tag == unit_tag && v.unit) {
-      int from = exp->kind == identifier ? var_index(exp->op1.i, exp->op2.i, exp->op3.i) : -1;
+      int from = exp->kind == identifier ? ident_var_index(exp) : -1;
       set_unit_binding(g, v.unit, unit_value_base(from, v.unit));
     }
     return;

@@ -27,8 +27,14 @@ void set_run_resets_hook(void (*hook)());
 void set_unit_stmt_hooks(void (*object_stmt)(ast_node *call),
                          void (*picture_stmt)(ast_node *call));
 
-// Initialises the static data declarations of the whole tree.
+// Initialises the static data declarations of the whole tree; a static
+// without an initial value holds the zero of its type.
 void init_static_vars(ast_node *list);
+
+// Gives each simple variable of a declaration list (statics aside) the
+// zero of its type in the current frame: run when a frame is reserved, so
+// a declaration without an initial value reads as its type.
+void zero_declared_slots(const ast_node *decls);
 
 // Executes a list of statement and declaration nodes.
 void exec_stmts(ast_node *list);

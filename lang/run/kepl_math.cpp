@@ -52,36 +52,3 @@ complex_num cplx_sqrt(complex_num z) {
 double cplx_abs(complex_num z) { return std::sqrt(z.real * z.real + z.imag * z.imag); }
 
 bool cplx_equal(complex_num z, complex_num w) { return z.real == w.real && z.imag == w.imag; }
-
-namespace {
-unsigned random_seed = 0;
-}
-
-double random_number() {
-  random_seed = (random_seed * 25173 + 13849) % 65536;
-  return random_seed / 65536.0;
-}
-
-void set_random_seed(unsigned seed) { random_seed = seed % 65536; }
-
-double real_power(double a, double x) { return a == 0 ? 0 : std::exp(x * std::log(a)); }
-
-complex_num cplx_power(complex_num z, double x) {
-  double r = real_power(cplx_abs(z), x);
-  double a = x * arc_tan2(z.imag, z.real);
-  return {r * std::cos(a), r * std::sin(a)};
-}
-
-complex_num cplx_from_real(double x) { return {x, 0}; }
-
-complex_num cplx_negate(complex_num z) { return {-z.real, -z.imag}; }
-
-complex_num cplx_scale(complex_num z, double s) { return {z.real * s, z.imag * s}; }
-
-void print_complex(complex_num z) { console_printf("% .5E+% .5Ei", z.real, z.imag); }
-
-bool always_true() { return true; }
-
-bool is_number(double) { return true; }
-
-bool cplx_is_number(complex_num) { return true; }

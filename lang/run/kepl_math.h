@@ -27,16 +27,3 @@ complex_num cplx_div(complex_num z, complex_num w);
 complex_num cplx_sqrt(complex_num z);
 double cplx_abs(complex_num z);
 bool cplx_equal(complex_num z, complex_num w);  // both parts exactly
-
-// Routines without a caller in the running system.
-double random_number();  // 16-bit linear congruential: seed / 65536
-void set_random_seed(unsigned seed);
-double real_power(double a, double x);  // exp(x ln a); 0 for a = 0
-complex_num cplx_power(complex_num z, double x);  // through modulus and angle
-complex_num cplx_from_real(double x);
-complex_num cplx_negate(complex_num z);
-complex_num cplx_scale(complex_num z, double s);
-void print_complex(complex_num z);  // "% .5E+% .5Ei"
-bool always_true();
-bool is_number(double x);           // always true
-bool cplx_is_number(complex_num z);  // always true

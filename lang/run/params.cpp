@@ -14,6 +14,7 @@
 #include "lang/run/interpreter.h"
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
+#include "lang/core/var_refs.h"
 
 namespace {
 // The native stack: where the run started and how much of it calls may
@@ -53,16 +54,16 @@ std::vector<unit_binding> unit_bindings;
 // The base of the frame that holds the callee's name: the new frame's
 // static link (the callee's reference may reach it through dynamic hops).
 int callee_scope_base(const ast_node *ref) {
-  return var_index(ref->op1.i, ref->op2.i, ref->op3.i) - ref->op1.i + 1;
+  return ident_var_index(ref) - ident_offset(ref) + 1;
 }
 
 // The unit a call runs, read from the callee's slot: a unit variable or
 // parameter holds the unit it was given at this level of the run.
 ast_node *unit_of_call(const ast_node *call, int g) {
-  ast_node *callee = call->op1.node;
+  ast_node *callee = call_callee(call);
   stack_value v = get_slot_value(g);
   ast_node *unit = v.value_tag == unit_tag && v.unit ? v.unit : callee;
-  if (unit == callee && callee && callee->op4.node) unit = callee->op4.node;
+  if (unit == callee && callee && unit_stands_for(callee)) unit = unit_stands_for(callee);
   return unit;
 }
 
@@ -72,12 +73,12 @@ bool is_unit_decl(const ast_node *node) {
 }  // namespace
 
 ast_node *called_unit(ast_node *callee) {
-  return callee->op4.node ? callee->op4.node : callee;
+  return unit_stands_for(callee) ? unit_stands_for(callee) : callee;
 }
 
 std::string unit_name(const ast_node *unit) {
-  const ast_node *name = unit ? unit->op3.node : nullptr;
-  const decl_attributes *attrs = name ? name->op6.attrs : nullptr;
+  const ast_node *name = unit ? unit_ident(unit) : nullptr;
+  const decl_attributes *attrs = name ? ident_attrs(name) : nullptr;
   return attrs && attrs->ident ? copy_id_name(attrs->ident) : std::string("?");
 }
 
@@ -88,39 +89,47 @@ void unit_not_available(const char *what, const ast_node *unit) {
 }
 
 int builtin_unit_offset(const ast_node *unit) {
-  const ast_node *name = unit->op3.node;
-  if (!name || !name->op6.attrs || !name->op6.attrs->builtin) return 0;
-  return name->op1.i;
+  const ast_node *name = unit_ident(unit);
+  if (!name || !ident_attrs(name) || !ident_attrs(name)->builtin) return 0;
+  return ident_offset(name);
 }
 
 void copy_unit_value(ast_node *target, ast_node *source) {
-  target->op1.i = source->op1.i;
-  target->op7.node = source->op7.node;
-  target->op8.node = source->op8.node;
-  target->op4.node = source;
+  unit_frame_size(target) = unit_frame_size(source);
+  unit_decls(target) = unit_decls(source);
+  unit_body(target) = unit_body(source);
+  unit_stands_for(target) = source;
 }
 
 ast_node *bind_call_args(ast_node *call) {
   check_call_depth();
-  const ast_node *ref = call->op2.node;
-  int g = var_index(ref->op1.i, ref->op2.i, ref->op3.i);
+  const ast_node *ref = call_ref(call);
+  int g = ident_var_index(ref);
   ast_node *unit = unit_of_call(call, g);
-  ast_node *callee = call->op1.node ? call->op1.node : unit;
-  if (unit != callee && callee->op4.node != unit) copy_unit_value(callee, unit);
-  if (ref->op3.i == 0) {
-    push_frame(ref->op2.i);
+  ast_node *callee = call_callee(call) ? call_callee(call) : unit;
+  if (unit != callee && unit_stands_for(callee) != unit) copy_unit_value(callee, unit);
+  if (ident_dynamic_hops(ref) == 0) {
+    push_frame(ident_static_hops(ref));
   } else {
     int c = callee_scope_base(ref);
     push_frame(0);
     set_static_link(c);
   }
-  int size = callee->op1.i > unit->op1.i ? callee->op1.i : unit->op1.i;
+  int size = unit_frame_size(callee) > unit_frame_size(unit) ? unit_frame_size(callee)
+                                                             : unit_frame_size(unit);
   reserve_slots(size);
+  zero_declared_slots(unit_params(unit));
+  zero_declared_slots(unit_decls(unit));
+  zero_declared_slots(unit_returns(unit));
+  if (unit != callee) {
+    zero_declared_slots(unit_params(callee));
+    zero_declared_slots(unit_returns(callee));
+  }
   if (unit == callee) {
-    exec_stmts(callee->op5.node);
-    exec_stmts(callee->op6.node);
-    exec_stmts(call->op3.node);
-    exec_stmts(callee->op9.node);
+    exec_stmts(unit_params(callee));
+    exec_stmts(unit_with_stmts(callee));
+    exec_stmts(call_args(call));
+    exec_stmts(unit_returns(callee));
     return unit;
   }
   // Through a unit value: the unit's own sections see its declaring
@@ -128,16 +137,16 @@ ast_node *bind_call_args(ast_node *call) {
   int c = stack_slot(stack_base()).integer;
   int d = unit_value_base(g, unit);
   set_static_link(d);
-  exec_stmts(unit->op5.node);
-  exec_stmts(unit->op6.node);
+  exec_stmts(unit_params(unit));
+  exec_stmts(unit_with_stmts(unit));
   set_static_link(c);
-  exec_stmts(callee->op5.node);
-  exec_stmts(callee->op6.node);
-  exec_stmts(call->op3.node);
+  exec_stmts(unit_params(callee));
+  exec_stmts(unit_with_stmts(callee));
+  exec_stmts(call_args(call));
   set_static_link(d);
-  exec_stmts(unit->op9.node);
+  exec_stmts(unit_returns(unit));
   set_static_link(c);
-  exec_stmts(callee->op9.node);
+  exec_stmts(unit_returns(callee));
   set_static_link(d);
   return unit;
 }
@@ -152,12 +161,12 @@ void set_unit_binding(int g, ast_node *unit, int base) {
 int unit_value_base(int g, const ast_node *unit) {
   if (g >= 0 && size_t(g) < unit_bindings.size() && unit_bindings[size_t(g)].unit == unit)
     return unit_bindings[size_t(g)].base;
-  return unit->op2.i;
+  return unit_base(unit);
 }
 
 void free_nested_insts(ast_node *unit) {
-  for (const ast_node *d = unit->op7.node; d; d = d->next) {
-    if (is_unit_decl(d) && d->op10.decl) free_unit_insts(d->op10.decl->serial);
+  for (const ast_node *d = unit_decls(unit); d; d = d->next) {
+    if (is_unit_decl(d) && unit_data(d)) free_unit_insts(unit_data(d)->serial);
   }
 }
 

@@ -30,7 +30,7 @@ ast_node *bind_call_args(ast_node *call);
 // itself.
 ast_node *called_unit(ast_node *callee);
 
-// The name that a unit declaration (op3 its name) gives its unit; "?"
+// The name that a unit declaration (by its identifier node) gives its unit; "?"
 // without a unit or a name.
 std::string unit_name(const ast_node *unit);
 

@@ -5,7 +5,7 @@
 #include "lang/core/syntax_tree.h"
 
 string_value literal_string(const ast_node *node) {
-  return string_value{node->op1.i, node->op2.string, node->op3.string};
+  return string_value{string_length(node), string_first(node), string_last(node)};
 }
 
 // Characters of the last node of a non-empty string.
@@ -44,18 +44,4 @@ std::string int_to_text(int n) {
   std::string digits;
   for (; n > 0; n /= 10) digits += char('0' + n % 10);
   return reverse_text(digits);
-}
-
-int name_text_length(const char *name, int capacity) {
-  int n = 0;
-  while (n < capacity && name[n] != '\0') n++;
-  return n;
-}
-
-void print_chars(int n, const char *characters) {
-  for (int i = 0; i < n; i++) console_putc(characters[i]);
-}
-
-void write_chars(FILE *stream, int n, const char *characters) {
-  if (n > 0) std::fwrite(characters, 1, size_t(n), stream);
 }

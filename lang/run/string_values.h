@@ -14,8 +14,8 @@
 
 struct ast_node;
 
-// The string value of a string literal node (op1 the length, op2 and op3
-// the first and last nodes of its chain).
+// The string value of a string literal node (its length and the
+// first and last nodes of its chain).
 string_value literal_string(const ast_node *node);
 
 // Writes the string into a stream, node by node.
@@ -37,11 +37,3 @@ std::string reverse_text(const std::string &text);
 
 // The decimal digits of n > 0; 0 and negative numbers give "".
 std::string int_to_text(int n);
-
-// The length of a name held in a zero-terminated buffer of at most
-// `capacity` characters.
-int name_text_length(const char *name, int capacity);
-
-// A counted run of characters to the console or to a stream.
-void print_chars(int n, const char *characters);
-void write_chars(FILE *stream, int n, const char *characters);

@@ -479,8 +479,6 @@ TEST(StringValues, TextsHaveNoFixedLimit) {
   std::string name = numbered_text(300);
   EXPECT_EQ(concat_text(name, "12"), name + "12");
   EXPECT_EQ(concat_text("", ""), "");
-  EXPECT_EQ(name_text_length("abc\0de", 7), 3);
-  EXPECT_EQ(name_text_length("abcdef", 4), 4);
 }
 
 TEST(StringValues, IntegerTexts) {
@@ -492,17 +490,4 @@ TEST(StringValues, IntegerTexts) {
   EXPECT_EQ(reverse_text("abc"), "cba");
 }
 
-TEST(StringValues, CountedCharacterRuns) {
-  reset_console();
-  print_chars(3, "xyz!");
-  console_flush();
-  EXPECT_EQ(console_text(), "xyz");
-  char *buffer = nullptr;
-  size_t length = 0;
-  FILE *stream = open_memstream(&buffer, &length);
-  write_chars(stream, 2, "pq");
-  std::fclose(stream);
-  EXPECT_EQ(std::string(buffer, length), "pq");
-  std::free(buffer);
-}
 }  // namespace

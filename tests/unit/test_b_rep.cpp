@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "base/console.h"
+#include "record_list_support.h"
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
-#include "record_list_support.h"
 #include "test_support.h"
 
 namespace {
@@ -120,13 +120,14 @@ TEST_F(BRep, ElementsComeFromBlocksOf512AndFreedOnesFirst) {
 }
 
 TEST_F(BRep, RunStartForgetsTheFreeLists) {
-  point *p = new_point();
+  point *first = new_point();
   topology *t = new_topology();
-  t->points = p;
-  free_topology(t);
+  t->points = new_point();
+  free_topology(t);  // the second point is on the free list
   init_b_rep();
-  new_point();  // the first block again, from its first record
-  EXPECT_EQ(new_point(), p + 1);
+  // Handed out from the first block again, not from the forgotten list.
+  EXPECT_EQ(new_point(), first);
+  EXPECT_EQ(new_point(), first + 1);
 }
 
 TEST_F(BRep, FreeingEmptyReferencesDoesNothing) {
@@ -228,12 +229,18 @@ TEST_F(BRep, EnumerationPrintersPrintTheNames) {
     int value;
     const char *name;
   } cases[] = {
-      {print_edge_kind, 0, "real_edge"},      {print_edge_kind, 1, "pseudo_edge"},
-      {print_edge_kind, 2, "fake_edge"},      {print_edge_kind, 3, "duplicate_edge"},
-      {print_similarity, 0, "self_similar"},  {print_similarity, 1, "topo_similar"},
-      {print_similarity, 2, "dissimilar"},    {print_perimeter_kind, 0, "perimeter"},
-      {print_perimeter_kind, 1, "non_perimeter"}, {print_closure, 0, "open"},
-      {print_closure, 1, "closed"},           {print_smoothness, 0, "flat"},
+      {print_edge_kind, 0, "real_edge"},
+      {print_edge_kind, 1, "pseudo_edge"},
+      {print_edge_kind, 2, "fake_edge"},
+      {print_edge_kind, 3, "duplicate_edge"},
+      {print_similarity, 0, "self_similar"},
+      {print_similarity, 1, "topo_similar"},
+      {print_similarity, 2, "dissimilar"},
+      {print_perimeter_kind, 0, "perimeter"},
+      {print_perimeter_kind, 1, "non_perimeter"},
+      {print_closure, 0, "open"},
+      {print_closure, 1, "closed"},
+      {print_smoothness, 0, "flat"},
       {print_smoothness, 1, "smooth"},
   };
   for (const auto &c : cases) {
@@ -241,8 +248,8 @@ TEST_F(BRep, EnumerationPrintersPrintTheNames) {
     c.print(c.value);
     EXPECT_EQ(console_text(), c.name);
   }
-  for (void (*print)(int) : {print_edge_kind, print_similarity, print_perimeter_kind,
-                             print_closure, print_smoothness}) {
+  for (void (*print)(int) :
+       {print_edge_kind, print_similarity, print_perimeter_kind, print_closure, print_smoothness}) {
     stop_result r = run_to_stop([print] { print(4); });
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.output.find("Case value not handled"), std::string::npos);

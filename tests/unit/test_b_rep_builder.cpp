@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "record_list_support.h"
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
-#include "record_list_support.h"
 #include "test_support.h"
 
 namespace {
@@ -73,9 +73,8 @@ TEST_F(BRepBuilder, DegenerateEdgesAddNothing) {
   vertex *nowhere = add_vertex(nullptr);
   struct {
     vertex *a, *b;
-  } cases[] = {{v[0], v[0]},     {v[0], nullptr},      {nullptr, v[1]},
-               {v[0], on_first_point}, {on_first_point, v[0]}, {nowhere, v[1]},
-               {v[1], nowhere}};
+  } cases[] = {{v[0], v[0]},           {v[0], nullptr}, {nullptr, v[1]}, {v[0], on_first_point},
+               {on_first_point, v[0]}, {nowhere, v[1]}, {v[1], nowhere}};
   for (const auto &c : cases) EXPECT_EQ(add_edge(c.a, c.b, real_edge, nullptr), nullptr);
   EXPECT_EQ(t->edges, nullptr);
   EXPECT_EQ(t->next_edge_id, 0);
@@ -158,9 +157,7 @@ TEST_F(BRepBuilder, InteriorPointsAreMarkedAtTheFirstFace) {
     const char *name;
     edge_kind centre_kind;
     int expected;
-  } cases[] = {{"real", real_edge, 0},
-               {"pseudo", pseudo_edge, 0},
-               {"fake only", fake_edge, 1}};
+  } cases[] = {{"real", real_edge, 0}, {"pseudo", pseudo_edge, 0}, {"fake only", fake_edge, 1}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     t = begin_topology();
@@ -188,7 +185,8 @@ TEST_F(BRepBuilder, InteriorPointsAreNotMarkedAgainAtLaterFaces) {
 TEST_F(BRepBuilder, FaceWithAHoleHasTwoCycles) {
   std::vector<vertex *> v = vertices(6);
   edge *e[6];
-  for (int i = 0; i < 3; i++) e[i] = add_edge(v[size_t(i)], v[size_t((i + 1) % 3)], real_edge, nullptr);
+  for (int i = 0; i < 3; i++)
+    e[i] = add_edge(v[size_t(i)], v[size_t((i + 1) % 3)], real_edge, nullptr);
   for (int i = 0; i < 3; i++)
     e[3 + i] = add_edge(v[size_t(3 + i)], v[size_t(3 + (i + 1) % 3)], real_edge, nullptr);
   face *f = begin_face();

@@ -91,24 +91,4 @@ TEST_F(KeplMath, SquareRootTakesHalfTheAngle) {
   }
 }
 
-TEST_F(KeplMath, RoutinesWithoutCallers) {
-  set_random_seed(0);
-  EXPECT_DOUBLE_EQ(random_number(), 13849 / 65536.0);
-  EXPECT_DOUBLE_EQ(random_number(), ((13849u * 25173 + 13849) % 65536) / 65536.0);
-  EXPECT_EQ(real_power(0, 2), 0);
-  EXPECT_NEAR(real_power(2, 10), 1024, 1e-9);
-  complex_num i_squared = cplx_power({0, 1}, 2);
-  EXPECT_NEAR(i_squared.real, -1, 1e-6);
-  EXPECT_NEAR(i_squared.imag, 0, 1e-6);
-  complex_num n = cplx_negate(cplx_scale(cplx_from_real(2), 3));
-  EXPECT_EQ(n.real, -6);
-  EXPECT_EQ(n.imag, 0);
-  EXPECT_TRUE(always_true());
-  EXPECT_TRUE(is_number(NAN));
-  EXPECT_TRUE(cplx_is_number({NAN, 0}));
-  reset_console();
-  print_complex({1.5, -2});
-  console_flush();
-  EXPECT_EQ(console_text(), " 1.50000E+00+-2.00000E+00i");
-}
 }  // namespace

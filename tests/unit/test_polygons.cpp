@@ -3,8 +3,8 @@
 #include <set>
 #include <vector>
 
-#include "scene/polygons.h"
 #include "record_list_support.h"
+#include "scene/polygons.h"
 #include "test_support.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <set>
 
+#include "record_list_support.h"
 #include "scene/bounds.h"
 #include "scene/volumes.h"
-#include "record_list_support.h"
 #include "test_support.h"
 
 namespace {
@@ -44,7 +44,7 @@ TEST_F(Volumes, DensityArrayStridesAndLayout) {
   density_array *held = a;
   free_density_array(a);
   EXPECT_EQ(a, nullptr);
-  free_density_array(a);  // an empty reference: nothing
+  free_density_array(a);                        // an empty reference: nothing
   EXPECT_EQ(new_density_array(1, 1, 1), held);  // the header is reused
 }
 
@@ -152,6 +152,12 @@ TEST_F(Volumes, SamplesSpanTheExtentFaceToFace) {
   EXPECT_EQ(at(v, 0, 0, 0), 0.0f);
 }
 
+TEST_F(Volumes, OneSamplePerAxisLiesOnTheExtentsLowCorner) {
+  volume *v = sampled(1);
+  add_metaball_field(new_metaball(-1, -1, -1, 0.5, 2), v, box(-1, 1));
+  EXPECT_FLOAT_EQ(at(v, 0, 0, 0), 2);
+}
+
 TEST_F(Volumes, TouchingBoundsAreNotCulledButAddOnlyInsideTheRadius) {
   volume *v = sampled(3);
   // Bounds 1..3 touch the extent's face x = 1.
@@ -187,7 +193,9 @@ TEST_F(Volumes, FieldOfAListIsTheSumFromZero) {
   std::set<metaball *> records = list_records(a);
   free_metaballs(a);
   EXPECT_EQ(a, nullptr);
-  EXPECT_EQ(take_records(+[] { return new_metaball(0, 0, 0, 1, 1); }, 2), records);
+  EXPECT_EQ(take_records(
+                +[] { return new_metaball(0, 0, 0, 1, 1); }, 2),
+            records);
 }
 
 TEST_F(Volumes, ExtentOfALattice) {

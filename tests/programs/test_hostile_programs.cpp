@@ -1,0 +1,169 @@
+// Whole-program tests of programs that push tsl to its edges: values that
+// must read as their declared type, relational chains of mixed types,
+// sources that are not regular files or whose path is too long, include
+// chains too deep, nesting too deep for the native stack, and arrays and
+// unit values that outlive the frame that made them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tsl_runner.h"
+
+namespace {
+struct run_case {
+  const char *name;
+  std::string program;  // the whole program
+  int status;
+  std::string output;   // what follows "running..."
+};
+
+void check_runs(const std::vector<run_case> &cases) {
+  kepl_folder folder;
+  for (const run_case &c : cases) {
+    tsl_result r = folder.run(c.program);
+    EXPECT_EQ(run_output(r), c.output) << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name;
+  }
+}
+
+// A program of one main procedure, with units declared before it.
+std::string program(const std::string &body, const std::string &units = "") {
+  return "do main;\n" + units + "procedure main is\n" + body + "end;\n";
+}
+
+// A scratch folder whose tslrc finds the repository's kepl_prims; runs
+// name the file (or path) to run.
+struct program_folder {
+  scratch_folder scratch;
+  program_folder() { scratch.write("tslrc", "search_path = " + source_dir() + "\n"); }
+  tsl_result run(const std::string &path, int timeout_seconds = 20) const {
+    tsl_run_options options;
+    options.cwd = scratch.path();
+    options.timeout_seconds = timeout_seconds;
+    return run_program({path}, options);
+  }
+};
+
+TEST(HostilePrograms, VariablesWithoutInitialValueReadAsTheirType) {
+  check_runs({
+      {"locals of each type",
+       program("  integer i; scalar s; vector v; boolean b; complex z;\n"
+               "  writeln i; writeln s; writeln v; writeln b; writeln z;\n"),
+       0, "0\n0.0000\n0.0000 0.0000 0.0000\nfalse\n0.0000 0.0000\n"},
+      {"globals of each type",
+       "do main;\ninteger i; scalar s; vector v; boolean b; complex z;\n"
+       "procedure main is\n"
+       "  writeln i ' ' s ' ' v ' ' b ' ' z;\nend;\n",
+       0, "0 0.0000 0.0000 0.0000 0.0000 false 0.0000 0.0000\n"},
+      {"array elements",
+       program("  integer a[1..2]; scalar s[1..2][1..2]; vector v[0..0]; boolean b[1..1];\n"
+               "  writeln a[2] ' ' s[2][1] ' ' v[0] ' ' b[1];\n"),
+       0, "0 0.0000 0.0000 0.0000 0.0000 false\n"},
+      {"statics",
+       program("  count; count;\n",
+               "procedure count is\n  static integer n; static scalar s;\n"
+               "  writeln n ' ' s; n = n + 1;\nend;\n"),
+       0, "0 0.0000\n1 0.0000\n"},
+      {"locals of a call and of a function",
+       program("  show; writeln f(2);\n",
+               "procedure show is\n  integer i; scalar s;\n  writeln i ' ' s;\nend;\n"
+               "function f integer x; return scalar r = 1; is\n  integer k;\n"
+               "  r = r + x + k;\nend;\n"),
+       0, "0 0.0000\n3.0000\n"},
+      {"a switch on a char and an enum",
+       program("  char c; enum colour = red, green; colour e;\n"
+               "  switch c if case 'a' do writeln 'a'; end; else writeln 'nul'; end;\n"
+               "  if e = red then writeln 'red'; else writeln 'no colour'; end;\n"),
+       0, "nul\nno colour\n"},
+  });
+}
+
+TEST(HostilePrograms, RelationalChainsCompareEachOperandInItsOwnType) {
+  check_runs({
+      {"integer, integer, scalar",
+       program("  writeln 3 < 2 < 2.5;\n  writeln (3 < 2) and (2 < 2.5);\n"), 0,
+       "false\nfalse\n"},
+      {"scalar, integer, integer", program("  writeln 2.5 > 2 > 3;\n  writeln 2.5 > 2 > 1;\n"), 0,
+       "false\ntrue\n"},
+      {"integer, scalar, integer", program("  writeln 1 < 1.5 < 2;\n  writeln 2 < 1.5 < 3;\n"), 0,
+       "true\nfalse\n"},
+      {"variables in a longer chain",
+       program("  integer i = 3, j = 2; scalar s = 2.5;\n"
+               "  writeln i < j < s; writeln j < s < i < 4; writeln i = 3 = 3.0;\n"),
+       0, "false\ntrue\ntrue\n"},
+  });
+}
+
+TEST(HostilePrograms, SourcesThatAreNotRegularFilesDoNotOpen) {
+  program_folder folder;
+  std::string fifo = folder.scratch.path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string &path : {std::string("/dev/zero"), std::string("fifo")}) {
+    tsl_result r = folder.run(path, 10);
+    EXPECT_FALSE(r.timed_out) << path;
+    EXPECT_EQ(r.output, "Unable to open file: " + path + "\n") << path;
+    EXPECT_EQ(r.status, 1) << path;
+  }
+  for (const std::string &name : {std::string("/dev/zero"), std::string("fifo")}) {
+    folder.scratch.write("inc.kepl", "do main;\ninclude '" + name + "';\nprocedure main is end;\n");
+    tsl_result r = folder.run("inc.kepl", 10);
+    EXPECT_FALSE(r.timed_out) << name;
+    EXPECT_EQ(r.output, "parsing...\nreading inc.kepl\nreading kepl_prims\n"
+                        "Error on char #2 line #2 of file inc.kepl\n"
+                        " '" + name + "'\n"
+                        " ^\n"
+                        "file not found\n"
+                        "parse error\n")
+        << name;
+    EXPECT_EQ(r.status, 1) << name;
+  }
+}
+
+TEST(HostilePrograms, APathLongerThan255CharactersIsRefusedWhole) {
+  program_folder folder;
+  folder.scratch.write("p.kepl", program("  writeln 'ran';\n"));
+  // "./././.../p.kepl" of exactly 255 characters names the file.
+  std::string name = "p.kepl";
+  std::string path = std::string(255 - name.size(), '.');
+  for (std::size_t i = 1; i < path.size(); i += 2) path[i] = '/';
+  if (path.back() != '/') path.back() = '/';
+  path += name;
+  ASSERT_EQ(path.size(), 255u);
+  EXPECT_EQ(run_output(folder.run(path)), "ran\n");
+  for (const std::string &longer : {path + "x", "./" + path}) {
+    tsl_result r = folder.run(longer);
+    EXPECT_EQ(r.output, "Unable to open file: " + longer + "\n");
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+// A chain of includes: p.kepl includes i1.kepl, which includes i2.kepl,
+// and so on to i<depth>.kepl.
+tsl_result run_include_chain(int depth) {
+  program_folder folder;
+  for (int n = 1; n <= depth; n++) {
+    std::string next = n < depth ? "include 'i" + std::to_string(n + 1) + ".kepl';\n" : "";
+    folder.scratch.write("i" + std::to_string(n) + ".kepl",
+                         next + "integer v" + std::to_string(n) + " = " + std::to_string(n) + ";\n");
+  }
+  folder.scratch.write("p.kepl", "do main;\ninclude 'i1.kepl';\nprocedure main is\n"
+                                 "  writeln v1 ' ' v" + std::to_string(depth) + ";\nend;\n");
+  return folder.run("p.kepl");
+}
+
+TEST(HostilePrograms, IncludeChainsStopAtAFixedDepth) {
+  for (int depth : {17, 20, 32}) {
+    tsl_result r = run_include_chain(depth);
+    EXPECT_EQ(run_output(r), "1 " + std::to_string(depth) + "\n") << depth;
+    EXPECT_EQ(r.status, 0) << depth;
+  }
+  tsl_result deep = run_include_chain(33);
+  std::string tail = "reading i32.kepl\nError - include files nested deeper than 32 levels\n"
+                     "parse error\n";
+  ASSERT_GE(deep.output.size(), tail.size());
+  EXPECT_EQ(deep.output.substr(deep.output.size() - tail.size()), tail);
+  EXPECT_EQ(deep.status, 1);
+}
+}  // namespace
