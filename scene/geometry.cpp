@@ -5,7 +5,6 @@
 
 #include <unordered_map>
 
-#include "base/console.h"
 #include "base/enum_names.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
@@ -18,22 +17,21 @@
 
 static const char *const trans_kind_names[] = {"trans_object\n", "trans_shader\n"};
 static const char *const primitive_kind_names[] = {
-    "complex_object", "sphere",          "cylinder",       "cone",          "paraboloid",
-    "hyperboloid1",   "hyperboloid2",    "plane",          "disk",          "ring",
-    "triangle",       "parallelogram",   "polygon",        "torus",         "block",
-    "shaded_triangle", "shaded_polygon", "mesh",           "blob",          "points",
-    "lines",          "volume",          "distant_light",  "point_light",   "spot_light"};
+    "complex_object",  "sphere",         "cylinder",      "cone",        "paraboloid",
+    "hyperboloid1",    "hyperboloid2",   "plane",         "disk",        "ring",
+    "triangle",        "parallelogram",  "polygon",       "torus",       "block",
+    "shaded_triangle", "shaded_polygon", "mesh",          "blob",        "points",
+    "lines",           "volume",         "distant_light", "point_light", "spot_light"};
 static_assert(sizeof(primitive_kind_names) / sizeof(primitive_kind_names[0]) ==
               primitive_kind_count);
 
-// The bounding kind of each primitive kind, by value.
+// The bounding kind of each primitive kind, by value, five to a row.
 static const int primitive_bounding_kinds[primitive_kind_count] = {
-    non_planar,          non_planar,          non_planar, non_planar, non_planar,
-    non_planar,          non_planar,          infinite_planar, planar, planar,
-    planar,              planar,              non_planar, non_planar, non_planar,
-    planar,              non_planar,          non_planar, non_planar, non_planar,
-    non_planar,          non_planar,          infinite_non_planar, infinite_non_planar,
-    infinite_non_planar};
+    non_planar, non_planar,      non_planar,          non_planar,          non_planar,
+    non_planar, non_planar,      infinite_planar,     planar,              planar,
+    planar,     planar,          non_planar,          non_planar,          non_planar,
+    planar,     non_planar,      non_planar,          non_planar,          non_planar,
+    non_planar, non_planar,      infinite_non_planar, infinite_non_planar, infinite_non_planar};
 
 // A null bottom entry and at most 255 declarations above it.
 static open_stack<object_decl, 256> object_stack;
