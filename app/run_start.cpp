@@ -3,7 +3,9 @@
 #include "base/noise.h"
 #include "base/trans.h"
 #include "base/vectors.h"
+#include "display/image_files.h"
 #include "display/picture_geometry.h"
+#include "display/trans2d.h"
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
 #include "prims/eval_prims.h"
@@ -40,12 +42,12 @@ const run_reset run_resets[] = {
     {"vectors", init_vec3},
     {"2-D vectors", init_vec2},
     {"transformations", init_trans},
-    {"2-D transformations", nullptr},  // the picture windows' 2-D transformations
+    {"2-D transformations", init_trans2d},
     {"trans_stack", init_trans_stack},
     {"coord_axes", init_coord_axes},
     {"coord_stack", init_coord_stack},
     {"display", reset_display},         // the display window table joins the geometry
-    {"image_files", nullptr},           // the image file and texture table
+    {"image_files", reset_image_table},
     {"antialias", nullptr},             // antialiased lines
     {"noise", init_noise},
     {"logo", nullptr},                  // the logo

@@ -1,0 +1,227 @@
+// Image files and the texture image table.
+#include "display/image_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+
+#include "base/console.h"
+#include "base/enum_names.h"
+#include "base/error_stops.h"
+#include "base/record_blocks.h"
+#include "lang/front/search_paths.h"
+
+uint8_t current_image_format = targa_format;
+
+namespace {
+constexpr std::size_t max_image_name = 255;
+constexpr int targa_header_size = 18;
+
+const char *const image_format_names[] = {"raw_format", "targa_format"};
+
+record_list<image_slot> slot_records;
+image_slot *image_table[max_image_slots + 1];  // by id; entry 0 unused
+int image_count = 0;                           // ids handed out
+image_slot *current_image = nullptr;
+
+[[noreturn]] void bad_targa_file(const std::string &name) {
+  console_printf("Error - bad targa file: %s\n", name.c_str());
+  tsl_exit(1);
+}
+
+[[noreturn]] void no_such_image(int id) {
+  console_printf("Error - there is no image number %d\n", id);
+  fatal_exit();
+}
+
+// Reads count bytes, looping over short reads; the number read (less
+// only at the end of the file or on an error).
+std::size_t read_fully(int fd, uint8_t *data, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t got = read(fd, data + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += std::size_t(got);
+  }
+  return done;
+}
+
+// Opens a file for reading; -1 when it does not open.
+int open_for_reading(const std::string &path) {
+  return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+// The 8.3 form of the last path component: the base before its first
+// '.' cut to eight characters, the extension after that '.' cut to
+// three, all upper case.
+std::string short_name(const std::string &name) {
+  std::size_t slash = name.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+  std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  std::size_t dot = last.find('.');
+  std::string result = last.substr(0, dot).substr(0, 8);
+  if (dot != std::string::npos) result += "." + last.substr(dot + 1).substr(0, 3);
+  for (char &c : result) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return folder + result;
+}
+
+// The file named, else the file of that name in the search folders; on
+// success path is what was opened. A file found in a search folder that
+// then does not open is the idle stop.
+bool open_named_or_searched(const std::string &name, int *fd, std::string *path) {
+  *fd = open_for_reading(name);
+  if (*fd >= 0) {
+    *path = name;
+    return true;
+  }
+  std::string found;
+  if (!find_in_search_paths(name, &found)) return false;
+  *fd = open_for_reading(found);
+  if (*fd < 0) {
+    console_printf("Unable to open file: %s\n", found.c_str());
+    idle_stop(1);
+  }
+  *path = found;
+  return true;
+}
+
+unsigned little_endian_16(const uint8_t *p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
+
+// Reads the open targa file into the slot after checking its header and
+// its length: uncompressed true-colour, 24 bits a pixel (or 32 with the
+// alpha byte dropped), at least one and at most max_image_pixels pixels,
+// the whole image present. Rows are stored bottom first whatever the
+// file's origin.
+void read_targa_pixels(int fd, const std::string &path, image_slot &slot) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) bad_targa_file(path);
+  uint8_t header[targa_header_size];
+  if (read_fully(fd, header, targa_header_size) < std::size_t(targa_header_size)) {
+    error_printf("read() failed\n");
+    tsl_exit(1);
+  }
+  unsigned id_length = header[0];
+  unsigned color_map_type = header[1];
+  unsigned image_type = header[2];
+  int64_t width = little_endian_16(header + 12);
+  int64_t height = little_endian_16(header + 14);
+  unsigned bits = header[16];
+  bool top_first = (header[17] & 0x20) != 0;
+  if (color_map_type != 0 || image_type != 2 || (bits != 24 && bits != 32)) bad_targa_file(path);
+  if (width < 1 || height < 1 || width * height > max_image_pixels) bad_targa_file(path);
+  int64_t bytes_per_pixel = bits / 8;
+  int64_t pixel_bytes = width * height * bytes_per_pixel;
+  if (int64_t(info.st_size) < targa_header_size + int64_t(id_length) + pixel_bytes)
+    bad_targa_file(path);
+
+  uint8_t id_field[256];
+  if (read_fully(fd, id_field, id_length) < id_length) bad_targa_file(path);
+  std::vector<uint8_t> stored(std::size_t(pixel_bytes), 0);
+  if (read_fully(fd, stored.data(), stored.size()) < stored.size()) bad_targa_file(path);
+
+  slot.width = int(width);
+  slot.height = int(height);
+  slot.pixels.assign(std::size_t(width * height * 3), 0);
+  std::size_t w = std::size_t(width), h = std::size_t(height);
+  for (std::size_t row = 0; row < h; row++) {
+    std::size_t to_row = top_first ? h - 1 - row : row;
+    const uint8_t *from = stored.data() + row * w * std::size_t(bytes_per_pixel);
+    uint8_t *to = slot.pixels.data() + to_row * w * 3;
+    for (std::size_t x = 0; x < w; x++) {
+      to[3 * x] = from[0];
+      to[3 * x + 1] = from[1];
+      to[3 * x + 2] = from[2];
+      from += bytes_per_pixel;
+    }
+  }
+}
+}  // namespace
+
+void reset_image_table() {
+  slot_records.reset();
+  for (image_slot *&entry : image_table) entry = nullptr;
+  image_count = 0;
+  current_image = nullptr;
+  current_image_format = targa_format;
+}
+
+void print_image_format(int format) { PRINT_ENUM(image_format_names, format); }
+
+image_slot &new_image_slot() {
+  // A record from the free list keeps its table entry, and so its id.
+  bool reused = slot_records.free_count() > 0;
+  if (!reused && image_count == max_image_slots) {
+    console_printf("Error - loaded too many images\n");
+    tsl_exit(1);
+  }
+  image_slot *slot = slot_records.take();
+  if (reused) {
+    for (int id = 1; id <= image_count; id++)
+      if (image_table[id] == slot) slot->id = id;
+  } else {
+    slot->id = ++image_count;
+    image_table[slot->id] = slot;
+  }
+  return *slot;
+}
+
+image_slot *find_image(int id) {
+  if (id < 1 || id > image_count) return nullptr;
+  image_slot *slot = image_table[id];
+  return slot && !slot->freed ? slot : nullptr;
+}
+
+int load_image(const std::string &name) {
+  image_slot &slot = new_image_slot();
+  slot.name = name.substr(0, max_image_name);
+  switch (current_image_format) {
+    case raw_format: console_printf("can't load raw image\n"); break;
+    case targa_format: read_targa_image(slot); break;
+    default: CASE_NOT_HANDLED();
+  }
+  return slot.id;
+}
+
+void read_targa_image(image_slot &slot) {
+  int fd;
+  std::string path;
+  if (!open_named_or_searched(slot.name, &fd, &path) &&
+      !open_named_or_searched(short_name(slot.name), &fd, &path)) {
+    console_printf("Unable to open file: %s\n", slot.name.c_str());
+    idle_stop(1);
+  }
+  read_targa_pixels(fd, path, slot);
+  close(fd);
+}
+
+void select_image(int id, int &width, int &height) {
+  image_slot *slot = find_image(id);
+  if (!slot) no_such_image(id);
+  current_image = slot;
+  width = slot->width;
+  height = slot->height;
+}
+
+void image_pixel(int x, int y, int &r, int &g, int &b) {
+  r = g = b = 0;
+  const image_slot *slot = current_image;
+  if (!slot || x < 0 || y < 0 || x >= slot->width || y >= slot->height) return;
+  const uint8_t *p = slot->pixels.data() + 3 * (std::size_t(x) + std::size_t(y) * std::size_t(slot->width));
+  b = p[0];
+  g = p[1];
+  r = p[2];
+}
+
+void free_image(int id) {
+  image_slot *slot = find_image(id);
+  if (!slot) no_such_image(id);
+  current_image = nullptr;
+  slot->pixels = std::vector<uint8_t>();
+  slot->width = slot->height = 0;
+  slot->freed = true;
+  slot_records.give(slot);
+}
