@@ -3,8 +3,8 @@
 #include "base/noise.h"
 #include "base/trans.h"
 #include "base/vectors.h"
+#include "display/display.h"
 #include "display/image_files.h"
-#include "display/picture_geometry.h"
 #include "display/trans2d.h"
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
@@ -20,7 +20,6 @@
 
 namespace {
 // Modules whose reset lives in more than one file here.
-void reset_display() { reset_picture_geometry(); }
 void reset_attributes_state() {
   init_attributes();
   reset_state_vars();
@@ -46,7 +45,7 @@ const run_reset run_resets[] = {
     {"trans_stack", init_trans_stack},
     {"coord_axes", init_coord_axes},
     {"coord_stack", init_coord_stack},
-    {"display", reset_display},         // the display window table joins the geometry
+    {"display", init_display},
     {"image_files", reset_image_table},
     {"antialias", nullptr},             // antialiased lines
     {"noise", init_noise},
