@@ -7,11 +7,15 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 
 #include "base/console.h"
 #include "base/enum_names.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
+#include "base/run_options.h"
+#include "display/display.h"
+#include "display/picture_geometry.h"
 #include "lang/front/search_paths.h"
 
 uint8_t current_image_format = targa_format;
@@ -89,6 +93,51 @@ bool open_named_or_searched(const std::string &name, int *fd, std::string *path)
   return true;
 }
 
+// The image file opened for writing, created or truncated.
+int open_image_file(const std::string &name) {
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error_printf("Could not open %s\n", name.c_str());
+    tsl_exit(1);
+  }
+  return fd;
+}
+
+[[noreturn]] void write_failed() {
+  error_printf("write() failed\n");
+  tsl_exit(1);
+}
+
+// Writes all of the bytes, retrying short writes; a failure stops.
+void write_fully(int fd, const uint8_t *data, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t put = write(fd, data + done, count - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) write_failed();
+    done += std::size_t(put);
+  }
+}
+
+void close_image_file(int fd) {
+  if (close(fd) != 0) write_failed();
+}
+
+// One row of the current picture into the buffer, three bytes a pixel in
+// the order R, G, B (raw) or B, G, R (targa and the image table).
+void picture_row(int y, bool blue_first, uint8_t *row) {
+  for (int x = 0; x < picture_width; x++) {
+    int r, g, b;
+    display_pixel_rgb(x, y, &r, &g, &b);
+    uint8_t *p = row + 3 * std::size_t(x);
+    p[0] = uint8_t(blue_first ? b : r);
+    p[1] = uint8_t(g);
+    p[2] = uint8_t(blue_first ? r : b);
+  }
+}
+
+std::size_t picture_row_size() { return 3 * std::size_t(picture_width > 0 ? picture_width : 0); }
+
 unsigned little_endian_16(const uint8_t *p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
 
 // Reads the open targa file into the slot after checking its header and
@@ -140,6 +189,68 @@ void read_targa_pixels(int fd, const std::string &path, image_slot &slot) {
   }
 }
 }  // namespace
+
+std::string next_image_name(const std::string &prefix, const char *extension) {
+  char counter[16];
+  std::snprintf(counter, sizeof counter, "%4d", image_counter);
+  for (char *c = counter; *c; c++)
+    if (*c == ' ') *c = '0';
+  image_counter++;
+  return prefix.substr(0, 4) + counter + extension;
+}
+
+void write_raw_image(const std::string &prefix) {
+  std::vector<uint8_t> row(picture_row_size());
+  std::string name = next_image_name(prefix, ".raw");
+  console_printf("saving raw image: %s\n", name.c_str());
+  int fd = open_image_file(name);
+  for (int y = 0; y < picture_height; y++) {
+    picture_row(y, false, row.data());
+    write_fully(fd, row.data(), row.size());
+  }
+  close_image_file(fd);
+}
+
+void write_targa_image(const std::string &prefix) {
+  std::vector<uint8_t> row(picture_row_size());
+  std::string name = next_image_name(prefix, ".tga");
+  console_printf("saving ");
+  console_printf(" %s\n", name.c_str());
+  int fd = open_image_file(name);
+  uint8_t header[targa_header_size] = {};
+  header[2] = 2;
+  header[12] = uint8_t(picture_width & 0xff);
+  header[13] = uint8_t(picture_width >> 8 & 0xff);
+  header[14] = uint8_t(picture_height & 0xff);
+  header[15] = uint8_t(picture_height >> 8 & 0xff);
+  header[16] = 24;
+  write_fully(fd, header, sizeof header);
+  for (int y = picture_height - 1; y >= 0; y--) {
+    picture_row(y, true, row.data());
+    write_fully(fd, row.data(), row.size());
+  }
+  close_image_file(fd);
+}
+
+void save_picture_image(const std::string &prefix) {
+  switch (current_image_format) {
+    case raw_format: write_raw_image(prefix); return;
+    case targa_format: write_targa_image(prefix); return;
+    default: CASE_NOT_HANDLED();
+  }
+}
+
+int grab_picture_image() {
+  image_slot &slot = new_image_slot();
+  current_image = &slot;
+  slot.width = picture_width > 0 ? picture_width : 0;
+  slot.height = picture_height > 0 ? picture_height : 0;
+  std::size_t row_size = picture_row_size();
+  slot.pixels.assign(row_size * std::size_t(slot.height), 0);
+  for (int y = slot.height - 1, stored = 0; y >= 0; y--, stored++)
+    picture_row(y, true, slot.pixels.data() + std::size_t(stored) * row_size);
+  return slot.id;
+}
 
 void reset_image_table() {
   slot_records.reset();

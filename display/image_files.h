@@ -32,6 +32,30 @@ struct image_slot {
   bool freed;                   // on the free list
 };
 
+// Saves the current picture (the current display window's colour
+// buffer) as current_image_format says: write_raw_image or
+// write_targa_image; another format is a case not handled.
+void save_picture_image(const std::string &prefix);
+
+// The name of the next saved image: the prefix cut to four characters,
+// image_counter printed with four digits at least, and the extension
+// (".raw" or ".tga"). image_counter grows by 1.
+std::string next_image_name(const std::string &prefix, const char *extension);
+
+// Writes the current picture to the next image name in the current
+// folder, replacing a file of that name: raw (the top row first, R, G, B
+// a pixel) or targa (an 18-byte header, then the bottom row first, B, G,
+// R a pixel). A file that does not open prints "Could not open NAME\n", a
+// failed write "write() failed\n", both on the standard error stream,
+// and ends the process with status 1.
+void write_raw_image(const std::string &prefix);
+void write_targa_image(const std::string &prefix);
+
+// A new slot that holds the current picture in the layout of a loaded
+// targa image (the bottom row first, B, G, R); it becomes the current
+// image. Returns its id.
+int grab_picture_image();
+
 // Run start: every slot emptied, no ids handed out, no current image.
 void reset_image_table();
 
