@@ -5,6 +5,7 @@
 #include "base/vectors.h"
 #include "display/display.h"
 #include "display/image_files.h"
+#include "display/logo.h"
 #include "display/trans2d.h"
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
@@ -49,7 +50,7 @@ const run_reset run_resets[] = {
     {"image_files", reset_image_table},
     {"antialias", nullptr},             // antialiased lines
     {"noise", init_noise},
-    {"logo", nullptr},                  // the logo
+    {"logo", reset_logo},
     {"bounds", nullptr},                // bounds and extents
     {"b_rep", nullptr},                 // boundary representations
     {"triangles", nullptr},             // triangulation
