@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "base/console.h"
 #include "base/enum_names.h"
@@ -169,24 +170,27 @@ void read_targa_pixels(int fd, const std::string &path, image_slot &slot) {
 
   uint8_t id_field[256];
   if (read_fully(fd, id_field, id_length) < id_length) bad_targa_file(path);
-  std::vector<uint8_t> stored(std::size_t(pixel_bytes), 0);
-  if (read_fully(fd, stored.data(), stored.size()) < stored.size()) bad_targa_file(path);
 
-  slot.width = int(width);
-  slot.height = int(height);
-  slot.pixels.assign(std::size_t(width * height * 3), 0);
+  // Row by row into the slot, bottom row first; a short read stops before
+  // the slot holds anything.
   std::size_t w = std::size_t(width), h = std::size_t(height);
+  std::size_t stored_row_size = w * std::size_t(bytes_per_pixel);
+  std::vector<uint8_t> pixels(w * h * 3, 0);
+  std::vector<uint8_t> stored_row(stored_row_size, 0);
   for (std::size_t row = 0; row < h; row++) {
-    std::size_t to_row = top_first ? h - 1 - row : row;
-    const uint8_t *from = stored.data() + row * w * std::size_t(bytes_per_pixel);
-    uint8_t *to = slot.pixels.data() + to_row * w * 3;
-    for (std::size_t x = 0; x < w; x++) {
-      to[3 * x] = from[0];
-      to[3 * x + 1] = from[1];
-      to[3 * x + 2] = from[2];
-      from += bytes_per_pixel;
+    uint8_t *to = pixels.data() + (top_first ? h - 1 - row : row) * w * 3;
+    uint8_t *from = bytes_per_pixel == 3 ? to : stored_row.data();
+    if (read_fully(fd, from, stored_row_size) < stored_row_size) bad_targa_file(path);
+    if (bytes_per_pixel == 3) continue;
+    for (std::size_t x = 0; x < w; x++) {  // B, G, R and the alpha byte dropped
+      to[3 * x] = from[4 * x];
+      to[3 * x + 1] = from[4 * x + 1];
+      to[3 * x + 2] = from[4 * x + 2];
     }
   }
+  slot.width = int(width);
+  slot.height = int(height);
+  slot.pixels = std::move(pixels);
 }
 }  // namespace
 

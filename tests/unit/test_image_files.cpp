@@ -125,8 +125,8 @@ TEST_F(ImageFiles, MalformedFilesStopWithOneClearMessage) {
   }
 }
 
-TEST_F(ImageFiles, LargestAllowedSizeIsReadWhole) {
-  // 2^26 pixels pass the size check; a file that short of them does not.
+TEST_F(ImageFiles, SizeIsCheckedAgainstTheFileLength) {
+  // 2^26 pixels pass the size check, but a file without them does not.
   std::string path = write("big.tga", targa_file({.width = 8192, .height = 8192}, ""));
   stop_result r = run_to_stop([&] { load_image(path); });
   EXPECT_EQ(r.output, "Error - bad targa file: " + path + "\n");
