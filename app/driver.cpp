@@ -48,13 +48,7 @@ int read_starting_frame(const char *text) {
   return std::strcmp(printed, text) == 0 ? int(value) : 0;
 }
 
-void idle_loop(bool ran) {
-  if (platform_windowed()) {
-    for (;;) wait_and_poll_events();
-  }
-  poll_events();
-  tsl_exit(ran ? 0 : 1);
-}
+void idle_loop(bool ran) { idle_stop(ran ? 0 : 1); }
 
 bool parse_and_run() {
   console_printf("parsing...\n");

@@ -3,7 +3,10 @@
 #include "base/noise.h"
 #include "base/trans.h"
 #include "base/vectors.h"
-#include "display/picture_geometry.h"
+#include "display/display.h"
+#include "display/image_files.h"
+#include "display/logo.h"
+#include "display/trans2d.h"
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
 #include "prims/eval_prims.h"
@@ -26,7 +29,6 @@
 
 namespace {
 // Modules whose reset lives in more than one file here.
-void reset_display() { reset_picture_geometry(); }
 void reset_attributes_state() {
   init_attributes();
   reset_state_vars();
@@ -48,15 +50,15 @@ const run_reset run_resets[] = {
     {"vectors", init_vec3},
     {"2-D vectors", init_vec2},
     {"transformations", init_trans},
-    {"2-D transformations", nullptr},  // the picture windows' 2-D transformations
+    {"2-D transformations", init_trans2d},
     {"trans_stack", init_trans_stack},
     {"coord_axes", init_coord_axes},
     {"coord_stack", init_coord_stack},
-    {"display", reset_display},         // the display window table joins the geometry
-    {"image_files", nullptr},           // the image file and texture table
+    {"display", init_display},
+    {"image_files", reset_image_table},
     {"antialias", nullptr},             // antialiased lines
     {"noise", init_noise},
-    {"logo", nullptr},                  // the logo
+    {"logo", reset_logo},
     {"bounds", reset_unit_extents},
     {"b_rep", init_b_rep},
     {"triangles", nullptr},             // triangulation

@@ -55,6 +55,17 @@ int console_printf(const char *format, ...) {
   return count;
 }
 
+int error_printf(const char *format, ...) {
+  console_flush();
+  std::fflush(stdout);
+  va_list args;
+  va_start(args, format);
+  int count = std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fflush(stderr);
+  return count;
+}
+
 void console_putc(char c) {
   console_line[console_line_count++] = c;
   if (console_line_count >= console_line_size || c == '\n') console_flush();

@@ -13,6 +13,11 @@
 // returns the formatter's character count. Any length is formatted whole.
 int console_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// Formats like printf and writes the text to the standard error stream
+// only (the console does not show it), after what is pending on standard
+// output.
+int error_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
 // Appends one character to the pending line, which is written out when it
 // holds 64 characters or the character is "\n".
 void console_putc(char c);

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "base/console.h"
+#include "platform/frame_pump.h"
+#include "platform/x_display.h"
 
 const char *module_file_name(const char *path) {
   const char *slash = std::strrchr(path, '/');
@@ -14,6 +16,14 @@ void fatal_exit() { tsl_exit(-1); }
 void error_stop(const char *message) {
   console_printf("%s", message);
   fatal_exit();
+}
+
+void idle_stop(int headless_status) {
+  if (platform_windowed()) {
+    for (;;) wait_and_poll_events();
+  }
+  poll_events();
+  tsl_exit(headless_status);
 }
 
 void case_not_handled(int line, const char *file) {

@@ -13,6 +13,11 @@
 [[noreturn]] void error_stop(const char *message);
 
 
+// The idle stop after a file that a run needs can not be found: windowed,
+// tsl pumps events until the user closes it; headless, it ends with the
+// status given.
+[[noreturn]] void idle_stop(int headless_status);
+
 // "Case value not handled on line %d of file %s\n", exit status 3.
 [[noreturn]] void case_not_handled(int line, const char *file);
 #define CASE_NOT_HANDLED() case_not_handled(__LINE__, __FILE__)

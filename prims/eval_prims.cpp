@@ -20,15 +20,6 @@ namespace {
 constexpr int display_system = 0;
 constexpr int screen_system = 1;
 
-// The local of the function's return variable: the first declaration of
-// its return section.
-int result_local(int global_offset) {
-  ast_node *unit = get_slot_pointer(global_offset);
-  ast_node *returned = unit ? unit_returns(unit) : nullptr;
-  if (!returned || returned->kind != node_kind::data_decl) CASE_NOT_HANDLED();
-  return ident_offset(data_ident(returned));
-}
-
 void require_renderer() {
   if (renderer_active) return;
   console_printf("Error - shading functions may not be called\n");
@@ -76,8 +67,6 @@ vec3 time_of_day() {
 
 // The functions that answer here; each stores its result in the
 // function's return variable.
-void store_result(int g, stack_value result) { set_local(result_local(g), result); }
-
 void screen_width_function(int g) { store_result(g, make_integer_value(desktop_width)); }
 void screen_height_function(int g) { store_result(g, make_integer_value(desktop_height)); }
 void project_function(int g) {

@@ -2,6 +2,8 @@
 
 #include "base/console.h"
 #include "base/error_stops.h"
+#include "lang/core/syntax_tree.h"
+#include "lang/run/arrays.h"
 
 namespace {
 // The renderer's value of a language value 1..count when the two count
@@ -58,4 +60,35 @@ void print_prim_index(int index) {
   if (index == picture_to_image_index) return;
   bool bare = index == transform_vector_index || index == project_index;
   console_printf(bare ? "%s" : "%s_index", prim_names[index]);
+}
+
+ast_node *first_parameter(int global_offset) {
+  ast_node *unit = get_slot_pointer(global_offset);
+  ast_node *decl = unit ? unit_params(unit) : nullptr;
+  if (!decl || decl->kind != node_kind::data_decl) CASE_NOT_HANDLED();
+  return data_ident(decl);
+}
+
+std::string char_array_text(ast_node *var) {
+  int count = array_element_count(var);
+  int size;
+  int first = array_element_address(var, &size);
+  std::string text;
+  for (int i = 0; i < count; i++) {
+    char c = get_slot_char(first + i);
+    if (c == '\0') break;
+    text += c;
+  }
+  return text;
+}
+
+int result_local(int global_offset) {
+  ast_node *unit = get_slot_pointer(global_offset);
+  ast_node *returned = unit ? unit_returns(unit) : nullptr;
+  if (!returned || returned->kind != node_kind::data_decl) CASE_NOT_HANDLED();
+  return ident_offset(data_ident(returned));
+}
+
+void store_result(int global_offset, stack_value result) {
+  set_local(result_local(global_offset), result);
 }

@@ -3,7 +3,12 @@
 // built-in's index name. Their indices are in lang/core/prim_binding.h.
 #pragma once
 
+#include <string>
+
 #include "lang/core/prim_binding.h"
+#include "lang/core/stacks.h"
+
+struct ast_node;
 
 // Enumeration maps: the renderer's value of a language value, or -1
 // when the language value is outside the enumeration.
@@ -19,3 +24,17 @@ int map_coords(int value);         // coords_kind of the coordinate-system argum
 // The built-in's name with "_index" (none for index 114, and no suffix
 // for transform_vector and project), through the console.
 void print_prim_index(int index);
+
+// Reading the arguments of a built-in unit and storing a function's
+// result, given the built-in's global offset.
+//
+// The identifier node of the unit's first parameter: its address reaches
+// the argument in the unit's own frame.
+ast_node *first_parameter(int global_offset);
+// The characters of an array of char argument, up to the first zero.
+std::string char_array_text(ast_node *var);
+// The local of a function's return variable: the first declaration of
+// its return section.
+int result_local(int global_offset);
+// Stores the result in the function's return variable.
+void store_result(int global_offset, stack_value result);

@@ -16,6 +16,8 @@
 #include "lang/run/platform_ops.h"
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
+#include "display/display.h"
+#include "display/image_files.h"
 #include "display/picture_geometry.h"
 #include "scene/state_vars.h"
 
@@ -108,28 +110,6 @@ void assign_enum(E &target, int (*map)(int), int g, const char *name) {
   target = E(mapped_value(map, get_slot_integer(g), name));
 }
 
-// The identifier node of a built-in unit's first parameter: its address
-// reaches the argument in the unit's own frame.
-ast_node *first_parameter(int global_offset) {
-  ast_node *unit = get_slot_pointer(global_offset);
-  ast_node *decl = unit ? unit_params(unit) : nullptr;
-  if (!decl || decl->kind != node_kind::data_decl) CASE_NOT_HANDLED();
-  return data_ident(decl);
-}
-
-// The characters of an array of char argument, up to the first zero.
-std::string char_array_text(ast_node *var) {
-  int count = array_element_count(var);
-  int size;
-  int first = array_element_address(var, &size);
-  std::string text;
-  for (int i = 0; i < count; i++) {
-    char c = get_slot_char(first + i);
-    if (c == '\0') break;
-    text += c;
-  }
-  return text;
-}
 }  // namespace
 
 void assign_prim_state(int g) {
@@ -149,7 +129,7 @@ void assign_prim_state(int g) {
     case reflections_index:
     case refractions_index: return;
     case scanning_index: assign_enum(scanning, map_scanning, g, "scanning"); return;
-    case double_buffer_index: return;  // the display's hold flag
+    case double_buffer_index: display_set_hold(get_slot_boolean(g) ? 1 : 0); return;
     case cursor_index:
       cursor_on = get_slot_boolean(g);
       if (cursor_on)
@@ -158,7 +138,7 @@ void assign_prim_state(int g) {
         platform_hide_cursor();
       return;
     case file_format_index:
-      mapped_value(map_file_format, get_slot_integer(g), "file_format");
+      current_image_format = uint8_t(mapped_value(map_file_format, get_slot_integer(g), "file_format"));
       return;
     case frame_number_index:
       if (current_frame_number == 0) set_slot_value(g, make_integer_value(starting_frame));

@@ -1,0 +1,102 @@
+// Whole-program tests of the image built-ins: load_image through the
+// search folders and the 8.3 name, get_image, free_image and file_format,
+// with their errors.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tsl_runner.h"
+
+namespace {
+// A 2 x 1 targa image: pixels (R, G, B) = (30, 20, 10) and (60, 50, 40).
+std::string two_pixel_targa() {
+  std::string h(18, '\0');
+  h[2] = 2;
+  h[12] = 2;
+  h[14] = 1;
+  h[16] = 24;
+  return h + std::string("\x0a\x14\x1e\x28\x32\x3c", 6);
+}
+
+// A scratch folder whose tslrc searches the repository (for kepl_prims)
+// and a folder "textures" that holds the image only as TEXTURE.TAR.
+class Images : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch.write("textures/deep/TEXTURE.TAR", two_pixel_targa());
+    scratch.write("tslrc", "search_path = " + source_dir() + " " + scratch.path() + "/textures\n");
+  }
+  tsl_result run(const std::string &body) {
+    scratch.write("p.kepl", "do main;\nprocedure main is\n" + body + "end;\n");
+    tsl_run_options options;
+    options.cwd = scratch.path();
+    return run_program({"p.kepl"}, options);
+  }
+  scratch_folder scratch;
+};
+
+TEST_F(Images, TextureIsLoadedReadAndFreed) {
+  tsl_result r = run(
+      "  integer i = load_image 'texture.targa';\n"
+      "  writeln i ' ' (get_image i at 0.75 0);\n"
+      "  writeln (get_image i at -0.25 3);\n"
+      "  writeln (get_image i at 0.25 0.5 interpolate true);\n"
+      "  free_image i;\n"
+      "  writeln (load_image 'texture.targa');\n");
+  EXPECT_EQ(run_output(r),
+            "1 0.2353 0.1961 0.1569\n"
+            "0.2353 0.1961 0.1569\n"
+            "0.1471 0.1078 0.0686\n"
+            "1\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Images, RawFormatGivesAnEmptyImageThatReadsBlack) {
+  tsl_result r = run(
+      "  integer i;\n"
+      "  file_format = raw_format;\n"
+      "  i = load_image 'texture.targa';\n"
+      "  writeln i ' ' (get_image i at 0.5 0.5);\n");
+  EXPECT_EQ(run_output(r), "can't load raw image\n1 0.0000 0.0000 0.0000\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Images, BadIdsAndMissingFilesStop) {
+  struct stop_case {
+    const char *name;
+    std::string body;
+    std::string output;
+    int status;
+  };
+  const stop_case cases[] = {
+      {"get_image of an id never handed out", "  writeln (get_image 3 at 0 0);\n",
+       "Error - there is no image number 3\n", 255},
+      {"free_image twice",
+       "  integer i = load_image 'texture.targa';\n  free_image i;\n  free_image i;\n",
+       "Error - there is no image number 1\n", 255},
+      {"get_image after free_image",
+       "  integer i = load_image 'texture.targa';\n  free_image i;\n"
+       "  writeln (get_image i at 0 0);\n",
+       "Error - there is no image number 1\n", 255},
+      {"a texture that is not found", "  integer i = load_image 'missing.targa';\n",
+       "Unable to open file: missing.targa\n", 1},
+  };
+  for (const stop_case &c : cases) {
+    tsl_result r = run(c.body);
+    EXPECT_EQ(run_output(r), c.output) << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_FALSE(r.timed_out) << c.name;
+  }
+}
+
+TEST_F(Images, MalformedTargaStopsWithItsName) {
+  scratch.write("bad.tga", std::string(18, '\0'));
+  tsl_result r = run("  integer i = load_image 'bad.tga';\n");
+  EXPECT_EQ(run_output(r), "Error - bad targa file: bad.tga\n");
+  EXPECT_EQ(r.status, 1);
+  scratch.write("short.tga", std::string(5, '\0'));
+  r = run("  integer i = load_image 'short.tga';\n");
+  EXPECT_EQ(r.errors, "read() failed\n");
+  EXPECT_EQ(r.status, 1);
+}
+}  // namespace
