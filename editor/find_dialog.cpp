@@ -8,14 +8,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
-
-#include "editor/main_frame.h"
-#include "editor/pad_doc.h"
+#include <utility>
 
 struct find_widgets {
   QPointer<QDialog> dialog;  // goes with the main window
@@ -29,17 +28,21 @@ struct find_widgets {
 
 static find_widgets w;
 static find_request request;
+static QMainWindow *host = nullptr;
+static std::function<QPlainTextEdit *()> host_view;
 
 find_request &last_find() { return request; }
 
-static QPlainTextEdit *target_view() {
-  pad_doc *doc = frame_window() ? frame_window()->active_document() : nullptr;
-  return doc ? (QPlainTextEdit *)doc->view : nullptr;
+void set_find_host(QMainWindow *window, std::function<QPlainTextEdit *()> active_view) {
+  host = window;
+  host_view = std::move(active_view);
 }
+
+static QPlainTextEdit *target_view() { return host && host_view ? host_view() : nullptr; }
 
 static void not_found() {
   QApplication::beep();
-  frame_window()->statusBar()->showMessage(QString("Cannot find \"%1\"").arg(request.text));
+  host->statusBar()->showMessage(QString("Cannot find \"%1\"").arg(request.text));
 }
 
 static void take_dialog_values() {
@@ -66,7 +69,7 @@ static void dialog_command(find_button button) {
 }
 
 static void make_dialog() {
-  w.dialog = new QDialog(frame_window());
+  w.dialog = new QDialog(host);
   w.find_what = new QLineEdit;
   w.replace_with = new QLineEdit;
   w.replace_label = new QLabel("Re&place with:");

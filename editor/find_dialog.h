@@ -2,7 +2,16 @@
 // active document's view.
 #pragma once
 
+#include <functional>
+
 #include "editor/text_view.h"
+
+class QMainWindow;
+
+// The window that the dialog belongs to, whose status bar says when a
+// search finds nothing, and the view it searches (null when none). The
+// main window sets them; null window: none.
+void set_find_host(QMainWindow *window, std::function<QPlainTextEdit *()> active_view);
 
 void show_find_dialog(bool replace);
 void hide_find_dialog();

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -23,13 +25,15 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QWhatsThis>
+#include <algorithm>
 
-#include "editor/editor_app.h"
+#include "editor/about_box.h"
 #include "editor/editor_logic.h"
 #include "editor/editor_resources.h"
 #include "editor/find_dialog.h"
 #include "editor/lock_keys.h"
 #include "editor/pad_doc.h"
+#include "editor/recent_files.h"
 #include "editor/text_view.h"
 #include "editor/tsl_spawn.h"
 
@@ -60,11 +64,19 @@ main_frame::main_frame(const std::string &path) : editor_path(path) {
     reap_children();
   });
   idle_timer->start(500);
+  set_recent_files_listener([this] { rebuild_menus(); });
+  set_find_host(this, [this]() -> QPlainTextEdit * {
+    pad_doc *doc = active_document();
+    return doc ? doc->view : nullptr;
+  });
   rebuild_menus();
 }
 
 main_frame::~main_frame() {
-  reset_pad_docs();
+  std::vector<pad_doc *> open = docs;
+  for (pad_doc *doc : open) delete doc->frame;  // its view's end drops doc
+  set_find_host(nullptr, nullptr);
+  set_recent_files_listener(nullptr);
   delete printer;
   if (the_frame == this) the_frame = nullptr;
 }
@@ -162,14 +174,96 @@ QAction *main_frame::action(int id) {
 pad_doc *main_frame::active_document() {
   QMdiSubWindow *child = mdi->currentSubWindow();
   if (!child) child = mdi->activeSubWindow();
-  text_view *view = child ? qobject_cast<text_view *>(child->widget()) : nullptr;
-  return view ? view->doc : nullptr;
+  if (!child) return nullptr;
+  for (pad_doc *doc : docs)
+    if (doc->frame == child) return doc;
+  return nullptr;
+}
+
+// A document in a new child window; it goes when its view goes.
+pad_doc *main_frame::make_document() {
+  pad_doc *doc = new pad_doc;
+  doc->view = new text_view;
+  doc->view->may_close = [doc] { return can_close_document(doc); };
+  doc->title_changed = [this](pad_doc *) { update_title(); };
+  doc->frame = mdi->addSubWindow(doc->view);
+  doc->frame->setAttribute(Qt::WA_DeleteOnClose);
+  connect(doc->view, &QObject::destroyed, this, [this, doc] {
+    docs.erase(std::remove(docs.begin(), docs.end(), doc), docs.end());
+    delete doc;
+  });
+  docs.push_back(doc);
+  watch_view(doc->view);
+  return doc;
+}
+
+void main_frame::show_document(pad_doc *doc) {
+  doc->frame->show();
+  doc->view->setFocus();
+  mdi->setActiveSubWindow(doc->frame);
+  rebuild_menus();
+}
+
+pad_doc *main_frame::new_document() {
+  pad_doc *doc = make_document();
+  set_document_title(doc, QString("%1%2").arg(doc_template_field(doc_name_field)).arg(++untitled_count));
+  show_document(doc);
+  return doc;
+}
+
+pad_doc *main_frame::open_document(const QString &given_path) {
+  QString path = QFileInfo(given_path).absoluteFilePath();
+  for (pad_doc *doc : docs)
+    if (doc->path == path) {
+      show_document(doc);
+      return doc;
+    }
+  QFile file(path);
+  if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+    show_file_error(this, "Cannot open", path, QFileInfo(path).isDir() ? "It is a folder." : file.errorString());
+    forget_recent_file(path);
+    return nullptr;
+  }
+  QByteArray bytes = file.readAll();
+  pad_doc *doc = make_document();
+  doc->path = path;
+  doc->view->setPlainText(decode_doc_text(bytes, &doc->encoding));
+  doc->view->document()->setModified(false);
+  set_document_title(doc, QFileInfo(path).fileName());
+  add_recent_file(path);
+  show_document(doc);
+  return doc;
+}
+
+void main_frame::open_with_dialog() {
+  QFileDialog dialog(this, "Open", QString(), document_file_filter());
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    open_document(dialog.selectedFiles().first());
+}
+
+// Run > Go on the document (null: no document open); tsl is found beside
+// the editor.
+void main_frame::run_go(pad_doc *doc) {
+  std::string path = doc ? QFile::encodeName(doc->path).toStdString() : std::string();
+  go_action action = go_decision(doc != nullptr, path, doc && document_modified(doc));
+  if (action == go_show_about) {
+    show_about(this);
+    return;
+  }
+  bool saved = true;
+  if (action == go_save_only || action == go_save_and_run) saved = save_document(doc);
+  if (!go_starts_tsl(action, saved)) return;
+  std::string program = tsl_program_path(editor_path), error;
+  if (spawn_tsl(program, path, &error) < 0)
+    statusBar()->showMessage(
+        QString("Cannot start %1: %2").arg(QString::fromStdString(program), QString::fromStdString(error)));
 }
 
 void main_frame::rebuild_menus() {
   QMenuBar *bar = menuBar();
   bar->clear();
-  const std::vector<menu_entry> &entries = documents().empty() ? menu_no_doc : menu_doc;
+  const std::vector<menu_entry> &entries = docs.empty() ? menu_no_doc : menu_doc;
   QMenu *menu = nullptr;
   for (const menu_entry &entry : entries) {
     if (entry.depth == 0) {
@@ -186,7 +280,7 @@ void main_frame::rebuild_menus() {
         QString shown = path;
         shown.replace("&", "&&");
         QAction *item = menu->addAction(QString("&%1 %2").arg(i + 1).arg(shown));
-        connect(item, &QAction::triggered, this, [path] { open_document(path); });
+        connect(item, &QAction::triggered, this, [this, path] { open_document(path); });
       }
     } else {
       QAction *act = action(entry.id);
@@ -272,8 +366,8 @@ void main_frame::run_command(int id) {
   pad_doc *doc = active_document();
   QPlainTextEdit *view = doc ? (QPlainTextEdit *)doc->view : nullptr;
   switch (id) {
-    case cmd_run_go: run_go(doc, editor_path); break;
-    case cmd_app_about: show_about(); break;
+    case cmd_run_go: run_go(doc); break;
+    case cmd_app_about: show_about(this); break;
     case cmd_file_new: new_document(); break;
     case cmd_file_open: open_with_dialog(); break;
     case cmd_file_print_setup: QPageSetupDialog(printer, this).exec(); break;
@@ -325,7 +419,7 @@ void main_frame::dropEvent(QDropEvent *event) {
 }
 
 void main_frame::closeEvent(QCloseEvent *event) {
-  for (pad_doc *doc : documents())
+  for (pad_doc *doc : docs)
     if (!can_close_document(doc)) {
       event->ignore();
       return;

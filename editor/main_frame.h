@@ -1,10 +1,13 @@
 // The main window: MDI children in a workspace, the two menus, the
-// accelerators, the toolbar and the status bar.
+// accelerators, the toolbar and the status bar. It owns the open
+// documents, one in each child.
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
 #include <map>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -30,7 +33,18 @@ class main_frame : public QMainWindow {
   // the toolbar and the status bar's panes.
   void on_create(const std::string &editor_path);
 
+  // The open documents, oldest first.
+  const std::vector<pad_doc *> &documents() const { return docs; }
   pad_doc *active_document();
+
+  // File New: an empty untitled document.
+  pad_doc *new_document();
+  // Opens path (made absolute), or brings its document forward when it is
+  // open already. Says why in a message box and returns null on failure.
+  pad_doc *open_document(const QString &path);
+  // File Open: asks for a file and opens it.
+  void open_with_dialog();
+
   QAction *action(int id);
   void run_command(int id);
   void rebuild_menus();       // menu 128 or 129, with the recent files
@@ -48,6 +62,11 @@ class main_frame : public QMainWindow {
  private:
   std::string editor_path;
   QTimer *idle_timer;
+  std::vector<pad_doc *> docs;
+  int untitled_count = 0;  // numbers the untitled documents
+  pad_doc *make_document();
+  void show_document(pad_doc *doc);
+  void run_go(pad_doc *doc);
   void create_actions();
   void fill_window_list(class QMenu *menu);
   void update_indicators();

@@ -1,14 +1,15 @@
-// The document: the raw text of one edit view in an MDI child window,
-// its file, and Run > Go.
+// The document: the raw text of one edit view in an MDI child window and
+// its file. The main window owns the documents; a document tells it of a
+// new title through the callback that it sets.
 #pragma once
 
 #include <QString>
-#include <string>
-#include <vector>
+#include <functional>
 
 #include "editor/doc_text.h"
 
 class QMdiSubWindow;
+class QWidget;
 class text_view;
 
 struct pad_doc {
@@ -17,22 +18,20 @@ struct pad_doc {
   doc_encoding encoding;  // how the file's bytes became the text
   text_view *view = nullptr;
   QMdiSubWindow *frame = nullptr;
+  std::function<void(pad_doc *)> title_changed;  // set by the owner
 };
 
-// The open documents, oldest first.
-const std::vector<pad_doc *> &documents();
-
-// File New: an empty untitled document.
-pad_doc *new_document();
-
-// Opens path (made absolute), or brings its document forward when it is
-// open already. Says why in a message box and returns null on failure.
-pad_doc *open_document(const QString &path);
-
-// File Open: asks for a file and opens it.
-void open_with_dialog();
+// Gives the document and its child window the title, and tells the owner.
+void set_document_title(pad_doc *doc, const QString &title);
 
 bool document_modified(const pad_doc *doc);
+
+// The file dialogs' filter: the document type's, then all files.
+QString document_file_filter();
+
+// Says in a message box over parent that what (opening, saving) failed.
+void show_file_error(QWidget *parent, const QString &what, const QString &path,
+                     const QString &reason);
 
 // File Save: asks for a name when the document has none. False when the
 // user cancelled or the file could not be written (after saying so).
@@ -42,9 +41,3 @@ bool save_document_as(pad_doc *doc);
 // Asks whether to save a modified document; false when the user cancels
 // or the save fails.
 bool can_close_document(pad_doc *doc);
-
-// Run > Go on the document (null: no document open). The program tsl is
-// found beside editor_path.
-void run_go(pad_doc *doc, const std::string &editor_path);
-
-void reset_pad_docs();

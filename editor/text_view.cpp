@@ -6,16 +6,14 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "editor/pad_doc.h"
-
-text_view::text_view(pad_doc *document) : doc(document) {
+text_view::text_view() {
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setAttribute(Qt::WA_DeleteOnClose);
 }
 
 void text_view::closeEvent(QCloseEvent *event) {
-  if (can_close_document(doc))
+  if (!may_close || may_close())
     event->accept();
   else
     event->ignore();

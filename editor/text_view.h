@@ -4,14 +4,14 @@
 
 #include <QPlainTextEdit>
 #include <QString>
-
-struct pad_doc;
+#include <functional>
 
 class text_view : public QPlainTextEdit {
   Q_OBJECT
  public:
-  explicit text_view(pad_doc *doc);
-  pad_doc *doc;
+  text_view();
+  // Asked before the view closes; false keeps it open. The owner sets it.
+  std::function<bool()> may_close;
 
  protected:
   void closeEvent(QCloseEvent *event) override;

@@ -22,6 +22,7 @@
 #include "editor/find_dialog.h"
 #include "editor/main_frame.h"
 #include "editor/pad_doc.h"
+#include "editor/recent_files.h"
 #include "editor/single_instance.h"
 #include "editor/text_view.h"
 #include "editor/tsl_spawn.h"
@@ -149,7 +150,7 @@ class editor_gui : public QObject {
     write_file(doc, "program a;\n");
     start(doc, editor);
     QCOMPARE(QDir::currentPath(), QDir(scratch).canonicalPath());
-    QCOMPARE(documents().size(), size_t(1));
+    QCOMPARE(frame()->documents().size(), size_t(1));
     QCOMPARE(frame()->windowTitle(), QString("TslEdit - my scene.kepl"));
     QTest::keyClicks(active_view(), "do b;");
     QVERIFY(document_modified(frame()->active_document()));
@@ -189,7 +190,7 @@ class editor_gui : public QObject {
     start(QString(), editor);
     QCOMPARE(menu_titles(), QStringList({"&File", "&Edit", "&View", "&Window", "&Run", "&Help"}));
     frame()->run_command(cmd_file_close);
-    QTRY_COMPARE(documents().size(), size_t(0));
+    QTRY_COMPARE(frame()->documents().size(), size_t(0));
     QTRY_COMPARE(menu_titles(), QStringList({"&File", "&View", "&Help"}));
     QString title, text;
     on_next_modal([&](QWidget *modal) {
@@ -237,8 +238,8 @@ class editor_gui : public QObject {
     write_file(scratch + "/sub/rel.kepl", "x");
     QVERIFY(QDir::setCurrent(scratch + "/sub"));
     start("rel.kepl", editor);
-    QCOMPARE(documents().size(), size_t(1));
-    QCOMPARE(documents()[0]->path, scratch + "/sub/rel.kepl");
+    QCOMPARE(frame()->documents().size(), size_t(1));
+    QCOMPARE(frame()->documents()[0]->path, scratch + "/sub/rel.kepl");
   }
 
   void a_second_instance_hands_its_file_to_the_first() {
@@ -252,7 +253,7 @@ class editor_gui : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
-    QTRY_COMPARE(documents().size(), size_t(2));
+    QTRY_COMPARE(frame()->documents().size(), size_t(2));
     QCOMPARE(frame()->active_document()->path, doc);
     QCOMPARE(active_view()->toPlainText(), QString("program h;\n"));
   }
@@ -263,7 +264,7 @@ class editor_gui : public QObject {
     for (int i = 1; i <= 5; i++) {
       paths << QString("%1/recent%2.kepl").arg(scratch).arg(i);
       write_file(paths.last(), "r");
-      QVERIFY(open_document(paths.last()));
+      QVERIFY(frame()->open_document(paths.last()));
     }
     QStringList newest = {paths[4], paths[3], paths[2], paths[1]};
     QCOMPARE(recent_files(), newest);
@@ -280,7 +281,7 @@ class editor_gui : public QObject {
     start(QString(), editor);
     QCOMPARE(recent_files(), newest);
     on_next_modal([](QWidget *modal) { modal->close(); });
-    QVERIFY(!open_document(paths[3]));
+    QVERIFY(!frame()->open_document(paths[3]));
     QCOMPARE(recent_files(), QStringList({paths[4], paths[2], paths[1]}));
   }
 
@@ -289,7 +290,7 @@ class editor_gui : public QObject {
     QTest::keyClicks(active_view(), "keep me");
     on_next_modal([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Cancel)->click(); });
     frame()->run_command(cmd_file_close);
-    QCOMPARE(documents().size(), size_t(1));
+    QCOMPARE(frame()->documents().size(), size_t(1));
     QString question;
     on_next_modal([&](QWidget *modal) {
       question = qobject_cast<QMessageBox *>(modal)->text();
@@ -297,7 +298,7 @@ class editor_gui : public QObject {
     });
     frame()->run_command(cmd_file_close);
     QCOMPARE(question, QString("Save changes to Untitled1?"));
-    QTRY_COMPARE(documents().size(), size_t(0));
+    QTRY_COMPARE(frame()->documents().size(), size_t(0));
   }
 
   void find_and_replace_in_the_view() {
@@ -353,12 +354,12 @@ class editor_gui : public QObject {
 
   void arrange_icons_lines_up_the_minimised_children() {
     start(QString(), editor);
-    new_document();
-    new_document();
-    for (int i : {0, 2}) documents()[i]->frame->showMinimized();
+    frame()->new_document();
+    frame()->new_document();
+    for (int i : {0, 2}) frame()->documents()[i]->frame->showMinimized();
     frame()->run_command(cmd_window_arrange);
     QRect area = frame()->mdi->viewport()->rect();
-    QMdiSubWindow *first = documents()[0]->frame, *third = documents()[2]->frame;
+    QMdiSubWindow *first = frame()->documents()[0]->frame, *third = frame()->documents()[2]->frame;
     QCOMPARE(first->geometry().bottom(), area.bottom());
     QCOMPARE(third->geometry().bottom(), area.bottom());
     QCOMPARE(first->x(), 0);
@@ -373,9 +374,9 @@ class editor_gui : public QObject {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
     frame()->open_dropped(&mime);
-    QCOMPARE(documents().size(), size_t(3));
-    QCOMPARE(documents()[1]->path, a);
-    QCOMPARE(documents()[2]->path, b);
+    QCOMPARE(frame()->documents().size(), size_t(3));
+    QCOMPARE(frame()->documents()[1]->path, a);
+    QCOMPARE(frame()->documents()[2]->path, b);
   }
 
   void the_go_command_carries_its_prompt_and_key() {

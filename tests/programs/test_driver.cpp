@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "program_cases.h"
 #include "tsl_runner.h"
 
 namespace {
@@ -11,25 +12,25 @@ struct command_case {
 };
 
 // Command lines that never reach the parser.
-TEST(Driver, CommandLinesWithoutAFile) {
-  const command_case cases[] = {
-      {"nothing", {}, "No KEPL file specified.\n", 1},
-      {"use_shm only", {"-use_shm"}, "No KEPL file specified.\n", 1},
-      {"depth and value", {"-depth", "8"}, "No KEPL file specified.\n", 1},
-      {"starting frame last", {"-starting_frame"}, "No KEPL file specified.\n", 1},
-      {"missing file", {"no_such_file.kepl"}, "Unable to open file: no_such_file.kepl\n", 1},
-      {"folder as file", {"."}, "Unable to open file: .\n", 1},
-  };
+const command_case command_cases[] = {
+    {"nothing", {}, "No KEPL file specified.\n", 1},
+    {"use_shm only", {"-use_shm"}, "No KEPL file specified.\n", 1},
+    {"depth and value", {"-depth", "8"}, "No KEPL file specified.\n", 1},
+    {"starting frame last", {"-starting_frame"}, "No KEPL file specified.\n", 1},
+    {"missing file", {"no_such_file.kepl"}, "Unable to open file: no_such_file.kepl\n", 1},
+    {"folder as file", {"."}, "Unable to open file: .\n", 1},
+};
+
+void check_command(const command_case &c) {
   scratch_folder scratch;
   scratch.write("tslrc", "search_path = .\n");
-  for (const command_case &c : cases) {
-    tsl_run_options options;
-    options.cwd = scratch.path();
-    tsl_result r = run_program(c.args, options);
-    EXPECT_EQ(r.output, c.expected_output) << c.name;
-    EXPECT_EQ(r.status, c.expected_status) << c.name;
-  }
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  tsl_result r = run_program(c.args, options);
+  EXPECT_EQ(r.output, c.expected_output) << c.name;
+  EXPECT_EQ(r.status, c.expected_status) << c.name;
 }
+CASE_TABLE(Driver, CommandLinesWithoutAFile, command_cases, check_command);
 
 const char *empty_program = "do main;\nprocedure main is\nend;\n";
 
@@ -52,40 +53,40 @@ TEST(Driver, RcFileFoundInAGrandparentAndSearchFoldersReachSubfolders) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(Driver, RcFileOutcomes) {
-  enum rc_outcome { no_search_path, prims_not_found, parsed };
-  struct rc_case {
-    const char *name;
-    std::string rc;
-    rc_outcome outcome;
-  };
-  const std::string prims_folder = source_dir();
-  const rc_case cases[] = {
-      {"no search_path line", "# nothing here\nsearch_path= x\n", no_search_path},
-      {"empty rc file", "", no_search_path},
-      {"indented line does not count", "  search_path = /x\n", no_search_path},
-      {"search folder without kepl_prims", "search_path = /nonexistent_folder\n", prims_not_found},
-      {"the last line wins", "search_path = " + prims_folder + "\nsearch_path = /nonexistent\n",
-       prims_not_found},
-      {"last line without a line end", "search_path = /nonexistent " + prims_folder, parsed},
-      {"CR LF line end", "search_path = /nonexistent " + prims_folder + "\r\n", parsed},
-  };
-  for (const rc_case &c : cases) {
-    scratch_folder scratch;
-    scratch.write("tslrc", c.rc);
-    std::string program = scratch.write("p.kepl", empty_program);
-    tsl_run_options options;
-    options.cwd = scratch.path();
-    tsl_result r = run_program({program}, options);
-    const std::string expected[] = {
-        "tslrc contains no search_path\n",
-        "parsing...\nreading " + program +
-            "\nError - can not find configuration file: kepl_prims\nparse error\n",
-        parsed_ok(program)};
-    EXPECT_EQ(r.output, expected[c.outcome]) << c.name;
-    EXPECT_EQ(r.status, c.outcome == parsed ? 0 : 1) << c.name;
-  }
+enum rc_outcome { no_search_path, prims_not_found, parsed };
+struct rc_case {
+  const char *name;
+  std::string rc;
+  rc_outcome outcome;
+};
+const std::string prims_folder = source_dir();
+const rc_case rc_cases[] = {
+    {"no search_path line", "# nothing here\nsearch_path= x\n", no_search_path},
+    {"empty rc file", "", no_search_path},
+    {"indented line does not count", "  search_path = /x\n", no_search_path},
+    {"search folder without kepl_prims", "search_path = /nonexistent_folder\n", prims_not_found},
+    {"the last line wins", "search_path = " + prims_folder + "\nsearch_path = /nonexistent\n",
+     prims_not_found},
+    {"last line without a line end", "search_path = /nonexistent " + prims_folder, parsed},
+    {"CR LF line end", "search_path = /nonexistent " + prims_folder + "\r\n", parsed},
+};
+
+void check_rc(const rc_case &c) {
+  scratch_folder scratch;
+  scratch.write("tslrc", c.rc);
+  std::string program = scratch.write("p.kepl", empty_program);
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  tsl_result r = run_program({program}, options);
+  const std::string expected[] = {
+      "tslrc contains no search_path\n",
+      "parsing...\nreading " + program +
+          "\nError - can not find configuration file: kepl_prims\nparse error\n",
+      parsed_ok(program)};
+  EXPECT_EQ(r.output, expected[c.outcome]) << c.name;
+  EXPECT_EQ(r.status, c.outcome == parsed ? 0 : 1) << c.name;
 }
+CASE_TABLE(Driver, RcFileOutcomes, rc_cases, check_rc);
 
 TEST(Driver, NoRcFileUsesTheFolderAboveTsl) {
   scratch_folder scratch;
@@ -110,23 +111,28 @@ TEST(Driver, IncludesAreFoundThroughTheSearchFolders) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(Driver, ParseErrorPositionsInLfAndCrLfFiles) {
-  for (const char *line_end : {"\n", "\r\n"}) {
-    scratch_folder scratch;
-    scratch.write("tslrc", "search_path = " + source_dir() + "\n");
-    std::string le = line_end;
-    std::string program = scratch.write(
-        "p.kepl", "do main;" + le + "procedure main is" + le + "  x := 1;" + le + "end;" + le);
-    tsl_run_options options;
-    options.cwd = scratch.path();
-    tsl_result r = run_program({program}, options);
-    EXPECT_NE(r.output.find("line #3 of file " + program + "\n"), std::string::npos)
-        << r.output;
-    EXPECT_NE(r.output.find("\n  x\n  ^\n"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.substr(r.output.size() - 12), "parse error\n");
-    EXPECT_EQ(r.status, 1);
-  }
+struct line_end_case {
+  const char *name;
+  const char *line_end;
+};
+const line_end_case line_end_cases[] = {{"LF", "\n"}, {"CR LF", "\r\n"}};
+
+void check_error_position(const line_end_case &c) {
+  scratch_folder scratch;
+  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+  std::string le = c.line_end;
+  std::string program = scratch.write(
+      "p.kepl", "do main;" + le + "procedure main is" + le + "  x := 1;" + le + "end;" + le);
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  tsl_result r = run_program({program}, options);
+  EXPECT_NE(r.output.find("line #3 of file " + program + "\n"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("\n  x\n  ^\n"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.substr(r.output.size() - 12), "parse error\n");
+  EXPECT_EQ(r.status, 1);
 }
+CASE_TABLE(Driver, ParseErrorPositionsInLfAndCrLfFiles, line_end_cases, check_error_position);
 
 TEST(Driver, PathWithBlanksIsOneArgumentAndLongPathsAreCut) {
   scratch_folder scratch;

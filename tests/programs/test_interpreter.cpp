@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "program_cases.h"
 #include "tsl_runner.h"
 
 namespace {
@@ -18,15 +19,13 @@ struct run_case {
   std::string output;   // what follows "running..."
 };
 
-// Runs each case in a scratch folder whose tslrc finds the repository's
+// Runs a case in a scratch folder whose tslrc finds the repository's
 // kepl_prims, and compares what the run printed and its status.
-void check_runs(const std::vector<run_case> &cases) {
+void check_run(const run_case &c) {
   kepl_folder folder;
-  for (const run_case &c : cases) {
-    tsl_result r = folder.run(c.program, c.input);
-    EXPECT_EQ(run_output(r), c.output) << c.name;
-    EXPECT_EQ(r.status, c.status) << c.name;
-  }
+  tsl_result r = folder.run(c.program, c.input);
+  EXPECT_EQ(run_output(r), c.output) << c.name;
+  EXPECT_EQ(r.status, c.status) << c.name;
 }
 
 // A program of one main procedure, with units declared before it.
@@ -34,104 +33,103 @@ std::string program(const std::string &body, const std::string &units = "") {
   return "do main;\n" + units + "procedure main is\n" + body + "end;\n";
 }
 
-TEST(Interpreter, Statements) {
-  check_runs({
-      {"for loop whose body changes the counter",
-       program("  integer i = 99;\n"
-               "  for i = 5 .. 4 do writeln 'never'; end;\n"
-               "  writeln i;\n"
-               "  for i = 1 .. 3 do write i ' '; i = 10; end;\n"
-               "  writeln i;\n"),
-       "", 0, "99\n1 2 3 10\n"},
-      {"for loop up to the largest integer ends",
-       program("  integer i;\n"
-               "  for i = 2147483646 .. 2147483647 do write i ' '; end;\n"
-               "  writeln 'done';\n"),
-       "", 0, "2147483646 2147483647 done\n"},
-      {"enum counter",
-       program("  enum colour = red, green, blue;\n"
-               "  colour c;\n"
-               "  for c = green .. blue do writeln 'step'; end;\n"),
-       "", 0, "step\nstep\n"},
-      {"while and if with elsif",
-       program("  integer n = 3;\n"
-               "  while n > 0 do write n; n = n - 1; end;\n"
-               "  writeln;\n"
-               "  if n = 1 then writeln 'one'; elsif n = 0 then writeln 'zero';\n"
-               "  else writeln 'other'; end;\n"),
-       "", 0, "321\nzero\n"},
-      {"switch on an enum and on a char",
-       program("  enum colour = red, green, blue;\n"
-               "  colour c = green;\n"
-               "  char ch = 'x';\n"
-               "  switch c if case red do writeln 'r'; end; case green do writeln 'g'; end;\n"
-               "  else writeln 'else'; end;\n"
-               "  switch c if case red do writeln 'r'; end; end;\n"
-               "  switch ch if case 'a' do writeln 'a'; end; else writeln 'not a'; end;\n"
-               "  ch = chr 200;\n"
-               "  switch ch if case 'x' do writeln 'x'; end; else writeln 'high'; end;\n"),
-       "", 0, "g\nnot a\nhigh\n"},
-      {"write formats",
-       program("  integer i = 7;\n  scalar x = 0.5;\n  vector v = 1 2 3;\n"
-               "  complex z = 1 -2;\n  boolean b = false;\n  char c;\n"
-               "  write i; write x; writeln v;\n"
-               "  write z; write b; writeln true 'c' ' ' -0.25;\n"
-               "  c = 'q';\n  write c; writeln 7;\n"),
-       "", 0, "70.50001.0000 2.0000 3.0000\n1.0000 -2.0000falsetruec -0.2500\nq7\n"},
-      {"for each writes the counter back into each element",
-       program("  integer a[1..3] = [10 20 30];\n  integer e;\n"
-               "  for each e within a do write e ' '; e = e * 2; end;\n"
-               "  for each e within a do write e ' '; end;\n"
-               "  writeln;\n"),
-       "", 0, "10 20 30 20 40 60 \n"},
-      {"for each with an array counter walks storage order",
-       program("  integer b[1..2][1..3] = [[1 2 3] [4 5 6]];\n"
-               "  integer pair[1..2];\n  integer e;\n"
-               "  for each pair within b do\n"
-               "    for each e within pair do write e ' '; end;\n"
-               "    write ',';\n"
-               "  end;\n  writeln;\n"),
-       "", 0, "1 2 ,3 4 ,5 6 ,\n"},
-      {"for each over an empty open array does nothing",
-       program("  integer a[];\n  integer e;\n"
-               "  for each e within a do writeln 'never'; end;\n  writeln 'done';\n"),
-       "", 0, "done\n"},
-      {"for each whose counter does not match",
-       program("  integer b[1..2][1..3];\n  integer row[1..3];\n"
-               "  for each row within b do writeln 'never'; end;\n"),
-       "", 1,
-       "Error - index in for each stmt does not match the\n"
-       "        size of the array element that it matches\n"},
-      {"array elements, whole arrays and open arrays",
-       program("  integer a[1..3] = [10 20 30];\n  integer b[];\n"
-               "  integer m[1..2][1..3] = [[1 2 3] [4 5 6]];\n  integer row[1..3];\n"
-               "  a[2] = 5;\n  b = a;\n  b[3] = 7;\n  row = m[2];\n"
-               "  writeln a[1] ' ' a[2] ' ' a[3] ' ' b[3] ' ' row[1] ' ' row[3] ' ' m[2][1];\n"),
-       "", 0, "10 5 30 7 4 6 4\n"},
-      {"whole-array assignment of another size",
-       program("  integer a[1..3];\n  integer b[1..4];\n  a = b;\n"), "", 255,
-       "Error - can not assign an array of size 4\n        to an array of size 3\n"},
-      {"index out of range",
-       program("  integer a[1..3];\n  integer i = 4;\n  a[i] = 1;\n"), "", 255,
-       "Error - array index out of range\n"},
-      {"static variables keep their value between calls",
-       program("  counter; counter; counter;\n",
-               "procedure counter is\n"
-               "  static integer count = 10;\n"
-               "  count = count + 1;\n"
-               "  write count ' ';\n"
-               "end;\n"),
-       "", 0, "11 12 13 "},
-      {"static arrays keep their elements beside the globals",
-       program("  integer g[1..2] = [8 9];\n  keep; keep;\n  writeln g[1] ' ' g[2];\n",
-               "procedure keep is\n"
-               "  static integer a[1..3] = [1 2 3];\n"
-               "  a[1] = a[1] + 1;\n"
-               "  write a[1] ' ' a[3] ' ';\n"
-               "end;\n"),
-       "", 0, "2 3 3 3 8 9\n"},
-  });
-}
+const run_case statements_cases[] = {
+    {"for loop whose body changes the counter",
+     program("  integer i = 99;\n"
+             "  for i = 5 .. 4 do writeln 'never'; end;\n"
+             "  writeln i;\n"
+             "  for i = 1 .. 3 do write i ' '; i = 10; end;\n"
+             "  writeln i;\n"),
+     "", 0, "99\n1 2 3 10\n"},
+    {"for loop up to the largest integer ends",
+     program("  integer i;\n"
+             "  for i = 2147483646 .. 2147483647 do write i ' '; end;\n"
+             "  writeln 'done';\n"),
+     "", 0, "2147483646 2147483647 done\n"},
+    {"enum counter",
+     program("  enum colour = red, green, blue;\n"
+             "  colour c;\n"
+             "  for c = green .. blue do writeln 'step'; end;\n"),
+     "", 0, "step\nstep\n"},
+    {"while and if with elsif",
+     program("  integer n = 3;\n"
+             "  while n > 0 do write n; n = n - 1; end;\n"
+             "  writeln;\n"
+             "  if n = 1 then writeln 'one'; elsif n = 0 then writeln 'zero';\n"
+             "  else writeln 'other'; end;\n"),
+     "", 0, "321\nzero\n"},
+    {"switch on an enum and on a char",
+     program("  enum colour = red, green, blue;\n"
+             "  colour c = green;\n"
+             "  char ch = 'x';\n"
+             "  switch c if case red do writeln 'r'; end; case green do writeln 'g'; end;\n"
+             "  else writeln 'else'; end;\n"
+             "  switch c if case red do writeln 'r'; end; end;\n"
+             "  switch ch if case 'a' do writeln 'a'; end; else writeln 'not a'; end;\n"
+             "  ch = chr 200;\n"
+             "  switch ch if case 'x' do writeln 'x'; end; else writeln 'high'; end;\n"),
+     "", 0, "g\nnot a\nhigh\n"},
+    {"write formats",
+     program("  integer i = 7;\n  scalar x = 0.5;\n  vector v = 1 2 3;\n"
+             "  complex z = 1 -2;\n  boolean b = false;\n  char c;\n"
+             "  write i; write x; writeln v;\n"
+             "  write z; write b; writeln true 'c' ' ' -0.25;\n"
+             "  c = 'q';\n  write c; writeln 7;\n"),
+     "", 0, "70.50001.0000 2.0000 3.0000\n1.0000 -2.0000falsetruec -0.2500\nq7\n"},
+    {"for each writes the counter back into each element",
+     program("  integer a[1..3] = [10 20 30];\n  integer e;\n"
+             "  for each e within a do write e ' '; e = e * 2; end;\n"
+             "  for each e within a do write e ' '; end;\n"
+             "  writeln;\n"),
+     "", 0, "10 20 30 20 40 60 \n"},
+    {"for each with an array counter walks storage order",
+     program("  integer b[1..2][1..3] = [[1 2 3] [4 5 6]];\n"
+             "  integer pair[1..2];\n  integer e;\n"
+             "  for each pair within b do\n"
+             "    for each e within pair do write e ' '; end;\n"
+             "    write ',';\n"
+             "  end;\n  writeln;\n"),
+     "", 0, "1 2 ,3 4 ,5 6 ,\n"},
+    {"for each over an empty open array does nothing",
+     program("  integer a[];\n  integer e;\n"
+             "  for each e within a do writeln 'never'; end;\n  writeln 'done';\n"),
+     "", 0, "done\n"},
+    {"for each whose counter does not match",
+     program("  integer b[1..2][1..3];\n  integer row[1..3];\n"
+             "  for each row within b do writeln 'never'; end;\n"),
+     "", 1,
+     "Error - index in for each stmt does not match the\n"
+     "        size of the array element that it matches\n"},
+    {"array elements, whole arrays and open arrays",
+     program("  integer a[1..3] = [10 20 30];\n  integer b[];\n"
+             "  integer m[1..2][1..3] = [[1 2 3] [4 5 6]];\n  integer row[1..3];\n"
+             "  a[2] = 5;\n  b = a;\n  b[3] = 7;\n  row = m[2];\n"
+             "  writeln a[1] ' ' a[2] ' ' a[3] ' ' b[3] ' ' row[1] ' ' row[3] ' ' m[2][1];\n"),
+     "", 0, "10 5 30 7 4 6 4\n"},
+    {"whole-array assignment of another size",
+     program("  integer a[1..3];\n  integer b[1..4];\n  a = b;\n"), "", 255,
+     "Error - can not assign an array of size 4\n        to an array of size 3\n"},
+    {"index out of range",
+     program("  integer a[1..3];\n  integer i = 4;\n  a[i] = 1;\n"), "", 255,
+     "Error - array index out of range\n"},
+    {"static variables keep their value between calls",
+     program("  counter; counter; counter;\n",
+             "procedure counter is\n"
+             "  static integer count = 10;\n"
+             "  count = count + 1;\n"
+             "  write count ' ';\n"
+             "end;\n"),
+     "", 0, "11 12 13 "},
+    {"static arrays keep their elements beside the globals",
+     program("  integer g[1..2] = [8 9];\n  keep; keep;\n  writeln g[1] ' ' g[2];\n",
+             "procedure keep is\n"
+             "  static integer a[1..3] = [1 2 3];\n"
+             "  a[1] = a[1] + 1;\n"
+             "  write a[1] ' ' a[3] ' ';\n"
+             "end;\n"),
+     "", 0, "2 3 3 3 8 9\n"},
+};
+CASE_TABLE(Interpreter, Statements, statements_cases, check_run);
 
 const std::string call_units =
     "procedure hello is writeln 'hello'; end;\n"
@@ -160,90 +158,88 @@ const std::string call_units =
     "  call_it peek;\n"
     "end;\n";
 
-TEST(Interpreter, UnitCallsAndParameters) {
-  check_runs({
-      {"with section default and a with block",
-       program("  show 3;\n  show 4 with k = 9; end;\n", call_units), "", 0,
-       "n=3 k=5\nn=4 k=9\n"},
-      {"keyword groups left out and given in any order",
-       program("  box;\n  box color 0 1 0;\n  box color 0 0 1 size 2;\n", call_units), "", 0,
-       "s=1.0000 c=1.0000 1.0000 1.0000\n"
-       "s=1.0000 c=0.0000 1.0000 0.0000\n"
-       "s=2.0000 c=0.0000 0.0000 1.0000\n"},
-      {"external parameters change the caller's variable",
-       program("  integer a = 1;\n  inc a; inc a;\n  writeln a;\n", call_units), "", 0, "3\n"},
-      {"unit variables run the unit last given",
-       program("  procedure p;\n  p = bye; p; p = hello; p;\n", call_units), "", 0,
-       "bye\nhello\n"},
-      {"a unit value sees its own enclosing scope",
-       program("  outer;\n", call_units), "", 0, "secret=42\n"},
-      {"each recursion level runs the unit it was given",
-       program("  levels 2 hello;\n", call_units), "", 0, "0 bye\n1 bye\n2 hello\n"},
-      {"a unit value declared in a recursive unit keeps its own level",
-       program("  r 2 bye;\n",
-               "procedure r integer n; procedure g; is\n"
-               "  integer v = n * 10;\n"
-               "  procedure show is writeln 'v=' v; end;\n"
-               "  if n = 0 then g; else r (n - 1) show; end;\n"
-               "end;\n" + call_units),
-       "", 0, "v=10\n"},
-      {"recursion 2,000 deep", program("  rec 2000;\n", call_units), "", 0, "bottom\n"},
-      {"function recursion 2,000 deep",
-       program("  writeln depth 2000;\n",
-               "function depth integer n; return integer r = 0; is\n"
-               "  if n > 0 then r = (depth (n - 1)) + 1; end;\n"
-               "end;\n"),
-       "", 0, "2000\n"},
-      {"a function passed as a unit value",
-       program("  writeln apply twice 5;\n",
-               "function twice integer n; return integer r = 0; is r = n * 2; end;\n"
-               "function apply function f integer n; return integer r = 0; end;\n"
-               "  integer x;\n  return integer r = 0;\nis\n  r = (f x) + 1;\n"
-               "end;\n"),
-       "", 0, "11\n"},
-      {"endless recursion stops at the call depth limit",
-       program("  forever 0;\n", "procedure forever integer n; is forever (n + 1); end;\n"), "",
-       255, "Error - unit calls nested too deeply\n"},
-      {"an anim runs its body",
-       "do film;\nanim film is writeln 'frames'; end;\n", "", 0, "frames\n"},
-      {"a picture stops until pictures can be rendered",
-       "do pic;\nobject thing is end;\npicture pic is thing; end;\n", "", 255,
-       "Error - the picture pic can not run\n        in this version of tsl.\n"},
-  });
-}
+const run_case unit_calls_and_parameters_cases[] = {
+    {"with section default and a with block",
+     program("  show 3;\n  show 4 with k = 9; end;\n", call_units), "", 0,
+     "n=3 k=5\nn=4 k=9\n"},
+    {"keyword groups left out and given in any order",
+     program("  box;\n  box color 0 1 0;\n  box color 0 0 1 size 2;\n", call_units), "", 0,
+     "s=1.0000 c=1.0000 1.0000 1.0000\n"
+     "s=1.0000 c=0.0000 1.0000 0.0000\n"
+     "s=2.0000 c=0.0000 0.0000 1.0000\n"},
+    {"external parameters change the caller's variable",
+     program("  integer a = 1;\n  inc a; inc a;\n  writeln a;\n", call_units), "", 0, "3\n"},
+    {"unit variables run the unit last given",
+     program("  procedure p;\n  p = bye; p; p = hello; p;\n", call_units), "", 0,
+     "bye\nhello\n"},
+    {"a unit value sees its own enclosing scope",
+     program("  outer;\n", call_units), "", 0, "secret=42\n"},
+    {"each recursion level runs the unit it was given",
+     program("  levels 2 hello;\n", call_units), "", 0, "0 bye\n1 bye\n2 hello\n"},
+    {"a unit value declared in a recursive unit keeps its own level",
+     program("  r 2 bye;\n",
+             "procedure r integer n; procedure g; is\n"
+             "  integer v = n * 10;\n"
+             "  procedure show is writeln 'v=' v; end;\n"
+             "  if n = 0 then g; else r (n - 1) show; end;\n"
+             "end;\n" + call_units),
+     "", 0, "v=10\n"},
+    {"recursion 2,000 deep", program("  rec 2000;\n", call_units), "", 0, "bottom\n"},
+    {"function recursion 2,000 deep",
+     program("  writeln depth 2000;\n",
+             "function depth integer n; return integer r = 0; is\n"
+             "  if n > 0 then r = (depth (n - 1)) + 1; end;\n"
+             "end;\n"),
+     "", 0, "2000\n"},
+    {"a function passed as a unit value",
+     program("  writeln apply twice 5;\n",
+             "function twice integer n; return integer r = 0; is r = n * 2; end;\n"
+             "function apply function f integer n; return integer r = 0; end;\n"
+             "  integer x;\n  return integer r = 0;\nis\n  r = (f x) + 1;\n"
+             "end;\n"),
+     "", 0, "11\n"},
+    {"endless recursion stops at the call depth limit",
+     program("  forever 0;\n", "procedure forever integer n; is forever (n + 1); end;\n"), "",
+     255, "Error - unit calls nested too deeply\n"},
+    {"an anim runs its body",
+     "do film;\nanim film is writeln 'frames'; end;\n", "", 0, "frames\n"},
+    {"a picture stops until pictures can be rendered",
+     "do pic;\nobject thing is end;\npicture pic is thing; end;\n", "", 255,
+     "Error - the picture pic can not run\n        in this version of tsl.\n"},
+};
+CASE_TABLE(Interpreter, UnitCallsAndParameters, unit_calls_and_parameters_cases, check_run);
 
-TEST(Interpreter, ReadAndFiles) {
-  const std::string read_all = program(
-      "  integer i;\n  scalar x;\n  vector v;\n  complex z;\n  char c, d;\n"
-      "  read i x;\n  readln v;\n  readln c;\n  read d;\n  readln;\n  readln z;\n"
-      "  writeln i ' ' x ' ' v ' [' c ']' d ' ' z;\n");
-  const std::string read_int = program("  integer i;\n  read i;\n  writeln i;\n");
-  check_runs({
-      {"read and readln of every type", read_all, "12 2.5 1 2 3 rest\n\nZ tail\n-1.5 4\n", 0,
-       "12 2.5000 1.0000 2.0000 3.0000 [ ]Z -1.5000 4.0000\n"},
-      {"readln of an empty line leaves the next line alone",
-       program("  char c;\n  integer n;\n  readln c;\n  readln n;\n  writeln '[' c ']' n;\n"),
-       "\n5\n", 0, "[ ]5\n"},
-      {"negative integer", read_int, "  -42\n", 0, "-42\n"},
-      {"read into array elements",
-       program("  integer a[1..2];\n  readln a[2] a[1];\n  writeln a[1] ' ' a[2];\n"), "3 4\n",
-       0, "4 3\n"},
-      {"read at the end of input", read_int, "", 1, "Error - unexpected end of file\n"},
-      {"read of text that is no number", read_int, "abc\n", 1,
-       "Error - unexpected end of file\n"},
-      {"read of a sign alone", read_int, "- 4\n", 1, "Error - unexpected end of file\n"},
-      {"read of a vector cut short", program("  vector v;\n  read v;\n"), "1 2", 1,
-       "Error - unexpected end of file\n"},
-      {"integer read out of range", read_int, "99999999999\n", 255,
-       "Error - integer value read is out of range\n"},
-      {"fread of file 0", program("  integer i;\n  fread 0 i;\n"), "", 255,
-       "Error - tried to read from invalid file\n"},
-      {"freadln of file 17", program("  integer i;\n  freadln 17 i;\n"), "", 255,
-       "Error - tried to read from invalid file\n"},
-      {"fwrite of a file never opened", program("  fwriteln 3 'text';\n"), "", 255,
-       "Error - tried to write to invalid file\n"},
-      {"fclose of a file never opened does nothing", program("  fclose 5;\n  writeln 'ok';\n"),
-       "", 0, "ok\n"},
-  });
-}
+const std::string read_all = program(
+    "  integer i;\n  scalar x;\n  vector v;\n  complex z;\n  char c, d;\n"
+    "  read i x;\n  readln v;\n  readln c;\n  read d;\n  readln;\n  readln z;\n"
+    "  writeln i ' ' x ' ' v ' [' c ']' d ' ' z;\n");
+const std::string read_int = program("  integer i;\n  read i;\n  writeln i;\n");
+const run_case read_and_files_cases[] = {
+    {"read and readln of every type", read_all, "12 2.5 1 2 3 rest\n\nZ tail\n-1.5 4\n", 0,
+     "12 2.5000 1.0000 2.0000 3.0000 [ ]Z -1.5000 4.0000\n"},
+    {"readln of an empty line leaves the next line alone",
+     program("  char c;\n  integer n;\n  readln c;\n  readln n;\n  writeln '[' c ']' n;\n"),
+     "\n5\n", 0, "[ ]5\n"},
+    {"negative integer", read_int, "  -42\n", 0, "-42\n"},
+    {"read into array elements",
+     program("  integer a[1..2];\n  readln a[2] a[1];\n  writeln a[1] ' ' a[2];\n"), "3 4\n",
+     0, "4 3\n"},
+    {"read at the end of input", read_int, "", 1, "Error - unexpected end of file\n"},
+    {"read of text that is no number", read_int, "abc\n", 1,
+     "Error - unexpected end of file\n"},
+    {"read of a sign alone", read_int, "- 4\n", 1, "Error - unexpected end of file\n"},
+    {"read of a vector cut short", program("  vector v;\n  read v;\n"), "1 2", 1,
+     "Error - unexpected end of file\n"},
+    {"integer read out of range", read_int, "99999999999\n", 255,
+     "Error - integer value read is out of range\n"},
+    {"fread of file 0", program("  integer i;\n  fread 0 i;\n"), "", 255,
+     "Error - tried to read from invalid file\n"},
+    {"freadln of file 17", program("  integer i;\n  freadln 17 i;\n"), "", 255,
+     "Error - tried to read from invalid file\n"},
+    {"fwrite of a file never opened", program("  fwriteln 3 'text';\n"), "", 255,
+     "Error - tried to write to invalid file\n"},
+    {"fclose of a file never opened does nothing", program("  fclose 5;\n  writeln 'ok';\n"),
+     "", 0, "ok\n"},
+};
+CASE_TABLE(Interpreter, ReadAndFiles, read_and_files_cases, check_run);
 }  // namespace
