@@ -139,7 +139,7 @@ void exec_unit_decl(ast_node *decl) {
   int g = ident_var_index(name);
   set_slot_value(g, make_unit_value(decl));
   unit_base(decl) = stack_base();
-  set_unit_binding(g, decl, stack_base());
+  set_unit_binding(g, declared_unit_binding(decl, stack_base()));
 }
 
 // The global frame: reserved once, before static arrays are placed
@@ -603,7 +603,7 @@ void exec_assignment(ast_node *target, ast_node *exp) {
     set_slot_value(g, v);
     if (v.value_tag == unit_tag && v.unit) {
       int from = exp->kind == identifier ? ident_var_index(exp) : -1;
-      set_unit_binding(g, v.unit, unit_value_base(from, v.unit));
+      set_unit_binding(g, unit_value_binding(from, v.unit));
     }
     return;
   }

@@ -18,6 +18,7 @@
 // stops the run with an "Error - " message instead of overflowing it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct ast_node;
@@ -42,12 +43,22 @@ std::string unit_name(const ast_node *unit);
 // not a built-in of kepl_prims.
 int builtin_unit_offset(const ast_node *unit);
 
-// Records that the unit value in slot g was declared in the frame at
-// base (a unit declaration run, or a unit value copied from a slot).
-void set_unit_binding(int g, ast_node *unit, int base);
-// The declaring base of the unit value in slot g: the one recorded with
-// it, else the one in the unit's declaration.
-int unit_value_base(int g, const ast_node *unit);
+// A unit value's declaring frame: its base and its serial number.
+struct unit_binding {
+  ast_node *unit;
+  int base;
+  uint64_t serial;
+};
+
+// The binding of a unit declared now in the live frame at base.
+unit_binding declared_unit_binding(ast_node *unit, int base);
+// Records the binding of the unit value in slot g (a unit declaration
+// run, or a unit value copied from a slot).
+void set_unit_binding(int g, const unit_binding &binding);
+// The binding of the unit value in slot g: the one recorded with it, else
+// the latest declaration's frame. A call through a binding whose frame
+// has ended stops with an "Error - " message.
+unit_binding unit_value_binding(int g, ast_node *unit);
 
 // The target declaration takes the source's frame size, declarations
 // and body and records the source as the unit it stands for.

@@ -166,4 +166,63 @@ TEST(HostilePrograms, IncludeChainsStopAtAFixedDepth) {
   EXPECT_EQ(deep.output.substr(deep.output.size() - tail.size()), tail);
   EXPECT_EQ(deep.status, 1);
 }
+// A procedure whose locals overwrite the slots that a popped frame left.
+const char *const busy_unit =
+    "procedure busy is\n"
+    "  integer a = 1000000, b = 2000000, c = 3000000, d = 4000000, e = 5000000;\n"
+    "  integer f = 6000000, g = 7000000, h = 8000000;\n"
+    "end;\n";
+
+TEST(HostilePrograms, OpenArraysLiveAsLongAsTheFrameThatDeclaresThem) {
+  check_runs({
+      {"assigned by a return statement of a call",
+       program("  integer k[];\n  make return k = r; end;\n  busy;\n  k[1] = 6;\n  busy;\n"
+               "  writeln k[1] ' ' max k;\n",
+               std::string("procedure make return integer r[1..1] = [5]; is\nend;\n") + busy_unit),
+       0, "6 1\n"},
+      {"assigned by a nested unit, in each of two calls",
+       program("  outer; outer;\n",
+               std::string(busy_unit) +
+                   "procedure outer is\n  integer k[];\n"
+                   "  procedure fill is\n    k = [1 2 3];\n  end;\n"
+                   "  fill;\n  busy;\n  k[2] = 7;\n  busy;\n"
+                   "  writeln k[1] ' ' k[2] ' ' k[3];\nend;\n"),
+       0, "1 7 3\n1 7 3\n"},
+      {"a global assigned in one header call, read in the next",
+       "do first, second;\ninteger k[];\n" + std::string(busy_unit) +
+           "procedure first is\n  k = [4 5];\nend;\n"
+           "procedure second is\n  busy;\n  k[2] = k[1] + k[2];\n  busy;\n"
+           "  writeln k[1] ' ' k[2];\nend;\n",
+       0, "4 9\n"},
+      {"assigned deep in a recursion",
+       program("  integer k[];\n  procedure down integer n; is\n"
+               "    if n = 0 then k = [8 9]; else down(n - 1); end;\n  end;\n"
+               "  down(5);\n  busy;\n  writeln k[1] ' ' k[2];\n",
+               busy_unit),
+       0, "8 9\n"},
+  });
+}
+
+TEST(HostilePrograms, UnitValuesOfEndedFramesStop) {
+  const std::string units = std::string("procedure holder;\n") + busy_unit +
+                            "procedure outer is\n  integer a[1..3];\n"
+                            "  procedure inner is\n    a[2] = a[2] + 1;\n"
+                            "    writeln 'inner ' a[2];\n  end;\n"
+                            "  holder = inner;\n  holder;\n  holder;\nend;\n";
+  check_runs({
+      {"called while the frame lives", program("  outer;\n  outer;\n", units), 0,
+       "inner 1\ninner 2\ninner 1\ninner 2\n"},
+      {"called after the frame ended", program("  outer;\n  busy;\n  holder;\n", units), 255,
+       "inner 1\ninner 2\n"
+       "Error - the unit inner was called through a unit value\n"
+       "        after the call that declared it had returned.\n"},
+      {"called after a new frame took the same slots",
+       program("  outer;\n  again;\n", units +
+                   "procedure again is\n  integer x = 1, y = 2;\n  holder;\nend;\n"),
+       255,
+       "inner 1\ninner 2\n"
+       "Error - the unit inner was called through a unit value\n"
+       "        after the call that declared it had returned.\n"},
+  });
+}
 }  // namespace
