@@ -225,4 +225,73 @@ TEST(HostilePrograms, UnitValuesOfEndedFramesStop) {
        "        after the call that declared it had returned.\n"},
   });
 }
+std::string repeat(const std::string &text, int n) {
+  std::string all;
+  for (int i = 0; i < n; i++) all += text;
+  return all;
+}
+
+// A nested construct, one nesting token a line, at depth n.
+struct nesting_case {
+  const char *name;
+  std::string (*make)(int n);
+  int deepest;             // the deepest n that runs: the nesting limit of 1000
+                           // less the levels of main and its statements
+  std::string output;      // of the deepest run
+  std::string report;      // of one level more
+};
+
+TEST(HostilePrograms, NestingPastTheLimitIsAParseError) {
+  const nesting_case cases[] = {
+      {"parentheses",
+       [](int n) {
+         return "do main;\nprocedure main is\n  writeln\n" + repeat("(\n", n) + "1\n" +
+                repeat(")\n", n) + ";\nend;\n";
+       },
+       997, "1\n", "Error on char #1 line #1002 of file p.kepl\n1\n^\n"},
+      {"ifs",
+       [](int n) {
+         return "do main;\nprocedure main is\n" + repeat("if true then\n", n) + "writeln 1;\n" +
+                repeat("end;\n", n) + "end;\n";
+       },
+       997, "1\n", "Error on char #9 line #1001 of file p.kepl\nwriteln 1\n        ^\n"},
+      {"a left-deep chain",
+       [](int n) {
+         return "do main;\nprocedure main is\n  writeln 0\n" + repeat("+ 1\n", n) + ";\nend;\n";
+       },
+       997, "997\n", "Error on char #3 line #1001 of file p.kepl\n+ 1\n  ^\n"},
+      {"a vector chain",
+       [](int n) {
+         return "do main;\nprocedure main is\n  vector v = 1 0 0;\n  writeln v\n" +
+                repeat("+ v\n", n) + ";\nend;\n";
+       },
+       997, "998.0000 0.0000 0.0000\n", "Error on char #3 line #1002 of file p.kepl\n+ v\n  ^\n"},
+      {"nots",
+       [](int n) {
+         return "do main;\nprocedure main is\n  writeln\n" + repeat("not\n", n) + "true;\nend;\n";
+       },
+       997, "false\n", "Error on char #1 line #1002 of file p.kepl\ntrue\n^\n"},
+  };
+  kepl_folder folder;
+  for (const nesting_case &c : cases) {
+    tsl_result deepest = folder.run(c.make(c.deepest));
+    EXPECT_EQ(run_output(deepest), c.output) << c.name;
+    EXPECT_EQ(deepest.status, 0) << c.name;
+    tsl_result deeper = folder.run(c.make(c.deepest + 1));
+    EXPECT_EQ(deeper.output, "parsing...\nreading p.kepl\nreading kepl_prims\n" + c.report +
+                                 "this is nested too deeply\nparse error\n")
+        << c.name;
+    EXPECT_EQ(deeper.status, 1) << c.name;
+  }
+  // Far past the limit the parse stops just the same, before the native
+  // stack runs out.
+  tsl_result far = folder.run("do main;\nprocedure main is\n  writeln " + repeat("(", 20000) +
+                              "1" + repeat(")", 20000) + ";\nend;\n");
+  EXPECT_EQ(far.status, 1);
+  EXPECT_NE(far.output.find("this is nested too deeply\nparse error\n"), std::string::npos);
+  tsl_result long_chain =
+      folder.run("do main;\nprocedure main is\n  writeln 0" + repeat(" + 1", 40000) + ";\nend;\n");
+  EXPECT_EQ(long_chain.status, 1);
+  EXPECT_NE(long_chain.output.find("this is nested too deeply\nparse error\n"), std::string::npos);
+}
 }  // namespace
