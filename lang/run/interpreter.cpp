@@ -578,7 +578,7 @@ void zero_declared_slots(const ast_node *decls) {
     if (d->kind != node_kind::data_decl) continue;
     const ast_node *name = data_ident(d);
     const decl_attributes *attrs = ident_attrs(name);
-    if (attrs->static_) continue;
+    if (attrs->static_ || data_init(d)) continue;
     int tag = zero_value_tag(attrs->form);
     if (tag >= 0) set_slot_value(ident_var_index(name), tagged_value(tag));
   }

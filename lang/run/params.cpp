@@ -126,13 +126,10 @@ ast_node *bind_call_args(ast_node *call) {
   int size = unit_frame_size(callee) > unit_frame_size(unit) ? unit_frame_size(callee)
                                                              : unit_frame_size(unit);
   reserve_slots(size);
-  zero_declared_slots(unit_params(unit));
-  zero_declared_slots(unit_decls(unit));
-  zero_declared_slots(unit_returns(unit));
-  if (unit != callee) {
-    zero_declared_slots(unit_params(callee));
-    zero_declared_slots(unit_returns(callee));
-  }
+  // Parameters and returned values are always given a value by the call
+  // (an argument or their required initial value); the declarations
+  // after "is" may have none.
+  if (unit_decls(unit)) zero_declared_slots(unit_decls(unit));
   if (unit == callee) {
     exec_stmts(unit_params(callee));
     exec_stmts(unit_with_stmts(callee));

@@ -72,11 +72,12 @@ TEST(HostilePrograms, VariablesWithoutInitialValueReadAsTheirType) {
                "function f integer x; return scalar r = 1; is\n  integer k;\n"
                "  r = r + x + k;\nend;\n"),
        0, "0 0.0000\n3.0000\n"},
-      {"a switch on a char and an enum",
+      {"a switch on a char and on an enum",
        program("  char c; enum colour = red, green; colour e;\n"
                "  switch c if case 'a' do writeln 'a'; end; else writeln 'nul'; end;\n"
-               "  if e = red then writeln 'red'; else writeln 'no colour'; end;\n"),
-       0, "nul\nno colour\n"},
+               "  switch e if case red do writeln 'red'; end; else writeln 'no colour'; end;\n"
+               "  if e = red then writeln 'red'; else writeln 'not red'; end;\n"),
+       0, "nul\nno colour\nnot red\n"},
   });
 }
 
