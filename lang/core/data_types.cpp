@@ -88,12 +88,6 @@ data_form *get_data_form(type_kind kind) {
 bool is_simple_kind(type_kind kind) { return kind_in(kind, simple_kinds); }
 bool is_composite_kind(type_kind kind) { return kind_in(kind, composite_kinds); }
 
-int zero_value_tag(const data_form *form) {
-  if (!form) return -1;
-  if (is_simple_kind(form->kind)) return int(form->kind);
-  return form->kind == type_kind::enum_ ? int(type_kind::integer) : -1;
-}
-
 decl_attributes *new_decl_attributes(decl_kind kind) {
   decl_attributes *attrs = attributes_list.take();
   attrs->kind = kind;

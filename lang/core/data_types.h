@@ -97,7 +97,19 @@ bool is_composite_kind(type_kind kind);
 // The value tag of a slot that holds the zero of the form: a simple
 // kind's own tag (tags 0..5 are the kinds 0..5), the integer tag for an
 // enum; -1 for the forms without one such value (arrays, records, units).
-int zero_value_tag(const data_form *form);
+inline int zero_value_tag(const data_form *form) {
+  if (!form) return -1;
+  switch (form->kind) {
+    case type_kind::boolean:
+    case type_kind::char_:
+    case type_kind::integer:
+    case type_kind::scalar:
+    case type_kind::complex:
+    case type_kind::vector: return int(form->kind);
+    case type_kind::enum_: return int(type_kind::integer);
+    default: return -1;
+  }
+}
 
 // A record with no id and no form, every flag clear, level 0.
 decl_attributes *new_decl_attributes(decl_kind kind);

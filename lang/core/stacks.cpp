@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "base/console.h"
 #include "base/error_stops.h"
@@ -12,8 +13,18 @@ stack_value *run_stack_slots = nullptr;
 int run_stack_top = 0;
 int run_stack_base = 0;
 int run_stack_depth = 0;
+uint64_t *run_frame_serials = nullptr;
+int run_stack_pin_count = 0;
 
 static int64_t capacity = 0;
+static uint64_t last_frame_serial = 0;
+
+// Pinned storage, in the order pinned (so by rising slots).
+struct pinned_area {
+  int owner;  // base of the frame the storage belongs to
+  int end;    // the slot after the area
+};
+static std::vector<pinned_area> pins;
 
 // Highest slot index a global offset can name.
 static const int64_t last_slot = int64_t(INT32_MAX);
@@ -24,28 +35,39 @@ static stack_value blank_value() {
   return v;
 }
 
-// Allocates n slots, or gives null.
-static stack_value *allocate_slots(int64_t n) {
-  if (n <= 0 || uint64_t(n) > SIZE_MAX / sizeof(stack_value)) return nullptr;
-  return new (std::nothrow) stack_value[size_t(n)];
+// Allocates n slots and their frame serials (cleared), or gives false.
+static bool allocate_slots(int64_t n, stack_value **slots, uint64_t **serials) {
+  if (n <= 0 || uint64_t(n) > SIZE_MAX / sizeof(stack_value)) return false;
+  *slots = new (std::nothrow) stack_value[size_t(n)];
+  *serials = *slots ? new (std::nothrow) uint64_t[size_t(n)]() : nullptr;
+  if (*serials) return true;
+  delete[] *slots;
+  return false;
 }
 
 void new_stack(int64_t n) {
-  stack_value *fresh = allocate_slots(n);
-  if (!fresh) FAILED_MALLOC();
+  stack_value *fresh;
+  uint64_t *serials;
+  if (!allocate_slots(n, &fresh, &serials)) FAILED_MALLOC();
   delete[] run_stack_slots;
+  delete[] run_frame_serials;
   run_stack_slots = fresh;
+  run_frame_serials = serials;
   capacity = n;
 }
 
 // Moves the slots into an array of the given capacity; false when it
 // cannot be had.
 static bool move_slots(int64_t new_capacity) {
-  stack_value *fresh = allocate_slots(new_capacity);
-  if (!fresh) return false;
+  stack_value *fresh;
+  uint64_t *serials;
+  if (!allocate_slots(new_capacity, &fresh, &serials)) return false;
   std::memcpy(static_cast<void *>(fresh), run_stack_slots, sizeof(stack_value) * size_t(capacity));
+  std::memcpy(serials, run_frame_serials, sizeof(uint64_t) * size_t(capacity));
   delete[] run_stack_slots;
+  delete[] run_frame_serials;
   run_stack_slots = fresh;
+  run_frame_serials = serials;
   capacity = new_capacity;
   return true;
 }
@@ -77,6 +99,10 @@ void init_stack() {
   run_stack_base = 1;
   run_stack_top = 3;
   run_stack_depth = 1;
+  last_frame_serial = 0;
+  run_frame_serials[1] = ++last_frame_serial;
+  pins.clear();
+  run_stack_pin_count = 0;
 }
 
 void push_value(stack_value value) {
@@ -102,9 +128,22 @@ int push_frame(int static_hops) {
   run_stack_slots[run_stack_top] = make_integer_value(link);
   run_stack_slots[run_stack_top + 1] = make_integer_value(run_stack_base);
   run_stack_base = run_stack_top;
+  run_frame_serials[run_stack_base] = ++last_frame_serial;
   run_stack_top += 2;
   run_stack_depth++;
   return run_stack_top;
+}
+
+void pin_storage(int owner) {
+  pins.push_back(pinned_area{owner, run_stack_top});
+  run_stack_pin_count = int(pins.size());
+}
+
+void release_pins(int base) {
+  std::erase_if(pins, [base](const pinned_area &p) { return p.owner >= base; });
+  run_stack_pin_count = int(pins.size());
+  for (const pinned_area &p : pins)
+    if (p.end > run_stack_top) run_stack_top = p.end;
 }
 
 void set_static_link(int b) { run_stack_slots[run_stack_base] = make_integer_value(b); }

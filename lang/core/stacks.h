@@ -20,6 +20,15 @@
 //                 the static link static-hops times; local `offset` of
 //                 the frame reached.
 //
+// Frames and storage:
+//   each frame has a serial number, unique over the run, kept by its base
+//                 slot while it lives: a frame later pushed at the same base
+//                 has another serial.
+//   pinned storage an open array allocated while a frame above its own is
+//                 current lies on top of that frame; it is pinned to the
+//                 variable's frame, and popping the frames above leaves the
+//                 top above it until that frame itself is popped.
+//
 // The array moves when it grows. Nothing here hands out a pointer or a
 // reference into it: every access copies a whole stack_value, and every
 // holder keeps indices across anything that can push.
@@ -70,6 +79,9 @@ extern stack_value *run_stack_slots;  // the array; slot 0 unused
 extern int run_stack_top;             // next free slot
 extern int run_stack_base;            // first slot of the current frame
 extern int run_stack_depth;           // frames on the stack
+extern uint64_t *run_frame_serials;   // by slot: the serial of the frame based
+                                      // there, 0 where no frame is based
+extern int run_stack_pin_count;       // storage areas pinned below the top
 
 // Stack management.
 void init_stack();          // reset: 256 slots, the global frame at base 1
@@ -79,11 +91,33 @@ void push_value(stack_value value);
 void reserve_slots(int n);        // n zeroed slots on top; n < 0: "stack error"
 int push_frame(int static_hops);  // returns the new top
 
+// Drops the pins of the frames at or above base (just popped) and keeps
+// the top above the pinned storage that remains.
+void release_pins(int base);
+
 inline void pop_frame() {
-  run_stack_top = run_stack_base;
-  run_stack_base = run_stack_slots[run_stack_base + 1].integer;
+  int base = run_stack_base;
+  run_frame_serials[base] = 0;
+  run_stack_top = base;
+  run_stack_base = run_stack_slots[base + 1].integer;
   run_stack_depth--;
+  if (run_stack_pin_count) release_pins(base);
 }
+
+// The serial of the frame based at slot b; 0 when none is based there.
+inline uint64_t frame_serial(int b) { return run_frame_serials[b]; }
+
+// The base of the frame, on the dynamic chain of the current one, that
+// holds slot s.
+inline int frame_holding(int s) {
+  int b = run_stack_base;
+  while (b > s) b = run_stack_slots[b + 1].integer;
+  return b;
+}
+
+// Pins the slots below the top, just pushed while a frame above the one
+// at `owner` was current, to the frame at owner.
+void pin_storage(int owner);
 
 inline int static_base(int n) {  // base reached by n static links
   int b = run_stack_base;

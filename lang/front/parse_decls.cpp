@@ -491,10 +491,12 @@ void end_unit(ast_node *decl, const unit_flags &flags) {
 // body), then its end. The node is given also after an error in the parts.
 template <class parts_fn>
 bool parse_unit(ast_node **node, parts_fn parts) {
+  *node = nullptr;
+  nesting_level level;
+  if (!level.ok) return false;
   unit_flags flags;
   ast_node *decl = nullptr;
   decl_attributes *unit;
-  *node = nullptr;
   bool ok = begin_unit(&decl, &unit);
   if (!decl) return false;
   bool body = false;

@@ -149,7 +149,9 @@ template <class next_operand_fn>
 exp_type parse_relational_chain(ast_node **tree, ast_node *left, exp_type lt,
                                 next_operand_fn next_operand) {
   ast_node *result = nullptr;
+  nesting_chain chain;
   while (parse_ok && is_relational(current_token.kind)) {
+    if (!chain.add()) return error_exp;
     tk op = current_token.kind;
     next_token();
     ast_node *right = nullptr;
@@ -191,7 +193,9 @@ exp_type parse_boolean_level(ast_node **tree, exp_type wanted, tk op, node_kind 
                              operand_fn operand) {
   exp_type t = operand(tree, wanted);
   if (!parse_ok || t != boolean_exp) return t;
+  nesting_chain chain;
   while (token_is(op)) {
+    if (!chain.add()) return error_exp;
     next_token();
     ast_node *right = nullptr;
     exp_type rt = operand(&right, wanted);
@@ -216,11 +220,13 @@ template <class operand_fn>
 exp_type parse_binary_level(ast_node **tree, exp_type wanted, std::initializer_list<tk> ops,
                             operand_fn operand) {
   exp_type t = operand(tree, wanted);
+  nesting_chain chain;
   for (;;) {
     if (!parse_ok || t == error_exp) return t;
     bool found = false;
     for (tk op : ops) found = found || token_is(op);
     if (!found) return t;
+    if (!chain.add()) return error_exp;
     tk op = current_token.kind;
     next_token();
     ast_node *right = nullptr;
@@ -256,7 +262,9 @@ bool vector_operation(ast_node **tree, exp_type left, node_kind kind, operand_fn
 // Any number of cross, parallel, perpendicular.
 exp_type parse_cross_exp(ast_node **tree, exp_type wanted) {
   exp_type t = parse_power_exp(tree, wanted);
+  nesting_chain chain;
   while (parse_ok && (token_is(tk::cross) || token_is(tk::parallel) || token_is(tk::perpendicular))) {
+    if (!chain.add()) return error_exp;
     node_kind kind = token_is(tk::cross)      ? cross_product
                      : token_is(tk::parallel) ? vector_parallel
                                               : vector_perpendicular;
@@ -604,6 +612,8 @@ ast_node *new_array_exp(const std::vector<int> &sizes, ast_node *elements, int t
 bool parse_array_exp(ast_node **tree, data_form *form) {
   *tree = nullptr;
   if (!parse_ok) return false;
+  nesting_level level;
+  if (!level.ok) return false;
   if (token_is(tk::string_literal)) {
     if (form->dimensions != 1) {
       parse_error("array dimensions do not match\n");
@@ -1023,6 +1033,8 @@ bool is_function_word(tk k) {
 exp_type parse_primary(ast_node **tree, exp_type wanted) {
   *tree = nullptr;
   if (!parse_ok) return error_exp;
+  nesting_level level;
+  if (!level.ok) return error_exp;
   tk k = current_token.kind;
   switch (k) {
     case tk::true_:

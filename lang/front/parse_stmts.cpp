@@ -253,6 +253,8 @@ bool parse_if_rest(ast_node **node, node_kind enclosing) {
   if (!parse_boolean_exp(&if_cond(if_node)) || !expect_token(tk::then)) return false;
   if (!parse_stmts(&if_then(if_node), enclosing)) return false;
   if (token_is(tk::elsif)) {
+    nesting_level level;  // each "elsif" nests an if in the else part
+    if (!level.ok) return false;
     next_token();
     return parse_if_rest(&if_else(if_node), enclosing);
   }
@@ -524,6 +526,8 @@ bool parse_stmt(ast_node **node, node_kind enclosing) {
 bool parse_stmts(ast_node **list, node_kind enclosing) {
   *list = nullptr;
   ast_node *tail = nullptr;
+  nesting_level level;
+  if (!level.ok) return false;
   while (parse_ok && starts_stmt()) {
     ast_node *node = nullptr;
     if (!parse_stmt(&node, enclosing)) return false;

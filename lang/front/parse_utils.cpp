@@ -17,7 +17,16 @@ bool with_block_mode = false;
 bool return_block_mode = false;
 bool assignment_target = false;
 
+int parse_nesting = 0;
+
+bool enter_nesting() {
+  if (++parse_nesting <= max_parse_nesting) return true;
+  if (parse_ok) parse_error("this is nested too deeply\n");
+  return false;
+}
+
 void reset_parse_flags() {
+  parse_nesting = 0;
   parse_ok = true;
   message_printed = false;
   declaration_error = false;

@@ -30,6 +30,36 @@ extern bool assignment_target;  // resolving the target of a "with" block assign
 
 void reset_parse_flags();
 
+// Nesting: the parsers and the interpreter walk the tree recursively, so
+// a tree nested past what the native stack bears would overflow it. Each
+// nested primary (parentheses, not, negation, a call's argument), each
+// operator of a chain (a left-deep subtree as deep as the chain is long),
+// each nested statement list and each nested unit counts one level; past
+// max_parse_nesting levels the parse stops with an error at the token.
+constexpr int max_parse_nesting = 1000;
+extern int parse_nesting;
+
+// Enters one level: false, after the parse error, past the limit. Each
+// entry is left by leave_nesting, whatever its outcome.
+bool enter_nesting();
+inline void leave_nesting() { parse_nesting--; }
+
+// One level for the lifetime of a parsing routine.
+struct nesting_level {
+  bool ok = enter_nesting();
+  ~nesting_level() { leave_nesting(); }
+};
+
+// The levels of a chain's operators, left when the chain is parsed.
+struct nesting_chain {
+  int levels = 0;
+  bool add() {
+    levels++;
+    return enter_nesting();
+  }
+  ~nesting_chain() { parse_nesting -= levels; }
+};
+
 // Prints the position report of the current token and clears parse_ok.
 void report_error_position();
 // The position report, then message; sets message_printed.

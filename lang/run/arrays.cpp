@@ -57,6 +57,9 @@ static void push_descriptor(int var, const std::vector<dimension_bounds> &dims, 
     console_printf("        of %ld elements\n", long(product));
     fatal_exit();
   }
+  // Storage for a variable of a frame below the current one is pinned to
+  // that frame, so popping the frames above keeps it.
+  int owner = frame_holding(var + 2);
   int d = stack_top() - 2;
   set_slot_value(var, make_index_value(d));
   push_value(make_index_value(shared ? shared : d + 3 * n + 1));
@@ -65,12 +68,15 @@ static void push_descriptor(int var, const std::vector<dimension_bounds> &dims, 
     push_value(make_integer_value(dims[k].high));
     push_value(make_integer_value(products[k]));
   }
-  if (shared) return;
-  int first = stack_top() - 2;
-  reserve_slots(int(product));
-  if (zero_tag < 0) return;
-  stack_value zero = tagged_value(zero_tag);
-  for (int i = 0; i < int(product); i++) set_slot_value(first + i, zero);
+  if (!shared) {
+    int first = stack_top() - 2;
+    reserve_slots(int(product));
+    if (zero_tag >= 0) {
+      stack_value zero = tagged_value(zero_tag);
+      for (int i = 0; i < int(product); i++) set_slot_value(first + i, zero);
+    }
+  }
+  if (owner != stack_base()) pin_storage(owner);
 }
 
 static std::vector<dimension_bounds> list_bounds(const bounds_exp *bounds) {

@@ -139,7 +139,7 @@ void exec_unit_decl(ast_node *decl) {
   int g = ident_var_index(name);
   set_slot_value(g, make_unit_value(decl));
   unit_base(decl) = stack_base();
-  set_unit_binding(g, decl, stack_base());
+  set_unit_binding(g, declared_unit_binding(decl, stack_base()));
 }
 
 // The global frame: reserved once, before static arrays are placed
@@ -578,7 +578,7 @@ void zero_declared_slots(const ast_node *decls) {
     if (d->kind != node_kind::data_decl) continue;
     const ast_node *name = data_ident(d);
     const decl_attributes *attrs = ident_attrs(name);
-    if (attrs->static_) continue;
+    if (attrs->static_ || data_init(d)) continue;
     int tag = zero_value_tag(attrs->form);
     if (tag >= 0) set_slot_value(ident_var_index(name), tagged_value(tag));
   }
@@ -603,7 +603,7 @@ void exec_assignment(ast_node *target, ast_node *exp) {
     set_slot_value(g, v);
     if (v.value_tag == unit_tag && v.unit) {
       int from = exp->kind == identifier ? ident_var_index(exp) : -1;
-      set_unit_binding(g, v.unit, unit_value_base(from, v.unit));
+      set_unit_binding(g, unit_value_binding(from, v.unit));
     }
     return;
   }

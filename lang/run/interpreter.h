@@ -31,9 +31,9 @@ void set_unit_stmt_hooks(void (*object_stmt)(ast_node *call),
 // without an initial value holds the zero of its type.
 void init_static_vars(ast_node *list);
 
-// Gives each simple variable of a declaration list (statics aside) the
-// zero of its type in the current frame: run when a frame is reserved, so
-// a declaration without an initial value reads as its type.
+// Gives each simple variable of a declaration list without an initial
+// value (statics aside) the zero of its type in the current frame: run
+// when a frame is reserved, so such a declaration reads as its type.
 void zero_declared_slots(const ast_node *decls);
 
 // Executes a list of statement and declaration nodes.

@@ -45,11 +45,19 @@ void check_call_depth() {
 // The declaring frame of each unit value stored, by the global offset of
 // its slot: a unit declared in a recursive unit has one declaring frame
 // per level, so the base recorded in its declaration is only the latest.
-struct unit_binding {
-  ast_node *unit;
-  int base;
-};
+// The frame's serial tells whether that frame still lives: a frame pushed
+// later at the same base has another.
 std::vector<unit_binding> unit_bindings;
+
+// A call through a unit value whose declaring frame has ended would run
+// in slots that other frames now own.
+void check_declaring_frame(const unit_binding &binding) {
+  if (binding.serial != 0 && frame_serial(binding.base) == binding.serial) return;
+  console_printf("Error - the unit %s was called through a unit value\n",
+                 unit_name(binding.unit).c_str());
+  console_printf("        after the call that declared it had returned.\n");
+  fatal_exit();
+}
 
 // The base of the frame that holds the callee's name: the new frame's
 // static link (the callee's reference may reach it through dynamic hops).
@@ -118,13 +126,10 @@ ast_node *bind_call_args(ast_node *call) {
   int size = unit_frame_size(callee) > unit_frame_size(unit) ? unit_frame_size(callee)
                                                              : unit_frame_size(unit);
   reserve_slots(size);
-  zero_declared_slots(unit_params(unit));
-  zero_declared_slots(unit_decls(unit));
-  zero_declared_slots(unit_returns(unit));
-  if (unit != callee) {
-    zero_declared_slots(unit_params(callee));
-    zero_declared_slots(unit_returns(callee));
-  }
+  // Parameters and returned values are always given a value by the call
+  // (an argument or their required initial value); the declarations
+  // after "is" may have none.
+  if (unit_decls(unit)) zero_declared_slots(unit_decls(unit));
   if (unit == callee) {
     exec_stmts(unit_params(callee));
     exec_stmts(unit_with_stmts(callee));
@@ -135,7 +140,9 @@ ast_node *bind_call_args(ast_node *call) {
   // Through a unit value: the unit's own sections see its declaring
   // frame, the callee's sections and the arguments the caller's.
   int c = stack_slot(stack_base()).integer;
-  int d = unit_value_base(g, unit);
+  unit_binding binding = unit_value_binding(g, unit);
+  check_declaring_frame(binding);
+  int d = binding.base;
   set_static_link(d);
   exec_stmts(unit_params(unit));
   exec_stmts(unit_with_stmts(unit));
@@ -151,17 +158,21 @@ ast_node *bind_call_args(ast_node *call) {
   return unit;
 }
 
-void set_unit_binding(int g, ast_node *unit, int base) {
+void set_unit_binding(int g, const unit_binding &binding) {
   if (g < 0) return;
   if (size_t(g) >= unit_bindings.size())
     unit_bindings.resize(size_t(g) + 1 + unit_bindings.size() / 2);
-  unit_bindings[size_t(g)] = unit_binding{unit, base};
+  unit_bindings[size_t(g)] = binding;
 }
 
-int unit_value_base(int g, const ast_node *unit) {
+unit_binding declared_unit_binding(ast_node *unit, int base) {
+  return unit_binding{unit, base, frame_serial(base)};
+}
+
+unit_binding unit_value_binding(int g, ast_node *unit) {
   if (g >= 0 && size_t(g) < unit_bindings.size() && unit_bindings[size_t(g)].unit == unit)
-    return unit_bindings[size_t(g)].base;
-  return unit_base(unit);
+    return unit_bindings[size_t(g)];
+  return declared_unit_binding(unit, unit_base(unit));
 }
 
 void free_nested_insts(ast_node *unit) {

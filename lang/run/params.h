@@ -10,7 +10,9 @@
 // reference to a unit declaration); calling through it runs the unit the
 // value stands for in that unit's own lexical environment: its static
 // link is the base of the frame that declared it, kept with the value
-// (set_unit_binding) wherever the value is stored.
+// (set_unit_binding) wherever the value is stored, with that frame's
+// serial number: a call through the value after the frame has ended stops
+// with an "Error - " message instead of running in reused slots.
 // The unit a call runs is read from the callee's slot at each call, so
 // every level of a recursion runs the unit that it was itself given.
 //
@@ -18,6 +20,7 @@
 // stops the run with an "Error - " message instead of overflowing it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct ast_node;
@@ -42,12 +45,22 @@ std::string unit_name(const ast_node *unit);
 // not a built-in of kepl_prims.
 int builtin_unit_offset(const ast_node *unit);
 
-// Records that the unit value in slot g was declared in the frame at
-// base (a unit declaration run, or a unit value copied from a slot).
-void set_unit_binding(int g, ast_node *unit, int base);
-// The declaring base of the unit value in slot g: the one recorded with
-// it, else the one in the unit's declaration.
-int unit_value_base(int g, const ast_node *unit);
+// A unit value's declaring frame: its base and its serial number.
+struct unit_binding {
+  ast_node *unit;
+  int base;
+  uint64_t serial;
+};
+
+// The binding of a unit declared now in the live frame at base.
+unit_binding declared_unit_binding(ast_node *unit, int base);
+// Records the binding of the unit value in slot g (a unit declaration
+// run, or a unit value copied from a slot).
+void set_unit_binding(int g, const unit_binding &binding);
+// The binding of the unit value in slot g: the one recorded with it, else
+// the latest declaration's frame. bind_call_args stops with an "Error - "
+// message when a call goes through a binding whose frame has ended.
+unit_binding unit_value_binding(int g, ast_node *unit);
 
 // The target declaration takes the source's frame size, declarations
 // and body and records the source as the unit it stands for.

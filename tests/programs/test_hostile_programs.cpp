@@ -72,11 +72,12 @@ TEST(HostilePrograms, VariablesWithoutInitialValueReadAsTheirType) {
                "function f integer x; return scalar r = 1; is\n  integer k;\n"
                "  r = r + x + k;\nend;\n"),
        0, "0 0.0000\n3.0000\n"},
-      {"a switch on a char and an enum",
+      {"a switch on a char and on an enum",
        program("  char c; enum colour = red, green; colour e;\n"
                "  switch c if case 'a' do writeln 'a'; end; else writeln 'nul'; end;\n"
-               "  if e = red then writeln 'red'; else writeln 'no colour'; end;\n"),
-       0, "nul\nno colour\n"},
+               "  switch e if case red do writeln 'red'; end; else writeln 'no colour'; end;\n"
+               "  if e = red then writeln 'red'; else writeln 'not red'; end;\n"),
+       0, "nul\nno colour\nnot red\n"},
   });
 }
 
@@ -165,5 +166,133 @@ TEST(HostilePrograms, IncludeChainsStopAtAFixedDepth) {
   ASSERT_GE(deep.output.size(), tail.size());
   EXPECT_EQ(deep.output.substr(deep.output.size() - tail.size()), tail);
   EXPECT_EQ(deep.status, 1);
+}
+// A procedure whose locals overwrite the slots that a popped frame left.
+const char *const busy_unit =
+    "procedure busy is\n"
+    "  integer a = 1000000, b = 2000000, c = 3000000, d = 4000000, e = 5000000;\n"
+    "  integer f = 6000000, g = 7000000, h = 8000000;\n"
+    "end;\n";
+
+TEST(HostilePrograms, OpenArraysLiveAsLongAsTheFrameThatDeclaresThem) {
+  check_runs({
+      {"assigned by a return statement of a call",
+       program("  integer k[];\n  make return k = r; end;\n  busy;\n  k[1] = 6;\n  busy;\n"
+               "  writeln k[1] ' ' max k;\n",
+               std::string("procedure make return integer r[1..1] = [5]; is\nend;\n") + busy_unit),
+       0, "6 1\n"},
+      {"assigned by a nested unit, in each of two calls",
+       program("  outer; outer;\n",
+               std::string(busy_unit) +
+                   "procedure outer is\n  integer k[];\n"
+                   "  procedure fill is\n    k = [1 2 3];\n  end;\n"
+                   "  fill;\n  busy;\n  k[2] = 7;\n  busy;\n"
+                   "  writeln k[1] ' ' k[2] ' ' k[3];\nend;\n"),
+       0, "1 7 3\n1 7 3\n"},
+      {"a global assigned in one header call, read in the next",
+       "do first, second;\ninteger k[];\n" + std::string(busy_unit) +
+           "procedure first is\n  k = [4 5];\nend;\n"
+           "procedure second is\n  busy;\n  k[2] = k[1] + k[2];\n  busy;\n"
+           "  writeln k[1] ' ' k[2];\nend;\n",
+       0, "4 9\n"},
+      {"assigned deep in a recursion",
+       program("  integer k[];\n  procedure down integer n; is\n"
+               "    if n = 0 then k = [8 9]; else down(n - 1); end;\n  end;\n"
+               "  down(5);\n  busy;\n  writeln k[1] ' ' k[2];\n",
+               busy_unit),
+       0, "8 9\n"},
+  });
+}
+
+TEST(HostilePrograms, UnitValuesOfEndedFramesStop) {
+  const std::string units = std::string("procedure holder;\n") + busy_unit +
+                            "procedure outer is\n  integer a[1..3];\n"
+                            "  procedure inner is\n    a[2] = a[2] + 1;\n"
+                            "    writeln 'inner ' a[2];\n  end;\n"
+                            "  holder = inner;\n  holder;\n  holder;\nend;\n";
+  check_runs({
+      {"called while the frame lives", program("  outer;\n  outer;\n", units), 0,
+       "inner 1\ninner 2\ninner 1\ninner 2\n"},
+      {"called after the frame ended", program("  outer;\n  busy;\n  holder;\n", units), 255,
+       "inner 1\ninner 2\n"
+       "Error - the unit inner was called through a unit value\n"
+       "        after the call that declared it had returned.\n"},
+      {"called after a new frame took the same slots",
+       program("  outer;\n  again;\n", units +
+                   "procedure again is\n  integer x = 1, y = 2;\n  holder;\nend;\n"),
+       255,
+       "inner 1\ninner 2\n"
+       "Error - the unit inner was called through a unit value\n"
+       "        after the call that declared it had returned.\n"},
+  });
+}
+std::string repeat(const std::string &text, int n) {
+  std::string all;
+  for (int i = 0; i < n; i++) all += text;
+  return all;
+}
+
+// A nested construct, one nesting token a line, at depth n.
+struct nesting_case {
+  const char *name;
+  std::string (*make)(int n);
+  int deepest;             // the deepest n that runs: the nesting limit of 1000
+                           // less the levels of main and its statements
+  std::string output;      // of the deepest run
+  std::string report;      // of one level more
+};
+
+TEST(HostilePrograms, NestingPastTheLimitIsAParseError) {
+  const nesting_case cases[] = {
+      {"parentheses",
+       [](int n) {
+         return "do main;\nprocedure main is\n  writeln\n" + repeat("(\n", n) + "1\n" +
+                repeat(")\n", n) + ";\nend;\n";
+       },
+       997, "1\n", "Error on char #1 line #1002 of file p.kepl\n1\n^\n"},
+      {"ifs",
+       [](int n) {
+         return "do main;\nprocedure main is\n" + repeat("if true then\n", n) + "writeln 1;\n" +
+                repeat("end;\n", n) + "end;\n";
+       },
+       997, "1\n", "Error on char #9 line #1001 of file p.kepl\nwriteln 1\n        ^\n"},
+      {"a left-deep chain",
+       [](int n) {
+         return "do main;\nprocedure main is\n  writeln 0\n" + repeat("+ 1\n", n) + ";\nend;\n";
+       },
+       997, "997\n", "Error on char #3 line #1001 of file p.kepl\n+ 1\n  ^\n"},
+      {"a vector chain",
+       [](int n) {
+         return "do main;\nprocedure main is\n  vector v = 1 0 0;\n  writeln v\n" +
+                repeat("+ v\n", n) + ";\nend;\n";
+       },
+       997, "998.0000 0.0000 0.0000\n", "Error on char #3 line #1002 of file p.kepl\n+ v\n  ^\n"},
+      {"nots",
+       [](int n) {
+         return "do main;\nprocedure main is\n  writeln\n" + repeat("not\n", n) + "true;\nend;\n";
+       },
+       997, "false\n", "Error on char #1 line #1002 of file p.kepl\ntrue\n^\n"},
+  };
+  kepl_folder folder;
+  for (const nesting_case &c : cases) {
+    tsl_result deepest = folder.run(c.make(c.deepest));
+    EXPECT_EQ(run_output(deepest), c.output) << c.name;
+    EXPECT_EQ(deepest.status, 0) << c.name;
+    tsl_result deeper = folder.run(c.make(c.deepest + 1));
+    EXPECT_EQ(deeper.output, "parsing...\nreading p.kepl\nreading kepl_prims\n" + c.report +
+                                 "this is nested too deeply\nparse error\n")
+        << c.name;
+    EXPECT_EQ(deeper.status, 1) << c.name;
+  }
+  // Far past the limit the parse stops just the same, before the native
+  // stack runs out.
+  tsl_result far = folder.run("do main;\nprocedure main is\n  writeln " + repeat("(", 20000) +
+                              "1" + repeat(")", 20000) + ";\nend;\n");
+  EXPECT_EQ(far.status, 1);
+  EXPECT_NE(far.output.find("this is nested too deeply\nparse error\n"), std::string::npos);
+  tsl_result long_chain =
+      folder.run("do main;\nprocedure main is\n  writeln 0" + repeat(" + 1", 40000) + ";\nend;\n");
+  EXPECT_EQ(long_chain.status, 1);
+  EXPECT_NE(long_chain.output.find("this is nested too deeply\nparse error\n"), std::string::npos);
 }
 }  // namespace
