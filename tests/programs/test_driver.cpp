@@ -134,7 +134,7 @@ void check_error_position(const line_end_case &c) {
 }
 CASE_TABLE(Driver, ParseErrorPositionsInLfAndCrLfFiles, line_end_cases, check_error_position);
 
-TEST(Driver, PathWithBlanksIsOneArgumentAndLongPathsAreCut) {
+TEST(Driver, PathWithBlanksIsOneArgumentAndLongPathsAreReportedWhole) {
   scratch_folder scratch;
   scratch.write("tslrc", "search_path = " + source_dir() + "\n");
   tsl_run_options options;
@@ -142,8 +142,8 @@ TEST(Driver, PathWithBlanksIsOneArgumentAndLongPathsAreCut) {
   tsl_result blanks = run_program({"my missing scene.kepl"}, options);
   EXPECT_EQ(blanks.output, "Unable to open file: my missing scene.kepl\n");
   std::string long_name(300, 'q');
-  tsl_result cut = run_program({long_name}, options);
-  EXPECT_EQ(cut.output, "Unable to open file: " + long_name + "\n");
+  tsl_result long_path = run_program({long_name}, options);
+  EXPECT_EQ(long_path.output, "Unable to open file: " + long_name + "\n");
   // The last source argument wins; a relative path opens from the
   // current folder.
   scratch.write("real one.kepl", empty_program);
