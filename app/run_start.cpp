@@ -9,6 +9,8 @@
 #include "prims/eval_prims.h"
 #include "prims/register_prims.h"
 #include "scene/attributes.h"
+#include "scene/b_rep.h"
+#include "scene/b_rep_builder.h"
 #include "scene/coord_axes.h"
 #include "scene/eye.h"
 #include "scene/lighting.h"
@@ -50,9 +52,9 @@ const run_reset run_resets[] = {
     {"noise", init_noise},
     {"logo", nullptr},                  // the logo
     {"bounds", nullptr},                // bounds and extents
-    {"b_rep", nullptr},                 // boundary representations
+    {"b_rep", init_b_rep},
     {"triangles", nullptr},             // triangulation
-    {"b_rep builder", nullptr},         // the B-rep builder
+    {"b_rep builder", reset_b_rep_builder},
     {"grid_prims", nullptr},            // tessellation grids
     {"mesh_prims", nullptr},            // primitive topologies
     {"xform_b_rep", nullptr},           // per-object work arrays
