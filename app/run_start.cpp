@@ -17,6 +17,8 @@
 #include "scene/project.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
+#include "scene/triangles.h"
+#include "scene/xform_b_rep.h"
 
 namespace {
 // Modules whose reset lives in more than one file here.
@@ -53,11 +55,11 @@ const run_reset run_resets[] = {
     {"logo", nullptr},                  // the logo
     {"bounds", nullptr},                // bounds and extents
     {"b_rep", init_b_rep},
-    {"triangles", nullptr},             // triangulation
+    {"triangles", init_triangles},
     {"b_rep builder", reset_b_rep_builder},
     {"grid_prims", nullptr},            // tessellation grids
     {"mesh_prims", nullptr},            // primitive topologies
-    {"xform_b_rep", nullptr},           // per-object work arrays
+    {"xform_b_rep", reset_xform_b_rep},
     {"polygons", nullptr},              // polygons and meshes
     {"volumes", nullptr},               // density grids and metaballs
     {"isomeshes", nullptr},             // isosurfaces
