@@ -11,13 +11,17 @@
 #include "scene/attributes.h"
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
+#include "scene/bounds.h"
 #include "scene/coord_axes.h"
 #include "scene/eye.h"
 #include "scene/lighting.h"
+#include "scene/meshes.h"
+#include "scene/polygons.h"
 #include "scene/project.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
 #include "scene/triangles.h"
+#include "scene/volumes.h"
 #include "scene/xform_b_rep.h"
 
 namespace {
@@ -53,20 +57,20 @@ const run_reset run_resets[] = {
     {"antialias", nullptr},             // antialiased lines
     {"noise", init_noise},
     {"logo", nullptr},                  // the logo
-    {"bounds", nullptr},                // bounds and extents
+    {"bounds", reset_unit_extents},
     {"b_rep", init_b_rep},
     {"triangles", init_triangles},
     {"b_rep builder", reset_b_rep_builder},
     {"grid_prims", nullptr},            // tessellation grids
     {"mesh_prims", nullptr},            // primitive topologies
     {"xform_b_rep", reset_xform_b_rep},
-    {"polygons", nullptr},              // polygons and meshes
-    {"volumes", nullptr},               // density grids and metaballs
+    {"polygons", reset_polygons},
+    {"volumes", reset_volumes},
     {"isomeshes", nullptr},             // isosurfaces
     {"attributes", reset_attributes_state},  // with the render state
     {"attr_stack", init_attr_stack},
     {"geometry", nullptr},              // object declarations and their stacks
-    {"meshes", nullptr},                // meshes
+    {"meshes", reset_mesh_counts},
     {"primitive b_reps", nullptr},      // primitive B-reps
     {"anim", nullptr},                  // object and picture id stacks
     {"raytrace", nullptr},              // the ray object database

@@ -4,14 +4,13 @@
 #include "base/console.h"
 #include "base/enum_names.h"
 #include "base/error_stops.h"
-#include "base/record_blocks.h"
+#include "scene/linked_lists.h"
 
 const char *const similarity_names[3] = {"self_similar", "topo_similar", "dissimilar"};
 const char *const closure_names[2] = {"open", "closed"};
 const char *const smoothness_names[2] = {"flat", "smooth"};
 const char *const perimeter_kind_names[2] = {"perimeter", "non_perimeter"};
-const char *const edge_kind_names[4] = {"real_edge", "pseudo_edge", "fake_edge",
-                                        "duplicate_edge"};
+const char *const edge_kind_names[4] = {"real_edge", "pseudo_edge", "fake_edge", "duplicate_edge"};
 
 // The few big records one at a time, the element kinds in blocks.
 static record_list<surface> surface_records;
@@ -46,8 +45,7 @@ void init_b_rep() {
   face_records.reset();
 }
 
-surface *new_surface(enum similarity similarity, enum closure closure,
-                     enum smoothness smoothness) {
+surface *new_surface(enum similarity similarity, enum closure closure, enum smoothness smoothness) {
   surface *s = surface_records.take();
   s->similarity = similarity;
   s->closure = closure;
@@ -92,16 +90,6 @@ directed_edge *new_directed_edge() { return directed_edge_records.take(); }
 cycle *new_cycle() { return cycle_records.take(); }
 face *new_face() { return face_records.take(); }
 
-// Gives every record of a list linked through next back to its pool.
-template <class T>
-static void give_list(record_pool<T> &pool, T *list) {
-  while (list) {
-    T *next = list->next;
-    pool.give(list);
-    list = next;
-  }
-}
-
 void free_geometry(geometry *&g) {
   if (!g) return;
   give_list(point_geometry_records, g->point_geometries);
@@ -119,8 +107,7 @@ void free_topology(topology *&t) {
   for (edge *e = t->edges; e; e = e->next) give_list(face_ref_records, e->face_refs);
   give_list(edge_records, t->edges);
   for (face *f = t->faces; f; f = f->next) {
-    for (cycle *c = f->cycles; c; c = c->next)
-      give_list(directed_edge_records, c->directed_edges);
+    for (cycle *c = f->cycles; c; c = c->next) give_list(directed_edge_records, c->directed_edges);
     give_list(cycle_records, f->cycles);
   }
   give_list(face_records, t->faces);

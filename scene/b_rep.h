@@ -97,7 +97,7 @@ struct edge {
   vertex *first_vertex;
   vertex *second_vertex;
   enum edge_kind edge_kind;
-  edge *duplicated;  // the edge a duplicate_edge stands for
+  edge *duplicated;     // the edge a duplicate_edge stands for
   face_ref *face_refs;  // newest first
   int id;
   edge *next;
@@ -117,7 +117,7 @@ struct cycle {
 };
 
 struct face {
-  cycle *cycles;  // the first is the outer boundary
+  cycle *cycles;            // the first is the outer boundary
   face_geometry *geometry;  // bound by the reader
   int id;
   face *next;
@@ -169,8 +169,7 @@ struct surface {
 void init_b_rep();
 
 // A surface with reference count 1 and no topology, geometry or next.
-surface *new_surface(enum similarity similarity, enum closure closure,
-                     enum smoothness smoothness);
+surface *new_surface(enum similarity similarity, enum closure closure, enum smoothness smoothness);
 // One more reference, except to a self_similar surface; returns it.
 surface *add_surface_reference(surface *s);
 // Drops the holder's reference. A self_similar surface, or one still

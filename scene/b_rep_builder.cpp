@@ -1,6 +1,8 @@
 // The B-rep builder.
 #include "scene/b_rep_builder.h"
 
+#include "scene/linked_lists.h"
+
 static surface *current_surface;
 static geometry *current_geometry;
 static topology *current_topology;
@@ -13,16 +15,6 @@ void reset_b_rep_builder() {
   current_topology = nullptr;
   current_cycle = nullptr;
   current_directed_edge = nullptr;
-}
-
-// Appends a record to a list kept with a head and a tail.
-template <class T>
-static void append(T *&head, T *&tail, T *record) {
-  if (tail)
-    tail->next = record;
-  else
-    head = record;
-  tail = record;
 }
 
 geometry *begin_geometry() {
@@ -50,33 +42,33 @@ point_geometry *add_point_geometry(double x, double y, double z) {
   pg->x = float(x);
   pg->y = float(y);
   pg->z = float(z);
-  append(current_geometry->point_geometries, current_geometry->point_geometries_tail, pg);
+  append_to_list(current_geometry->point_geometries, current_geometry->point_geometries_tail, pg);
   return pg;
 }
 
-vertex_geometry *add_vertex_geometry(double nx, double ny, double nz, double u, double v,
-                                     double w, double ux, double uy, double uz, double vx,
-                                     double vy, double vz) {
+vertex_geometry *add_vertex_geometry(double nx, double ny, double nz, double u, double v, double w,
+                                     double ux, double uy, double uz, double vx, double vy,
+                                     double vz) {
   vertex_geometry *vg = new_vertex_geometry();
   vg->normal = vec3_make(nx, ny, nz);
   vg->parametric = vec3_make(u, v, w);
   vg->u_tangent = vec3_make(ux, uy, uz);
   vg->v_tangent = vec3_make(vx, vy, vz);
-  append(current_geometry->vertex_geometries, current_geometry->vertex_geometries_tail, vg);
+  append_to_list(current_geometry->vertex_geometries, current_geometry->vertex_geometries_tail, vg);
   return vg;
 }
 
 face_geometry *add_face_geometry(double nx, double ny, double nz) {
   face_geometry *fg = new_face_geometry();
   fg->normal = vec3_make(nx, ny, nz);
-  append(current_geometry->face_geometries, current_geometry->face_geometries_tail, fg);
+  append_to_list(current_geometry->face_geometries, current_geometry->face_geometries_tail, fg);
   return fg;
 }
 
 point *add_point() {
   point *p = new_point();
   p->id = current_topology->next_point_id++;
-  append(current_topology->points, current_topology->points_tail, p);
+  append_to_list(current_topology->points, current_topology->points_tail, p);
   return p;
 }
 
@@ -84,7 +76,7 @@ vertex *add_vertex(point *p) {
   vertex *v = new_vertex();
   v->point = p;
   v->id = current_topology->next_vertex_id++;
-  append(current_topology->vertices, current_topology->vertices_tail, v);
+  append_to_list(current_topology->vertices, current_topology->vertices_tail, v);
   return v;
 }
 
@@ -114,7 +106,7 @@ edge *add_edge(vertex *first, vertex *second, enum edge_kind kind, edge *duplica
     p1->has_pseudo_edge = 1;
     p2->has_pseudo_edge = 1;
   }
-  append(current_topology->edges, current_topology->edges_tail, e);
+  append_to_list(current_topology->edges, current_topology->edges_tail, e);
   edge *listed = kind == duplicate_edge && duplicated ? duplicated : e;
   push_edge_ref(p1, listed);
   push_edge_ref(p2, listed);
@@ -130,7 +122,7 @@ face *begin_face() {
   current_cycle = c;
   current_directed_edge = nullptr;
   if (!current_topology->faces) mark_interior_points();
-  append(current_topology->faces, current_topology->faces_tail, f);
+  append_to_list(current_topology->faces, current_topology->faces_tail, f);
   return f;
 }
 
@@ -180,7 +172,7 @@ static void copy_list(const T *source, T *&head, T *&tail, T *(*fresh)()) {
     T *copy = fresh();
     *copy = *source;
     copy->next = nullptr;
-    append(head, tail, copy);
+    append_to_list(head, tail, copy);
   }
 }
 

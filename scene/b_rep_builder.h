@@ -28,9 +28,9 @@ surface *begin_surface(enum similarity similarity, enum closure closure,
                        enum smoothness smoothness);
 
 point_geometry *add_point_geometry(double x, double y, double z);
-vertex_geometry *add_vertex_geometry(double nx, double ny, double nz, double u, double v,
-                                     double w, double ux, double uy, double uz, double vx,
-                                     double vy, double vz);
+vertex_geometry *add_vertex_geometry(double nx, double ny, double nz, double u, double v, double w,
+                                     double ux, double uy, double uz, double vx, double vy,
+                                     double vz);
 face_geometry *add_face_geometry(double nx, double ny, double nz);
 
 // A point (vertex on a point) with the next id of the current topology.

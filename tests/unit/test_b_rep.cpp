@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "record_list_support.h"
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
 #include "test_support.h"
@@ -119,13 +120,14 @@ TEST_F(BRep, ElementsComeFromBlocksOf512AndFreedOnesFirst) {
 }
 
 TEST_F(BRep, RunStartForgetsTheFreeLists) {
-  point *p = new_point();
+  point *first = new_point();
   topology *t = new_topology();
-  t->points = p;
-  free_topology(t);
+  t->points = new_point();
+  free_topology(t);  // the second point is on the free list
   init_b_rep();
-  new_point();  // the first block again, from its first record
-  EXPECT_EQ(new_point(), p + 1);
+  // Handed out from the first block again, not from the forgotten list.
+  EXPECT_EQ(new_point(), first);
+  EXPECT_EQ(new_point(), first + 1);
 }
 
 TEST_F(BRep, FreeingEmptyReferencesDoesNothing) {
@@ -135,21 +137,6 @@ TEST_F(BRep, FreeingEmptyReferencesDoesNothing) {
   free_geometry(g);
   EXPECT_EQ(t, nullptr);
   EXPECT_EQ(g, nullptr);
-}
-
-// Takes n records from a constructor as a set.
-template <class T>
-std::set<T *> take(T *(*fresh)(), int n) {
-  std::set<T *> records;
-  for (int i = 0; i < n; i++) records.insert(fresh());
-  return records;
-}
-
-template <class T>
-std::set<T *> list_records(T *list) {
-  std::set<T *> records;
-  for (; list; list = list->next) records.insert(list);
-  return records;
 }
 
 TEST_F(BRep, FreeTopologyReturnsEveryOwnedRecord) {
@@ -178,13 +165,13 @@ TEST_F(BRep, FreeTopologyReturnsEveryOwnedRecord) {
   topology *freed = t;
   free_topology(t);
   EXPECT_EQ(t, nullptr);
-  EXPECT_EQ(take(new_point, 3), points);
-  EXPECT_EQ(take(new_vertex, 3), vertices);
-  EXPECT_EQ(take(new_edge, 3), edges);
-  EXPECT_EQ(take(new_edge_ref, 6), edge_refs);
-  EXPECT_EQ(take(new_face_ref, 3), face_refs);
-  EXPECT_EQ(take(new_cycle, 2), cycles);
-  EXPECT_EQ(take(new_directed_edge, 3), directed);
+  EXPECT_EQ(take_records(new_point, 3), points);
+  EXPECT_EQ(take_records(new_vertex, 3), vertices);
+  EXPECT_EQ(take_records(new_edge, 3), edges);
+  EXPECT_EQ(take_records(new_edge_ref, 6), edge_refs);
+  EXPECT_EQ(take_records(new_face_ref, 3), face_refs);
+  EXPECT_EQ(take_records(new_cycle, 2), cycles);
+  EXPECT_EQ(take_records(new_directed_edge, 3), directed);
   EXPECT_EQ(new_face(), f);
   EXPECT_EQ(new_topology(), freed);
 }
@@ -201,7 +188,7 @@ TEST_F(BRep, FreeGeometryReturnsItsThreeLists) {
   geometry *freed = g;
   free_geometry(g);
   EXPECT_EQ(g, nullptr);
-  EXPECT_EQ(take(new_point_geometry, 2), pgs);
+  EXPECT_EQ(take_records(new_point_geometry, 2), pgs);
   EXPECT_EQ(new_vertex_geometry(), vg);
   EXPECT_EQ(vg->normal_agrees, 1);
   EXPECT_EQ(new_face_geometry(), fg);
@@ -242,12 +229,18 @@ TEST_F(BRep, EnumerationPrintersPrintTheNames) {
     int value;
     const char *name;
   } cases[] = {
-      {print_edge_kind, 0, "real_edge"},      {print_edge_kind, 1, "pseudo_edge"},
-      {print_edge_kind, 2, "fake_edge"},      {print_edge_kind, 3, "duplicate_edge"},
-      {print_similarity, 0, "self_similar"},  {print_similarity, 1, "topo_similar"},
-      {print_similarity, 2, "dissimilar"},    {print_perimeter_kind, 0, "perimeter"},
-      {print_perimeter_kind, 1, "non_perimeter"}, {print_closure, 0, "open"},
-      {print_closure, 1, "closed"},           {print_smoothness, 0, "flat"},
+      {print_edge_kind, 0, "real_edge"},
+      {print_edge_kind, 1, "pseudo_edge"},
+      {print_edge_kind, 2, "fake_edge"},
+      {print_edge_kind, 3, "duplicate_edge"},
+      {print_similarity, 0, "self_similar"},
+      {print_similarity, 1, "topo_similar"},
+      {print_similarity, 2, "dissimilar"},
+      {print_perimeter_kind, 0, "perimeter"},
+      {print_perimeter_kind, 1, "non_perimeter"},
+      {print_closure, 0, "open"},
+      {print_closure, 1, "closed"},
+      {print_smoothness, 0, "flat"},
       {print_smoothness, 1, "smooth"},
   };
   for (const auto &c : cases) {
@@ -255,8 +248,8 @@ TEST_F(BRep, EnumerationPrintersPrintTheNames) {
     c.print(c.value);
     EXPECT_EQ(console_text(), c.name);
   }
-  for (void (*print)(int) : {print_edge_kind, print_similarity, print_perimeter_kind,
-                             print_closure, print_smoothness}) {
+  for (void (*print)(int) :
+       {print_edge_kind, print_similarity, print_perimeter_kind, print_closure, print_smoothness}) {
     stop_result r = run_to_stop([print] { print(4); });
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.output.find("Case value not handled"), std::string::npos);

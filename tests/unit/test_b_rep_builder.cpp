@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "record_list_support.h"
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
 #include "test_support.h"
@@ -23,13 +24,6 @@ class BRepBuilder : public ::testing::Test {
   }
   topology *t = nullptr;
 };
-
-template <class T>
-int length(const T *list) {
-  int n = 0;
-  for (; list; list = list->next) n++;
-  return n;
-}
 
 std::vector<edge *> point_edges(const point *p) {
   std::vector<edge *> edges;
@@ -79,9 +73,8 @@ TEST_F(BRepBuilder, DegenerateEdgesAddNothing) {
   vertex *nowhere = add_vertex(nullptr);
   struct {
     vertex *a, *b;
-  } cases[] = {{v[0], v[0]},     {v[0], nullptr},      {nullptr, v[1]},
-               {v[0], on_first_point}, {on_first_point, v[0]}, {nowhere, v[1]},
-               {v[1], nowhere}};
+  } cases[] = {{v[0], v[0]},           {v[0], nullptr}, {nullptr, v[1]}, {v[0], on_first_point},
+               {on_first_point, v[0]}, {nowhere, v[1]}, {v[1], nowhere}};
   for (const auto &c : cases) EXPECT_EQ(add_edge(c.a, c.b, real_edge, nullptr), nullptr);
   EXPECT_EQ(t->edges, nullptr);
   EXPECT_EQ(t->next_edge_id, 0);
@@ -101,7 +94,7 @@ TEST_F(BRepBuilder, CollapsedSideLeavesTheFaceOneDirectedEdgeShort) {
   add_directed_edge(a, 1);
   add_directed_edge(b, 1);
   add_directed_edge(collapsed, 1);
-  EXPECT_EQ(length(f->cycles->directed_edges), 2);
+  EXPECT_EQ(list_length(f->cycles->directed_edges), 2);
 }
 
 TEST_F(BRepBuilder, EdgesMarkTheirPointsByKind) {
@@ -164,9 +157,7 @@ TEST_F(BRepBuilder, InteriorPointsAreMarkedAtTheFirstFace) {
     const char *name;
     edge_kind centre_kind;
     int expected;
-  } cases[] = {{"real", real_edge, 0},
-               {"pseudo", pseudo_edge, 0},
-               {"fake only", fake_edge, 1}};
+  } cases[] = {{"real", real_edge, 0}, {"pseudo", pseudo_edge, 0}, {"fake only", fake_edge, 1}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     t = begin_topology();
@@ -194,7 +185,8 @@ TEST_F(BRepBuilder, InteriorPointsAreNotMarkedAgainAtLaterFaces) {
 TEST_F(BRepBuilder, FaceWithAHoleHasTwoCycles) {
   std::vector<vertex *> v = vertices(6);
   edge *e[6];
-  for (int i = 0; i < 3; i++) e[i] = add_edge(v[size_t(i)], v[size_t((i + 1) % 3)], real_edge, nullptr);
+  for (int i = 0; i < 3; i++)
+    e[i] = add_edge(v[size_t(i)], v[size_t((i + 1) % 3)], real_edge, nullptr);
   for (int i = 0; i < 3; i++)
     e[3 + i] = add_edge(v[size_t(3 + i)], v[size_t(3 + (i + 1) % 3)], real_edge, nullptr);
   face *f = begin_face();
@@ -204,11 +196,11 @@ TEST_F(BRepBuilder, FaceWithAHoleHasTwoCycles) {
   cycle *hole = begin_hole();
   for (int i = 3; i < 6; i++) add_directed_edge(e[i], 1);
 
-  EXPECT_EQ(length(f->cycles), 2);
+  EXPECT_EQ(list_length(f->cycles), 2);
   EXPECT_EQ(outer->next, hole);
   EXPECT_EQ(hole->face, f);
   EXPECT_EQ(outer->directed_edges, outer_first);
-  EXPECT_EQ(length(outer->directed_edges), 3);
+  EXPECT_EQ(list_length(outer->directed_edges), 3);
   std::vector<edge *> hole_edges;
   for (directed_edge *d = hole->directed_edges; d; d = d->next) {
     hole_edges.push_back(d->edge);
@@ -265,7 +257,7 @@ TEST_F(BRepBuilder, CopiesAreFreshRecordsAppendedInOrder) {
   EXPECT_EQ(destination->vertex_geometries_tail, vg);
   expect_near(destination->face_geometries->normal, vec3_make(0, 1, 0));
   // The source is untouched.
-  EXPECT_EQ(length(source->point_geometries), 2);
+  EXPECT_EQ(list_length(source->point_geometries), 2);
 }
 
 TEST_F(BRepBuilder, BeginSurfaceMakesItsOwnTopologyAndGeometry) {
