@@ -14,6 +14,7 @@
 #include "scene/bounds.h"
 #include "scene/coord_axes.h"
 #include "scene/eye.h"
+#include "scene/isomeshes.h"
 #include "scene/lighting.h"
 #include "scene/meshes.h"
 #include "scene/polygons.h"
@@ -66,7 +67,7 @@ const run_reset run_resets[] = {
     {"xform_b_rep", reset_xform_b_rep},
     {"polygons", reset_polygons},
     {"volumes", reset_volumes},
-    {"isomeshes", nullptr},             // isosurfaces
+    {"isomeshes", reset_isomeshes},
     {"attributes", reset_attributes_state},  // with the render state
     {"attr_stack", init_attr_stack},
     {"geometry", nullptr},              // object declarations and their stacks

@@ -1,7 +1,7 @@
 // Marching-cubes tables.
 #include "scene/cubes.h"
 
-#include "base/record_blocks.h"
+#include "scene/linked_lists.h"
 
 const int cube_corner_offsets[cube_corner_count + 1][3] = {
     {0, 0, 0},                                      // unused
@@ -52,11 +52,7 @@ static voxel_polygon *new_voxel_polygon() { return polygon_records.take(); }
 static void add_voxel_vertex(voxel_polygon *polygon, int edge) {
   voxel_vertex *v = vertex_records.take();
   v->edge = edge;
-  if (polygon->last)
-    polygon->last->next = v;
-  else
-    polygon->first = v;
-  polygon->last = v;
+  append_to_list(polygon->first, polygon->last, v);
 }
 
 // The first crossed edge after edge c in the cycle of face f.

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/console.h"
-#include "base/record_blocks.h"
+#include "scene/linked_lists.h"
 #include "scene/xform_b_rep.h"
 
 namespace {
@@ -66,11 +66,8 @@ triangle *new_triangle(vertex *v1, vertex *v2, vertex *v3, face *f) {
 }
 
 void free_triangles(triangle *&list) {
-  while (list) {
-    triangle *next = list->next;
-    triangle_records.give(list);
-    list = next;
-  }
+  give_list(triangle_records, list);
+  list = nullptr;
 }
 
 int projection_dropped_axis(vec3 n) {
@@ -91,11 +88,7 @@ static tri_polygon *new_tri_polygon(face *f) {
 static void append_tri_vertex(tri_polygon *loop, vertex *v) {
   tri_vertex *tv = loop_vertex_records.take();
   tv->vertex = v;
-  if (loop->last)
-    loop->last->next = tv;
-  else
-    loop->first = tv;
-  loop->last = tv;
+  append_to_list(loop->first, loop->last, tv);
   loop->count++;
 }
 
