@@ -4,9 +4,9 @@
 #include "scene/linked_lists.h"
 
 const int cube_corner_offsets[cube_corner_count + 1][3] = {
-    {0, 0, 0},                                      // unused
-    {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},     // z = 0
-    {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1},     // z = 1
+    {0, 0, 0},                                   // unused
+    {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},  // z = 0
+    {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1},  // z = 1
 };
 
 const cube_edge cube_edges[cube_edge_count + 1] = {
@@ -17,7 +17,7 @@ const cube_edge cube_edges[cube_edge_count + 1] = {
 };
 
 const cube_face cube_faces[cube_face_count + 1] = {
-    {{0, 0, 0, 0}, {0, 0, 0, 0}},  // unused
+    {{0, 0, 0, 0}, {0, 0, 0, 0}},    // unused
     {{4, 9, 8, 12}, {1, 4, 5, 8}},   // x = 0
     {{2, 11, 6, 10}, {2, 3, 6, 7}},  // x = 1
     {{1, 10, 5, 9}, {1, 2, 5, 6}},   // y = 0

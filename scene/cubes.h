@@ -20,7 +20,7 @@ struct cube_edge {
 };
 
 struct cube_face {
-  int edges[4];    // the edge cycle
+  int edges[4];  // the edge cycle
   int corners[4];
 };
 

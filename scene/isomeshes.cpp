@@ -124,7 +124,8 @@ static void add_cap_face(const cap_work &w, int a, int b) {
   const int side_edges[4] = {cap_entry(w.edges, 0, a, b), cap_entry(w.edges, 1, a + 1, b),
                              -cap_entry(w.edges, 0, a, b + 1), -cap_entry(w.edges, 1, a, b)};
   const int side_crossings[4] = {cap_entry(w.vertices, 1, a, b), cap_entry(w.vertices, 2, a + 1, b),
-                                 cap_entry(w.vertices, 1, a, b + 1), cap_entry(w.vertices, 2, a, b)};
+                                 cap_entry(w.vertices, 1, a, b + 1),
+                                 cap_entry(w.vertices, 2, a, b)};
   add_mesh_face(w.m);
   int exit = 0;
   for (int t = 0; t < 4; t++) {
@@ -143,8 +144,9 @@ static void add_cap_face(const cap_work &w, int a, int b) {
 // first axis and then the second, and a face per cell.
 static void cap_plane_region(mesh *m, const volume *v, const polarity_array *p,
                              const cap_plane &plane) {
-  cap_work w = {m, v, p, plane, axis_size(p, plane.first_axis), axis_size(p, plane.second_axis),
-                nullptr, nullptr};
+  cap_work w = {
+      m,       v,      p, plane, axis_size(p, plane.first_axis), axis_size(p, plane.second_axis),
+      nullptr, nullptr};
   w.vertices = new_cap_array(vertex_array_records, w.n1, w.n2, 3);
   w.edges = new_cap_array(edge_array_records, w.n1, w.n2, 2);
   for (int b = 0; b < w.n2; b++)
@@ -161,14 +163,14 @@ static void cap_plane_region(mesh *m, const volume *v, const polarity_array *p,
     for (int a = 0; a < w.n1; a++) cap_entry(w.vertices, 2, a, b) = cap_crossing(w, a, b, 1);
   for (int b = 0; b < w.n2; b++)
     for (int a = 0; a + 1 < w.n1; a++)
-      cap_entry(w.edges, 0, a, b) = cap_edge(m, cap_entry(w.vertices, 0, a, b),
-                                             cap_entry(w.vertices, 0, a + 1, b),
-                                             cap_entry(w.vertices, 1, a, b));
+      cap_entry(w.edges, 0, a, b) =
+          cap_edge(m, cap_entry(w.vertices, 0, a, b), cap_entry(w.vertices, 0, a + 1, b),
+                   cap_entry(w.vertices, 1, a, b));
   for (int b = 0; b + 1 < w.n2; b++)
     for (int a = 0; a < w.n1; a++)
-      cap_entry(w.edges, 1, a, b) = cap_edge(m, cap_entry(w.vertices, 0, a, b),
-                                             cap_entry(w.vertices, 0, a, b + 1),
-                                             cap_entry(w.vertices, 2, a, b));
+      cap_entry(w.edges, 1, a, b) =
+          cap_edge(m, cap_entry(w.vertices, 0, a, b), cap_entry(w.vertices, 0, a, b + 1),
+                   cap_entry(w.vertices, 2, a, b));
   for (int b = 0; b + 1 < w.n2; b++)
     for (int a = 0; a + 1 < w.n1; a++) add_cap_face(w, a, b);
   free_cap_array(vertex_array_records, w.vertices);
@@ -179,8 +181,8 @@ static void cap_plane_region(mesh *m, const volume *v, const polarity_array *p,
 // and last. Both planes of an axis are walked in one corner order.
 static void cap_lattice(mesh *m, const volume *v, const polarity_array *p) {
   const cap_plane planes[6] = {
-      {2, 0, 0, 1}, {2, p->nz - 1, 0, 1}, {1, 0, 0, 2},
-      {1, p->ny - 1, 0, 2}, {0, 0, 1, 2}, {0, p->nx - 1, 1, 2},
+      {2, 0, 0, 1},         {2, p->nz - 1, 0, 1}, {1, 0, 0, 2},
+      {1, p->ny - 1, 0, 2}, {0, 0, 1, 2},         {0, p->nx - 1, 1, 2},
   };
   for (const cap_plane &plane : planes) cap_plane_region(m, v, p, plane);
 }

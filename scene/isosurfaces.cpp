@@ -94,9 +94,7 @@ void free_lattice(lattice *&l) {
 // Positions.
 
 // The coordinate of index i on an axis of n samples spread over -1..1.
-static float unit_coordinate(double i, int n) {
-  return n > 1 ? float(-1 + 2 * i / (n - 1)) : 0.0f;
-}
+static float unit_coordinate(double i, int n) { return n > 1 ? float(-1 + 2 * i / (n - 1)) : 0.0f; }
 
 vec3 lattice_position(const volume *v, int i, int j, int k) {
   if (v->points) return *point_array_address(v->points, i, j, k);
@@ -192,9 +190,8 @@ static void add_face_edge_shared(edge_sharing &sharing, int a, int b) {
 }
 
 void polygonise_cells(mesh *m, const polarity_array *p, const lattice *l) {
-  edge_sharing sharing = {
-      m, static_cast<edge_node **>(
-             new_zeroed_block(std::size_t(m->vertex_count) + 1, sizeof(edge_node *)))};
+  edge_sharing sharing = {m, static_cast<edge_node **>(new_zeroed_block(
+                                 std::size_t(m->vertex_count) + 1, sizeof(edge_node *)))};
   std::ptrdiff_t offsets[cube_edge_count + 1];
   cell_edge_offsets(l, offsets);
   unsigned char flags[cube_corner_count];

@@ -242,8 +242,8 @@ static bool loop_segments_cross(vec2 p1, vec2 p2, vec2 q1, vec2 q2, bool inclusi
   double den = ox * ty - oy * tx;
   if (den == 0) return false;
   double r = (uy * tx - ux * ty) / den;
-  double s = std::fabs(tx) > std::fabs(ty) ? (p1.x + r * ox - q1.x) / tx
-                                           : (p1.y + r * oy - q1.y) / ty;
+  double s =
+      std::fabs(tx) > std::fabs(ty) ? (p1.x + r * ox - q1.x) / tx : (p1.y + r * oy - q1.y) / ty;
   if (inclusive) return r >= 0 && r <= 1 && s >= 0 && s <= 1;
   return r > 0 && r < 1 && s > 0 && s < 1;
 }
@@ -274,7 +274,8 @@ static bool diagonal_blocked(const tri_vertex *ring, const tri_vertex *a, const 
 // the side where the loop's inside is.
 static bool inside_of(double sign, vec2 a, vec2 b, vec2 q) {
   return sign * ((double(b.x) - a.x) * (double(q.y) - a.y) -
-                 (double(b.y) - a.y) * (double(q.x) - a.x)) > 0;
+                 (double(b.y) - a.y) * (double(q.x) - a.x)) >
+         0;
 }
 
 static double loop_sign(const tri_polygon *loop) { return loop->counterclockwise ? 1 : -1; }
@@ -283,8 +284,8 @@ static double loop_sign(const tri_polygon *loop) { return loop->counterclockwise
 // the triangle (v, n, m). Where a hole is bridged in, a run of the ring
 // can start at a copy of n and lie inside the triangle without crossing
 // its diagonal; one of its vertices is then inside.
-static bool vertex_inside_ear(const tri_polygon *loop, const tri_vertex *v,
-                              const tri_vertex *n, const tri_vertex *m) {
+static bool vertex_inside_ear(const tri_polygon *loop, const tri_vertex *v, const tri_vertex *n,
+                              const tri_vertex *m) {
   double sign = loop_sign(loop);
   for (const tri_vertex *q = m->next; q != v; q = q->next)
     if (inside_of(sign, v->position, n->position, q->position) &&
@@ -304,8 +305,8 @@ static bool inside_corner(double sign, vec2 prev, vec2 at, vec2 next, vec2 q) {
 
 // Merging holes.
 
-static bool bridge_blocked(const tri_polygon *outer, const tri_polygon *holes,
-                           const tri_vertex *h, const tri_vertex *w) {
+static bool bridge_blocked(const tri_polygon *outer, const tri_polygon *holes, const tri_vertex *h,
+                           const tri_vertex *w) {
   if (diagonal_blocked(outer->first, h, w)) return true;
   for (const tri_polygon *k = holes; k; k = k->next)
     if (diagonal_blocked(k->first, h, w)) return true;
@@ -325,8 +326,7 @@ static bool bridge_hole(tri_polygon *outer, tri_polygon *holes) {
     // with its own corner of the angle at w: the bridge goes to the copy
     // whose corner it leaves from, and into the region at h.
     if (inside_corner(sign, p->position, w->position, w->next->position, h->position) &&
-        inside_corner(sign, hole->last->position, h->position, h->next->position,
-                      w->position) &&
+        inside_corner(sign, hole->last->position, h->position, h->next->position, w->position) &&
         !bridge_blocked(outer, holes, h, w)) {
       tri_vertex *w_copy = copy_tri_vertex(w), *h_copy = copy_tri_vertex(h);
       p->next = w_copy;
@@ -407,9 +407,12 @@ enum class ear_rule { after_reflex, before_reflex, convex };
 static bool ear_shape(ear_rule rule, const tri_vertex *v, const tri_vertex *n,
                       const tri_vertex *m) {
   switch (rule) {
-    case ear_rule::after_reflex: return !v->convex && n->convex;
-    case ear_rule::before_reflex: return n->convex && !m->convex;
-    case ear_rule::convex: return n->convex;
+    case ear_rule::after_reflex:
+      return !v->convex && n->convex;
+    case ear_rule::before_reflex:
+      return n->convex && !m->convex;
+    case ear_rule::convex:
+      return n->convex;
   }
   return false;
 }
@@ -459,8 +462,8 @@ static void clip_ears(tri_polygon *loop, triangle *&list) {
     }
   }
   tri_vertex *first = loop->first;
-  triangle *t = new_triangle(first->vertex, first->next->vertex, first->next->next->vertex,
-                             loop->face);
+  triangle *t =
+      new_triangle(first->vertex, first->next->vertex, first->next->next->vertex, loop->face);
   t->next = list;
   list = t;
 }
@@ -549,8 +552,7 @@ triangle *triangulate_surface(surface *s) {
 
 void print_triangle(const triangle *t) {
   console_printf("triangle:\n");
-  static const char *const formats[3] = {"point1 = % .5E% .5E% .5E\n",
-                                         "point2 = % .5E% .5E% .5E\n",
+  static const char *const formats[3] = {"point1 = % .5E% .5E% .5E\n", "point2 = % .5E% .5E% .5E\n",
                                          "point3 = % .5E% .5E% .5E\n"};
   for (int i = 0; i < 3; i++) {
     vec3 p = vertex_position(t->vertices[i]);

@@ -16,7 +16,7 @@ struct point_data {
   unsigned char projected;
   int screen_x, screen_y;
   float projected_x, projected_y, depth;
-  float r, g, b;                    // colour computed at the point
+  float r, g, b;  // colour computed at the point
 };
 
 struct vertex_data {

@@ -27,7 +27,8 @@ struct mesh_copy {
       edges.push_back({e->first_vertex, e->second_vertex});
     for (const mesh_face *f = m->faces; f; f = f->next) {
       faces.emplace_back();
-      for (const mesh_edge_index *i = f->first_edge; i; i = i->next) faces.back().push_back(i->edge);
+      for (const mesh_edge_index *i = f->first_edge; i; i = i->next)
+        faces.back().push_back(i->edge);
     }
     EXPECT_EQ(int(vertices.size()) - 1, m->vertex_count);
     EXPECT_EQ(int(edges.size()) - 1, m->edge_count);
@@ -113,7 +114,8 @@ void expect_closed_and_oriented(const mesh_copy &c) {
 }
 
 TEST_F(Isomeshes, OneInsideCornerGivesOneTriangle) {
-  make_volume(2, 2, 2, 0.25, false, [](int i, int j, int k) { return i + j + k == 0 ? 1.0f : 0.0f; });
+  make_volume(2, 2, 2, 0.25, false,
+              [](int i, int j, int k) { return i + j + k == 0 ? 1.0f : 0.0f; });
   mesh_copy c = isomesh();
   // The crossings of the x, y and z edges from the corner, in that order,
   // three quarters of the way to the outside samples.
@@ -132,11 +134,13 @@ TEST_F(Isomeshes, OneInsideCornerGivesOneTriangle) {
 }
 
 TEST_F(Isomeshes, CrossingsFollowThePointArray) {
-  make_volume(2, 2, 2, 0.25, false, [](int i, int j, int k) { return i + j + k == 0 ? 1.0f : 0.0f; });
+  make_volume(2, 2, 2, 0.25, false,
+              [](int i, int j, int k) { return i + j + k == 0 ? 1.0f : 0.0f; });
   v->points = new_point_array(2, 2, 2);
   for (int k = 0; k < 2; k++)
     for (int j = 0; j < 2; j++)
-      for (int i = 0; i < 2; i++) *point_array_address(v->points, i, j, k) = {4.0f * i, 2.0f * j, 1.0f * k};
+      for (int i = 0; i < 2; i++)
+        *point_array_address(v->points, i, j, k) = {4.0f * i, 2.0f * j, 1.0f * k};
   mesh_copy c = isomesh();
   ASSERT_EQ(c.vertices.size(), 4u);
   expect_near(c.vertices[1], {3, 0, 0});
@@ -145,14 +149,16 @@ TEST_F(Isomeshes, CrossingsFollowThePointArray) {
 }
 
 TEST_F(Isomeshes, SampleAtTheThresholdIsInside) {
-  make_volume(2, 2, 2, 0.5, false, [](int i, int j, int k) { return i + j + k == 0 ? 0.5f : 0.0f; });
+  make_volume(2, 2, 2, 0.5, false,
+              [](int i, int j, int k) { return i + j + k == 0 ? 0.5f : 0.0f; });
   mesh_copy c = isomesh();
   EXPECT_EQ(c.faces.size(), 1u);
   expect_near(c.vertices[1], {-1, -1, -1});  // the crossing sits on the inside sample
 }
 
 TEST_F(Isomeshes, ClosedCornerGetsThreeTriangularCaps) {
-  make_volume(2, 2, 2, 0.25, true, [](int i, int j, int k) { return i + j + k == 0 ? 1.0f : 0.0f; });
+  make_volume(2, 2, 2, 0.25, true,
+              [](int i, int j, int k) { return i + j + k == 0 ? 1.0f : 0.0f; });
   mesh_copy c = isomesh();
   ASSERT_EQ(c.faces.size(), 4u);
   // Each cap: the corner's own cap vertex and two crossings of its own, in
@@ -220,7 +226,8 @@ TEST_F(Isomeshes, OppositeCornersOfACapCellAreJoined) {
 }
 
 TEST_F(Isomeshes, FlatOpenVolumeHasVerticesOnly) {
-  make_volume(3, 3, 1, 0.5, false, [](int i, int j, int) { return i == 1 && j == 1 ? 1.0f : 0.0f; });
+  make_volume(3, 3, 1, 0.5, false,
+              [](int i, int j, int) { return i == 1 && j == 1 ? 1.0f : 0.0f; });
   mesh_copy c = isomesh();
   EXPECT_EQ(c.vertices.size(), 1u + 4);
   EXPECT_EQ(c.edges.size(), 1u);
@@ -286,7 +293,8 @@ TEST_F(Isomeshes, RepeatedRunsAgree) {
   std::mt19937 rng(7);
   std::vector<float> samples(125);
   for (float &s : samples) s = float(rng() % 100) / 100;
-  make_volume(5, 5, 5, 0.5, true, [&samples](int i, int j, int k) { return samples[size_t(i + 5 * (j + 5 * k))]; });
+  make_volume(5, 5, 5, 0.5, true,
+              [&samples](int i, int j, int k) { return samples[size_t(i + 5 * (j + 5 * k))]; });
   mesh_copy first = isomesh();
   mesh_copy second = isomesh();
   reset_isomeshes();

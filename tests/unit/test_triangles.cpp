@@ -24,18 +24,24 @@ enum class plane { xy, yz, tilted };
 
 vec3 place(pt p, plane where) {
   switch (where) {
-    case plane::xy: return vec3{float(p.x), float(p.y), 0};
-    case plane::yz: return vec3{0, float(p.x), float(p.y)};
-    case plane::tilted: return vec3{float(0.8 * p.x), float(p.y), float(-0.6 * p.x)};
+    case plane::xy:
+      return vec3{float(p.x), float(p.y), 0};
+    case plane::yz:
+      return vec3{0, float(p.x), float(p.y)};
+    case plane::tilted:
+      return vec3{float(0.8 * p.x), float(p.y), float(-0.6 * p.x)};
   }
   return vec3{0, 0, 0};
 }
 
 vec3 plane_normal(plane where) {
   switch (where) {
-    case plane::xy: return vec3{0, 0, 1};
-    case plane::yz: return vec3{1, 0, 0};
-    case plane::tilted: return vec3{0.6f, 0, 0.8f};
+    case plane::xy:
+      return vec3{0, 0, 1};
+    case plane::yz:
+      return vec3{1, 0, 0};
+    case plane::tilted:
+      return vec3{0.6f, 0, 0.8f};
   }
   return vec3{0, 0, 1};
 }
@@ -220,8 +226,8 @@ TEST_F(Triangles, ProjectionPlaneRule) {
     vec3 n;
     int dropped;
   } cases[] = {
-      {{0, 0, 1}, 2},        {{1, 0, 0}, 0},     {{0, 1, 0}, 1},
-      {{0.6f, 0, 0.8f}, 2},  {{0.9f, 0.1f, 0.2f}, 2},  // not the largest component
+      {{0, 0, 1}, 2},          {{1, 0, 0}, 0},          {{0, 1, 0}, 1},
+      {{0.6f, 0, 0.8f}, 2},    {{0.9f, 0.1f, 0.2f}, 2},  // not the largest component
       {{0.2f, 0.9f, 0.1f}, 1}, {{0.9f, 0.3f, 0.3f}, 0}, {{0, 0, 0}, 0},
   };
   for (const auto &c : cases) EXPECT_EQ(projection_dropped_axis(c.n), c.dropped);
@@ -247,7 +253,9 @@ TEST_F(Triangles, LShapedHexagon) {
       vec3 c = vec3_scale(vec3_add(vec3_add(position(t->vertices[0]), position(t->vertices[1])),
                                    position(t->vertices[2])),
                           1.0 / 3);
-      pt q = where == plane::xy ? pt{c.x, c.y} : where == plane::yz ? pt{c.y, c.z} : pt{c.x / 0.8, c.y};
+      pt q = where == plane::xy   ? pt{c.x, c.y}
+             : where == plane::yz ? pt{c.y, c.z}
+                                  : pt{c.x / 0.8, c.y};
       EXPECT_FALSE(q.x > 1 && q.y > 1) << "centroid in the notch";
     }
     EXPECT_NEAR(area, 3, 1e-5);
@@ -333,7 +341,8 @@ TEST_F(Triangles, DegenerateLoops) {
       vs.push_back(add_vertex(add_point()));
     }
     edge *square[4];
-    for (int i = 0; i < 4; i++) square[i] = add_edge(vs[size_t(i)], vs[size_t((i + 1) % 4)], real_edge, nullptr);
+    for (int i = 0; i < 4; i++)
+      square[i] = add_edge(vs[size_t(i)], vs[size_t((i + 1) % 4)], real_edge, nullptr);
     edge *slit = add_edge(vs[4], vs[5], real_edge, nullptr);
     begin_face();
     add_face_geometry(0, 0, 1);
@@ -365,9 +374,9 @@ TEST_F(Triangles, DegenerateLoops) {
 
 TEST_F(Triangles, LaterFacesComeFirst) {
   std::vector<vertex *> vs;
-  s = build_faces({{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
-                   {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}}},
-                  {{0, 0, 1}, {0, 0, 1}}, &vs);
+  s = build_faces(
+      {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}}},
+      {{0, 0, 1}, {0, 0, 1}}, &vs);
   list = triangulate_surface(s);
   auto ts = as_vector(list);
   ASSERT_EQ(ts.size(), 3u);
@@ -399,7 +408,9 @@ TEST_F(Triangles, PrintTriangle) {
 // Random simple polygons.
 
 bool segments_intersect(pt a, pt b, pt c, pt d) {
-  auto orient = [](pt p, pt q, pt r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); };
+  auto orient = [](pt p, pt q, pt r) {
+    return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+  };
   double d1 = orient(c, d, a), d2 = orient(c, d, b), d3 = orient(a, b, c), d4 = orient(a, b, d);
   return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
 }
@@ -415,7 +426,8 @@ loop2 random_simple_polygon(std::mt19937 &rng, int n) {
     for (int i = 0; i < n; i++)
       for (int j = i + 2; j < n; j++) {
         if (i == 0 && j == n - 1) continue;
-        if (segments_intersect(p[size_t(i)], p[size_t(i + 1)], p[size_t(j)], p[size_t((j + 1) % n)])) {
+        if (segments_intersect(p[size_t(i)], p[size_t(i + 1)], p[size_t(j)],
+                               p[size_t((j + 1) % n)])) {
           std::reverse(p.begin() + i + 1, p.begin() + j + 1);
           changed = true;
         }
