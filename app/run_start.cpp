@@ -14,7 +14,9 @@
 #include "scene/bounds.h"
 #include "scene/coord_axes.h"
 #include "scene/eye.h"
+#include "scene/grid_prims.h"
 #include "scene/lighting.h"
+#include "scene/mesh_prims.h"
 #include "scene/meshes.h"
 #include "scene/polygons.h"
 #include "scene/project.h"
@@ -59,8 +61,8 @@ const run_reset run_resets[] = {
     {"b_rep", init_b_rep},
     {"triangles", nullptr},             // triangulation
     {"b_rep builder", reset_b_rep_builder},
-    {"grid_prims", nullptr},            // tessellation grids
-    {"mesh_prims", nullptr},            // primitive topologies
+    {"grid_prims", init_grid_resolution},
+    {"mesh_prims", reset_topologies},
     {"xform_b_rep", nullptr},           // per-object work arrays
     {"polygons", reset_polygons},
     {"volumes", reset_volumes},
