@@ -14,6 +14,7 @@
 #include "scene/bounds.h"
 #include "scene/coord_axes.h"
 #include "scene/eye.h"
+#include "scene/geometry.h"
 #include "scene/grid_prims.h"
 #include "scene/lighting.h"
 #include "scene/mesh_prims.h"
@@ -22,6 +23,7 @@
 #include "scene/project.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
+#include "scene/viewing.h"
 #include "scene/volumes.h"
 
 namespace {
@@ -69,13 +71,13 @@ const run_reset run_resets[] = {
     {"isomeshes", nullptr},             // isosurfaces
     {"attributes", reset_attributes_state},  // with the render state
     {"attr_stack", init_attr_stack},
-    {"geometry", nullptr},              // object declarations and their stacks
+    {"geometry", init_geometry},
     {"meshes", reset_mesh_counts},
     {"primitive b_reps", nullptr},      // primitive B-reps
     {"anim", nullptr},                  // object and picture id stacks
     {"raytrace", nullptr},              // the ray object database
     {"precalc", nullptr},               // its precalculated data
-    {"viewing", nullptr},               // viewing lists
+    {"viewing", init_viewing},
     {"preview", nullptr},               // previews
     {"params", reset_params},
     {"eval_prims", init_eval_prims},

@@ -1,0 +1,284 @@
+// Object declarations and instances: building declarations, their
+// bounding frames, and releasing them.
+
+#include "scene/geometry.h"
+
+#include <unordered_map>
+
+#include "base/enum_names.h"
+#include "base/error_stops.h"
+#include "base/record_blocks.h"
+#include "lang/core/syntax_tree.h"
+#include "scene/coord_axes.h"
+#include "scene/linked_lists.h"
+#include "scene/polygons.h"
+#include "scene/state_vars.h"
+#include "scene/volumes.h"
+
+static const char *const trans_kind_names[] = {"trans_object\n", "trans_shader\n"};
+static const char *const primitive_kind_names[] = {
+    "complex_object",  "sphere",         "cylinder",      "cone",        "paraboloid",
+    "hyperboloid1",    "hyperboloid2",   "plane",         "disk",        "ring",
+    "triangle",        "parallelogram",  "polygon",       "torus",       "block",
+    "shaded_triangle", "shaded_polygon", "mesh",          "blob",        "points",
+    "lines",           "volume",         "distant_light", "point_light", "spot_light"};
+static_assert(sizeof(primitive_kind_names) / sizeof(primitive_kind_names[0]) ==
+              primitive_kind_count);
+
+// The bounding kind of each primitive kind, by value, five to a row.
+static const int primitive_bounding_kinds[primitive_kind_count] = {
+    non_planar, non_planar,      non_planar,          non_planar,          non_planar,
+    non_planar, non_planar,      infinite_planar,     planar,              planar,
+    planar,     planar,          non_planar,          non_planar,          non_planar,
+    planar,     non_planar,      non_planar,          non_planar,          non_planar,
+    non_planar, non_planar,      infinite_non_planar, infinite_non_planar, infinite_non_planar};
+
+// A null bottom entry and at most 255 declarations above it.
+static open_stack<object_decl, 256> object_stack;
+
+object_decl *current_object_decl;
+object_decl_chain object_decl_list;
+object_inst *root_object_inst;
+int object_group_threshold;
+trans_stack *object_trans_stack;
+trans_stack *shader_trans_stack;
+attributes_stack *object_attributes_stack;
+int current_trans_kind;
+
+static record_pool<object_inst> inst_records;
+static record_list<object_decl> decl_records;
+static record_pool<triangle_normals> normals_records;
+
+// Holders of each shader expression tree.
+static std::unordered_map<const ast_node *, int> shader_holds;
+
+void init_geometry() {
+  object_group_threshold = 32;
+  object_decl_list = {nullptr, nullptr};
+  root_object_inst = nullptr;
+  object_stack.reset();
+  current_object_decl = nullptr;
+  current_trans_kind = trans_object;
+  if (object_trans_stack) free_trans_stack(object_trans_stack);
+  if (shader_trans_stack) free_trans_stack(shader_trans_stack);
+  if (object_attributes_stack) free_attr_stack(object_attributes_stack);
+  object_trans_stack = new_trans_stack();
+  shader_trans_stack = new_trans_stack();
+  object_attributes_stack = new_attr_stack();
+  inst_records.reset();
+  decl_records.reset();
+  normals_records.reset();
+  shader_holds.clear();
+}
+
+void push_object(object_decl *decl) {
+  object_stack.push(decl, "Error - object stack overflow\n");
+  current_object_decl = decl;
+}
+
+object_decl *pop_object() {
+  object_decl *decl = object_stack.pop("Error - object stack underflow\n");
+  current_object_decl = object_stack.current();
+  return decl;
+}
+
+object_decl *new_object_decl() {
+  object_decl *decl = decl_records.take();
+  decl->frame = identity_trans;
+  push_object(decl);
+  return decl;
+}
+
+object_inst *new_object_inst(primitive_kind kind) {
+  object_inst *inst = inst_records.take();
+  inst->attributes = default_attributes;
+  inst->kind = kind;
+  return inst;
+}
+
+triangle_normals *new_triangle_normals(float x1, float y1, float z1, float x2, float y2,
+                                       float z2, float x3, float y3, float z3) {
+  triangle_normals *normals = normals_records.take();
+  normals->normals[0] = {x1, y1, z1};
+  normals->normals[1] = {x2, y2, z2};
+  normals->normals[2] = {x3, y3, z3};
+  return normals;
+}
+
+void free_triangle_normals(triangle_normals *&normals) {
+  normals_records.give(normals);
+  normals = nullptr;
+}
+
+int primitive_bounding_kind(primitive_kind kind) {
+  int k = int(kind);
+  if (k < 0 || k >= primitive_kind_count) CASE_NOT_HANDLED();
+  return primitive_bounding_kinds[k];
+}
+
+bool is_light_kind(primitive_kind kind) {
+  return kind == primitive_kind::distant_light || kind == primitive_kind::point_light ||
+         kind == primitive_kind::spot_light;
+}
+
+void set_kind_color(object_inst *inst) {
+  int k = int(inst->kind);
+  if (k < 0 || k >= primitive_kind_count) CASE_NOT_HANDLED();
+  bool white = inst->kind == primitive_kind::complex_object || is_light_kind(inst->kind);
+  set_default_color_attribute(inst->attributes, white ? vec3_one : kind_colors[k]);
+}
+
+// One more holder of a tree; a null tree is no tree.
+static void hold_tree(const ast_node *tree) {
+  if (tree) shader_holds[tree]++;
+}
+
+// One holder fewer; the last one frees the tree.
+static void release_tree(ast_node *tree) {
+  if (!tree) return;
+  auto found = shader_holds.find(tree);
+  if (found == shader_holds.end()) return;  // not held: someone else owns it
+  if (--found->second > 0) return;
+  shader_holds.erase(found);
+  free_ast(tree);
+}
+
+void hold_shader_trees(const attributes &a) {
+  hold_tree(a.shader);
+  hold_tree(a.second_shader);
+}
+
+void release_shader_trees(const attributes &a) {
+  release_tree(a.shader);
+  release_tree(a.second_shader);
+}
+
+int shader_tree_holds(const ast_node *tree) {
+  auto found = shader_holds.find(tree);
+  return found == shader_holds.end() ? 0 : found->second;
+}
+
+// The instance's attributes from the top of the attribute stack, its
+// kind colour, and its shader trans: the top of the shader stack carried
+// into the instance's own axes.
+static void take_current_state(object_inst *inst) {
+  inst->attributes = top_attributes(object_attributes_stack);
+  hold_shader_trees(inst->attributes);
+  set_kind_color(inst);
+  inst->shader_trans = top_trans(shader_trans_stack);
+  axes_unxform_trans(inst->shader_trans, make_coord_axes(inst->trans));
+}
+
+static void append_instance(object_decl *decl, object_inst *inst) {
+  inst->next = nullptr;
+  append_to_list(decl->first, decl->last, inst);
+  decl->count++;
+}
+
+// The kind's own records back to their free lists.
+static void free_kind_data(object_inst *inst) {
+  kind_data &data = inst->data;
+  if (auto *p = std::get_if<::polygon *>(&data)) free_polygon(*p);
+  else if (auto *n = std::get_if<triangle_normals *>(&data)) free_triangle_normals(*n);
+  else if (auto *s = std::get_if<::shaded_polygon *>(&data)) free_shaded_polygon(*s);
+  else if (auto *m = std::get_if<mesh_data>(&data)) free_mesh(m->mesh);
+  else if (auto *b = std::get_if<blob_data>(&data)) free_metaballs(b->metaballs);
+  else if (auto *pt = std::get_if<::points *>(&data)) free_points(*pt);
+  else if (auto *l = std::get_if<::lines *>(&data)) free_lines(*l);
+  else if (auto *v = std::get_if<::volume *>(&data)) free_volume(*v);
+  data = std::monostate{};
+}
+
+// An instance with everything it owns back to the free lists.
+static void free_object_inst(object_inst *inst) {
+  release_shader_trees(inst->attributes);
+  free_kind_data(inst);
+  inst_records.give(inst);
+}
+
+void add_primitive(object_inst *inst) {
+  if (!inst) return;
+  object_decl *decl = current_object_decl;
+  if (!decl) {  // shapes are made only inside a definition
+    free_object_inst(inst);
+    return;
+  }
+  if (inst->kind == primitive_kind::plane) decl->has_plane = 1;
+  if (is_light_kind(inst->kind)) decl->has_light = 1;
+  xform_trans(inst->trans, top_trans(object_trans_stack));
+  take_current_state(inst);
+  append_instance(decl, inst);
+}
+
+void add_object_instance(object_decl *decl, trans t) {
+  if (!decl) return;
+  object_inst *inst = new_object_inst(primitive_kind::complex_object);
+  inst->trans = t;
+  inst->data = decl;
+  take_current_state(inst);
+  object_decl *holder = current_object_decl;
+  if (!holder) {
+    if (root_object_inst) free_object_inst(root_object_inst);
+    root_object_inst = inst;
+    return;
+  }
+  if (decl->has_light) holder->has_light = 1;
+  if (decl->has_plane) holder->has_plane = 1;
+  append_instance(holder, inst);
+}
+
+void primitive_bounds(bounds &b, const object_inst *inst) {
+  set_bounds(b, primitive_bounding_kind(inst->kind), inst->trans);
+}
+
+// The frame that maps the cube -1..1 onto the box around the instances'
+// bounds; half sizes below 1e-6 are raised to 1e-6.
+static trans bounding_frame(const object_decl *decl) {
+  extent_box box;
+  init_extent_box(box);
+  for (const object_inst *inst = decl->first; inst; inst = inst->next) {
+    bounds b;
+    primitive_bounds(b, inst);
+    extent_add_bounds(box, b);
+  }
+  vec3 c = extent_centre(box);
+  auto half = [](float h) { return h < 1e-6f && h > -1e-6f ? 1e-6f : h; };
+  float hx = half(box.right - c.x), hy = half(box.back - c.y), hz = half(box.top - c.z);
+  return {c, vec3_scale(vec3_x, hx), vec3_scale(vec3_y, hy), vec3_scale(vec3_z, hz)};
+}
+
+void end_object() {
+  object_decl *decl = pop_object();
+  if (!decl) return;
+  bool bounded = false;
+  for (const object_inst *inst = decl->first; inst && !bounded; inst = inst->next)
+    bounded = inst->kind != primitive_kind::plane && !is_light_kind(inst->kind);
+  if (bounded) {
+    decl->frame = bounding_frame(decl);
+    coord_axes axes = make_coord_axes(decl->frame);
+    for (object_inst *inst = decl->first; inst; inst = inst->next) {
+      axes_unxform_point(inst->trans.origin, axes);
+      axes_unxform_vector(inst->trans.X_axis, axes);
+      axes_unxform_vector(inst->trans.Y_axis, axes);
+      axes_unxform_vector(inst->trans.Z_axis, axes);
+    }
+  }
+  chain_append(object_decl_list, decl);
+}
+
+void free_object_decl(object_decl *decl) {
+  if (!decl) return;
+  for (object_inst *inst = decl->first; inst;) {
+    object_inst *next = inst->next;
+    free_object_inst(inst);
+    inst = next;
+  }
+  decl->first = decl->last = nullptr;
+  decl->count = 0;
+  chain_unlink(object_decl_list, decl);
+  decl_records.give(decl);
+}
+
+void print_trans_kind(int kind) { PRINT_ENUM(trans_kind_names, kind); }
+
+void print_primitive_kind(int kind) { PRINT_ENUM(primitive_kind_names, kind); }

@@ -1,0 +1,166 @@
+// Object declarations and instances: the scene as the interpreter builds it.
+//
+// Each run of an object definition (and each picture and anonymous query
+// object) makes one object_decl; the shape, light and object statements
+// inside it append object_inst records: a primitive of one of the 24
+// kinds, or an instance of another, finished declaration. When the
+// definition ends, the declaration gets a bounding frame that maps the
+// cube -1..1 onto the box around its contents, and every instance inside
+// is re-expressed in that frame. The instance made with no declaration
+// open is the root of the scene. The module also owns the stacks of the
+// current transformation, shader transformation and attributes of the
+// object being built.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "base/trans.h"
+#include "base/vectors.h"
+#include "scene/attributes.h"
+#include "scene/bounds.h"
+#include "scene/decl_lists.h"
+#include "scene/stacks.h"
+
+struct ast_node;
+struct object_decl;
+// Kind data records of the point-list and implicit kinds.
+struct polygon;
+struct shaded_polygon;
+struct mesh;
+struct points;
+struct lines;
+struct volume;
+struct metaball;
+
+// Scoped: several names are also the names of records.
+enum class primitive_kind : int {
+  complex_object, sphere, cylinder, cone, paraboloid, hyperboloid1, hyperboloid2, plane,
+  disk, ring, triangle, parallelogram, polygon, torus, block, shaded_triangle,
+  shaded_polygon, mesh, blob, points, lines, volume, distant_light, point_light, spot_light
+};
+constexpr int primitive_kind_count = 25;
+
+enum trans_kind : int { trans_object, trans_shader };
+
+// The bounding_kind of a primitive kind; a kind outside 0..24 is a case not
+// handled.
+int primitive_bounding_kind(primitive_kind kind);
+bool is_light_kind(primitive_kind kind);
+
+// The unit vertex normals of a shaded triangle, in its own frame.
+struct triangle_normals {
+  vec3 normals[3];
+};
+
+// Kind data by kind.
+struct mesh_data {
+  ::mesh *mesh;
+  unsigned char smooth;
+};
+struct blob_data {
+  float threshold;
+  vec3 axis_scales;  // the half sizes of the blob's box
+  metaball *metaballs;
+};
+struct light_data {
+  unsigned char shadows;
+  float spot_angle;  // spot_light only
+};
+
+// What an instance holds beyond its frame: nothing; a float shape
+// parameter (cone, hyperboloids, ring, torus); the instanced declaration
+// (complex_object); or the kind's own record.
+using kind_data = std::variant<std::monostate, float, object_decl *, triangle_normals *,
+                               ::polygon *, ::shaded_polygon *, mesh_data, blob_data,
+                               ::points *, ::lines *, ::volume *, light_data>;
+
+struct object_inst {
+  object_inst *next;  // in its declaration
+  ::attributes attributes;
+  // Maps the kind's unit shape (for complex_object the instanced
+  // declaration's cube -1..1) into the frame of the declaration holding it.
+  ::trans trans;
+  ::trans shader_trans;  // in the instance's own axes
+  float kind_parameters[4];  // sweeps in degrees: u start, u end, v start, v end
+  primitive_kind kind;
+  kind_data data;
+};
+
+struct object_decl {
+  std::string name;  // the object unit's name; "object" for a query object
+  int id;            // 1-based
+  int serial;        // the unit's serial number
+  int count;         // instances
+  object_inst *first;
+  object_inst *last;
+  ::trans frame;     // identity_trans until end_object sets it
+  unsigned char has_light;  // some instance is or holds a light
+  unsigned char has_plane;  // the same for planes
+  object_decl *next;  // in object_decl_list
+  object_decl *previous;
+};
+
+// Finished declarations in order of completion.
+using object_decl_chain = decl_chain<object_decl>;
+
+// Module state, reset by init_geometry at every run start.
+extern object_decl *current_object_decl;  // the top of the object stack, may be null
+extern object_decl_chain object_decl_list;
+extern object_inst *root_object_inst;     // made while no declaration is open
+extern int object_group_threshold;        // 32: larger declarations keep their own group
+extern trans_stack *object_trans_stack;
+extern trans_stack *shader_trans_stack;
+extern attributes_stack *object_attributes_stack;
+extern int current_trans_kind;  // trans_kind: the stack the transform procedures change
+
+void init_geometry();
+
+// The object stack holds a null bottom entry and at most 255 entries above
+// it. Overflow and underflow stop the run ("Error - object stack
+// overflow\n", "Error - object stack underflow\n").
+void push_object(object_decl *decl);
+object_decl *pop_object();
+
+// A cleared declaration with the identity frame, pushed as the current one.
+object_decl *new_object_decl();
+// A cleared instance of the kind with default_attributes.
+object_inst *new_object_inst(primitive_kind kind);
+
+triangle_normals *new_triangle_normals(float x1, float y1, float z1, float x2, float y2,
+                                       float z2, float x3, float y3, float z3);
+void free_triangle_normals(triangle_normals *&normals);
+
+// The default colour of the instance's kind: white for complex objects and
+// lights, else the kind colour of the render state.
+void set_kind_color(object_inst *inst);
+
+// Appends a constructor's instance to the current declaration, taking the
+// current attributes, transformation and shader transformation. Null adds
+// nothing.
+void add_primitive(object_inst *inst);
+// Instances decl at frame t in the current declaration, or makes it the
+// root instance when none is open. Null adds nothing.
+void add_object_instance(object_decl *decl, trans t);
+
+void primitive_bounds(bounds &b, const object_inst *inst);
+
+// Pops the current declaration, gives it its bounding frame and appends it
+// to object_decl_list.
+void end_object();
+
+// Releases the declaration, its instances and what they own; declarations
+// they instance are left alone.
+void free_object_decl(object_decl *decl);
+
+// Shader expression trees are shared by every attributes record copied
+// from the one they were bound into; the holds count them. An instance
+// holds the trees of its attributes from when it is added until it is
+// released; whoever binds a tree may hold it too while it waits on a
+// stack. The last release frees the tree.
+void hold_shader_trees(const attributes &a);
+void release_shader_trees(const attributes &a);
+int shader_tree_holds(const ast_node *tree);
+
+void print_trans_kind(int kind);
+void print_primitive_kind(int kind);

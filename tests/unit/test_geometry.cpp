@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/console.h"
+#include "lang/core/syntax_tree.h"
+#include "scene/geometry.h"
+#include "scene/polygons.h"
+#include "scene/state_vars.h"
+#include "scene/volumes.h"
+#include "stop_cases.h"
+#include "test_support.h"
+
+namespace {
+
+class Geometry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_math_constants();
+    init_vec3();
+    init_trans();
+    init_coord_axes();
+    init_trans_stack();
+    init_attr_stack();
+    init_attributes();
+    reset_state_vars();
+    reset_unit_extents();
+    reset_polygons();
+    reset_volumes();
+    init_syntax_tree();
+    init_geometry();
+    reset_console();
+  }
+  void TearDown() override { reset_console(); }
+};
+
+trans frame(vec3 origin, vec3 x, vec3 y, vec3 z) { return {origin, x, y, z}; }
+
+void expect_trans(const trans &got, const trans &expected, double tolerance = 1e-6) {
+  expect_near(got.origin, expected.origin, tolerance);
+  expect_near(got.X_axis, expected.X_axis, tolerance);
+  expect_near(got.Y_axis, expected.Y_axis, tolerance);
+  expect_near(got.Z_axis, expected.Z_axis, tolerance);
+}
+
+// A primitive of the kind at frame t, added to the current declaration.
+object_inst *add_shape(primitive_kind kind, trans t) {
+  object_inst *inst = new_object_inst(kind);
+  inst->trans = t;
+  add_primitive(inst);
+  return inst;
+}
+
+const trans sphere_at_111 = frame({1, 1, 1}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2});
+
+TEST_F(Geometry, OneSphereGivesItsBoxAsTheFrame) {
+  object_decl *decl = new_object_decl();
+  EXPECT_EQ(current_object_decl, decl);
+  object_inst *sphere = add_shape(primitive_kind::sphere, sphere_at_111);
+  EXPECT_EQ(decl->count, 1);
+  end_object();
+  EXPECT_EQ(current_object_decl, nullptr);
+  expect_trans(decl->frame, sphere_at_111);
+  expect_trans(sphere->trans, identity_trans);
+  EXPECT_EQ(object_decl_list.head, decl);
+  EXPECT_EQ(object_decl_list.tail, decl);
+  EXPECT_EQ(decl->has_light, 0);
+  EXPECT_EQ(decl->has_plane, 0);
+}
+
+TEST_F(Geometry, LoneDiskGetsAThinFrame) {
+  object_decl *decl = new_object_decl();
+  add_shape(primitive_kind::disk, frame({0, 0, 3}, {2, 0, 0}, {0, 2, 0}, {0, 0, 1}));
+  end_object();
+  expect_trans(decl->frame, frame({0, 0, 3}, {2, 0, 0}, {0, 2, 0}, {0, 0, 1e-6f}), 1e-9);
+}
+
+TEST_F(Geometry, PlanesAndLightsKeepTheIdentityFrame) {
+  object_decl *empty = new_object_decl();
+  end_object();
+  expect_trans(empty->frame, identity_trans, 0);
+
+  object_decl *decl = new_object_decl();
+  trans plane_frame = frame({0, 0, 5}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+  object_inst *plane = add_shape(primitive_kind::plane, plane_frame);
+  add_shape(primitive_kind::point_light, frame({0, 0, 9}, vec3_x, vec3_y, vec3_z));
+  end_object();
+  expect_trans(decl->frame, identity_trans, 0);
+  expect_trans(plane->trans, plane_frame, 0);
+  EXPECT_EQ(decl->has_plane, 1);
+  EXPECT_EQ(decl->has_light, 1);
+  EXPECT_EQ(object_decl_list.head, empty);
+  EXPECT_EQ(object_decl_list.tail, decl);
+}
+
+TEST_F(Geometry, PlaneBesideASphereIsReExpressedInItsBox) {
+  object_decl *decl = new_object_decl();
+  add_shape(primitive_kind::sphere, sphere_at_111);
+  object_inst *plane =
+      add_shape(primitive_kind::plane, frame({1, 1, 0}, vec3_x, vec3_y, {0, 0, 4}));
+  end_object();
+  expect_trans(decl->frame, sphere_at_111);
+  expect_trans(plane->trans, frame({0, 0, -0.5f}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 2}));
+}
+
+TEST_F(Geometry, AddingTakesTheCurrentState) {
+  kind_colors[int(primitive_kind::cone)] = {1, 0, 0};
+  set_top_trans(object_trans_stack, frame({10, 0, 0}, vec3_x, vec3_y, vec3_z));
+  set_top_trans(shader_trans_stack, frame({0, 2, 0}, vec3_x, vec3_y, vec3_z));
+  attributes a = default_attributes;
+  set_shading_attribute(a, pixel_shading);
+  set_top_attributes(object_attributes_stack, a);
+
+  new_object_decl();
+  object_inst *cone = add_shape(primitive_kind::cone, frame({1, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}));
+  expect_trans(cone->trans, frame({11, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}));
+  // The shader trans in the cone's own axes.
+  expect_trans(cone->shader_trans, frame({-5.5f, 1, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 0.5f}));
+  EXPECT_EQ(cone->attributes.shading, pixel_shading);
+  EXPECT_TRUE(cone->attributes.defined[shading_attributes]);
+  EXPECT_TRUE(cone->attributes.defined[default_color_attributes]);
+  expect_near(cone->attributes.default_color, {1, 0, 0}, 0);
+  end_object();
+}
+
+TEST_F(Geometry, KindColours) {
+  for (int k = 1; k <= 21; k++) kind_colors[k] = vec3_make(k / 100.0, 0, 0);
+  for (int k = 0; k < primitive_kind_count; k++) {
+    object_inst *inst = new_object_inst(primitive_kind(k));
+    set_kind_color(inst);
+    bool white = k == 0 || k >= 22;
+    expect_near(inst->attributes.default_color, white ? vec3_one : kind_colors[k], 0);
+    // The colour itself is still undefined, so it follows the default.
+    EXPECT_FALSE(inst->attributes.defined[color_attributes]);
+  }
+  stop_result r = run_to_stop([] {
+    object_inst *inst = new_object_inst(primitive_kind(25));
+    set_kind_color(inst);
+  });
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.output.find("Case value not handled on line"), std::string::npos);
+}
+
+TEST_F(Geometry, BoundingKindsOfThePrimitiveKinds) {
+  const int expected[primitive_kind_count] = {
+      non_planar, non_planar, non_planar, non_planar, non_planar, non_planar, non_planar,
+      infinite_planar, planar, planar, planar, planar, non_planar, non_planar, non_planar,
+      planar, non_planar, non_planar, non_planar, non_planar, non_planar, non_planar,
+      infinite_non_planar, infinite_non_planar, infinite_non_planar};
+  for (int k = 0; k < primitive_kind_count; k++)
+    EXPECT_EQ(primitive_bounding_kind(primitive_kind(k)), expected[k]) << k;
+  object_inst *disk = new_object_inst(primitive_kind::disk);
+  disk->trans = frame({0, 0, 1}, vec3_x, vec3_y, vec3_z);
+  bounds b;
+  primitive_bounds(b, disk);
+  EXPECT_EQ(b.bounding_kind, planar);
+  expect_near(b.corners[3], {1, 1, 1}, 0);
+}
+
+TEST_F(Geometry, InstancesPassOnLightsAndPlanes) {
+  object_decl *lamp = new_object_decl();
+  add_shape(primitive_kind::spot_light, identity_trans);
+  add_shape(primitive_kind::sphere, identity_trans);
+  end_object();
+  object_decl *floor = new_object_decl();
+  add_shape(primitive_kind::plane, identity_trans);
+  end_object();
+
+  object_decl *room = new_object_decl();
+  add_object_instance(lamp, frame({4, 0, 0}, vec3_x, vec3_y, vec3_z));
+  EXPECT_EQ(room->has_light, 1);
+  EXPECT_EQ(room->has_plane, 0);
+  add_object_instance(floor, identity_trans);
+  add_object_instance(nullptr, identity_trans);  // nothing
+  EXPECT_EQ(room->has_plane, 1);
+  EXPECT_EQ(room->count, 2);
+  object_inst *first = room->first;
+  EXPECT_EQ(first->kind, primitive_kind::complex_object);
+  EXPECT_EQ(std::get<object_decl *>(first->data), lamp);
+  expect_near(first->attributes.default_color, vec3_one, 0);
+  end_object();
+  // The lamp's box is its sphere's at x = 4; the floor's instance counts
+  // as the cube of its identity frame.
+  expect_trans(room->frame, frame({2, 0, 0}, {3, 0, 0}, vec3_y, vec3_z));
+}
+
+TEST_F(Geometry, InstanceWithNoDeclarationOpenIsTheRoot) {
+  object_decl *scene = new_object_decl();
+  add_shape(primitive_kind::sphere, identity_trans);
+  end_object();
+  ASSERT_EQ(current_object_decl, nullptr);
+  add_object_instance(scene, identity_trans);
+  object_inst *root = root_object_inst;
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(std::get<object_decl *>(root->data), scene);
+  EXPECT_EQ(scene->count, 1);  // not appended anywhere
+  add_object_instance(scene, frame({1, 0, 0}, vec3_x, vec3_y, vec3_z));
+  EXPECT_NE(root_object_inst, root);
+  // The replaced root went back to the free list and is handed out next.
+  EXPECT_EQ(new_object_inst(primitive_kind::sphere), root);
+}
+
+TEST_F(Geometry, ObjectStackHolds255) {
+  expect_stops(255, {
+      {[] {
+         for (int i = 0; i < 255; i++) push_object(nullptr);
+         console_printf("pushed\n");
+         for (int i = 0; i < 255; i++) pop_object();
+         for (int i = 0; i < 256; i++) push_object(nullptr);
+       },
+       "pushed\nError - object stack overflow\n"},
+      {[] { pop_object(); }, "Error - object stack underflow\n"},
+      // Ending an object with none open stops too, using nothing.
+      {[] { end_object(); }, "Error - object stack underflow\n"},
+  });
+
+  // A null entry pushed by a query makes no declaration current.
+  object_decl *outer = new_object_decl();
+  push_object(nullptr);
+  EXPECT_EQ(current_object_decl, nullptr);
+  EXPECT_EQ(pop_object(), nullptr);
+  EXPECT_EQ(current_object_decl, outer);
+}
+
+TEST_F(Geometry, FreeingReleasesInstancesAndUnlinks) {
+  object_decl *decls[3];
+  for (object_decl *&d : decls) {
+    d = new_object_decl();
+    end_object();
+  }
+  object_inst *tri = new_object_inst(primitive_kind::shaded_triangle);
+  triangle_normals *normals = new_triangle_normals(0, 0, 1, 0, 1, 0, 1, 0, 0);
+  expect_near(normals->normals[1], vec3_y, 0);
+  tri->data = normals;
+  object_inst *poly = new_object_inst(primitive_kind::polygon);
+  polygon *outline = new_polygon();
+  poly->data = outline;
+  push_object(decls[1]);
+  add_primitive(tri);
+  add_primitive(poly);
+  pop_object();
+
+  free_object_decl(decls[1]);  // the middle one
+  EXPECT_EQ(object_decl_list.head, decls[0]);
+  EXPECT_EQ(decls[0]->next, decls[2]);
+  EXPECT_EQ(decls[2]->previous, decls[0]);
+  // Everything it held is handed out again first.
+  EXPECT_EQ(new_polygon(), outline);
+  EXPECT_EQ(new_triangle_normals(0, 0, 0, 0, 0, 0, 0, 0, 0), normals);
+  object_inst *a = new_object_inst(primitive_kind::sphere);
+  object_inst *b = new_object_inst(primitive_kind::sphere);
+  EXPECT_TRUE((a == tri && b == poly) || (a == poly && b == tri));
+  EXPECT_EQ(new_object_decl(), decls[1]);
+  pop_object();
+
+  free_object_decl(decls[0]);
+  free_object_decl(decls[2]);
+  EXPECT_EQ(object_decl_list.head, nullptr);
+  EXPECT_EQ(object_decl_list.tail, nullptr);
+}
+
+TEST_F(Geometry, KindRecordsGoBackToTheirFreeLists) {
+  // Each kind's record, made, held by an instance, released with the
+  // declaration and handed out again first.
+  struct kind_case {
+    primitive_kind kind;
+    void *(*make)(kind_data &data);
+    void *(*remake)();
+  } cases[] = {
+      {primitive_kind::shaded_polygon,
+       [](kind_data &d) -> void * { return std::get<shaded_polygon *>(d = new_shaded_polygon()); },
+       []() -> void * { return new_shaded_polygon(); }},
+      {primitive_kind::mesh,
+       [](kind_data &d) -> void * {
+         mesh *m = new_mesh();
+         d = mesh_data{m, 1};
+         return m;
+       },
+       []() -> void * { return new_mesh(); }},
+      {primitive_kind::points,
+       [](kind_data &d) -> void * { return std::get<points *>(d = new_points()); },
+       []() -> void * { return new_points(); }},
+      {primitive_kind::lines,
+       [](kind_data &d) -> void * { return std::get<lines *>(d = new_lines()); },
+       []() -> void * { return new_lines(); }},
+      {primitive_kind::volume,
+       [](kind_data &d) -> void * { return std::get<volume *>(d = new_volume(1, 0, 0.5)); },
+       []() -> void * { return new_volume(0, 0, 0); }},
+      {primitive_kind::blob,
+       [](kind_data &d) -> void * {
+         metaball *m = new_metaball(0, 0, 0, 1, 2);
+         d = blob_data{0.5f, vec3_one, m};
+         return m;
+       },
+       []() -> void * { return new_metaball(1, 1, 1, 1, 1); }},
+  };
+  for (const kind_case &c : cases) {
+    object_decl *decl = new_object_decl();
+    object_inst *inst = new_object_inst(c.kind);
+    void *record = c.make(inst->data);
+    add_primitive(inst);
+    end_object();
+    free_object_decl(decl);
+    EXPECT_EQ(c.remake(), record) << int(c.kind);
+  }
+}
+
+TEST_F(Geometry, ShaderTreesAreFreedByTheirLastHolder) {
+  ast_node *shader = new_ast_node(node_kind::integer_lit);
+  ast_node *second = new_ast_node(node_kind::scalar_lit);
+  attributes a = default_attributes;
+  set_shader_attribute(a, shader);
+  set_second_shader_attribute(a, second);
+  set_top_attributes(object_attributes_stack, a);
+
+  // Two primitives and an object instance share the trees.
+  object_decl *inner = new_object_decl();
+  add_shape(primitive_kind::sphere, identity_trans);
+  add_shape(primitive_kind::block, identity_trans);
+  end_object();
+  object_decl *outer = new_object_decl();
+  add_object_instance(inner, identity_trans);
+  end_object();
+  EXPECT_EQ(shader_tree_holds(shader), 3);
+  EXPECT_EQ(shader_tree_holds(second), 3);
+
+  free_object_decl(inner);
+  EXPECT_EQ(shader_tree_holds(shader), 1);
+  free_object_decl(outer);
+  EXPECT_EQ(shader_tree_holds(shader), 0);
+  EXPECT_EQ(shader_tree_holds(second), 0);
+  // Both trees are back on the node free list.
+  ast_node *n1 = new_ast_node(node_kind::integer_lit);
+  ast_node *n2 = new_ast_node(node_kind::integer_lit);
+  EXPECT_TRUE((n1 == shader && n2 == second) || (n1 == second && n2 == shader));
+
+  // A binder's own hold keeps a tree alive past its instances.
+  ast_node *kept = new_ast_node(node_kind::integer_lit);
+  attributes k = default_attributes;
+  set_shader_attribute(k, kept);
+  hold_shader_trees(k);
+  set_top_attributes(object_attributes_stack, k);
+  object_decl *d = new_object_decl();
+  add_shape(primitive_kind::sphere, identity_trans);
+  end_object();
+  free_object_decl(d);
+  EXPECT_EQ(shader_tree_holds(kept), 1);
+  release_shader_trees(k);
+  EXPECT_EQ(shader_tree_holds(kept), 0);
+}
+
+TEST_F(Geometry, ShapeWithNoDeclarationOpenIsReleased) {
+  object_inst *inst = new_object_inst(primitive_kind::sphere);
+  add_primitive(inst);
+  add_primitive(nullptr);
+  EXPECT_EQ(new_object_inst(primitive_kind::cone), inst);
+}
+
+TEST_F(Geometry, Printers) {
+  print_primitive_kind(int(primitive_kind::hyperboloid2));
+  print_primitive_kind(int(primitive_kind::spot_light));
+  print_trans_kind(trans_shader);
+  EXPECT_EQ(console_text(), "hyperboloid2spot_lighttrans_shader\r\n");
+  for (int bad : {-1, 25}) {
+    stop_result r = run_to_stop([bad] { print_primitive_kind(bad); });
+    EXPECT_EQ(r.status, 3);
+  }
+  EXPECT_EQ(run_to_stop([] { print_trans_kind(2); }).status, 3);
+}
+
+TEST_F(Geometry, ResetStartsAfresh) {
+  new_object_decl();
+  add_shape(primitive_kind::sphere, identity_trans);
+  current_trans_kind = trans_shader;
+  object_group_threshold = 5;
+  init_geometry();
+  EXPECT_EQ(current_object_decl, nullptr);
+  EXPECT_EQ(object_decl_list.head, nullptr);
+  EXPECT_EQ(root_object_inst, nullptr);
+  EXPECT_EQ(current_trans_kind, trans_object);
+  EXPECT_EQ(object_group_threshold, 32);
+  EXPECT_EQ(trans_stack_level(object_trans_stack), 0);
+  EXPECT_EQ(attr_stack_level(object_attributes_stack), 0);
+  EXPECT_EQ(run_to_stop([] { pop_object(); }).status, 255);
+}
+
+}  // namespace
