@@ -20,6 +20,7 @@
 #include "scene/mesh_prims.h"
 #include "scene/meshes.h"
 #include "scene/polygons.h"
+#include "scene/prim_b_reps.h"
 #include "scene/project.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
@@ -73,7 +74,7 @@ const run_reset run_resets[] = {
     {"attr_stack", init_attr_stack},
     {"geometry", init_geometry},
     {"meshes", reset_mesh_counts},
-    {"primitive b_reps", nullptr},      // primitive B-reps
+    {"primitive b_reps", reset_prim_b_reps},
     {"anim", nullptr},                  // object and picture id stacks
     {"raytrace", nullptr},              // the ray object database
     {"precalc", nullptr},               // its precalculated data
