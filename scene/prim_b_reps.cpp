@@ -7,7 +7,9 @@
 #include "scene/b_rep_normals.h"
 #include "scene/grid_prims.h"
 #include "scene/mesh_prims.h"
+#include "scene/isomeshes.h"
 #include "scene/meshes.h"
+#include "scene/volumes.h"
 
 namespace {
 
@@ -368,4 +370,36 @@ surface *points_b_rep(const points *p) {
 
 surface *lines_b_rep(const lines *l) {
   return listed_vertices_surface(l->vertices, make_line_topology(list_count(l->vertices)));
+}
+
+surface *volume_b_rep(const volume *v) {
+  mesh *m = make_isomesh(v);
+  surface *s = mesh_b_rep(m, v->smooth != 0, false);
+  free_mesh(m);
+  return s;
+}
+
+surface *blob_b_rep(const metaball *metaballs, double threshold, vec3 axis_scales) {
+  int samples = 2 * grid_resolution();
+  volume *v = new_volume(0, 1, threshold);
+  v->density = new_density_array(samples, samples, samples);
+  surface *list = nullptr;
+  for (const metaball *ball = metaballs; ball; ball = ball->next) {
+    metaballs_field(metaballs, v, metaball_bounds(ball));
+    mesh *m = make_isomesh(v);
+    surface *s = mesh_b_rep(m, true, false);
+    free_mesh(m);
+    // The lattice's -1..1 back onto the ball's box, in the blob's frame.
+    for (point_geometry *p = s->geometry->point_geometries; p; p = p->next) {
+      vec3 q = vec3_add(vec3_scale({p->x, p->y, p->z}, ball->radius), ball->centre);
+      q = vec3_divide(q, axis_scales);
+      p->x = q.x;
+      p->y = q.y;
+      p->z = q.z;
+    }
+    s->next = list;
+    list = s;
+  }
+  free_volume(v);
+  return list;
 }

@@ -48,4 +48,11 @@ surface *shaded_polygon_b_rep(const shaded_polygon *outline);
 // real for a flat one.
 surface *mesh_b_rep(const mesh *m, bool smooth, bool checking);
 surface *points_b_rep(const points *p);
+// The volume's isosurface as a mesh surface, smooth by the volume's flag.
+surface *volume_b_rep(const volume *v);
+// One smooth mesh surface per metaball, sampled over the ball's box at 2n
+// samples an axis and put into the blob's unit frame; chained through
+// next, the last metaball's first. The centres are relative to the blob's
+// box centre and the scales are its half sizes.
+surface *blob_b_rep(const metaball *metaballs, double threshold, vec3 axis_scales);
 surface *lines_b_rep(const lines *l);

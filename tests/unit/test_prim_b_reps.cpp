@@ -9,6 +9,7 @@
 #include "scene/meshes.h"
 #include "scene/polygons.h"
 #include "scene/prim_b_reps.h"
+#include "tessellation_support.h"
 #include "test_support.h"
 
 namespace {
@@ -16,13 +17,7 @@ namespace {
 class PrimBReps : public ::testing::Test {
  protected:
   void SetUp() override {
-    init_b_rep();
-    reset_b_rep_builder();
-    init_grid_resolution();
-    reset_topologies();
-    reset_polygons();
-    reset_mesh_counts();
-    reset_prim_b_reps();
+    reset_tessellation_modules();
     g = new_grid();
   }
   void TearDown() override { free_grid(g); }
