@@ -18,15 +18,18 @@
 #include "scene/coord_axes.h"
 #include "scene/eye.h"
 #include "scene/geometry.h"
+#include "scene/grid_prims.h"
 #include "scene/isomeshes.h"
 #include "scene/lighting.h"
+#include "scene/mesh_prims.h"
 #include "scene/meshes.h"
 #include "scene/polygons.h"
+#include "scene/prim_b_reps.h"
 #include "scene/project.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
-#include "scene/viewing.h"
 #include "scene/triangles.h"
+#include "scene/viewing.h"
 #include "scene/volumes.h"
 #include "scene/xform_b_rep.h"
 
@@ -66,8 +69,8 @@ const run_reset run_resets[] = {
     {"b_rep", init_b_rep},
     {"triangles", init_triangles},
     {"b_rep builder", reset_b_rep_builder},
-    {"grid_prims", nullptr},            // tessellation grids
-    {"mesh_prims", nullptr},            // primitive topologies
+    {"grid_prims", init_grid_resolution},
+    {"mesh_prims", reset_topologies},
     {"xform_b_rep", reset_xform_b_rep},
     {"polygons", reset_polygons},
     {"volumes", reset_volumes},
@@ -76,7 +79,7 @@ const run_reset run_resets[] = {
     {"attr_stack", init_attr_stack},
     {"geometry", init_geometry},
     {"meshes", reset_mesh_counts},
-    {"primitive b_reps", nullptr},      // primitive B-reps
+    {"primitive b_reps", reset_prim_b_reps},
     {"anim", nullptr},                  // object and picture id stacks
     {"raytrace", nullptr},              // the ray object database
     {"precalc", nullptr},               // its precalculated data

@@ -1,0 +1,132 @@
+#include "scene/b_rep_normals.h"
+
+#include "scene/bounds.h"
+#include "scene/xform_b_rep.h"
+
+void make_border_edges_real(topology *t) {
+  for (edge *e = t->edges; e; e = e->next) {
+    if (e->edge_kind == duplicate_edge) continue;
+    if (!e->face_refs || !e->face_refs->next) e->edge_kind = real_edge;
+  }
+}
+
+namespace {
+
+vec3 position_of(const vertex *v) {
+  const point_geometry *g = v->point->geometry;
+  return {g->x, g->y, g->z};
+}
+
+vec3 start_of(const directed_edge *d) {
+  return position_of(d->orientation ? d->edge->first_vertex : d->edge->second_vertex);
+}
+vec3 end_of(const directed_edge *d) {
+  return position_of(d->orientation ? d->edge->second_vertex : d->edge->first_vertex);
+}
+
+// The faces around the vertex's point: every face ref of every edge at it.
+template <class visit>
+void faces_around(const vertex *v, visit each) {
+  for (const edge_ref *er = v->point->edge_refs; er; er = er->next)
+    for (const face_ref *fr = er->edge->face_refs; fr; fr = fr->next) each(fr->face);
+}
+
+}  // namespace
+
+void compute_face_normals(surface *s) {
+  for (face *f = s->topology->faces; f; f = f->next) {
+    const directed_edge *first = f->cycles ? f->cycles->directed_edges : nullptr;
+    vec3 normal = {0, 0, 1};
+    if (first && first->next) {
+      vec3 e0 = vec3_subtract(end_of(first), start_of(first));
+      vec3 previous_e = e0;
+      vec3 previous_end = end_of(first);
+      vec3 sum = vec3_zero;
+      for (const directed_edge *d = first->next; d; d = d->next) {
+        vec3 e = vec3_subtract(end_of(d), previous_end);
+        sum = vec3_add(sum, vec3_cross(previous_e, e));
+        previous_e = e;
+        previous_end = end_of(d);
+      }
+      sum = vec3_add(sum, vec3_cross(previous_e, e0));
+      normal = vec3_normalize(sum);
+    }
+    if (f->geometry) f->geometry->normal = normal;
+  }
+  s->geometry->face_normals_valid = 1;
+}
+
+void compute_vertex_normals(surface *s) {
+  topology *t = s->topology;
+  load_face_data(t);
+  // A face's front_facing flag is set while it is not yet counted.
+  for (vertex *v = t->vertices; v; v = v->next) {
+    vec3 sum = vec3_zero;
+    faces_around(v, [&](const face *f) {
+      face_data &d = face_data_of(f);
+      if (!d.front_facing) return;
+      sum = vec3_add(sum, d.normal);
+      d.front_facing = 0;
+    });
+    vec3 normal = vec3_normalize(sum);
+    int agrees = 1;
+    faces_around(v, [&](const face *f) {
+      face_data &d = face_data_of(f);
+      if (agrees && !vec3_same_side(d.normal, normal)) agrees = 0;
+      d.front_facing = 1;
+    });
+    if (v->geometry) {
+      v->geometry->normal = normal;
+      v->geometry->normal_agrees = agrees;
+    }
+  }
+  s->geometry->vertex_normals_valid = 1;
+}
+
+void compute_vertex_tangents(surface *s) {
+  topology *t = s->topology;
+  load_edge_data(t);
+  // Each edge's vector times its change in u and in v, kept in its two
+  // colour slots.
+  for (edge *e = t->edges; e; e = e->next) {
+    vec3 dp = vec3_subtract(position_of(e->second_vertex), position_of(e->first_vertex));
+    vec3 a = e->first_vertex->geometry->parametric;
+    vec3 b = e->second_vertex->geometry->parametric;
+    edge_data &d = edge_data_of(e);
+    d.color_1 = vec3_scale(dp, double(b.x) - a.x);
+    d.color_2 = vec3_scale(dp, double(b.y) - a.y);
+  }
+  for (vertex *v = t->vertices; v; v = v->next) {
+    vec3 u = vec3_zero, w = vec3_zero;
+    for (const edge_ref *er = v->point->edge_refs; er; er = er->next) {
+      u = vec3_add(u, edge_data_of(er->edge).color_1);
+      w = vec3_add(w, edge_data_of(er->edge).color_2);
+    }
+    if (v->geometry) {
+      v->geometry->u_tangent = u;
+      v->geometry->v_tangent = w;
+    }
+  }
+  s->geometry->tangents_valid = 1;
+}
+
+void normalize_to_extent(surface *first, trans &frame) {
+  extent_box box;
+  init_extent_box(box);
+  for (surface *s = first; s; s = s->next)
+    for (point_geometry *p = s->geometry->point_geometries; p; p = p->next)
+      extent_add_point(box, p->x, p->y, p->z);
+  frame = extent_axes(box);
+  if (frame.X_axis.x < 1e-6f) frame.X_axis.x = 1e-6f;
+  if (frame.Y_axis.y < 1e-6f) frame.Y_axis.y = 1e-6f;
+  if (frame.Z_axis.z < 1e-6f) frame.Z_axis.z = 1e-6f;
+  vec3 c = frame.origin;
+  vec3 half = {frame.X_axis.x, frame.Y_axis.y, frame.Z_axis.z};
+  for (surface *s = first; s; s = s->next)
+    for (point_geometry *p = s->geometry->point_geometries; p; p = p->next) {
+      vec3 q = vec3_divide(vec3_subtract({p->x, p->y, p->z}, c), half);
+      p->x = q.x;
+      p->y = q.y;
+      p->z = q.z;
+    }
+}
