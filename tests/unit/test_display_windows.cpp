@@ -155,7 +155,7 @@ class PictureWindows : public ::testing::TestWithParam<int> {
 
 TEST_P(PictureWindows, WindowOfTheAskedSizeAndTitleShowsWhatIsDrawn) {
   int depth = GetParam();
-  xvfb_server server(depth);
+  xvfb_server server(depth, "1280x1024");
   ASSERT_TRUE(server.running());
   stop_result r = run_to_stop([&] {
     start_windowed(server);
@@ -173,8 +173,12 @@ TEST_P(PictureWindows, WindowOfTheAskedSizeAndTitleShowsWhatIsDrawn) {
     long supplied;
     XGetWMNormalHints(user.display, window, &hints, &supplied);
     int tolerance = depth == 16 ? 8 : 0;
-    console_printf("title %s\nsize %d %d\nfixed %d\nscreen %d %d\nmismatches %ld\n",
-                   name ? name : "", attributes.width, attributes.height,
+    int left, top;
+    Window child;
+    XTranslateCoordinates(user.display, window, DefaultRootWindow(user.display), 0, 0, &left,
+                          &top, &child);
+    console_printf("title %s\nat %d %d\nsize %d %d\nfixed %d\nscreen %d %d\nmismatches %ld\n",
+                   name ? name : "", left, top, attributes.width, attributes.height,
                    hints.min_width == 120 && hints.max_width == 120 && hints.min_height == 80 &&
                        hints.max_height == 80,
                    desktop_width, desktop_height, user.mismatches(window, picture, tolerance));
@@ -188,7 +192,9 @@ TEST_P(PictureWindows, WindowOfTheAskedSizeAndTitleShowsWhatIsDrawn) {
   // On a palette display the orange (255, 127, 63) is plotted with the
   // plain writers: the cube level below, (255, 102, 51).
   std::string orange = depth == 8 ? "ff6633" : depth == 16 ? "ff7d39" : "ff7f3f";
-  EXPECT_EQ(r.output, "title scene.kepl\nsize 120 80\nfixed 1\nscreen 1024 768\nmismatches 0\n"
+  // Centred at (400, 300); the screen is the server's.
+  EXPECT_EQ(r.output, "title scene.kepl\nat 340 260\nsize 120 80\nfixed 1\nscreen 1280 1024\n"
+                      "mismatches 0\n"
                       "orange " + orange + "\n");
 }
 

@@ -9,7 +9,7 @@
 
 bool xvfb_installed() { return access("/usr/bin/Xvfb", X_OK) == 0; }
 
-xvfb_server::xvfb_server(int depth) {
+xvfb_server::xvfb_server(int depth, const std::string &size) {
   if (!xvfb_installed()) return;
   int ready[2];
   if (pipe(ready) != 0) return;
@@ -17,7 +17,7 @@ xvfb_server::xvfb_server(int depth) {
   if (pid_ == 0) {
     close(ready[0]);
     std::string fd = std::to_string(ready[1]);
-    std::string screen = "1024x768x" + std::to_string(depth);
+    std::string screen = size + "x" + std::to_string(depth);
     execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
           screen.c_str(), static_cast<char *>(nullptr));
     _exit(127);

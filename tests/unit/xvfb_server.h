@@ -7,9 +7,9 @@
 
 class xvfb_server {
  public:
-  // Starts Xvfb with one screen of 1024 x 768 at the depth given; the
-  // server picks a free display number.
-  explicit xvfb_server(int depth);
+  // Starts Xvfb with one screen of the size ("1024x768") and depth given;
+  // the server picks a free display number.
+  explicit xvfb_server(int depth, const std::string &size = "1024x768");
   ~xvfb_server();
   xvfb_server(const xvfb_server &) = delete;
   xvfb_server &operator=(const xvfb_server &) = delete;
