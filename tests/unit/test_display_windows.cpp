@@ -221,8 +221,10 @@ TEST_F(Windowed, KeysMouseMovesAndButtonsReachTheInputState) {
     run_with_display(server, "xdotool mousemove --window " + w + " 10 20");
     bool moved = pump_until([&] { return mouse_window == window && mouse_x == 10 && mouse_y == 20; });
     console_printf("moved %d at %g %g\n", moved, double(mouse_x), double(mouse_y));
+    input_seen = 0;
     run_with_display(server, "xdotool mousedown 3");
     console_printf("right down %d\n", pump_until([] { return mouse_buttons[2] == 1; }));
+    console_printf("input seen %d\n", input_seen);
     run_with_display(server, "xdotool mouseup 3");
     pump_until([] { return mouse_buttons[2] == 0; });
     console_printf("right up %d\n", mouse_buttons[2]);
@@ -239,7 +241,7 @@ TEST_F(Windowed, KeysMouseMovesAndButtonsReachTheInputState) {
     tsl_exit(0);
   });
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, "moved 1 at 10 20\nright down 1\nright up 0\nleft down 1\nb held 1\nkey 112\n");
+  EXPECT_EQ(r.output, "moved 1 at 10 20\nright down 1\ninput seen 1\nright up 0\nleft down 1\nb held 1\nkey 112\n");
 }
 
 TEST_F(Windowed, CloseBoxEndsTheIdleLoopWithStatusZero) {
