@@ -321,6 +321,7 @@ void init_video() {
   current_picture_window_id = 0;
   default_hold = default_dither = default_dithered_fills = 0;
   palette_mode = false;
+  palette_made = false;
   pattern_made = false;
   int width, height;
   if (platform_screen_size(&width, &height)) {
