@@ -9,6 +9,7 @@
 #include "display/trans2d.h"
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
+#include "prims/anim.h"
 #include "prims/eval_prims.h"
 #include "prims/register_prims.h"
 #include "scene/attributes.h"
@@ -80,7 +81,7 @@ const run_reset run_resets[] = {
     {"geometry", init_geometry},
     {"meshes", reset_mesh_counts},
     {"primitive b_reps", reset_prim_b_reps},
-    {"anim", nullptr},                  // object and picture id stacks
+    {"anim", init_anim},
     {"raytrace", nullptr},              // the ray object database
     {"precalc", nullptr},               // its precalculated data
     {"viewing", init_viewing},
