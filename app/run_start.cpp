@@ -23,6 +23,7 @@
 #include "scene/state_vars.h"
 #include "scene/viewing.h"
 #include "scene/volumes.h"
+#include "zrender/z_pipeline.h"
 
 namespace {
 // Modules whose reset lives in more than one file here.
@@ -85,7 +86,7 @@ const run_reset run_resets[] = {
     {"lighting", init_lighting},
     {"coords", reset_coords},           // eye and projection with the shaded point
     {"shading", nullptr},               // the shader state stack
-    {"z_pipeline", nullptr},            // the polygon pipeline
+    {"z_pipeline", init_z_pipeline},
     {"z_buffer", nullptr},              // z and parity buffers
     {"pipeline lists", nullptr},        // the render driver's lists
     {"scan", nullptr},                  // scan loops and buffers

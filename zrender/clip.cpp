@@ -150,6 +150,11 @@ void clip_to_pyramid(segment3 &s, bool &visible, bool &p0_moved, bool &p1_moved,
   }
 }
 
+bool point_in_pyramid(vec3 p, const view_pyramid &pyramid) {
+  return vec3_dot(pyramid.right_normal, p) > 0 && vec3_dot(pyramid.left_normal, p) > 0 &&
+         vec3_dot(pyramid.bottom_normal, p) > 0 && vec3_dot(pyramid.top_normal, p) > 0;
+}
+
 void clip_to_antipyramid(segment3 &piece1, segment3 &piece2, bool &piece1_exists,
                          bool &piece2_exists, bool &p0_inside, bool &p1_inside,
                          const view_pyramid &pyramid) {

@@ -75,6 +75,8 @@ void clip_to_plane(segment3 &s, bool &p0_outside, bool &p1_outside, float &t, ve
 // Cuts the segment by the four side planes (top, bottom, right, left).
 void clip_to_pyramid(segment3 &s, bool &visible, bool &p0_moved, bool &p1_moved,
                      const view_pyramid &pyramid);
+// Strictly inside all four side planes (n . p > 0 for each), no tolerance.
+bool point_in_pyramid(vec3 p, const view_pyramid &pyramid);
 // The parts of the segment outside the pyramid: up to two pieces. The
 // inside flags tell that the end lies inside the pyramid.
 void clip_to_antipyramid(segment3 &piece1, segment3 &piece2, bool &piece1_exists,

@@ -39,10 +39,6 @@ visibility bounds_vs_plane(const bounds &b, vec3 point, vec3 normal) {
   return partially_visible;
 }
 
-bool point_in_pyramid(vec3 p, const view_pyramid &pyramid) {
-  return vec3_dot(pyramid.right_normal, p) > 0 && vec3_dot(pyramid.left_normal, p) > 0 &&
-         vec3_dot(pyramid.bottom_normal, p) > 0 && vec3_dot(pyramid.top_normal, p) > 0;
-}
 
 // The edges of a square and of a box by corner index, in test order.
 static const int square_edges[4][2] = {{2, 3}, {3, 1}, {1, 0}, {0, 2}};

@@ -22,8 +22,6 @@ visibility bounds_vs_pyramid(const bounds &b, const view_pyramid &pyramid);
 // The outside of the pyramid: bounds_vs_pyramid with the two complete
 // answers exchanged.
 visibility bounds_vs_antipyramid(const bounds &b, const view_pyramid &pyramid);
-// Inside all four side planes (n . p > 0 for each).
-bool point_in_pyramid(vec3 p, const view_pyramid &pyramid);
 // The least distance at least epsilon at which the ray meets the cube
 // -1..1 on every axis, or infinity.
 float ray_unit_cube(vec3 origin, vec3 direction);
