@@ -15,14 +15,17 @@
 #include "scene/coord_axes.h"
 #include "scene/eye.h"
 #include "scene/geometry.h"
+#include "scene/isomeshes.h"
 #include "scene/lighting.h"
 #include "scene/meshes.h"
 #include "scene/polygons.h"
 #include "scene/project.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
+#include "scene/triangles.h"
 #include "scene/viewing.h"
 #include "scene/volumes.h"
+#include "scene/xform_b_rep.h"
 #include "zrender/z_pipeline.h"
 
 namespace {
@@ -60,14 +63,14 @@ const run_reset run_resets[] = {
     {"logo", nullptr},                  // the logo
     {"bounds", reset_unit_extents},
     {"b_rep", init_b_rep},
-    {"triangles", nullptr},             // triangulation
+    {"triangles", init_triangles},
     {"b_rep builder", reset_b_rep_builder},
     {"grid_prims", nullptr},            // tessellation grids
     {"mesh_prims", nullptr},            // primitive topologies
-    {"xform_b_rep", nullptr},           // per-object work arrays
+    {"xform_b_rep", reset_xform_b_rep},
     {"polygons", reset_polygons},
     {"volumes", reset_volumes},
-    {"isomeshes", nullptr},             // isosurfaces
+    {"isomeshes", reset_isomeshes},
     {"attributes", reset_attributes_state},  // with the render state
     {"attr_stack", init_attr_stack},
     {"geometry", init_geometry},

@@ -1,0 +1,76 @@
+// Per-object work arrays of a surface being drawn.
+//
+// One work record per point, vertex, edge and face of the surface's
+// topology, at the element's id, in four arrays that are reused from
+// surface to surface and only grow. Before any of them is read, the
+// instance's geometry is bound to the shared topology: each point, vertex
+// and face is pointed at its record of the geometry's lists.
+#pragma once
+
+#include "scene/b_rep.h"
+
+struct point_data {
+  float x, y, z;                    // position
+  float saved_x, saved_y, saved_z;  // a copy of the world position
+  unsigned char silhouette;         // an end of a silhouette edge
+  unsigned char projected;
+  int screen_x, screen_y;
+  float projected_x, projected_y, depth;
+  float r, g, b;  // colour computed at the point
+};
+
+struct vertex_data {
+  vec3 normal;
+  vec3 surface_vector_1;  // u tangent
+  vec3 surface_vector_2;  // v tangent
+  vec3 shading_1;         // filled by the shading passes
+  vec3 shading_2;
+};
+
+struct edge_data {
+  unsigned char silhouette;
+  vec3 color_1;
+  vec3 color_2;
+};
+
+struct face_data {
+  vec3 normal;
+  vec3 color;
+  unsigned char front_facing;
+};
+
+// Run start: all four arrays empty, capacities 0.
+void reset_xform_b_rep();
+
+// Each makes room for n records (the old records are lost when the array
+// must grow) and sets the count to n.
+void size_point_data(int n);
+void size_vertex_data(int n);
+void size_edge_data(int n);
+void size_face_data(int n);
+
+int point_data_count();
+int vertex_data_count();
+int edge_data_count();
+int face_data_count();
+
+// Make the geometry the surface's current one and point the n-th point
+// (vertex, face) of its topology at the n-th record of the geometry's
+// list. Elements beyond the end of the list are left with none.
+void bind_point_geometries(surface *s, geometry *g);
+void bind_vertex_geometries(surface *s, geometry *g);
+void bind_face_geometries(surface *s, geometry *g);
+
+// Each sizes its array to the topology's element count and copies the
+// bound geometry in: positions with both flags 0; normals and tangents;
+// silhouette flag 0 and black colours; face normals, front-facing.
+void load_point_data(const topology *t);
+void load_vertex_data(const topology *t);
+void load_edge_data(const topology *t);
+void load_face_data(const topology *t);
+
+// The work record of an element.
+point_data &point_data_of(const point *p);
+vertex_data &vertex_data_of(const vertex *v);
+edge_data &edge_data_of(const edge *e);
+face_data &face_data_of(const face *f);
