@@ -3,7 +3,7 @@
 #include "base/noise.h"
 #include "base/trans.h"
 #include "base/vectors.h"
-#include "display/picture_geometry.h"
+#include "display/display.h"
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
 #include "prims/eval_prims.h"
@@ -30,7 +30,6 @@
 
 namespace {
 // Modules whose reset lives in more than one file here.
-void reset_display() { reset_picture_geometry(); }
 void reset_attributes_state() {
   init_attributes();
   reset_state_vars();
@@ -56,7 +55,7 @@ const run_reset run_resets[] = {
     {"trans_stack", init_trans_stack},
     {"coord_axes", init_coord_axes},
     {"coord_stack", init_coord_stack},
-    {"display", reset_display},         // the display window table joins the geometry
+    {"display", init_display},
     {"image_files", nullptr},           // the image file and texture table
     {"antialias", nullptr},             // antialiased lines
     {"noise", init_noise},

@@ -1,8 +1,9 @@
 // The picture geometry and the screen size that the projections read.
 //
-// The size and half size of the current picture, and the size of the
-// screen in pixels. Kept here as plain globals until the display layer
-// takes them over.
+// The size and half size of the current display window, written when a
+// window is selected (display.h), and the size of the screen in pixels,
+// read when the picture windows start (video.h): the X screen's when
+// windowed, 1024 x 768 headless.
 #pragma once
 
 extern int picture_width, picture_height;        // pixels

@@ -82,7 +82,7 @@ bool window_proc(const platform_event &event) {
   }
 }
 
-void pump_hook() {
+void pump_hook(bool) {
   if (dirty) redraw();
 }
 }  // namespace
@@ -112,7 +112,7 @@ bool console_window_open(const std::string &(*text)(), platform_window_proc proc
   if (font) XSetFont(display, gc, font->fid);
   XSetForeground(display, gc, BlackPixel(display, screen));
   platform_register_window(window, window_proc);
-  platform_set_pump_hook(pump_hook);
+  platform_add_pump_hook(pump_hook);
   XMapWindow(display, window);
   XFlush(display);
   if (dialog_proc) dialog_proc(platform_event{window, event_init_dialog, 0, 0, 0, 0, 0});

@@ -20,7 +20,13 @@ struct window_entry {
 
 window_entry window_table[max_platform_windows];
 int window_count = 0;
-void (*pump_hook)() = nullptr;
+constexpr int max_pump_hooks = 4;
+void (*pump_hooks[max_pump_hooks])(bool);
+int pump_hook_count = 0;
+
+void run_pump_hooks(bool before_wait) {
+  for (int i = 0; i < pump_hook_count; i++) pump_hooks[i](before_wait);
+}
 
 // Interrupts: the handler counts them and wakes a blocked wait through a
 // pipe; the pump turns each into a close of the interrupt window.
@@ -129,7 +135,11 @@ void platform_unregister_window(unsigned long window) {
   }
 }
 
-void platform_set_pump_hook(void (*hook)()) { pump_hook = hook; }
+void platform_add_pump_hook(void (*hook)(bool before_wait)) {
+  for (int i = 0; i < pump_hook_count; i++)
+    if (pump_hooks[i] == hook) return;
+  if (pump_hook_count < max_pump_hooks) pump_hooks[pump_hook_count++] = hook;
+}
 
 void platform_catch_interrupts(unsigned long window, platform_window_proc proc) {
   interrupt_window = window;
@@ -154,12 +164,14 @@ void platform_dispatch_pending_events() {
     dispatch(event);
     deliver_interrupts();
   }
-  if (pump_hook) pump_hook();
+  run_pump_hooks(false);
 }
 
 bool platform_wait_for_event() {
   Display *display = platform_display();
   if (!display) return false;
+  // What changed since the last pump shows before tsl sleeps.
+  run_pump_hooks(true);
   XFlush(display);
   while (XPending(display) == 0 && !interrupts_pending) {
     struct pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};

@@ -38,9 +38,10 @@ constexpr int max_platform_windows = 72;
 bool platform_register_window(unsigned long window, platform_window_proc proc);
 void platform_unregister_window(unsigned long window);
 
-// Called on each pump, before the events are read (the console window
-// redraws its text there). One hook.
-void platform_set_pump_hook(void (*hook)());
+// Hooks run after each pump has dispatched the events, and before a
+// blocking wait (then with before_wait true): the console window redraws
+// its text there, picture windows present what is pending. At most four.
+void platform_add_pump_hook(void (*hook)(bool before_wait));
 
 // SIGINT and SIGTERM count as a close of the given window: its procedure
 // gets event_command with control 2 at the next pump. A second signal

@@ -7,6 +7,7 @@
 
 int quit_flag = 0;
 int last_key = 0;
+int input_seen = 1;
 unsigned long mouse_window = 0;
 float mouse_x = 0;
 float mouse_y = 0;

@@ -10,6 +10,9 @@ extern int quit_flag;
 // The virtual-key code of the last key pressed in a picture window.
 extern int last_key;
 
+// 1 after any key or mouse event in a picture window (1 from the start).
+extern int input_seen;
+
 // Mouse state: the window of the last mouse move, its position there, and
 // the buttons held (index 1 left, 2 right, 3 middle; 1 while held).
 extern unsigned long mouse_window;

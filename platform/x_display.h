@@ -10,3 +10,7 @@ bool platform_open_display();
 bool platform_windowed();
 
 void platform_close_display();
+
+// Where the platform layer's messages go (a lost connection, an X error):
+// the console once it is set, standard error before.
+void platform_set_message_printer(void (*print)(const char *text));

@@ -16,6 +16,7 @@
 #include "lang/run/platform_ops.h"
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
+#include "display/display.h"
 #include "display/picture_geometry.h"
 #include "scene/state_vars.h"
 
@@ -149,7 +150,7 @@ void assign_prim_state(int g) {
     case reflections_index:
     case refractions_index: return;
     case scanning_index: assign_enum(scanning, map_scanning, g, "scanning"); return;
-    case double_buffer_index: return;  // the display's hold flag
+    case double_buffer_index: display_set_hold(get_slot_boolean(g) ? 1 : 0); return;
     case cursor_index:
       cursor_on = get_slot_boolean(g);
       if (cursor_on)
