@@ -26,6 +26,7 @@
 #include "scene/viewing.h"
 #include "scene/volumes.h"
 #include "scene/xform_b_rep.h"
+#include "zrender/z_buffer.h"
 #include "zrender/z_pipeline.h"
 
 namespace {
@@ -89,7 +90,7 @@ const run_reset run_resets[] = {
     {"coords", reset_coords},           // eye and projection with the shaded point
     {"shading", nullptr},               // the shader state stack
     {"z_pipeline", init_z_pipeline},
-    {"z_buffer", nullptr},              // z and parity buffers
+    {"z_buffer", init_z_buffers},
     {"pipeline lists", nullptr},        // the render driver's lists
     {"scan", nullptr},                  // scan loops and buffers
     {"supersampling", nullptr},         // supersampling
