@@ -64,6 +64,7 @@ TEST(Visibility, WideViews) {
 }
 
 TEST(Visibility, RayUnitCube) {
+  init_math_constants();
   EXPECT_FLOAT_EQ(ray_unit_cube({0, -5, 0}, {0, 1, 0}), 4);
   EXPECT_FLOAT_EQ(ray_unit_cube({0, 0, 0}, {0, 0, 1}), 1);  // from inside
   EXPECT_EQ(ray_unit_cube({0, -5, 3}, {0, 1, 0}), infinity);
