@@ -3,6 +3,7 @@
 
 #include "base/console.h"
 #include "base/record_blocks.h"
+#include "display/display.h"
 
 z_polygon *z_polygon_list;
 z_polygon *z_line_list;
@@ -146,6 +147,24 @@ void free_z_polygons(z_polygon *&holder) {
     z_polygon *next = holder->next;
     free_z_polygon(holder);
     holder = next;
+  }
+}
+
+// Pixel coordinates held within int range.
+static int pixel_of(float v) {
+  const float limit = 1e9f;
+  if (!(v > -limit)) return v != v ? 0 : int(-limit);
+  return v < limit ? int(v) : int(limit);
+}
+
+void draw_z_polygons(const z_polygon *chain) {
+  for (const z_polygon *p = chain; p; p = p->next) {
+    const z_vertex *first = p->first;
+    if (!first) continue;
+    display_set_color(first->color.x, first->color.y, first->color.z);
+    display_move_to(pixel_of(first->x), pixel_of(first->y));
+    for (const z_vertex *v = first->next; v; v = v->next) display_line_to(pixel_of(v->x), pixel_of(v->y));
+    display_line_to(pixel_of(first->x), pixel_of(first->y));
   }
 }
 

@@ -84,4 +84,8 @@ void free_z_polygon(z_polygon *&holder);
 void free_z_polygons(z_polygon *&holder);
 void free_z_vertex(z_vertex *&holder);
 
+// Outlines every polygon of the chain that has vertices in the colour of
+// its first vertex, without a z buffer (pixel x and y truncated).
+void draw_z_polygons(const z_polygon *chain);
+
 void print_z_polygon(const z_polygon *p);

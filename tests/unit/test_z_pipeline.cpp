@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "display/display.h"
 #include "test_support.h"
 #include "zrender/z_pipeline.h"
 
@@ -90,6 +91,31 @@ TEST_F(ZPipeline, PrintsColourSlots) {
   EXPECT_NE(r.output.find("z_polygon = "), std::string::npos);
   EXPECT_NE(r.output.find("1) vector =  1.00000E+00 0.00000E+00 0.00000E+00"), std::string::npos)
       << r.output;
+}
+
+TEST_F(ZPipeline, DrawsOutlinesWithoutADepthBuffer) {
+  init_display();
+  display_set_no_buffer(0);
+  display_open("z", 20, 20, 300, 300);
+  display_set_color(0, 0, 0);
+  display_clear();
+  begin_z_polygon();
+  set_z_color(1, 0, 0);
+  add_z_vertex(2.7f, 2.2f, 0);
+  add_z_vertex(12, 2, 0);
+  add_z_vertex(12, 12, 0);
+  z_polygon *empty = new_z_polygon(one_color);
+  z_polygon_list->next = empty;
+  draw_z_polygons(z_polygon_list);
+  int r, g, b;
+  display_pixel_rgb(7, 2, &r, &g, &b);
+  EXPECT_EQ(r, 255);
+  display_pixel_rgb(12, 7, &r, &g, &b);
+  EXPECT_EQ(r, 255);
+  display_pixel_rgb(7, 7, &r, &g, &b);  // on the closing edge from (12, 12) to (2, 2)
+  EXPECT_EQ(r, 255);
+  display_pixel_rgb(10, 4, &r, &g, &b);  // inside: outlines only
+  EXPECT_EQ(r, 0);
 }
 
 }  // namespace
