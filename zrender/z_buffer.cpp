@@ -159,8 +159,18 @@ void clear_buffer(z_buffer *b) {
   empty_dirty(b);
 }
 
+// The records are forgotten with their blocks; their cells and edge
+// tables go back to the heap.
 void forget_buffers(buffer_kind &kind) {
-  for (z_buffer *&b : kind.table) b = nullptr;
+  for (z_buffer *&b : kind.table) {
+    if (b) {
+      delete[] b->depths;
+      delete[] b->parities;
+      delete b->edge_table;
+    }
+    b = nullptr;
+  }
+
   kind.count = 0;
   kind.free_list = nullptr;
   kind.current = nullptr;
