@@ -33,6 +33,8 @@
 #include "scene/viewing.h"
 #include "scene/volumes.h"
 #include "scene/xform_b_rep.h"
+#include "zrender/z_buffer.h"
+#include "zrender/z_pipeline.h"
 
 namespace {
 // Modules whose reset lives in more than one file here.
@@ -94,8 +96,8 @@ const run_reset run_resets[] = {
     {"lighting", init_lighting},
     {"coords", reset_coords},           // eye and projection with the shaded point
     {"shading", nullptr},               // the shader state stack
-    {"z_pipeline", nullptr},            // the polygon pipeline
-    {"z_buffer", nullptr},              // z and parity buffers
+    {"z_pipeline", init_z_pipeline},
+    {"z_buffer", init_z_buffers},
     {"pipeline lists", nullptr},        // the render driver's lists
     {"scan", nullptr},                  // scan loops and buffers
     {"supersampling", nullptr},         // supersampling
