@@ -244,4 +244,22 @@ const object_case shape_cases[] = {
      255, "Error - the positions of a volume are fewer than its densities\n"},
 };
 CASE_TABLE(Pictures, Shapes, shape_cases, check_object_case);
+
+// A picture of one object of the bad meshes' fixture. The meshes are
+// built with the scene; their numbers are checked when the picture
+// prepares to draw them.
+std::string bad_mesh_picture(const std::string &object) {
+  return "do pic;\ninclude '" + source_dir() + "/tests/fixtures/bad_meshes.kepl';\n" +
+         "picture pic" + headless + "  " + object + ";\n  writeln 'built';\nend;\n";
+}
+
+const object_case mesh_cases[] = {
+    {"an edge to a missing vertex stops", bad_mesh_picture("edge_to_missing_vertex"), 1,
+     "built\nError - mesh references non existant vertex.\n"},
+    {"a face of a missing edge stops", bad_mesh_picture("face_of_missing_edge"), 1,
+     "built\nError - mesh references non existant edge.\n"},
+    {"edges from out-of-range vertices are left out", bad_mesh_picture("dropped_edges"), 0,
+     "built\n"},
+};
+CASE_TABLE(Pictures, Meshes, mesh_cases, check_object_case);
 }  // namespace

@@ -15,6 +15,8 @@
 #include "scene/geometry.h"
 #include "scene/lighting.h"
 #include "scene/polygons.h"
+#include "scene/preview.h"
+#include "scene/viewing.h"
 #include "scene/volumes.h"
 #include "test_support.h"
 
@@ -230,5 +232,24 @@ TEST(ShapeStatements, DegenerateShapesAddNothing) {
       "  polygon one;\n  shaded_polygon one one;\n  polygon line;\n  sphere;\n");
   ASSERT_EQ(insts.size(), 1u);
   EXPECT_EQ(insts[0]->kind, primitive_kind::sphere);
+}
+
+TEST(ShapeStatements, PicturesPreviewWhatTheyReachAndDropTheRest) {
+  program_run r = run_in_process(
+      "do pic, pic;\npicture pic with show_pictures = false; is\n"
+      "  object inner is sphere; end;\n  inner;\nend;\n");
+  ASSERT_TRUE(r.parsed) << r.console;
+  EXPECT_EQ(r.console, "");
+  // The second call's picture and inner (ids 3 and 4) have previews; the
+  // first call's, freed after it, have none.
+  const object_decl *scene = std::get<object_decl *>(root_object_inst->data);
+  const object_decl *inner = std::get<object_decl *>(scene->first->data);
+  EXPECT_EQ(scene->id, 3);
+  EXPECT_EQ(inner->id, 4);
+  EXPECT_NE(preview_of(3), nullptr);
+  EXPECT_NE(preview_of(4), nullptr);
+  EXPECT_EQ(preview_of(1), nullptr);
+  EXPECT_EQ(preview_of(2), nullptr);
+  EXPECT_NE(scene_view_object_inst, nullptr);
 }
 }  // namespace
