@@ -8,6 +8,7 @@
 #include "base/record_blocks.h"
 #include "lang/run/inst_cache.h"
 #include "scene/geometry.h"
+#include "scene/preview.h"
 
 namespace {
 struct object_id {
@@ -61,6 +62,8 @@ id_stack<object_id> object_id_stack;
 id_stack<picture_id> picture_id_stack;
 object_id *unreachable = nullptr;
 object_id *unreachable_cursor = nullptr;
+picture_id *last_marked_picture = nullptr;  // the picture id the last marking left
+object_decl *marked_cursor = nullptr;
 
 // The id record of a declaration's number. A number that names no live
 // id means the declarations and their ids disagree: the run stops.
@@ -102,6 +105,8 @@ void init_anim() {
   picture_id_stack.reset();
   unreachable = nullptr;
   unreachable_cursor = nullptr;
+  last_marked_picture = nullptr;
+  marked_cursor = nullptr;
 }
 
 void enter_picture_id(int key) {
@@ -154,6 +159,7 @@ void mark_reachable_objects() {
     id->next = unreachable;
     unreachable = id;
   }
+  last_marked_picture = current;
   picture_id_stack.pop();
 }
 
@@ -181,6 +187,28 @@ void free_unreachable_objects() {
     id_records.give(id);
   }
   unreachable_cursor = nullptr;
+}
+
+// From decl on, the first declaration whose id is marked.
+static object_decl *marked_from(object_decl *decl) {
+  while (decl && !find_object_id(decl->id)->mark) decl = decl->next;
+  return decl;
+}
+
+object_decl *first_marked_object() {
+  for (object_decl *decl = object_decl_list.head; decl; decl = decl->next)
+    clear_marks(find_object_id(decl->id));
+  mark_from(last_marked_picture);
+  return marked_cursor = marked_from(object_decl_list.head);
+}
+
+object_decl *next_marked_object() {
+  return marked_cursor = marked_cursor ? marked_from(marked_cursor->next) : nullptr;
+}
+
+void register_object_decl_walks() {
+  set_object_decl_walks({first_unreachable_object, next_unreachable_object, first_marked_object,
+                         next_marked_object});
 }
 
 int object_id_count() {

@@ -39,5 +39,14 @@ void free_unreachable_objects();
 object_decl *first_unreachable_object();
 object_decl *next_unreachable_object();
 
+// The declarations that the last marked picture (or query) reaches, in
+// list order, so nested ones come before their users: the marks are
+// cleared and made again from that picture's scene.
+object_decl *first_marked_object();
+object_decl *next_marked_object();
+
+// Gives the previews the walks above.
+void register_object_decl_walks();
+
 // The live object ids (for tests).
 int object_id_count();

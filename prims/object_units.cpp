@@ -147,4 +147,7 @@ void exec_picture_stmt(ast_node *call) {
   pop_scene_stacks();
 }
 
-void register_object_units() { set_unit_stmt_hooks(exec_object_stmt, exec_picture_stmt); }
+void register_object_units() {
+  set_unit_stmt_hooks(exec_object_stmt, exec_picture_stmt);
+  register_object_decl_walks();
+}

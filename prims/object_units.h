@@ -13,5 +13,6 @@ struct ast_node;
 void exec_object_stmt(ast_node *call);
 void exec_picture_stmt(ast_node *call);
 
-// Enters both statements in the interpreter.
+// Enters both statements in the interpreter, and the walks over the
+// declarations they make in the previews.
 void register_object_units();

@@ -21,7 +21,9 @@
 #include "prims/prim_variables.h"
 #include "scene/eye.h"
 #include "scene/geometry.h"
+#include "scene/grid_prims.h"
 #include "scene/lighting.h"
+#include "scene/preview.h"
 #include "scene/project.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
@@ -33,13 +35,41 @@ bool shaded_mode() { return render_mode == shaded || render_mode == hidden_line;
 
 // Steps that later modules fill: the line and z pipelines' clip pyramid,
 // the antialiasing frame, the renderers' buffers, the ray tracer's
-// database, previews and screen bins.
+// precalculated data, octrees and screen bins.
 void init_clip_pyramid() {}
 void begin_antialias_frame() {}
 void prepare_buffers(decl_data *) {}
-void prepare_databases() {}
+void precalc_picture() {}
+void make_voxels() {}
+void make_boxels() {}
 void render_scene(trans) {}
 void show_lines(trans) {}
+
+// The previews of what the picture reaches and, where rays will be
+// cast, the ray tracer's database; secondary rays are the attributes'
+// shadows, reflections and refractions.
+void prepare_databases(bool secondary_rays) {
+  if (shaded_mode() && facets >= 1 && secondary_rays) {
+    set_grid_resolution(facets);
+    precalc_picture();
+    build_previews();
+    make_voxels();
+  } else if (shaded_mode() && facets < 1) {
+    if (display_get_hold() == 0 && min_feature_size == 0) {
+      set_grid_resolution(4);
+      precalc_picture();
+      build_previews();
+    } else {
+      set_grid_resolution(facets);
+      precalc_picture();
+    }
+    make_voxels();
+    if (stereo == 0 && projection == perspective && min_feature_size == 0) make_boxels();
+  } else {
+    set_grid_resolution(facets >= 1 ? facets : 4);
+    build_previews();
+  }
+}
 
 void draw_picture(trans eye) {
   display_set_color(background.x, background.y, background.z);
@@ -60,7 +90,7 @@ void prepare_picture(decl_data *data) {
   edge_mode = edge_mode_kind(a.edge_mode);
   shading = shading_mode(a.shading);
   prepare_buffers(data);
-  prepare_databases();
+  prepare_databases(a.shadows || a.reflections || a.refractions);
   if (!(shaded_mode() && facets < 1) && antialiasing) begin_antialias_frame();
 }
 
@@ -80,36 +110,6 @@ void draw_stereo() {
   bool blended = draw_eye(left_eye_trans, right_color);
   blended = draw_eye(right_eye_trans, left_color) || blended;
   if (blended) display_show_overlay();
-}
-
-void make_lights(const object_inst *inst, trans t) {
-  for (; inst; inst = inst->next) {
-    trans placed = inst->trans;
-    xform_trans(placed, t);
-    float brightness =
-        (vec3_length(placed.X_axis) + vec3_length(placed.Y_axis) + vec3_length(placed.Z_axis)) / 3;
-    unsigned char shadows = 0;
-    if (const light_data *light = std::get_if<light_data>(&inst->data)) shadows = light->shadows;
-    vec3 color = inst->attributes.color;
-    switch (inst->kind) {
-      case primitive_kind::complex_object: {
-        object_decl *decl = std::get<object_decl *>(inst->data);
-        if (decl && decl->has_light) make_lights(decl->first, placed);
-        break;
-      }
-      case primitive_kind::distant_light:
-        add_distant_light(shadows, placed.Z_axis, brightness, color);
-        break;
-      case primitive_kind::point_light:
-        add_point_light(shadows, placed.origin, brightness, color);
-        break;
-      case primitive_kind::spot_light:
-        add_spot_light(shadows, placed.origin, placed.Z_axis,
-                       std::get<light_data>(inst->data).spot_angle, brightness, color);
-        break;
-      default: break;
-    }
-  }
 }
 
 void save_picture(ast_node *picture) {
@@ -136,10 +136,42 @@ void begin_picture(ast_node *picture) {
   compute_eye_transforms();
 }
 
+void make_lights(const object_inst *inst, trans t) {
+  for (; inst; inst = inst->next) {
+    trans placed = inst->trans;
+    xform_trans(placed, t);
+    float brightness =
+        (vec3_length(placed.X_axis) + vec3_length(placed.Y_axis) + vec3_length(placed.Z_axis)) / 3;
+    unsigned char shadows = 0;
+    if (const light_data *light = std::get_if<light_data>(&inst->data)) shadows = light->shadows;
+    vec3 color = inst->attributes.color;
+    switch (inst->kind) {
+      case primitive_kind::complex_object: {
+        object_decl *decl = std::get<object_decl *>(inst->data);
+        if (decl && decl->has_light) make_lights(decl->first, placed);
+        break;
+      }
+      case primitive_kind::distant_light:
+        add_distant_light(shadows, placed.Z_axis, brightness, color);
+        break;
+      case primitive_kind::point_light:
+        add_point_light(shadows, placed.origin, brightness, color);
+        break;
+      case primitive_kind::spot_light:
+        add_spot_light(shadows, placed.origin, placed.Z_axis, brightness,
+                       std::get<light_data>(inst->data).spot_angle, color);
+        break;
+      default: break;
+    }
+  }
+}
+
+void make_scene_lights() { make_lights(root_object_inst, identity_trans); }
+
 void end_picture(ast_node *picture) {
   prepare_picture(unit_data(picture));
   renderer_active = true;
-  if (shaded_mode()) make_lights(root_object_inst, identity_trans);
+  if (shaded_mode()) make_scene_lights();
   if (shaded_mode() && facets == 0)
     render_scene(centre_eye_trans);  // the ray tracer's scan orders
   else if (stereo != 0)
