@@ -150,8 +150,7 @@ void free_z_polygons(z_polygon *&holder) {
   }
 }
 
-// Pixel coordinates held within int range.
-static int pixel_of(float v) {
+int z_pixel_of(float v) {
   const float limit = 1e9f;
   if (!(v > -limit)) return v != v ? 0 : int(-limit);
   return v < limit ? int(v) : int(limit);
@@ -162,9 +161,9 @@ void draw_z_polygons(const z_polygon *chain) {
     const z_vertex *first = p->first;
     if (!first) continue;
     display_set_color(first->color.x, first->color.y, first->color.z);
-    display_move_to(pixel_of(first->x), pixel_of(first->y));
-    for (const z_vertex *v = first->next; v; v = v->next) display_line_to(pixel_of(v->x), pixel_of(v->y));
-    display_line_to(pixel_of(first->x), pixel_of(first->y));
+    display_move_to(z_pixel_of(first->x), z_pixel_of(first->y));
+    for (const z_vertex *v = first->next; v; v = v->next) display_line_to(z_pixel_of(v->x), z_pixel_of(v->y));
+    display_line_to(z_pixel_of(first->x), z_pixel_of(first->y));
   }
 }
 

@@ -84,6 +84,10 @@ void free_z_polygon(z_polygon *&holder);
 void free_z_polygons(z_polygon *&holder);
 void free_z_vertex(z_vertex *&holder);
 
+// A pixel coordinate truncated from a vertex coordinate, held within int
+// range (not a number gives 0).
+int z_pixel_of(float v);
+
 // Outlines every polygon of the chain that has vertices in the colour of
 // its first vertex, without a z buffer (pixel x and y truncated).
 void draw_z_polygons(const z_polygon *chain);
