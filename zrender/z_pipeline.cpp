@@ -72,7 +72,7 @@ void set_z_surface_vectors(vec3 u, vec3 v) {
   current_surface2 = v;
 }
 
-static void append_vertex(z_polygon *p, z_vertex *v) {
+void append_z_vertex(z_polygon *p, z_vertex *v) {
   v->next = nullptr;
   if (p->last)
     p->last->next = v;
@@ -90,13 +90,13 @@ void add_z_vertex(float x, float y, float z) {
   v->parametric = current_parametric;
   v->surface_vector1 = current_surface1;
   v->surface_vector2 = current_surface2;
-  append_vertex(current_z_polygon, v);
+  append_z_vertex(current_z_polygon, v);
 }
 
 void add_z_vertex_full(z_polygon *polygon, const z_vertex &values) {
   z_vertex *v = new_z_vertex();
   *v = values;
-  append_vertex(polygon, v);
+  append_z_vertex(polygon, v);
 }
 
 z_vertex *copy_z_vertex(const z_vertex *v) {

@@ -68,6 +68,8 @@ void set_z_surface_vectors(vec3 u, vec3 v);
 
 // Appends a vertex with the current values to the current polygon.
 void add_z_vertex(float x, float y, float z);
+// Links the vertex record itself at the end of the polygon and counts it.
+void append_z_vertex(z_polygon *p, z_vertex *v);
 // Appends a copy of every field of values but its link.
 void add_z_vertex_full(z_polygon *polygon, const z_vertex &values);
 z_vertex *copy_z_vertex(const z_vertex *v);

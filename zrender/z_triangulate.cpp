@@ -34,16 +34,6 @@ void start_loops() {
   vertex_kept.clear();
 }
 
-void append_vertex(z_polygon *p, z_vertex *v) {
-  v->next = nullptr;
-  if (p->last)
-    p->last->next = v;
-  else
-    p->first = v;
-  p->last = v;
-  p->count++;
-}
-
 void empty_chain(z_polygon *p) {
   p->first = p->last = nullptr;
   p->count = 0;
@@ -57,7 +47,7 @@ void keep_vertex(z_polygon *p, int index) {
   z_vertex *v = loop_vertices[i];
   if (vertex_kept[i]) v = copy_z_vertex(v);
   vertex_kept[i] = 1;
-  append_vertex(p, v);
+  append_z_vertex(p, v);
 }
 
 // Frees every loop vertex that no polygon took.
@@ -150,9 +140,9 @@ void split_quad(z_polygon *p) {
   add_z_vertex_full(t, *a);
   free_z_vertex(d);
   empty_chain(p);
-  append_vertex(p, a);
-  append_vertex(p, b);
-  append_vertex(p, c);
+  append_z_vertex(p, a);
+  append_z_vertex(p, b);
+  append_z_vertex(p, c);
   t->next = p->next;
   p->next = t;
 }
