@@ -162,7 +162,8 @@ void draw_z_polygons(const z_polygon *chain) {
     if (!first) continue;
     display_set_color(first->color.x, first->color.y, first->color.z);
     display_move_to(z_pixel_of(first->x), z_pixel_of(first->y));
-    for (const z_vertex *v = first->next; v; v = v->next) display_line_to(z_pixel_of(v->x), z_pixel_of(v->y));
+    for (const z_vertex *v = first->next; v; v = v->next)
+      display_line_to(z_pixel_of(v->x), z_pixel_of(v->y));
     display_line_to(z_pixel_of(first->x), z_pixel_of(first->y));
   }
 }
