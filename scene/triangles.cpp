@@ -1,4 +1,4 @@
-// Triangulation of the faces of a surface.
+// Triangulation of the faces of a surface, and of plane loops.
 #include "scene/triangles.h"
 
 #include <cmath>
@@ -9,31 +9,13 @@
 
 namespace {
 
-// A vertex of a triangulation loop.
-struct tri_vertex {
-  struct vertex *vertex;
-  unsigned char convex;  // with respect to the loop's own direction
-  vec2 direction;        // unit vector to the next vertex (zero for a zero edge)
-  vec2 position;         // in the projection plane
-  tri_vertex *next;
-};
-
-// A loop of a face: its outline, or one of its holes (which follow it).
-// Loops are lists whose last vertex links to nothing, closed into rings
-// while holes are merged and ears are clipped.
-struct tri_polygon {
-  int count;
-  vec3 normal;
-  tri_vertex *first;
-  tri_vertex *last;
-  unsigned char counterclockwise;
-  struct face *face;
-  tri_polygon *next;
-};
-
 record_pool<triangle> triangle_records;
-record_list<tri_polygon> loop_records;
-record_list<tri_vertex> loop_vertex_records;
+record_list<plane_loop> loop_records;
+record_list<plane_vertex> loop_vertex_records;
+
+// The vertices of the face being triangulated, by the indices of its loops.
+std::vector<vertex *> face_vertices;
+std::vector<plane_triangle> face_triangles;
 
 vec3 vertex_position(const vertex *v) {
   const point_geometry *g = v->point->geometry;
@@ -76,24 +58,20 @@ int projection_dropped_axis(vec3 n) {
   return 0;
 }
 
-// Loops.
+// Plane loops.
 
-static tri_polygon *new_tri_polygon(face *f) {
-  tri_polygon *loop = loop_records.take();
-  loop->normal = f->geometry ? f->geometry->normal : vec3{0, 0, 0};
-  loop->face = f;
-  return loop;
-}
+plane_loop *new_plane_loop() { return loop_records.take(); }
 
-static void append_tri_vertex(tri_polygon *loop, vertex *v) {
-  tri_vertex *tv = loop_vertex_records.take();
-  tv->vertex = v;
-  append_to_list(loop->first, loop->last, tv);
+void add_plane_vertex(plane_loop *loop, int index, vec2 position) {
+  plane_vertex *v = loop_vertex_records.take();
+  v->index = index;
+  v->position = position;
+  append_to_list(loop->first, loop->last, v);
   loop->count++;
 }
 
-static tri_vertex *copy_tri_vertex(const tri_vertex *v) {
-  tri_vertex *copy = loop_vertex_records.take();
+static plane_vertex *copy_plane_vertex(const plane_vertex *v) {
+  plane_vertex *copy = loop_vertex_records.take();
   *copy = *v;
   copy->next = nullptr;
   return copy;
@@ -101,78 +79,32 @@ static tri_vertex *copy_tri_vertex(const tri_vertex *v) {
 
 // Returns a loop and its vertices to the free lists, whether it is a list
 // or a ring.
-static void free_tri_polygon(tri_polygon *loop) {
-  tri_vertex *v = loop->first;
+static void free_plane_loop(plane_loop *loop) {
+  plane_vertex *v = loop->first;
   for (int i = 0; i < loop->count; i++) {
-    tri_vertex *next = v->next;
+    plane_vertex *next = v->next;
     loop_vertex_records.give(v);
     v = next;
   }
   loop_records.give(loop);
 }
 
-// One vertex per directed edge of the cycle: the edge's start.
-static tri_polygon *make_cycle_loop(const cycle *c) {
-  tri_polygon *loop = new_tri_polygon(c->face);
-  for (const directed_edge *d = c->directed_edges; d; d = d->next)
-    append_tri_vertex(loop, d->orientation ? d->edge->first_vertex : d->edge->second_vertex);
-  return loop;
-}
-
-// The outline of a face followed by its holes, in the reverse of their
-// cycle order. A loop of fewer than three vertices (a cycle whose edges
-// collapsed) bounds nothing: a hole of that kind is left out, and an
-// outline of that kind gives no loops at all.
-static tri_polygon *make_face_loops(const face *f) {
-  const cycle *outline = f->cycles;
-  if (!outline) return nullptr;
-  tri_polygon *outer = make_cycle_loop(outline);
-  if (outer->count < 3) {
-    free_tri_polygon(outer);
-    return nullptr;
-  }
-  for (const cycle *c = outline->next; c; c = c->next) {
-    tri_polygon *hole = make_cycle_loop(c);
-    if (hole->count < 3) {
-      free_tri_polygon(hole);
-      continue;
-    }
-    hole->next = outer->next;
-    outer->next = hole;
-  }
-  return outer;
-}
-
-static void free_face_loops(tri_polygon *outer) {
-  while (outer) {
-    tri_polygon *next = outer->next;
-    free_tri_polygon(outer);
-    outer = next;
+void free_plane_loops(plane_loop *&chain) {
+  while (chain) {
+    plane_loop *next = chain->next;
+    free_plane_loop(chain);
+    chain = next;
   }
 }
 
-static void close_ring(tri_polygon *loop) { loop->last->next = loop->first; }
+static void close_ring(plane_loop *loop) { loop->last->next = loop->first; }
 
 // The successor of a vertex of a loop that may still be open.
-static tri_vertex *loop_next(const tri_polygon *loop, const tri_vertex *v) {
+static plane_vertex *loop_next(const plane_loop *loop, const plane_vertex *v) {
   return v->next ? v->next : loop->first;
 }
 
-// Projection and orientation.
-
-static void project_tri_polygon(tri_polygon *loop) {
-  int dropped = projection_dropped_axis(loop->normal);
-  tri_vertex *v = loop->first;
-  for (int i = 0; i < loop->count; i++, v = v->next) {
-    vec3 p = vertex_position(v->vertex);
-    if (dropped == 2)
-      v->position = vec2{p.x, p.y};
-    else if (dropped == 1)
-      v->position = vec2{p.x, p.z};
-    else
-      v->position = vec2{p.y, p.z};
-  }
-}
+// Orientation.
 
 static double cross_2d(vec2 a, vec2 b) { return double(a.x) * b.y - double(a.y) * b.x; }
 
@@ -186,20 +118,18 @@ static vec2 unit_direction(vec2 a, vec2 b) {
 
 // Convex with respect to the loop's own direction: the turn from edge
 // direction a to edge direction b goes the loop's way.
-static unsigned char convex_turn(const tri_polygon *loop, vec2 a, vec2 b) {
+static unsigned char convex_turn(const plane_loop *loop, vec2 a, vec2 b) {
   double c = cross_2d(a, b);
   return loop->counterclockwise ? c > 0 : c < 0;
 }
 
-// Edge directions, the turning direction of the whole loop (the larger of
-// the summed left and right turning angles) and every vertex's convexity.
-static void orient_tri_polygon(tri_polygon *loop) {
-  tri_vertex *v = loop->first;
+void orient_plane_loop(plane_loop *loop) {
+  plane_vertex *v = loop->first;
   for (int i = 0; i < loop->count; i++, v = v->next)
     v->direction = unit_direction(v->position, loop_next(loop, v)->position);
 
   double left = 0, right = 0;
-  tri_vertex *r = loop->last;
+  plane_vertex *r = loop->last;
   v = loop->first;
   for (int i = 0; i < loop->count; i++, r = v, v = v->next) {
     double d = double(r->direction.x) * v->direction.x + double(r->direction.y) * v->direction.y;
@@ -219,23 +149,23 @@ static void orient_tri_polygon(tri_polygon *loop) {
     v->convex = convex_turn(loop, r->direction, v->direction);
 }
 
-static void reverse_tri_polygon(tri_polygon *loop) {
-  tri_vertex *previous = nullptr, *v = loop->first;
-  while (v) {
-    tri_vertex *next = v->next;
+void reverse_plane_loop(plane_loop *loop) {
+  plane_vertex *previous = nullptr, *v = loop->first;
+  for (int i = 0; i < loop->count; i++) {
+    plane_vertex *next = v->next;
     v->next = previous;
     previous = v;
     v = next;
   }
   loop->last = loop->first;
   loop->first = previous;
+  if (loop->last) loop->last->next = nullptr;
   loop->counterclockwise = !loop->counterclockwise;
 }
 
 // Crossing tests.
 
-// Whether segments p1-p2 and q1-q2 cross; inclusive counts touching ends.
-static bool loop_segments_cross(vec2 p1, vec2 p2, vec2 q1, vec2 q2, bool inclusive) {
+bool plane_segments_cross(vec2 p1, vec2 p2, vec2 q1, vec2 q2, bool inclusive) {
   double ox = double(p2.x) - p1.x, oy = double(p2.y) - p1.y;
   double tx = double(q2.x) - q1.x, ty = double(q2.y) - q1.y;
   double ux = double(p1.x) - q1.x, uy = double(p1.y) - q1.y;
@@ -248,7 +178,7 @@ static bool loop_segments_cross(vec2 p1, vec2 p2, vec2 q1, vec2 q2, bool inclusi
   return r > 0 && r < 1 && s > 0 && s < 1;
 }
 
-static bool same_place(const tri_vertex *a, const tri_vertex *b) {
+static bool same_place(const plane_vertex *a, const plane_vertex *b) {
   return a->position.x == b->position.x && a->position.y == b->position.y;
 }
 
@@ -256,13 +186,14 @@ static bool same_place(const tri_vertex *a, const tri_vertex *b) {
 // diagonal a-b; ends touching count when a is not convex. The copies that
 // bridging makes stand where their originals do: an edge from a copy of a
 // or b can only meet the diagonal at that end, so it does not block.
-static bool diagonal_blocked(const tri_vertex *ring, const tri_vertex *a, const tri_vertex *b) {
+static bool diagonal_blocked(const plane_vertex *ring, const plane_vertex *a,
+                             const plane_vertex *b) {
   bool inclusive = !a->convex;
-  const tri_vertex *c = ring;
+  const plane_vertex *c = ring;
   do {
-    const tri_vertex *d = c->next;
+    const plane_vertex *d = c->next;
     if (!same_place(c, a) && !same_place(c, b) && !same_place(d, a) && !same_place(d, b) &&
-        loop_segments_cross(a->position, b->position, c->position, d->position, inclusive))
+        plane_segments_cross(a->position, b->position, c->position, d->position, inclusive))
       return true;
     c = d;
   } while (c != ring);
@@ -278,16 +209,16 @@ static bool inside_of(double sign, vec2 a, vec2 b, vec2 q) {
          0;
 }
 
-static double loop_sign(const tri_polygon *loop) { return loop->counterclockwise ? 1 : -1; }
+static double loop_sign(const plane_loop *loop) { return loop->counterclockwise ? 1 : -1; }
 
 // Whether a vertex of the ring other than v, n and m lies strictly inside
 // the triangle (v, n, m). Where a hole is bridged in, a run of the ring
 // can start at a copy of n and lie inside the triangle without crossing
 // its diagonal; one of its vertices is then inside.
-static bool vertex_inside_ear(const tri_polygon *loop, const tri_vertex *v, const tri_vertex *n,
-                              const tri_vertex *m) {
+static bool vertex_inside_ear(const plane_loop *loop, const plane_vertex *v,
+                              const plane_vertex *n, const plane_vertex *m) {
   double sign = loop_sign(loop);
-  for (const tri_vertex *q = m->next; q != v; q = q->next)
+  for (const plane_vertex *q = m->next; q != v; q = q->next)
     if (inside_of(sign, v->position, n->position, q->position) &&
         inside_of(sign, n->position, m->position, q->position) &&
         inside_of(sign, m->position, v->position, q->position))
@@ -305,10 +236,10 @@ static bool inside_corner(double sign, vec2 prev, vec2 at, vec2 next, vec2 q) {
 
 // Merging holes.
 
-static bool bridge_blocked(const tri_polygon *outer, const tri_polygon *holes, const tri_vertex *h,
-                           const tri_vertex *w) {
+static bool bridge_blocked(const plane_loop *outer, const plane_loop *holes,
+                           const plane_vertex *h, const plane_vertex *w) {
   if (diagonal_blocked(outer->first, h, w)) return true;
-  for (const tri_polygon *k = holes; k; k = k->next)
+  for (const plane_loop *k = holes; k; k = k->next)
     if (diagonal_blocked(k->first, h, w)) return true;
   return false;
 }
@@ -316,10 +247,10 @@ static bool bridge_blocked(const tri_polygon *outer, const tri_polygon *holes, c
 // Splices the first hole into the outer ring through a bridge from its
 // first vertex to the first outer vertex that sees it; false when no
 // outer vertex does.
-static bool bridge_hole(tri_polygon *outer, tri_polygon *holes) {
-  tri_polygon *hole = holes;
-  tri_vertex *h = hole->first;
-  tri_vertex *p = outer->last, *w = outer->first;
+static bool bridge_hole(plane_loop *outer, plane_loop *holes) {
+  plane_loop *hole = holes;
+  plane_vertex *h = hole->first;
+  plane_vertex *p = outer->last, *w = outer->first;
   double sign = loop_sign(outer);
   do {
     // Once a hole is bridged to w, copies of w stand at one place, each
@@ -328,7 +259,7 @@ static bool bridge_hole(tri_polygon *outer, tri_polygon *holes) {
     if (inside_corner(sign, p->position, w->position, w->next->position, h->position) &&
         inside_corner(sign, hole->last->position, h->position, h->next->position, w->position) &&
         !bridge_blocked(outer, holes, h, w)) {
-      tri_vertex *w_copy = copy_tri_vertex(w), *h_copy = copy_tri_vertex(h);
+      plane_vertex *w_copy = copy_plane_vertex(w), *h_copy = copy_plane_vertex(h);
       p->next = w_copy;
       w_copy->next = h;
       hole->last->next = h_copy;
@@ -344,33 +275,31 @@ static bool bridge_hole(tri_polygon *outer, tri_polygon *holes) {
   return false;
 }
 
-// Joins every hole that can be bridged into the outline. A hole that no
-// outer vertex sees is retried after the others; once a whole round of
-// the remaining holes bridges nothing, they are left out.
-static void merge_holes(tri_polygon *outer) {
-  orient_tri_polygon(outer);
+void merge_plane_holes(plane_loop *outer) {
+  orient_plane_loop(outer);
+  if (!outer->next) return;
   int remaining = 0;
-  for (tri_polygon *hole = outer->next; hole; hole = hole->next) {
-    orient_tri_polygon(hole);
-    if (hole->counterclockwise == outer->counterclockwise) reverse_tri_polygon(hole);
+  for (plane_loop *hole = outer->next; hole; hole = hole->next) {
+    orient_plane_loop(hole);
+    if (hole->counterclockwise == outer->counterclockwise) reverse_plane_loop(hole);
     remaining++;
   }
-  for (tri_polygon *loop = outer; loop; loop = loop->next) close_ring(loop);
+  for (plane_loop *loop = outer; loop; loop = loop->next) close_ring(loop);
 
-  tri_polygon *holes = outer->next;
+  plane_loop *holes = outer->next;
   outer->next = nullptr;
   int failures = 0;
   while (holes && failures < remaining) {
-    tri_polygon *hole = holes;
+    plane_loop *hole = holes;
     if (bridge_hole(outer, holes)) {
       holes = hole->next;
       hole->count = 0;  // its vertices belong to the outline now
-      free_tri_polygon(hole);
+      free_plane_loop(hole);
       remaining--;
       failures = 0;
     } else if (hole->next) {
       holes = hole->next;
-      tri_polygon *tail = holes;
+      plane_loop *tail = holes;
       while (tail->next) tail = tail->next;
       tail->next = hole;
       hole->next = nullptr;
@@ -379,19 +308,18 @@ static void merge_holes(tri_polygon *outer) {
       failures++;
     }
   }
-  free_face_loops(holes);
+  free_plane_loops(holes);
   outer->last->next = nullptr;
 }
 
 // Ear clipping.
 
-// Cuts the ear (v, n, m) off the ring: the triangle goes in front of the
-// list and the convexity at v and m is judged again.
-static void cut_ear(tri_polygon *loop, tri_vertex *b, tri_vertex *v, triangle *&list) {
-  tri_vertex *n = v->next, *m = n->next;
-  triangle *t = new_triangle(v->vertex, n->vertex, m->vertex, loop->face);
-  t->next = list;
-  list = t;
+// Cuts the ear (v, n, m) off the ring: the triangle is appended and the
+// convexity at v and m is judged again.
+static void cut_ear(plane_loop *loop, plane_vertex *b, plane_vertex *v,
+                    std::vector<plane_triangle> &triangles) {
+  plane_vertex *n = v->next, *m = n->next;
+  triangles.push_back(plane_triangle{v->index, n->index, m->index});
   if (loop->first == n) loop->first = m;
   if (loop->last == n) loop->last = v;
   loop_vertex_records.give(n);
@@ -404,8 +332,8 @@ static void cut_ear(tri_polygon *loop, tri_vertex *b, tri_vertex *v, triangle *&
 
 enum class ear_rule { after_reflex, before_reflex, convex };
 
-static bool ear_shape(ear_rule rule, const tri_vertex *v, const tri_vertex *n,
-                      const tri_vertex *m) {
+static bool ear_shape(ear_rule rule, const plane_vertex *v, const plane_vertex *n,
+                      const plane_vertex *m) {
   switch (rule) {
     case ear_rule::after_reflex:
       return !v->convex && n->convex;
@@ -421,15 +349,15 @@ static bool ear_shape(ear_rule rule, const tri_vertex *v, const tri_vertex *n,
 // of the rule whose diagonal is not blocked; it stays at a vertex after a
 // cut and ends when it comes back to the last place it cut or started.
 // Returns whether it cut.
-static bool ear_pass(tri_polygon *loop, ear_rule rule, tri_vertex *&b, tri_vertex *&v,
-                     triangle *&list) {
+static bool ear_pass(plane_loop *loop, ear_rule rule, plane_vertex *&b, plane_vertex *&v,
+                     std::vector<plane_triangle> &triangles) {
   bool cut = false;
-  tri_vertex *stop = v;
+  plane_vertex *stop = v;
   while (loop->count > 3) {
-    tri_vertex *n = v->next, *m = n->next;
+    plane_vertex *n = v->next, *m = n->next;
     if (ear_shape(rule, v, n, m) && !diagonal_blocked(v, v, m) &&
         !vertex_inside_ear(loop, v, n, m)) {
-      cut_ear(loop, b, v, list);
+      cut_ear(loop, b, v, triangles);
       stop = v;
       cut = true;
     } else {
@@ -441,31 +369,39 @@ static bool ear_pass(tri_polygon *loop, ear_rule rule, tri_vertex *&b, tri_verte
   return cut;
 }
 
-// Cuts the single loop into triangles in front of the list. Ears next to
-// a reflex vertex are cut first, as long as any are found; then any
-// convex ear whose diagonal is clear, and back to the first kind; only
-// when none is left is the rest cut as a fan without tests (a face that
-// is not a simple polygon).
-static void clip_ears(tri_polygon *loop, triangle *&list) {
-  project_tri_polygon(loop);
-  orient_tri_polygon(loop);
+void clip_plane_ears(plane_loop *loop, std::vector<plane_triangle> &triangles) {
+  orient_plane_loop(loop);
   close_ring(loop);
-  tri_vertex *b = loop->last, *v = loop->first;
+  plane_vertex *b = loop->last, *v = loop->first;
   while (loop->count > 3) {
     bool cut;
     do {
-      cut = ear_pass(loop, ear_rule::after_reflex, b, v, list);
-      cut = ear_pass(loop, ear_rule::before_reflex, b, v, list) || cut;
+      cut = ear_pass(loop, ear_rule::after_reflex, b, v, triangles);
+      cut = ear_pass(loop, ear_rule::before_reflex, b, v, triangles) || cut;
     } while (cut && loop->count > 3);
-    if (loop->count > 3 && !ear_pass(loop, ear_rule::convex, b, v, list)) {
-      while (loop->count > 3) cut_ear(loop, b, v, list);
+    if (loop->count > 3 && !ear_pass(loop, ear_rule::convex, b, v, triangles)) {
+      while (loop->count > 3) cut_ear(loop, b, v, triangles);
     }
   }
-  tri_vertex *first = loop->first;
-  triangle *t =
-      new_triangle(first->vertex, first->next->vertex, first->next->next->vertex, loop->face);
-  t->next = list;
-  list = t;
+  plane_vertex *first = loop->first;
+  triangles.push_back(plane_triangle{first->index, first->next->index, first->next->next->index});
+  loop->last = first->next->next;
+  loop->last->next = nullptr;
+}
+
+bool plane_quad_concave_at_b_or_d(const vec2 p[4]) {
+  double area = 0;
+  for (int i = 0; i < 4; i++) {
+    vec2 a = p[i], b = p[(i + 1) % 4];
+    area += double(a.x) * b.y - double(b.x) * a.y;
+  }
+  if (area == 0) return false;
+  for (int corner : {1, 3}) {
+    vec2 in{p[corner].x - p[corner - 1].x, p[corner].y - p[corner - 1].y};
+    vec2 out{p[(corner + 1) % 4].x - p[corner].x, p[(corner + 1) % 4].y - p[corner].y};
+    if (cross_2d(in, out) * area < 0) return true;
+  }
+  return false;
 }
 
 // Faces.
@@ -474,6 +410,51 @@ static void push_triangle(triangle *&list, vertex *a, vertex *b, vertex *c, face
   triangle *t = new_triangle(a, b, c, f);
   t->next = list;
   list = t;
+}
+
+// The position of a point in the plane that a loop with normal n is
+// projected onto.
+static vec2 projected(vec3 p, int dropped) {
+  if (dropped == 2) return vec2{p.x, p.y};
+  if (dropped == 1) return vec2{p.x, p.z};
+  return vec2{p.y, p.z};
+}
+
+// One vertex per directed edge of the cycle: the edge's start.
+static plane_loop *make_cycle_loop(const cycle *c, int dropped) {
+  plane_loop *loop = new_plane_loop();
+  for (const directed_edge *d = c->directed_edges; d; d = d->next) {
+    vertex *v = d->orientation ? d->edge->first_vertex : d->edge->second_vertex;
+    add_plane_vertex(loop, int(face_vertices.size()), projected(vertex_position(v), dropped));
+    face_vertices.push_back(v);
+  }
+  return loop;
+}
+
+// The outline of a face followed by its holes, in the reverse of their
+// cycle order, projected by the face normal. A loop of fewer than three
+// vertices (a cycle whose edges collapsed) bounds nothing: a hole of that
+// kind is left out, and an outline of that kind gives no loops at all.
+static plane_loop *make_face_loops(const face *f) {
+  const cycle *outline = f->cycles;
+  if (!outline) return nullptr;
+  face_vertices.clear();
+  int dropped = projection_dropped_axis(f->geometry ? f->geometry->normal : vec3{0, 0, 0});
+  plane_loop *outer = make_cycle_loop(outline, dropped);
+  if (outer->count < 3) {
+    free_plane_loops(outer);
+    return nullptr;
+  }
+  for (const cycle *c = outline->next; c; c = c->next) {
+    plane_loop *hole = make_cycle_loop(c, dropped);
+    if (hole->count < 3) {
+      free_plane_loop(hole);
+      continue;
+    }
+    hole->next = outer->next;
+    outer->next = hole;
+  }
+  return outer;
 }
 
 // Whether the quad a, b, c, d lies in one plane and turns against its own
@@ -499,44 +480,49 @@ static bool planar_quad_concave_at_b_or_d(const vec3 p[4]) {
                  (double(p[i].z) - p[0].z) * n[2];
     if (std::fabs(off) > 1e-4 * size) return false;
   }
-  for (int corner : {1, 3}) {
-    vec3 in = vec3_subtract(p[corner], p[corner - 1]);
-    vec3 out = vec3_subtract(p[(corner + 1) % 4], p[corner]);
-    vec3 turn = vec3_cross(in, out);
-    if (turn.x * n[0] + turn.y * n[1] + turn.z * n[2] < 0) return true;
-  }
-  return false;
+  // Seen along the largest component of the normal the quad keeps its
+  // shape and its turns.
+  double ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
+  int dropped = az >= ax && az >= ay ? 2 : ay >= ax ? 1 : 0;
+  vec2 q[4];
+  for (int i = 0; i < 4; i++) q[i] = projected(p[i], dropped);
+  return plane_quad_concave_at_b_or_d(q);
 }
 
 // A quad a, b, c, d gives (a, b, c) and (c, d, a); one that is planar and
 // concave at b or d is split along b-d instead, as (b, c, d), (d, a, b).
-static void triangulate_quad(const tri_polygon *loop, triangle *&list) {
+static void triangulate_quad(const plane_loop *loop, face *f, triangle *&list) {
   vertex *q[4];
   vec3 p[4];
-  tri_vertex *v = loop->first;
+  const plane_vertex *v = loop->first;
   for (int i = 0; i < 4; i++, v = v->next) {
-    q[i] = v->vertex;
+    q[i] = face_vertices[std::size_t(v->index)];
     p[i] = vertex_position(q[i]);
   }
   int s = planar_quad_concave_at_b_or_d(p) ? 1 : 0;
-  push_triangle(list, q[(s + 2) % 4], q[(s + 3) % 4], q[s], loop->face);
-  push_triangle(list, q[s], q[(s + 1) % 4], q[(s + 2) % 4], loop->face);
+  push_triangle(list, q[(s + 2) % 4], q[(s + 3) % 4], q[s], f);
+  push_triangle(list, q[s], q[(s + 1) % 4], q[(s + 2) % 4], f);
 }
 
 static void triangulate_face(face *f, triangle *&list) {
-  tri_polygon *outer = make_face_loops(f);
+  plane_loop *outer = make_face_loops(f);
   if (!outer) return;
   if (!outer->next && outer->count == 3) {
-    tri_vertex *a = outer->first;
-    push_triangle(list, a->vertex, a->next->vertex, a->next->next->vertex, f);
+    plane_vertex *a = outer->first;
+    push_triangle(list, face_vertices[std::size_t(a->index)],
+                  face_vertices[std::size_t(a->next->index)],
+                  face_vertices[std::size_t(a->next->next->index)], f);
   } else if (!outer->next && outer->count == 4) {
-    triangulate_quad(outer, list);
+    triangulate_quad(outer, f, list);
   } else {
-    for (tri_polygon *loop = outer; loop; loop = loop->next) project_tri_polygon(loop);
-    if (outer->next) merge_holes(outer);
-    clip_ears(outer, list);
+    merge_plane_holes(outer);
+    face_triangles.clear();
+    clip_plane_ears(outer, face_triangles);
+    for (const plane_triangle &t : face_triangles)
+      push_triangle(list, face_vertices[std::size_t(t.a)], face_vertices[std::size_t(t.b)],
+                    face_vertices[std::size_t(t.c)], f);
   }
-  free_face_loops(outer);
+  free_plane_loops(outer);
 }
 
 triangle *triangulate_surface(surface *s) {

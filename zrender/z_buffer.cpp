@@ -7,6 +7,7 @@
 #include "base/console.h"
 #include "base/enum_names.h"
 #include "base/error_stops.h"
+#include "base/id_table.h"
 #include "base/record_blocks.h"
 #include "display/display.h"
 #include "zrender/z_pipeline.h"
@@ -18,22 +19,20 @@ const char *const parity_mode_names[] = {"no_parity", "set_parity", "not_parity"
 
 constexpr int empty_min = 32767;
 
-// The buffers of one kind: an id table (slots 1..16) and a free list of
-// closed records, which keep their ids.
+// The buffers of one kind, named by ids 1..16; a closed buffer's id is
+// handed out again before a new one.
 struct buffer_kind {
   const char *overflow;  // "Error - opened too many ..."
   const char *bad_id;    // "Error - invalid ... id"
   int element_size;
-  z_buffer *table[max_z_buffers + 1];
-  int count;
-  z_buffer *free_list;
+  id_table<z_buffer, max_z_buffers> ids;
   z_buffer *current;
 };
 
 buffer_kind depth_kind = {"Error - opened too many z buffers\n", "Error - invalid z buffer id\n",
-                          4, {}, 0, nullptr, nullptr};
+                          4, {}, nullptr};
 buffer_kind parity_kind = {"Error - opened too many parity buffers\n",
-                           "Error - invalid parity buffer id\n", 1, {}, 0, nullptr, nullptr};
+                           "Error - invalid parity buffer id\n", 1, {}, nullptr};
 
 record_list<z_buffer> buffer_records;
 record_pool<z_edge> edge_records;
@@ -89,15 +88,12 @@ void grow_dirty_by(float x, float y) {
 int open_buffer(buffer_kind &kind, int width, int height) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
-  z_buffer *b = kind.free_list;
-  if (b) {
-    kind.free_list = b->next;
-  } else {
-    if (kind.count >= max_z_buffers) buffer_stop(kind.overflow);
-    b = buffer_records.take();
-    b->id = ++kind.count;
+  z_buffer *b = buffer_records.take();
+  b->id = kind.ids.add(b);
+  if (b->id == 0) {
+    buffer_records.give(b);
+    buffer_stop(kind.overflow);
   }
-  kind.table[b->id] = b;
   b->next = nullptr;
   b->width = width;
   b->height = height;
@@ -120,8 +116,9 @@ int open_buffer(buffer_kind &kind, int width, int height) {
 }
 
 z_buffer *checked_buffer(buffer_kind &kind, int id) {
-  if (id < 1 || id > kind.count || !kind.table[id]) buffer_stop(kind.bad_id);
-  return kind.table[id];
+  z_buffer *b = kind.ids.at(id);
+  if (!b) buffer_stop(kind.bad_id);
+  return b;
 }
 
 void select_buffer(buffer_kind &kind, int id) {
@@ -139,9 +136,8 @@ void close_buffer(buffer_kind &kind, int id) {
   delete b->edge_table;
   b->edge_table = nullptr;
   if (kind.current == b) kind.current = nullptr;
-  kind.table[id] = nullptr;
-  b->next = kind.free_list;
-  kind.free_list = b;
+  kind.ids.remove(id);
+  buffer_records.give(b);
 }
 
 void clear_buffer(z_buffer *b) {
@@ -162,17 +158,12 @@ void clear_buffer(z_buffer *b) {
 // The records are forgotten with their blocks; their cells and edge
 // tables go back to the heap.
 void forget_buffers(buffer_kind &kind) {
-  for (z_buffer *&b : kind.table) {
-    if (b) {
-      delete[] b->depths;
-      delete[] b->parities;
-      delete b->edge_table;
-    }
-    b = nullptr;
-  }
-
-  kind.count = 0;
-  kind.free_list = nullptr;
+  kind.ids.each([](z_buffer *b) {
+    delete[] b->depths;
+    delete[] b->parities;
+    delete b->edge_table;
+  });
+  kind.ids.clear();
   kind.current = nullptr;
 }
 

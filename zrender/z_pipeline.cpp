@@ -72,7 +72,7 @@ void set_z_surface_vectors(vec3 u, vec3 v) {
   current_surface2 = v;
 }
 
-static void append_vertex(z_polygon *p, z_vertex *v) {
+void append_z_vertex(z_polygon *p, z_vertex *v) {
   v->next = nullptr;
   if (p->last)
     p->last->next = v;
@@ -90,13 +90,13 @@ void add_z_vertex(float x, float y, float z) {
   v->parametric = current_parametric;
   v->surface_vector1 = current_surface1;
   v->surface_vector2 = current_surface2;
-  append_vertex(current_z_polygon, v);
+  append_z_vertex(current_z_polygon, v);
 }
 
 void add_z_vertex_full(z_polygon *polygon, const z_vertex &values) {
   z_vertex *v = new_z_vertex();
   *v = values;
-  append_vertex(polygon, v);
+  append_z_vertex(polygon, v);
 }
 
 z_vertex *copy_z_vertex(const z_vertex *v) {
@@ -150,8 +150,7 @@ void free_z_polygons(z_polygon *&holder) {
   }
 }
 
-// Pixel coordinates held within int range.
-static int pixel_of(float v) {
+int z_pixel_of(float v) {
   const float limit = 1e9f;
   if (!(v > -limit)) return v != v ? 0 : int(-limit);
   return v < limit ? int(v) : int(limit);
@@ -162,9 +161,10 @@ void draw_z_polygons(const z_polygon *chain) {
     const z_vertex *first = p->first;
     if (!first) continue;
     display_set_color(first->color.x, first->color.y, first->color.z);
-    display_move_to(pixel_of(first->x), pixel_of(first->y));
-    for (const z_vertex *v = first->next; v; v = v->next) display_line_to(pixel_of(v->x), pixel_of(v->y));
-    display_line_to(pixel_of(first->x), pixel_of(first->y));
+    display_move_to(z_pixel_of(first->x), z_pixel_of(first->y));
+    for (const z_vertex *v = first->next; v; v = v->next)
+      display_line_to(z_pixel_of(v->x), z_pixel_of(v->y));
+    display_line_to(z_pixel_of(first->x), z_pixel_of(first->y));
   }
 }
 

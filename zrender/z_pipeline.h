@@ -68,6 +68,8 @@ void set_z_surface_vectors(vec3 u, vec3 v);
 
 // Appends a vertex with the current values to the current polygon.
 void add_z_vertex(float x, float y, float z);
+// Links the vertex record itself at the end of the polygon and counts it.
+void append_z_vertex(z_polygon *p, z_vertex *v);
 // Appends a copy of every field of values but its link.
 void add_z_vertex_full(z_polygon *polygon, const z_vertex &values);
 z_vertex *copy_z_vertex(const z_vertex *v);
@@ -83,6 +85,10 @@ void free_z_polygon(z_polygon *&holder);
 // Frees the whole chain from the holder.
 void free_z_polygons(z_polygon *&holder);
 void free_z_vertex(z_vertex *&holder);
+
+// A pixel coordinate truncated from a vertex coordinate, held within int
+// range (not a number gives 0).
+int z_pixel_of(float v);
 
 // Outlines every polygon of the chain that has vertices in the colour of
 // its first vertex, without a z buffer (pixel x and y truncated).
