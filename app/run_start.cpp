@@ -9,6 +9,7 @@
 #include "display/trans2d.h"
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
+#include "prims/anim.h"
 #include "prims/eval_prims.h"
 #include "prims/register_prims.h"
 #include "scene/attributes.h"
@@ -34,6 +35,8 @@
 #include "scene/viewing.h"
 #include "scene/volumes.h"
 #include "scene/xform_b_rep.h"
+#include "zrender/z_buffer.h"
+#include "zrender/z_pipeline.h"
 
 namespace {
 // Modules whose reset lives in more than one file here.
@@ -82,7 +85,7 @@ const run_reset run_resets[] = {
     {"geometry", init_geometry},
     {"meshes", reset_mesh_counts},
     {"primitive b_reps", reset_prim_b_reps},
-    {"anim", nullptr},                  // object and picture id stacks
+    {"anim", init_anim},
     {"raytrace", reset_ray_objects},
     {"precalc", nullptr},               // its precalculated data
     {"viewing", init_viewing},
@@ -95,8 +98,8 @@ const run_reset run_resets[] = {
     {"lighting", init_lighting},
     {"coords", reset_coords},           // eye and projection with the shaded point
     {"shading", nullptr},               // the shader state stack
-    {"z_pipeline", nullptr},            // the polygon pipeline
-    {"z_buffer", nullptr},              // z and parity buffers
+    {"z_pipeline", init_z_pipeline},
+    {"z_buffer", init_z_buffers},
     {"pipeline lists", nullptr},        // the render driver's lists
     {"scan", nullptr},                  // scan loops and buffers
     {"supersampling", nullptr},         // supersampling
@@ -113,5 +116,6 @@ void reset_run_modules() {
 
 void register_run_start() {
   set_run_resets_hook(reset_run_modules);
+  set_object_decl_walks({first_unreachable_object, next_unreachable_object, nullptr, nullptr});
   register_prims();
 }

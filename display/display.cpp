@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/console.h"
+#include "base/id_table.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "display/picture_geometry.h"
@@ -17,10 +18,7 @@ constexpr int max_display_windows = 64;
 constexpr uint32_t background_bit = 0x01000000;
 
 record_list<display_window> window_records;
-display_window *window_table[max_display_windows + 1];
-int window_count = 0;  // ids handed out
-int free_ids[max_display_windows];
-int free_id_count = 0;
+id_table<display_window, max_display_windows> windows;
 display_window *current = nullptr;
 
 int current_hold = 0, current_no_screen = 0, current_no_buffer = 1;
@@ -230,8 +228,7 @@ void bad_window_id() {
 void release_window(display_window *w) {
   free_buffer(w->main);
   free_buffer(w->overlay);
-  window_table[w->id] = nullptr;
-  free_ids[free_id_count++] = w->id;
+  windows.remove(w->id);
   window_records.give(w);
 }
 
@@ -251,15 +248,12 @@ void unpack_display_color(uint32_t word, float *r, float *g, float *b) {
 void init_display() {
   reset_picture_geometry();
   init_video();
-  for (int id = 1; id <= window_count; id++) {
-    if (!window_table[id]) continue;
-    free_buffer(window_table[id]->main);
-    free_buffer(window_table[id]->overlay);
-    window_table[id] = nullptr;
-  }
+  windows.each([](display_window *w) {
+    free_buffer(w->main);
+    free_buffer(w->overlay);
+  });
+  windows.clear();
   window_records.reset();
-  window_count = 0;
-  free_id_count = 0;
   current = nullptr;
   current_hold = 0;
   current_no_screen = 0;
@@ -273,18 +267,12 @@ int display_open(const char *title, int width, int height, int centre_x, int cen
     console_printf("        width and height must be 1 to %d\n", max_picture_size);
     fatal_exit();
   }
-  int id;
-  if (free_id_count > 0) {
-    id = free_ids[--free_id_count];
-  } else {
-    if (window_count == max_display_windows) {
-      console_printf("Error - opened too many windows\n");
-      tsl_exit(1);
-    }
-    id = ++window_count;
-  }
   display_window *w = window_records.take();
-  window_table[id] = w;
+  int id = windows.add(w);
+  if (id == 0) {
+    console_printf("Error - opened too many windows\n");
+    tsl_exit(1);
+  }
   w->id = id;
   w->width = width;
   w->height = height;
@@ -308,7 +296,7 @@ int display_open(const char *title, int width, int height, int centre_x, int cen
 }
 
 display_window *find_display_window(int id) {
-  return id >= 1 && id <= window_count ? window_table[id] : nullptr;
+  return windows.at(id);
 }
 
 void display_select(int id) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/console.h"
+#include "base/id_table.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "base/run_options.h"
@@ -28,10 +29,7 @@ constexpr picture_rect empty_rect = {32767, 32767, -32768, -32768};
 constexpr std::chrono::milliseconds present_interval(16);
 
 record_list<picture_window> window_records;
-picture_window *window_table[max_picture_windows + 1];
-int window_count = 0;  // ids handed out
-int free_ids[max_picture_windows];
-int free_id_count = 0;
+id_table<picture_window, max_picture_windows> windows;
 picture_window *current = nullptr;
 
 int default_hold = 0, default_dither = 0, default_dithered_fills = 0;
@@ -238,8 +236,7 @@ bool present_due() {
 }
 
 void present_all_pending() {
-  for (int id = 1; id <= window_count; id++)
-    if (window_table[id]) present_pending(*window_table[id]);
+  windows.each([](picture_window *w) { present_pending(*w); });
   last_present = std::chrono::steady_clock::now();
 }
 
@@ -250,9 +247,11 @@ void pump_hook(bool before_wait) {
 // --- the window procedure
 
 picture_window *window_of(unsigned long x_window) {
-  for (int id = 1; id <= window_count; id++)
-    if (window_table[id] && window_table[id]->window == x_window) return window_table[id];
-  return nullptr;
+  picture_window *found = nullptr;
+  windows.each([&](picture_window *w) {
+    if (!found && w->window == x_window) found = w;
+  });
+  return found;
 }
 
 // A picture window went away: the run ends at the next poll, or at once
@@ -311,16 +310,14 @@ void free_window(picture_window *w) {
 }  // namespace
 
 void init_video() {
-  for (int id = 1; id <= window_count; id++)
-    if (window_table[id]) free_window(window_table[id]);
+  windows.each(free_window);
+  windows.clear();
   window_records.reset();
-  for (picture_window *&slot : window_table) slot = nullptr;
-  window_count = 0;
-  free_id_count = 0;
   current = nullptr;
   current_picture_window_id = 0;
   default_hold = default_dither = default_dithered_fills = 0;
   palette_mode = false;
+  palette_made = false;
   pattern_made = false;
   int width, height;
   if (platform_screen_size(&width, &height)) {
@@ -344,18 +341,12 @@ int open_picture_window(const char *, int width, int height, int centre_x, int c
     if (!palette_made) make_palette();
     palette_mode = true;
   }
-  int id;
-  if (free_id_count > 0) {
-    id = free_ids[--free_id_count];
-  } else {
-    if (window_count == max_picture_windows) {
-      console_printf("Error - opened too many windows\n");
-      tsl_exit(1);
-    }
-    id = ++window_count;
-  }
   picture_window *w = window_records.take();
-  window_table[id] = w;
+  int id = windows.add(w);
+  if (id == 0) {
+    console_printf("Error - opened too many windows\n");
+    tsl_exit(1);
+  }
   w->id = id;
   w->width = width;
   w->height = height;
@@ -386,7 +377,7 @@ int open_picture_window(const char *, int width, int height, int centre_x, int c
 }
 
 picture_window *find_picture_window(int id) {
-  return id >= 1 && id <= window_count ? window_table[id] : nullptr;
+  return windows.at(id);
 }
 
 void select_picture_window(int id) {
@@ -408,8 +399,7 @@ void close_picture_window(int id) {
     current_picture_window_id = 0;
   }
   free_window(w);
-  window_table[id] = nullptr;
-  free_ids[free_id_count++] = id;
+  windows.remove(id);
   window_records.give(w);
 }
 

@@ -19,7 +19,12 @@
 #include "display/display.h"
 #include "display/image_files.h"
 #include "display/picture_geometry.h"
+#include "prims/trans_prims.h"
+#include "scene/geometry.h"
+#include "scene/stacks.h"
 #include "scene/state_vars.h"
+
+int32_t requested_width = 640, requested_height = 480;
 
 namespace {
 void check_version(float version) {
@@ -70,11 +75,10 @@ const copied_variable<vec3> vector_variables[] = {
     {right_color_index, &right_color},
 };
 const copied_variable<int32_t> integer_variables[] = {
-    {width_index, &picture_width},
-    {height_index, &picture_height},
+    {width_index, &requested_width},
+    {height_index, &requested_height},
     {h_center_index, &h_center},
     {v_center_index, &v_center},
-    {facets_index, &facets},
     {max_reflections_index, &max_reflections},
     {max_refractions_index, &max_refractions},
     {supersampling_index, &supersampling},
@@ -110,6 +114,22 @@ void assign_enum(E &target, int (*map)(int), int g, const char *name) {
   target = E(mapped_value(map, get_slot_integer(g), name));
 }
 
+// Sets one attribute of the top of object_attributes_stack.
+template <class V>
+void change_attributes(void (*set)(attributes &, V), V value) {
+  attributes a = top_attributes(object_attributes_stack);
+  set(a, value);
+  set_top_attributes(object_attributes_stack, a);
+}
+
+unsigned char flag_of(int g) { return get_slot_boolean(g) ? 1 : 0; }
+
+void change_trans(vec3 trans::*member, vec3 value) {
+  trans t = top_trans(current_trans_stack());
+  t.*member = value;
+  set_top_trans(current_trans_stack(), t);
+}
+
 }  // namespace
 
 void assign_prim_state(int g) {
@@ -119,15 +139,31 @@ void assign_prim_state(int g) {
     case version_index: check_version(get_slot_scalar(g)); return;
     case projection_index: assign_enum(projection, map_projection, g, "projection"); return;
     case coord_system_index: assign_enum(coord_system, map_coord_system, g, "coord_system"); return;
-    // The attributes of the object being built take these too once the
-    // object attribute stack exists; the render state takes them now.
-    case render_mode_index: assign_enum(render_mode, map_render_mode, g, "render_mode"); return;
-    case edge_mode_index: assign_enum(edge_mode, map_edge_mode, g, "edge_mode"); return;
-    case shading_index: assign_enum(shading, map_shading, g, "shading"); return;
-    case color_index:
-    case shadows_index:
-    case reflections_index:
-    case refractions_index: return;
+    // The render state and the attributes of the object being built.
+    case render_mode_index:
+      assign_enum(render_mode, map_render_mode, g, "render_mode");
+      change_attributes(set_render_mode_attribute, int(render_mode));
+      return;
+    case edge_mode_index:
+      assign_enum(edge_mode, map_edge_mode, g, "edge_mode");
+      change_attributes(set_edge_mode_attribute, int(edge_mode));
+      return;
+    case shading_index:
+      assign_enum(shading, map_shading, g, "shading");
+      change_attributes(set_shading_attribute, int(shading));
+      return;
+    case color_index: change_attributes(set_color_attribute, get_slot_vector(g)); return;
+    case shadows_index: change_attributes(set_shadows_attribute, flag_of(g)); return;
+    case reflections_index: change_attributes(set_reflections_attribute, flag_of(g)); return;
+    case refractions_index: change_attributes(set_refractions_attribute, flag_of(g)); return;
+    case facets_index:
+      // Below 0 is neither ray tracing nor a tessellation.
+      if (get_slot_integer(g) < 0) {
+        console_printf("Error - facets must be 0 or more\n");
+        fatal_exit();
+      }
+      facets = get_slot_integer(g);
+      return;
     case scanning_index: assign_enum(scanning, map_scanning, g, "scanning"); return;
     case double_buffer_index: display_set_hold(get_slot_boolean(g) ? 1 : 0); return;
     case cursor_index:
@@ -144,12 +180,11 @@ void assign_prim_state(int g) {
       if (current_frame_number == 0) set_slot_value(g, make_integer_value(starting_frame));
       current_frame_number = get_slot_integer(g);
       return;
-    // The current transformation takes these once the object and
-    // shader transformation stacks exist.
-    case origin_index:
-    case x_axis_index:
-    case y_axis_index:
-    case z_axis_index: return;
+    // One vector of the top of the current transformation stack.
+    case origin_index: change_trans(&trans::origin, get_slot_vector(g)); return;
+    case x_axis_index: change_trans(&trans::X_axis, get_slot_vector(g)); return;
+    case y_axis_index: change_trans(&trans::Y_axis, get_slot_vector(g)); return;
+    case z_axis_index: change_trans(&trans::Z_axis, get_slot_vector(g)); return;
     default:
       if (index >= sphere_color_index && index <= volume_color_index) {
         kind_colors[index - sphere_color_index + 1] = get_slot_vector(g);

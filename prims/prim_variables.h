@@ -10,6 +10,12 @@
 // The version of kepl_prims this executable reads.
 constexpr float kepl_prims_version = 1.6f;
 
+#include <cstdint>
+
+// The size that the program asks of new picture windows (width, height);
+// the current window's own size is picture_width and picture_height.
+extern int32_t requested_width, requested_height;
+
 // Performs the effect of a new value stored at the global offset of a
 // built-in state variable (version check, render state, colours): the
 // run time's hook after every store into a built-in variable.

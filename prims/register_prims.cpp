@@ -2,10 +2,14 @@
 
 #include "prims/eval_prims.h"
 #include "prims/image_prims.h"
+#include "prims/object_units.h"
 #include "prims/prim_variables.h"
+#include "prims/trans_prims.h"
 
 void register_prims() {
   register_prim_variables();
   register_prim_functions();
   register_image_prims();
+  register_trans_prims();
+  register_object_units();
 }

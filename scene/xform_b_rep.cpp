@@ -1,10 +1,15 @@
 // Per-object work arrays of a surface being drawn.
 #include "scene/xform_b_rep.h"
 
+#include <cmath>
 #include <cstddef>
 #include <new>
 
 #include "base/error_stops.h"
+#include "base/trans.h"
+#include "scene/bounds.h"
+#include "scene/coord_axes.h"
+#include "scene/project.h"
 
 namespace {
 
@@ -122,7 +127,112 @@ void load_face_data(const topology *t) {
   }
 }
 
-point_data &point_data_of(const point *p) { return points.records[p->id]; }
-vertex_data &vertex_data_of(const vertex *v) { return vertices.records[v->id]; }
-edge_data &edge_data_of(const edge *e) { return edges.records[e->id]; }
-face_data &face_data_of(const face *f) { return faces.records[f->id]; }
+// A renderer that reads an array it did not load (or loaded for a smaller
+// surface) stops here instead of reading past the records.
+template <class T>
+static T &record_at(work_array<T> &array, int id) {
+  if (id < 0 || id >= array.count) error_stop("Error - work array read outside its loaded records\n");
+  return array.records[id];
+}
+
+point_data &point_data_of(const point *p) { return record_at(points, p->id); }
+vertex_data &vertex_data_of(const vertex *v) { return record_at(vertices, v->id); }
+edge_data &edge_data_of(const edge *e) { return record_at(edges, e->id); }
+face_data &face_data_of(const face *f) { return record_at(faces, f->id); }
+
+void transform_point_data(trans t) {
+  for (int i = 0; i < points.count; i++) {
+    point_data &d = points.records[i];
+    vec3 p{d.x, d.y, d.z};
+    xform_point(p, t);
+    d.x = p.x, d.y = p.y, d.z = p.z;
+  }
+}
+
+void transform_vertex_normals(trans t) {
+  trans n = normal_trans(t);
+  for (int i = 0; i < vertices.count; i++) {
+    vec3 &normal = vertices.records[i].normal;
+    xform_vector(normal, n);
+    normal = vec3_normalize(normal);
+  }
+}
+
+void transform_vertex_surface_vectors(trans t) {
+  trans n = normal_trans(t);
+  for (int i = 0; i < vertices.count; i++) {
+    xform_vector(vertices.records[i].surface_vector_1, n);
+    xform_vector(vertices.records[i].surface_vector_2, n);
+  }
+}
+
+void transform_face_normals(trans t) {
+  trans n = normal_trans(t);
+  for (int i = 0; i < faces.count; i++) {
+    vec3 &normal = faces.records[i].normal;
+    xform_vector(normal, n);
+    normal = vec3_normalize(normal);
+  }
+}
+
+void project_point_data_2d() {
+  for (int i = 0; i < points.count; i++) {
+    point_data &d = points.records[i];
+    project_point(vec3{d.x, d.y, d.z}, d.screen_x, d.screen_y);
+  }
+}
+
+void project_point_data_3d() {
+  for (int i = 0; i < points.count; i++) {
+    point_data &d = points.records[i];
+    vec3 q = project_point_depth(vec3{d.x, d.y, d.z});
+    d.projected_x = q.x, d.projected_y = q.y, d.depth = q.z;
+  }
+}
+
+// The object-space position of a point on the face: the first point of
+// the edge that its outer cycle's first directed edge uses.
+static bool face_point(const face *f, vec3 &p) {
+  if (!f->cycles || !f->cycles->directed_edges) return false;
+  const point_geometry *g = f->cycles->directed_edges->edge->first_vertex->point->geometry;
+  p = vec3{g->x, g->y, g->z};
+  return true;
+}
+
+// Front-facing when the dot product is below 0 or not a number.
+static unsigned char facing(float dot) { return std::isnan(dot) || dot < 0 ? 1 : 0; }
+
+void mark_front_faces_perspective(surface *s, trans t) {
+  coord_axes axes = make_coord_axes(t);
+  vec3 eye_point = vec3_zero;
+  axes_unxform_point(eye_point, axes);
+  if (extent_contains(unit_extent_box, eye_point)) return;
+  for (face *f = s->topology->faces; f; f = f->next) {
+    vec3 p;
+    if (!face_point(f, p)) continue;
+    float dot = vec3_dot(vec3_subtract(p, eye_point), f->geometry->normal);
+    face_data_of(f).front_facing = facing(dot);
+  }
+}
+
+void mark_front_faces_parallel(surface *s, trans t) {
+  coord_axes axes = make_coord_axes(t);
+  vec3 d = vec3_y;
+  axes_unxform_vector(d, axes);
+  for (face *f = s->topology->faces; f; f = f->next)
+    face_data_of(f).front_facing = facing(vec3_dot(d, f->geometry->normal));
+}
+
+void mark_silhouette_edges(surface *s) {
+  for (edge *e = s->topology->edges; e; e = e->next) {
+    edge_data &d = edge_data_of(e);
+    d.silhouette = 0;
+    const face_ref *first = e->face_refs;
+    if (!first || !first->next) continue;
+    bool a = face_data_of(first->face).front_facing, b = face_data_of(first->next->face).front_facing;
+    if (a == b) continue;
+    d.silhouette = 1;
+    point_data_of(e->first_vertex->point).silhouette = 1;
+    point_data_of(e->second_vertex->point).silhouette = 1;
+  }
+}

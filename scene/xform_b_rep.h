@@ -7,6 +7,7 @@
 // and face is pointed at its record of the geometry's lists.
 #pragma once
 
+#include "base/trans.h"
 #include "scene/b_rep.h"
 
 struct point_data {
@@ -69,8 +70,29 @@ void load_vertex_data(const topology *t);
 void load_edge_data(const topology *t);
 void load_face_data(const topology *t);
 
-// The work record of an element.
+// The work record of an element; an id beyond the loaded count stops the
+// run.
 point_data &point_data_of(const point *p);
 vertex_data &vertex_data_of(const vertex *v);
 edge_data &edge_data_of(const edge *e);
 face_data &face_data_of(const face *f);
+
+// Positions, normals (renormalised) and surface vectors (not) through t;
+// normals and surface vectors by its normal transformation.
+void transform_point_data(trans t);
+void transform_vertex_normals(trans t);
+void transform_vertex_surface_vectors(trans t);
+void transform_face_normals(trans t);
+// Every point's integer pixel, or its float pixel and depth.
+void project_point_data_2d();
+void project_point_data_3d();
+
+// t carries the object's frame to camera coordinates. A face is front-
+// facing when it turns towards the eye (perspective: from the eye to a
+// point of the face; parallel: along the view direction); an eye inside
+// the unit box leaves every face front-facing.
+void mark_front_faces_perspective(surface *s, trans t);
+void mark_front_faces_parallel(surface *s, trans t);
+// An edge between a front-facing and a back-facing face (the first two of
+// its list) is a silhouette edge; its end points are marked too.
+void mark_silhouette_edges(surface *s);

@@ -460,12 +460,15 @@ void exec_procedure_call(ast_node *call) {
   unit_not_available("object", unit);
 }
 
+// The picture runs through the scene layer's hook; afterwards an anim
+// moves on to its next frame.
 [[gnu::noinline]] void exec_picture_call(ast_node *call) {
-  if (picture_stmt_hook) {
-    picture_stmt_hook(call);
-    return;
-  }
-  unit_not_available("picture", called_unit(call_callee(call)));
+  ast_node *unit = called_unit(call_callee(call));
+  if (!picture_stmt_hook) unit_not_available("picture", unit);
+  picture_stmt_hook(call);
+  if (animating) current_frame_number++;
+  set_slot_value(prim_offset(frame_number_index), make_integer_value(current_frame_number));
+  free_nested_insts(unit);
 }
 
 [[gnu::noinline]] void exec_anim_call(ast_node *call) {

@@ -230,8 +230,8 @@ const program_case run_time_errors_cases[] = {
      "        except in shaders which may be invoked\n"
      "        only by the renderer.\n"},
     {"a built-in procedure whose module is missing",
-     main_program("", "  rotate 90 about 0 0 1;\n"), 255,
-     "Error - the built-in rotate can not run\n" + not_available},
+     main_program("", "  set_distance 1;\n"), 255,
+     "Error - the built-in set_distance can not run\n" + not_available},
     {"a built-in function whose module is missing",
      main_program("  vector p = location in world_coords;\n", ""), 255,
      "Error - the built-in location can not run\n" + not_available},

@@ -203,9 +203,9 @@ const run_case unit_calls_and_parameters_cases[] = {
      255, "Error - unit calls nested too deeply\n"},
     {"an anim runs its body",
      "do film;\nanim film is writeln 'frames'; end;\n", "", 0, "frames\n"},
-    {"a picture stops until pictures can be rendered",
-     "do pic;\nobject thing is end;\npicture pic is thing; end;\n", "", 255,
-     "Error - the picture pic can not run\n        in this version of tsl.\n"},
+    {"a picture runs its body headless",
+     "do pic;\nobject thing is writeln 'thing'; end;\n"
+     "picture pic with show_pictures = false; is thing; end;\n", "", 0, "thing\n"},
 };
 CASE_TABLE(Interpreter, UnitCallsAndParameters, unit_calls_and_parameters_cases, check_run);
 

@@ -479,6 +479,44 @@ TEST_F(Display, ClearsFillOnlyWhatMayDiffer) {
   fill_is(0, 0, 19, 9);
 }
 
+TEST_F(PaletteDisplay, TwoWindowsKeepTheirOwnPixels) {
+  int a = display_open("a", 12, 9, 100, 100);
+  set_window_dither(0);
+  display_set_color(1, 0, 0);
+  display_clear();
+  int b = display_open("b", 7, 5, 300, 100);
+  display_set_color(0, 0, 1);
+  display_clear();
+  display_set_color(1, 1, 1);
+  display_plot(6, 4);  // the last row and column
+  display_plot(0, 0);
+  int pa = find_display_window(a)->picture_window_id, pb = find_display_window(b)->picture_window_id;
+  EXPECT_EQ(index_at(pb, 6, 4), 225);
+  EXPECT_EQ(index_at(pb, 5, 4), 10 + 5);  // the clear's blue is kept around the plot
+  EXPECT_EQ(index_at(pb, 6, 3), 10 + 5);
+  EXPECT_EQ(index_at(pa, 0, 0), 10 + 36 * 5);
+  EXPECT_EQ(index_at(pa, 11, 8), 10 + 36 * 5);
+}
+
+TEST_F(Display, HeldWindowsRefreshOnlyAtFlush) {
+  display_set_hold(1);
+  int id = open_cleared(10, 10, 0, 0, 0);
+  picture_window *w = find_picture_window(find_display_window(id)->picture_window_id);
+  display_set_color(1, 1, 1);
+  display_plot(4, 4);
+  display_update();
+  EXPECT_LT(w->pending.x1, w->pending.x0);  // nothing to show yet
+  display_flush();
+  EXPECT_EQ(w->pending.x0, 0);  // the clear and the plot
+  EXPECT_EQ(w->pending.x1, 9);
+  display_set_hold(0);
+  w->pending = {32767, 32767, -32768, -32768};
+  display_plot(2, 3);
+  display_update();
+  EXPECT_EQ(w->pending.x0, 2);
+  EXPECT_EQ(w->pending.y1, 3);
+}
+
 TEST(InputTables, KeysAndCharactersOutsideTheTables) {
   EXPECT_FALSE(platform_key_down(300));
   EXPECT_FALSE(platform_key_down(256));

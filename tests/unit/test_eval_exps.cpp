@@ -14,6 +14,8 @@
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
 #include "display/picture_geometry.h"
+#include "prims/prim_variables.h"
+#include "scene/geometry.h"
 #include "scene/state_vars.h"
 #include "test_support.h"
 
@@ -368,6 +370,9 @@ class PrimVariables : public ::testing::Test {
     register_prims();
     reset_state_vars();
     reset_picture_geometry();
+    init_trans();
+    init_attributes();
+    init_geometry();
     reserve_slots(prim_index_count);
   }
   // Stores the value into the built-in of the index and assigns it.
@@ -396,8 +401,8 @@ TEST_F(PrimVariables, CopiesValuesIntoTheRenderState) {
   EXPECT_EQ(roll, 15);
   EXPECT_EQ(projection, orthographic);
   EXPECT_EQ(coord_system, left_handed);
-  EXPECT_EQ(picture_width, 320);
-  EXPECT_EQ(picture_height, 200);
+  EXPECT_EQ(requested_width, 320);
+  EXPECT_EQ(requested_height, 200);
   EXPECT_EQ(render_mode, hidden_line);
   EXPECT_EQ(scanning, random_scan);
   EXPECT_EQ(facets, 0);

@@ -1,0 +1,150 @@
+// Object, picture and shape statements, and the shaders bound to them.
+#include "prims/object_units.h"
+
+#include "base/error_stops.h"
+#include "lang/core/stacks.h"
+#include "lang/core/syntax_tree.h"
+#include "lang/run/eval_exps.h"
+#include "lang/run/inst_cache.h"
+#include "lang/run/interpreter.h"
+#include "lang/run/params.h"
+#include "prims/anim.h"
+#include "prims/interp_objs.h"
+#include "prims/pictures.h"
+#include "prims/trans_prims.h"
+#include "scene/geometry.h"
+#include "scene/stacks.h"
+
+namespace {
+// The three stacks of the object being built, one level deeper or back.
+void push_scene_stacks() {
+  current_trans_kind = trans_object;
+  push_trans(object_trans_stack);
+  push_trans(shader_trans_stack);
+  push_attributes(object_attributes_stack);
+  publish_stack_vars();
+}
+void pop_scene_stacks() {
+  current_trans_kind = trans_object;
+  pop_trans(object_trans_stack);
+  pop_trans(shader_trans_stack);
+  pop_attributes(object_attributes_stack);
+  publish_stack_vars();
+}
+
+// The shaders that an object statement names become the top attributes'
+// shaders: copies of the calls, held while the statement runs. A first
+// shader whose returned value has an initial value also gives the colour.
+void bind_object_shaders(const ast_node *call, attributes &bound) {
+  bound = attributes{};
+  const stmt_data *data = call_data(call);
+  if (!data) return;
+  attributes top = top_attributes(object_attributes_stack);
+  if (data->first_shader) {
+    ast_node *shader = copy_ast(data->first_shader);
+    set_shader_attribute(top, shader);
+    set_shader_attribute(bound, shader);
+    set_top_attributes(object_attributes_stack, top);
+    shader_binding_only = 1;
+    shader_colour_known = 1;
+    renderer_active = true;
+    stack_value colour = eval_exp(shader);
+    renderer_active = false;
+    shader_binding_only = 0;
+    top = top_attributes(object_attributes_stack);
+    if (shader_colour_known) set_color_attribute(top, colour.vector_);
+    shader_colour_known = 0;
+  }
+  if (data->second_shader) {
+    ast_node *shader = copy_ast(data->second_shader);
+    set_second_shader_attribute(top, shader);
+    set_second_shader_attribute(bound, shader);
+  }
+  hold_shader_trees(bound);
+  set_top_attributes(object_attributes_stack, top);
+  publish_attribute_vars();
+}
+
+// Whether calls of the unit may reuse a declaration made for equal
+// arguments: only objects whose parameters are all plain values.
+bool cacheable(const ast_node *unit) {
+  const decl_data *data = unit_data(unit);
+  return unit->kind == node_kind::object_decl && !data->has_array_param &&
+         !data->has_return_param;
+}
+
+// Runs the unit's body as a new definition in a frame of its own.
+object_decl *define_object(ast_node *unit) {
+  decl_data *data = unit_data(unit);
+  current_trans_kind = trans_object;
+  push_trans(object_trans_stack);
+  set_top_trans(object_trans_stack, identity_trans);
+  push_trans(shader_trans_stack);
+  set_top_trans(shader_trans_stack, identity_trans);
+  push_attributes(object_attributes_stack);
+  set_top_attributes(object_attributes_stack, default_attributes);
+  publish_stack_vars();
+  object_decl *decl = begin_object_def(unit_name(unit));
+  exec_stmts(unit_body(unit));
+  decl->serial = data->serial;
+  if (cacheable(unit)) add_inst(data->serial, data->param_slots, decl);
+  end_object_def();
+  pop_scene_stacks();
+  return decl;
+}
+
+// The object call proper, inside the unit's bound frame: a shape or
+// light statement, else the declaration (cached or new) instanced at the
+// current transformation.
+void exec_object_call(ast_node *unit) {
+  if (int g = builtin_unit_offset(unit)) {
+    exec_prim_statement(g);
+    return;
+  }
+  if (unit->kind != node_kind::object_decl && unit->kind != node_kind::picture_decl)
+    CASE_NOT_HANDLED();
+  const decl_data *data = unit_data(unit);
+  object_decl *decl = cacheable(unit) ? find_inst(data->serial, data->param_slots) : nullptr;
+  if (!decl) decl = define_object(unit);
+  trans placed = decl->frame;
+  xform_trans(placed, top_trans(object_trans_stack));
+  set_top_trans(object_trans_stack, placed);
+  publish_trans_vars();
+  add_object_instance(decl, placed);
+}
+}  // namespace
+
+void exec_object_stmt(ast_node *call) {
+  push_scene_stacks();
+  attributes bound;
+  bind_object_shaders(call, bound);
+  ast_node *unit = bind_call_args(call);
+  exec_stmts(unit_decls(unit));
+  exec_object_call(unit);
+  exec_stmts(call_returns(call));
+  pop_frame();
+  pop_scene_stacks();
+  release_shader_trees(bound);
+  free_nested_insts(unit);
+}
+
+void exec_picture_stmt(ast_node *call) {
+  ast_node *picture = called_unit(call_callee(call));
+  decl_data *data = unit_data(picture);
+  data->call_count++;
+  enter_picture_id(data->picture_serial);
+  push_scene_stacks();
+  ast_node *unit = bind_call_args(call);
+  begin_picture(unit);
+  exec_stmts(unit_decls(unit));
+  exec_object_call(unit);
+  mark_reachable_objects();
+  clear_inst_cache();
+  end_picture(unit);
+  free_unreachable_objects();
+  exec_stmts(call_returns(call));
+  pop_frame();
+  pop_scene_stacks();
+}
+
+void register_object_units() { set_unit_stmt_hooks(exec_object_stmt, exec_picture_stmt); }

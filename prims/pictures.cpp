@@ -1,0 +1,155 @@
+// Picture flow around a picture unit.
+//
+// The renderers, their buffers and databases, the clip pyramid and the
+// antialiasing frame come with their own modules; until a module exists
+// its step here does nothing and the picture shows its background.
+#include "prims/pictures.h"
+
+#include <string>
+
+#include "base/error_stops.h"
+#include "base/trans.h"
+#include "base/vectors.h"
+#include "display/display.h"
+#include "display/image_files.h"
+#include "display/logo.h"
+#include "display/picture_geometry.h"
+#include "lang/core/syntax_tree.h"
+#include "lang/run/eval_exps.h"
+#include "lang/run/interpreter.h"
+#include "lang/run/params.h"
+#include "prims/prim_variables.h"
+#include "scene/eye.h"
+#include "scene/geometry.h"
+#include "scene/lighting.h"
+#include "scene/project.h"
+#include "scene/stacks.h"
+#include "scene/state_vars.h"
+
+namespace {
+bool is_color(vec3 c, float v) { return c.x == v && c.y == v && c.z == v; }
+
+bool shaded_mode() { return render_mode == shaded || render_mode == hidden_line; }
+
+// Steps that later modules fill: the line and z pipelines' clip pyramid,
+// the antialiasing frame, the renderers' buffers, the ray tracer's
+// database, previews and screen bins.
+void init_clip_pyramid() {}
+void begin_antialias_frame() {}
+void prepare_buffers(decl_data *) {}
+void prepare_databases() {}
+void render_scene(trans) {}
+void show_lines(trans) {}
+
+void draw_picture(trans eye) {
+  display_set_color(background.x, background.y, background.z);
+  display_clear();
+  switch (render_mode) {
+    case shaded:
+    case hidden_line: render_scene(eye); return;
+    case pointplot:
+    case wireframe: show_lines(eye); return;
+    default: CASE_NOT_HANDLED();
+  }
+}
+
+// The render state of the scene's top attributes.
+void prepare_picture(decl_data *data) {
+  attributes a = top_attributes(object_attributes_stack);
+  render_mode = render_mode_kind(a.render_mode);
+  edge_mode = edge_mode_kind(a.edge_mode);
+  shading = shading_mode(a.shading);
+  prepare_buffers(data);
+  prepare_databases();
+  if (!(shaded_mode() && facets < 1) && antialiasing) begin_antialias_frame();
+}
+
+// Draws one eye's picture, blending it with colour unless that is white.
+bool draw_eye(trans eye, vec3 color) {
+  if (is_color(color, 0)) return false;
+  draw_picture(eye);
+  if (is_color(color, 1)) return false;
+  display_blend_overlay(color.x, color.y, color.z);
+  return true;
+}
+
+void draw_stereo() {
+  display_clear_overlay();
+  // The picture of the left eye goes with right_color and the right
+  // eye's with left_color.
+  bool blended = draw_eye(left_eye_trans, right_color);
+  blended = draw_eye(right_eye_trans, left_color) || blended;
+  if (blended) display_show_overlay();
+}
+
+void make_lights(const object_inst *inst, trans t) {
+  for (; inst; inst = inst->next) {
+    trans placed = inst->trans;
+    xform_trans(placed, t);
+    float brightness =
+        (vec3_length(placed.X_axis) + vec3_length(placed.Y_axis) + vec3_length(placed.Z_axis)) / 3;
+    unsigned char shadows = 0;
+    if (const light_data *light = std::get_if<light_data>(&inst->data)) shadows = light->shadows;
+    vec3 color = inst->attributes.color;
+    switch (inst->kind) {
+      case primitive_kind::complex_object: {
+        object_decl *decl = std::get<object_decl *>(inst->data);
+        if (decl && decl->has_light) make_lights(decl->first, placed);
+        break;
+      }
+      case primitive_kind::distant_light:
+        add_distant_light(shadows, placed.Z_axis, brightness, color);
+        break;
+      case primitive_kind::point_light:
+        add_point_light(shadows, placed.origin, brightness, color);
+        break;
+      case primitive_kind::spot_light:
+        add_spot_light(shadows, placed.origin, placed.Z_axis,
+                       std::get<light_data>(inst->data).spot_angle, brightness, color);
+        break;
+      default: break;
+    }
+  }
+}
+
+void save_picture(ast_node *picture) {
+  std::string prefix = unit_name(picture);
+  if (current_frame_number > 0) prefix += std::to_string(current_frame_number);
+  save_picture_image(prefix);
+}
+}  // namespace
+
+void begin_picture(ast_node *picture) {
+  decl_data *data = unit_data(picture);
+  display_set_no_screen(!show_pictures);
+  display_set_no_buffer(!(save_pictures || antialiasing || stereo != 0));
+  if (data->window_id) {
+    display_select(data->window_id);
+  } else {
+    data->window_id = display_open("ZEPHYRINE", requested_width, requested_height, h_center, v_center);
+    display_set_color(0, 0, 0);
+    display_clear();
+    if (antialiasing) begin_antialias_frame();
+  }
+  set_projection();
+  init_clip_pyramid();
+  compute_eye_transforms();
+}
+
+void end_picture(ast_node *picture) {
+  prepare_picture(unit_data(picture));
+  renderer_active = true;
+  if (shaded_mode()) make_lights(root_object_inst, identity_trans);
+  if (shaded_mode() && facets == 0)
+    render_scene(centre_eye_trans);  // the ray tracer's scan orders
+  else if (stereo != 0)
+    draw_stereo();
+  else
+    draw_picture(centre_eye_trans);
+  renderer_active = false;
+  if (shaded_mode()) clear_lights();
+  if (logo_on) draw_logo();
+  if (frame_on) display_frame();
+  display_flush();
+  if (save_pictures) save_picture(picture);
+}

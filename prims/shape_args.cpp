@@ -1,0 +1,96 @@
+// Polygon loops and meshes from the shape statements' arrays.
+#include "prims/shape_args.h"
+
+#include "base/console.h"
+#include "base/error_stops.h"
+#include "scene/polygons.h"
+
+namespace {
+bool same(vec3 a, vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// The loop walk shared by both polygon kinds. begin() starts a loop
+// chained after the last; add(i) adds vertex i to the current loop.
+template <class Begin, class Add>
+void walk_loops(const std::vector<vec3> &vertices, Begin begin, Add add) {
+  if (vertices.empty()) return;
+  bool open = false;
+  std::size_t first = 0, previous = 0;
+  for (std::size_t i = 0; i < vertices.size(); i++) {
+    if (!open) {
+      begin();
+      open = true;
+      first = previous = i;
+      continue;
+    }
+    if (same(vertices[i], vertices[previous])) continue;
+    if (same(vertices[i], vertices[first])) {
+      add(first);
+      open = false;
+      continue;
+    }
+    add(i);
+    previous = i;
+  }
+  if (open && previous != first) add(first);
+}
+
+vec3 element_or(const std::vector<vec3> &array, std::size_t i, vec3 fallback) {
+  return array.empty() ? fallback : array[i];
+}
+}  // namespace
+
+void check_shape_array(const char *shape, const char *what, std::size_t count,
+                       std::size_t vertex_count) {
+  if (count == 0 || count >= vertex_count) return;
+  console_printf("Error - the %s of a %s are fewer than its vertices\n", what, shape);
+  fatal_exit();
+}
+
+polygon *polygon_loops(const std::vector<vec3> &vertices, const std::vector<vec3> &parametric) {
+  polygon *head = nullptr, *last = nullptr;
+  walk_loops(
+      vertices,
+      [&] {
+        polygon *p = new_polygon();
+        (last ? last->next : head) = p;
+        last = p;
+      },
+      [&](std::size_t i) {
+        add_polygon_vertex(last, vertices[i], element_or(parametric, i, vertices[i]));
+      });
+  return head;
+}
+
+shaded_polygon *shaded_polygon_loops(const std::vector<vec3> &vertices,
+                                     const std::vector<vec3> &normals,
+                                     const std::vector<vec3> &parametric) {
+  shaded_polygon *head = nullptr, *last = nullptr;
+  walk_loops(
+      vertices,
+      [&] {
+        shaded_polygon *p = new_shaded_polygon();
+        (last ? last->next : head) = p;
+        last = p;
+      },
+      [&](std::size_t i) {
+        add_shaded_polygon_vertex(last, vertices[i], normals.empty() ? vec3{0, 0, 0} : normals[i],
+                                  element_or(parametric, i, vertices[i]));
+      });
+  return head;
+}
+
+mesh *mesh_of_arrays(const std::vector<vec3> &vertices, const std::vector<int32_t> &edges,
+                     const std::vector<int32_t> &faces, const std::vector<vec3> &parametric) {
+  mesh *m = new_mesh();
+  for (std::size_t i = 0; i < vertices.size(); i++)
+    add_mesh_vertex(m, vertices[i], element_or(parametric, i, vertices[i]));
+  for (std::size_t i = 0; i + 1 < edges.size(); i += 2) add_mesh_edge(m, edges[i], edges[i + 1]);
+  add_mesh_face(m);
+  for (std::size_t i = 0; i < faces.size(); i++) {
+    if (faces[i] != 0)
+      add_mesh_face_edge(m, faces[i]);
+    else if (i + 1 < faces.size())
+      add_mesh_face(m);
+  }
+  return m;
+}

@@ -1,0 +1,106 @@
+// The records that shape statements make of their arrays, and the
+// rotations of the transformation built-ins on degenerate input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/trans.h"
+#include "base/vectors.h"
+#include "prims/shape_args.h"
+#include "prims/trans_prims.h"
+#include "scene/polygons.h"
+#include "test_support.h"
+
+namespace {
+class ShapeArgs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_math_constants();
+    init_vec3();
+    init_trans();
+    reset_polygons();
+  }
+};
+
+// A loop's vertices in list order: the first vertex, then the others in
+// reverse order.
+std::vector<vec3> loop_vertices(const polygon *p) {
+  std::vector<vec3> out;
+  for (const polygon_vertex *v = p->vertices; v; v = v->next) out.push_back(v->position);
+  return out;
+}
+
+bool same_loops(const polygon *a, const polygon *b) {
+  for (; a && b; a = a->next, b = b->next) {
+    std::vector<vec3> va = loop_vertices(a), vb = loop_vertices(b);
+    if (va.size() != vb.size()) return false;
+    for (std::size_t i = 0; i < va.size(); i++)
+      if (va[i].x != vb[i].x || va[i].y != vb[i].y || va[i].z != vb[i].z) return false;
+  }
+  return !a && !b;
+}
+
+TEST_F(ShapeArgs, RepeatedAndClosingVerticesAreAddedOnce) {
+  std::vector<vec3> with_repeat = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}};
+  std::vector<vec3> plain = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  polygon *a = polygon_loops(with_repeat, {});
+  polygon *b = polygon_loops(plain, {});
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->vertex_count, 3);
+  EXPECT_EQ(a->next, nullptr);
+  EXPECT_TRUE(same_loops(a, b));
+  std::vector<vec3> order = loop_vertices(a);
+  expect_near(order[0], {0, 0, 0}, 0);
+  expect_near(order[1], {0, 1, 0}, 0);
+  free_polygon(a);
+  free_polygon(b);
+  EXPECT_EQ(polygon_loops({}, {}), nullptr);
+}
+
+TEST_F(ShapeArgs, ClosingTheOutlineBeginsAHole) {
+  std::vector<vec3> v = {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {0, 0, 0},
+                         {1, 1, 0}, {2, 1, 0}, {1, 2, 0}, {1, 1.5f, 0}};
+  polygon *p = polygon_loops(v, {});
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p->next, nullptr);
+  EXPECT_EQ(p->vertex_count, 3);
+  EXPECT_EQ(p->next->vertex_count, 4);
+  EXPECT_EQ(p->next->next, nullptr);
+  free_polygon(p);
+}
+
+TEST_F(ShapeArgs, MeshFacesEndAtZerosButNotAtTheLast) {
+  std::vector<vec3> v = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+  mesh *m = mesh_of_arrays(v, {1, 2, 2, 3, 3, 1, 2, 4, 4, 3, 9}, {1, 2, -3, 0, 4, 5, 6}, {});
+  EXPECT_EQ(m->vertex_count, 4);
+  EXPECT_EQ(m->edge_count, 5);
+  EXPECT_EQ(m->face_count, 2);
+  free_mesh(m);
+  m = mesh_of_arrays(v, {1, 2}, {1, 0}, {});
+  EXPECT_EQ(m->face_count, 1);
+  free_mesh(m);
+}
+
+TEST_F(ShapeArgs, ShortOptionalArraysStop) {
+  stop_result r = run_to_stop([] { check_shape_array("shaded_polygon", "normals", 1, 3); });
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.output, "Error - the normals of a shaded_polygon are fewer than its vertices\n");
+  check_shape_array("polygon", "parametric coordinates", 0, 3);
+  check_shape_array("polygon", "parametric coordinates", 3, 3);
+}
+
+TEST_F(ShapeArgs, ZeroAxesLeaveTheTransformationAlone) {
+  trans t = make_trans(1, 2, 3, 1, 0, 0, 0, 1, 0, 0, 0, 1);
+  trans r = rotate_trans(t, 90, vec3{0, 0, 0});
+  expect_near(r.origin, t.origin, 0);
+  expect_near(r.X_axis, t.X_axis, 0);
+  trans o = orient_trans(t, vec3{0, 0, 0}, vec3{1, 0, 0});
+  expect_near(o.Z_axis, t.Z_axis, 0);
+  o = orient_trans(t, vec3{1, 0, 0}, vec3{0, 0, 0});
+  expect_near(o.Y_axis, t.Y_axis, 0);
+  r = rotate_trans(t, 90, vec3{0, 0, 1});
+  expect_near(r.X_axis, {0, 1, 0}, 1e-6f);
+  expect_near(r.origin, {-2, 1, 3}, 1e-5f);
+}
+}  // namespace

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "display/display.h"
+#include "test_support.h"
+#include "view_support.h"
+#include "zrender/z_buffer.h"
+#include "zrender/z_pipeline.h"
+
+namespace {
+
+class ZBuffer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_math_constants();
+    init_vec3();
+    init_z_pipeline();
+    init_z_buffers();
+    init_display();
+    display_set_no_buffer(0);
+  }
+
+  // A w x h display window and z buffer (and parity buffer), cleared.
+  static void open(int w, int h, bool parity = false) {
+    display_open("z", w, h, 300, 300);
+    display_set_color(0, 0, 0);
+    display_clear();
+    open_z_buffer(w, h);
+    clear_z_buffer();
+    if (parity) {
+      open_parity_buffer(w, h);
+      clear_parity_buffer();
+    }
+  }
+  static void polygon(std::initializer_list<vec3> points, vec3 color = {1, 1, 1}) {
+    begin_z_polygon();
+    for (vec3 p : points) add_z_vertex(p.x, p.y, p.z);
+    for (z_vertex *v = z_polygon_list->first; v; v = v->next) v->color = color;
+  }
+  static void fill() {
+    build_z_edges();
+    z_render_polygons();
+  }
+  static int red_at(int x, int y) {
+    int r, g, b;
+    display_pixel_rgb(x, y, &r, &g, &b);
+    return r;
+  }
+  static bool covered(int x, int y) { return *z_cell(current_z_buffer(), x, y) != infinity; }
+};
+
+TEST_F(ZBuffer, SquareFillsByTheHalfOpenRule) {
+  open(100, 100);
+  polygon({{20.5f, 30.5f, 1}, {60.5f, 30.5f, 1}, {60.5f, 70.5f, 1}, {20.5f, 70.5f, 1}});
+  fill();
+  for (int y = 0; y <= 100; y++)
+    for (int x = 0; x <= 100; x++) {
+      bool inside = x >= 21 && x <= 60 && y >= 31 && y <= 70;
+      ASSERT_EQ(covered(x, y), inside) << x << "," << y;
+      if (x < 100 && y < 100) {
+        ASSERT_EQ(red_at(x, y) == 255, inside) << x << "," << y;
+      }
+    }
+}
+
+TEST_F(ZBuffer, ExactVertexRowsAndColumns) {
+  open(20, 20);
+  // A vertex at y = 2.0: rows from 3; a span from 2.0 to 5.0: columns 3..5.
+  polygon({{2, 2, 1}, {5, 2, 1}, {5, 6, 1}, {2, 6, 1}});
+  fill();
+  for (int y = 0; y <= 20; y++)
+    for (int x = 0; x <= 20; x++)
+      EXPECT_EQ(covered(x, y), x >= 3 && x <= 5 && y >= 3 && y <= 6) << x << "," << y;
+  // All vertices within one row band: nothing is filled.
+  clear_z_buffer();
+  polygon({{1, 10.2f, 1}, {15, 10.2f, 1}, {8, 10.9f, 1}});
+  fill();
+  for (int y = 0; y <= 20; y++)
+    for (int x = 0; x <= 20; x++) EXPECT_FALSE(covered(x, y));
+}
+
+TEST_F(ZBuffer, SharedDiagonalLeavesNoGapAndNoOverlap) {
+  open(50, 50, true);
+  set_parity_mode(set_parity);
+  vec3 a{5.3f, 4.7f, 1}, b{40.1f, 9.2f, 1}, c{33.6f, 44.4f, 1}, d{3.9f, 38.8f, 1};
+  polygon({a, b, c});
+  fill();
+  polygon({a, c, d});
+  fill();
+  // The parity of each pixel counts how often it was filled: once inside
+  // the quad, never outside; the quad filled whole marks the same pixels.
+  parity_buffer *halves = current_parity_buffer();
+  open_parity_buffer(50, 50);
+  clear_parity_buffer();
+  clear_z_buffer();
+  polygon({a, b, c, d});
+  fill();
+  parity_buffer *whole = current_parity_buffer();
+  int ones = 0;
+  for (int y = 0; y <= 50; y++)
+    for (int x = 0; x <= 50; x++) {
+      ASSERT_EQ(*parity_cell(halves, x, y), *parity_cell(whole, x, y)) << x << "," << y;
+      ones += *parity_cell(whole, x, y);
+    }
+  EXPECT_GT(ones, 900);
+}
+
+TEST_F(ZBuffer, EqualDepthLaterSpanAndLineWinLaterPointDoesNot) {
+  open(20, 20);
+  polygon({{0, 0, 1}, {20, 0, 1}, {20, 20, 1}, {0, 20, 1}}, {1, 0, 0});
+  fill();
+  polygon({{0, 0, 1}, {20, 0, 1}, {20, 20, 1}, {0, 20, 1}}, {0.5f, 0, 0});
+  fill();
+  EXPECT_EQ(red_at(10, 10), 127);
+  begin_z_lines();
+  set_z_color(1, 0, 0);
+  add_z_vertex(2, 5, 1);
+  add_z_vertex(15, 5, 1);
+  z_render_lines();
+  EXPECT_EQ(red_at(8, 5), 255);
+  begin_z_points();
+  set_z_color(0.2f, 0, 0);
+  add_z_vertex(8.5f, 12.5f, 1);
+  add_z_vertex(9.5f, 12.5f, 0.5f);
+  z_plot_points();
+  EXPECT_EQ(red_at(8, 12), 127);  // equal depth: not drawn
+  EXPECT_EQ(red_at(9, 12), 51);   // nearer: drawn
+}
+
+TEST_F(ZBuffer, ParityModes) {
+  open(20, 20, true);
+  // Two set_parity segments crossing at (10, 10): that pixel ends at 0.
+  set_parity_mode(set_parity);
+  begin_z_lines();
+  add_z_vertex(5, 10, 1);
+  add_z_vertex(15, 10, 1);
+  z_render_lines();
+  begin_z_lines();
+  add_z_vertex(10, 5, 1);
+  add_z_vertex(10, 15, 1);
+  z_render_lines();
+  parity_buffer *p = current_parity_buffer();
+  EXPECT_EQ(*parity_cell(p, 10, 10), 0);
+  EXPECT_EQ(*parity_cell(p, 7, 10), 1);
+  // A not_parity fill leaves set pixels alone and covers the rest.
+  clear_z_buffer();
+  set_parity_mode(not_parity);
+  polygon({{0, 0, 2}, {20, 0, 2}, {20, 20, 2}, {0, 20, 2}});
+  fill();
+  EXPECT_EQ(*z_cell(current_z_buffer(), 7, 10), infinity);
+  EXPECT_EQ(*z_cell(current_z_buffer(), 10, 10), 2);
+  EXPECT_EQ(*parity_cell(p, 7, 10), 1);  // untouched
+}
+
+TEST_F(ZBuffer, RightEdgeWritesTheSpareColumnOnly) {
+  open(10, 10);
+  polygon({{5, 2, 1}, {10, 2, 1}, {10, 6, 1}, {5, 6, 1}});
+  fill();
+  z_buffer *b = current_z_buffer();
+  EXPECT_NE(*z_cell(b, 10, 3), infinity);  // the spare column
+  for (int y = 0; y <= 10; y++) EXPECT_EQ(*z_cell(b, 0, y), infinity) << y;
+}
+
+TEST_F(ZBuffer, ClearTouchesOnlyTheDirtyRectangle) {
+  open(10, 10);
+  z_buffer *b = current_z_buffer();
+  *z_cell(b, 9, 9) = 5;  // outside anything drawn
+  clear_z_buffer();      // nothing drawn: nothing cleared
+  EXPECT_EQ(*z_cell(b, 9, 9), 5);
+  polygon({{1, 1, 1}, {4, 1, 1}, {4, 4, 1}});
+  fill();
+  clear_z_buffer();
+  for (int y = 0; y <= 5; y++)
+    for (int x = 0; x <= 5; x++) EXPECT_EQ(*z_cell(b, x, y), infinity);
+  EXPECT_EQ(*z_cell(b, 9, 9), 5);
+}
+
+// Geometry far outside the buffer, or not a number, is clamped or left
+// out before any cell is formed.
+TEST_F(ZBuffer, WildCoordinatesStayInsideTheBuffer) {
+  open(30, 20, true);
+  set_parity_mode(set_parity);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> wild(-1e12f, 1e12f), near(-40, 60);
+  for (int round = 0; round < 300; round++) {
+    bool far = round % 2 == 0;
+    auto coordinate = [&] { return far ? wild(random) : near(random); };
+    begin_z_polygon();
+    for (int i = 0; i < 5; i++) add_z_vertex(coordinate(), coordinate(), near(random));
+    if (round % 7 == 0) z_polygon_list->first->x = NAN;
+    fill();
+    begin_z_lines();
+    for (int i = 0; i < 3; i++) add_z_vertex(coordinate(), coordinate(), near(random));
+    z_render_lines();
+    begin_z_points();
+    for (int i = 0; i < 3; i++) add_z_vertex(coordinate(), coordinate(), near(random));
+    z_plot_points();
+  }
+  clear_z_buffer();
+  clear_parity_buffer();
+}
+
+TEST_F(ZBuffer, BufferIdsAndModes) {
+  stop_result r = run_to_stop([] {
+    init_z_buffers();
+    for (int i = 0; i < 17; i++) open_z_buffer(4, 4);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "Error - opened too many z buffers\n");
+  r = run_to_stop([] {
+    init_z_buffers();
+    for (int i = 0; i < 17; i++) open_parity_buffer(4, 4);
+  });
+  EXPECT_EQ(r.output, "Error - opened too many parity buffers\n");
+  r = run_to_stop([] {
+    init_z_buffers();
+    open_z_buffer(4, 4);
+    select_z_buffer(0);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "Error - invalid z buffer id\n");
+  r = run_to_stop([] { select_parity_buffer(3); });
+  EXPECT_EQ(r.output, "Error - invalid parity buffer id\n");
+
+  // A closed buffer's record and id are used again.
+  int a = open_z_buffer(4, 4), b = open_z_buffer(6, 6);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+  close_z_buffer(a);
+  EXPECT_EQ(open_z_buffer(8, 8), 1);
+  EXPECT_EQ(current_z_buffer()->width, 8);
+
+  r = run_to_stop([] {
+    print_z_mode(gouraud_z_mode);
+    print_parity_mode(not_parity);
+    print_parity_mode(3);
+  });
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.output.rfind("gouraud_z_modenot_parity", 0), 0u);
+}
+
+TEST_F(ZBuffer, GouraudSpansInterpolate) {
+  open(20, 4);
+  set_z_mode(gouraud_z_mode);
+  begin_z_polygon();
+  set_z_color(0, 0, 0);
+  add_z_vertex(0, 0, 1);
+  set_z_color(1, 0, 0);  // after the first vertex: colours per vertex
+  add_z_vertex(20, 0, 1);
+  add_z_vertex(20, 4, 1);
+  set_z_color(0, 0, 0);
+  add_z_vertex(0, 4, 1);
+  EXPECT_EQ(z_polygon_list->color_kind, vertex_colors);
+  fill();
+  EXPECT_LT(red_at(2, 2), red_at(10, 2));
+  EXPECT_LT(red_at(10, 2), red_at(18, 2));
+  set_z_mode(flat_z_mode);
+}
+
+TEST(ZEdges, SortAndSign) {
+  init_z_buffers();
+  z_edge *list = nullptr;
+  const float xs[] = {5, 1, 4, 2, 3};
+  for (float x : xs) {
+    z_edge *e = new_z_edge();
+    e->x = x;
+    e->next = list;
+    list = e;
+  }
+  sort_edges_by_x(list);
+  float last = -1;
+  int n = 0;
+  for (z_edge *e = list; e; e = e->next, n++) {
+    EXPECT_GE(e->x, last);
+    last = e->x;
+  }
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(z_step_sign(-3), -1);
+  EXPECT_EQ(z_step_sign(0), 1);
+}
+
+}  // namespace

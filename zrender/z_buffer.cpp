@@ -1,0 +1,578 @@
+// Z and parity buffers, and the scan conversion of the pipeline lists.
+#include "zrender/z_buffer.h"
+
+#include <cmath>
+#include <new>
+
+#include "base/console.h"
+#include "base/enum_names.h"
+#include "base/error_stops.h"
+#include "base/record_blocks.h"
+#include "display/display.h"
+#include "zrender/z_pipeline.h"
+
+namespace {
+
+const char *const z_mode_names[] = {"flat_z_mode", "gouraud_z_mode"};
+const char *const parity_mode_names[] = {"no_parity", "set_parity", "not_parity"};
+
+constexpr int empty_min = 32767;
+
+// The buffers of one kind: an id table (slots 1..16) and a free list of
+// closed records, which keep their ids.
+struct buffer_kind {
+  const char *overflow;  // "Error - opened too many ..."
+  const char *bad_id;    // "Error - invalid ... id"
+  int element_size;
+  z_buffer *table[max_z_buffers + 1];
+  int count;
+  z_buffer *free_list;
+  z_buffer *current;
+};
+
+buffer_kind depth_kind = {"Error - opened too many z buffers\n", "Error - invalid z buffer id\n",
+                          4, {}, 0, nullptr, nullptr};
+buffer_kind parity_kind = {"Error - opened too many parity buffers\n",
+                           "Error - invalid parity buffer id\n", 1, {}, 0, nullptr, nullptr};
+
+record_list<z_buffer> buffer_records;
+record_pool<z_edge> edge_records;
+
+z_edge_table *current_table;
+z_edge *active_edges;
+int current_z_mode, current_parity_mode;
+int min_row = empty_min, max_row = -1;
+int list_color_kind;
+
+[[noreturn]] void buffer_stop(const char *message) {
+  console_printf("%s", message);
+  tsl_exit(1);
+}
+
+// Conversion to int toward zero that is defined for every float: not a
+// number counts as 0 and magnitudes are held far beyond any picture.
+int safe_trunc(double v) {
+  const double limit = 1 << 30;
+  if (std::isnan(v)) return 0;
+  if (v > limit) return int(limit);
+  if (v < -limit) return int(-limit);
+  return int(v);
+}
+
+int safe_floor(double v) { return safe_trunc(std::isnan(v) ? 0 : std::floor(v)); }
+
+int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+void empty_dirty(z_buffer *b) {
+  b->dirty_min_x = b->dirty_min_y = empty_min;
+  b->dirty_max_x = b->dirty_max_y = -1;
+}
+
+void grow_dirty(z_buffer *b, int x, int y) {
+  if (!b) return;
+  if (x < b->dirty_min_x) b->dirty_min_x = x;
+  if (x > b->dirty_max_x) b->dirty_max_x = x;
+  if (y < b->dirty_min_y) b->dirty_min_y = y;
+  if (y > b->dirty_max_y) b->dirty_max_y = y;
+}
+
+// Every vertex grows both dirty rectangles by its pixel and the next one.
+void grow_dirty_by(float x, float y) {
+  int x0 = safe_trunc(x), y0 = safe_trunc(y), x1 = safe_trunc(double(x) + 1),
+      y1 = safe_trunc(double(y) + 1);
+  for (z_buffer *b : {depth_kind.current, parity_kind.current}) {
+    grow_dirty(b, x0, y0);
+    grow_dirty(b, x1, y1);
+  }
+}
+
+int open_buffer(buffer_kind &kind, int width, int height) {
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  z_buffer *b = kind.free_list;
+  if (b) {
+    kind.free_list = b->next;
+  } else {
+    if (kind.count >= max_z_buffers) buffer_stop(kind.overflow);
+    b = buffer_records.take();
+    b->id = ++kind.count;
+  }
+  kind.table[b->id] = b;
+  b->next = nullptr;
+  b->width = width;
+  b->height = height;
+  b->element_size = kind.element_size;
+  b->row_stride = (width + 1) * kind.element_size;
+  std::size_t cells = std::size_t(width + 1) * std::size_t(height + 1);
+  if (kind.element_size == 4) {
+    b->depths = new (std::nothrow) float[cells]();
+    if (!b->depths) FAILED_MALLOC();
+  } else {
+    b->parities = new (std::nothrow) std::uint8_t[cells]();
+    if (!b->parities) FAILED_MALLOC();
+  }
+  b->edge_table = new (std::nothrow) z_edge_table(std::size_t(height + 1), nullptr);
+  if (!b->edge_table) FAILED_MALLOC();
+  b->dirty_min_x = b->dirty_min_y = 0;
+  b->dirty_max_x = width;
+  b->dirty_max_y = height;
+  return b->id;
+}
+
+z_buffer *checked_buffer(buffer_kind &kind, int id) {
+  if (id < 1 || id > kind.count || !kind.table[id]) buffer_stop(kind.bad_id);
+  return kind.table[id];
+}
+
+void select_buffer(buffer_kind &kind, int id) {
+  kind.current = checked_buffer(kind, id);
+  current_table = kind.current->edge_table;
+}
+
+void close_buffer(buffer_kind &kind, int id) {
+  z_buffer *b = checked_buffer(kind, id);
+  delete[] b->depths;
+  delete[] b->parities;
+  b->depths = nullptr;
+  b->parities = nullptr;
+  if (current_table == b->edge_table) current_table = nullptr;
+  delete b->edge_table;
+  b->edge_table = nullptr;
+  if (kind.current == b) kind.current = nullptr;
+  kind.table[id] = nullptr;
+  b->next = kind.free_list;
+  kind.free_list = b;
+}
+
+void clear_buffer(z_buffer *b) {
+  if (!b) return;
+  int x0 = clamp(b->dirty_min_x, 0, b->width), x1 = clamp(b->dirty_max_x, 0, b->width);
+  int y0 = clamp(b->dirty_min_y, 0, b->height), y1 = clamp(b->dirty_max_y, 0, b->height);
+  if (b->dirty_min_x > b->dirty_max_x || b->dirty_min_y > b->dirty_max_y) return;
+  for (int y = y0; y <= y1; y++)
+    for (int x = x0; x <= x1; x++) {
+      if (b->depths)
+        *z_cell(b, x, y) = infinity;
+      else
+        *parity_cell(b, x, y) = 0;
+    }
+  empty_dirty(b);
+}
+
+// The records are forgotten with their blocks; their cells and edge
+// tables go back to the heap.
+void forget_buffers(buffer_kind &kind) {
+  for (z_buffer *&b : kind.table) {
+    if (b) {
+      delete[] b->depths;
+      delete[] b->parities;
+      delete b->edge_table;
+    }
+    b = nullptr;
+  }
+
+  kind.count = 0;
+  kind.free_list = nullptr;
+  kind.current = nullptr;
+}
+
+}  // namespace
+
+void init_z_buffers() {
+  forget_buffers(depth_kind);
+  forget_buffers(parity_kind);
+  buffer_records.reset();
+  edge_records.reset();
+  current_table = nullptr;
+  active_edges = nullptr;
+  current_z_mode = flat_z_mode;
+  current_parity_mode = no_parity;
+  min_row = empty_min;
+  max_row = -1;
+  list_color_kind = one_color;
+}
+
+int open_z_buffer(int width, int height) {
+  int id = open_buffer(depth_kind, width, height);
+  select_z_buffer(id);
+  return id;
+}
+
+int open_parity_buffer(int width, int height) {
+  int id = open_buffer(parity_kind, width, height);
+  select_parity_buffer(id);
+  return id;
+}
+
+void select_z_buffer(int id) { select_buffer(depth_kind, id); }
+void select_parity_buffer(int id) { select_buffer(parity_kind, id); }
+void close_z_buffer(int id) { close_buffer(depth_kind, id); }
+void close_parity_buffer(int id) { close_buffer(parity_kind, id); }
+int current_z_buffer_id() { return depth_kind.current ? depth_kind.current->id : 0; }
+z_buffer *current_z_buffer() { return depth_kind.current; }
+parity_buffer *current_parity_buffer() { return parity_kind.current; }
+int current_parity_buffer_id() { return parity_kind.current ? parity_kind.current->id : 0; }
+void clear_z_buffer() { clear_buffer(depth_kind.current); }
+void clear_parity_buffer() { clear_buffer(parity_kind.current); }
+
+void set_z_mode(int mode) { current_z_mode = mode; }
+int get_z_mode() { return current_z_mode; }
+void set_parity_mode(int mode) { current_parity_mode = mode; }
+int get_parity_mode() { return current_parity_mode; }
+void print_z_mode(int mode) { PRINT_ENUM(z_mode_names, mode); }
+void print_parity_mode(int mode) { PRINT_ENUM(parity_mode_names, mode); }
+
+z_edge *&edge_row(z_edge_table &table, int row) { return table[std::size_t(row)]; }
+
+float *z_cell(z_buffer *buffer, int x, int y) {
+  return buffer->depths + std::size_t(y) * std::size_t(buffer->width + 1) + std::size_t(x);
+}
+
+std::uint8_t *parity_cell(parity_buffer *buffer, int x, int y) {
+  return buffer->parities + std::size_t(y) * std::size_t(buffer->row_stride) + std::size_t(x);
+}
+
+void clear_z_edge_table(z_edge_table &table, int height) {
+  for (int r = 0; r <= height && r < int(table.size()); r++) table[std::size_t(r)] = nullptr;
+}
+
+z_edge *new_z_edge() { return edge_records.take(); }
+
+static z_edge *merge_by_x(z_edge *a, z_edge *b) {
+  z_edge head{}, *tail = &head;
+  while (a && b) {
+    z_edge *&smaller = a->x <= b->x ? a : b;
+    tail->next = smaller;
+    tail = smaller;
+    smaller = smaller->next;
+  }
+  tail->next = a ? a : b;
+  return head.next;
+}
+
+void sort_edges_by_x(z_edge *&holder) {
+  if (!holder || !holder->next) return;
+  z_edge *slow = holder, *fast = holder->next;
+  while (fast && fast->next) {
+    slow = slow->next;
+    fast = fast->next->next;
+  }
+  z_edge *second = slow->next;
+  slow->next = nullptr;
+  sort_edges_by_x(holder);
+  sort_edges_by_x(second);
+  holder = merge_by_x(holder, second);
+}
+
+int z_step_sign(int n) { return n < 0 ? -1 : 1; }
+
+// The rows that the current buffers and edge table share.
+static int last_buffer_row() {
+  int rows = current_table ? int(current_table->size()) - 1 : -1;
+  if (depth_kind.current && depth_kind.current->height < rows) rows = depth_kind.current->height;
+  return rows;
+}
+
+static void release_edge_rows() {
+  if (current_table) {
+    for (int r = min_row; r <= max_row && r < int(current_table->size()); r++) {
+      if (r < 0) continue;
+      for (z_edge *e = (*current_table)[std::size_t(r)]; e;) {
+        z_edge *next = e->next;
+        edge_records.give(e);
+        e = next;
+      }
+      (*current_table)[std::size_t(r)] = nullptr;
+    }
+  }
+  min_row = empty_min;
+  max_row = -1;
+}
+
+static void add_z_edge(int kind, const z_vertex &v, const z_vertex &w) {
+  grow_dirty_by(v.x, v.y);
+  const z_vertex &top = v.y <= w.y ? v : w, &bottom = v.y <= w.y ? w : v;
+  int first = safe_floor(top.y) + 1, last = safe_floor(bottom.y);
+  first = first < 0 ? 0 : first;
+  int last_row_of_buffer = last_buffer_row();
+  if (last > last_row_of_buffer) last = last_row_of_buffer;
+  if (first > last) return;
+  float inv = 1 / (bottom.y - top.y), frac = float(first) - top.y;
+  z_edge *e = new_z_edge();
+  e->dx = (bottom.x - top.x) * inv;
+  e->x = top.x + e->dx * frac;
+  e->ddepth = (bottom.z - top.z) * inv;
+  e->depth = top.z + e->ddepth * frac;
+  auto carry = [&](vec3 a, vec3 b, vec3 &value, vec3 &step) {
+    step = vec3_scale(vec3_subtract(b, a), inv);
+    value = vec3_add(a, vec3_scale(step, frac));
+  };
+  if (kind != one_color) carry(top.color, bottom.color, e->color, e->dcolor);
+  if (kind == exact_values) {
+    carry(vec3_scale(top.location, top.z), vec3_scale(bottom.location, bottom.z), e->location,
+          e->dlocation);
+    carry(vec3_scale(top.parametric, top.z), vec3_scale(bottom.parametric, bottom.z),
+          e->parametric, e->dparametric);
+    carry(top.surface_vector1, bottom.surface_vector1, e->surface_vector1, e->dsurface_vector1);
+    carry(top.surface_vector2, bottom.surface_vector2, e->surface_vector2, e->dsurface_vector2);
+  }
+  e->last_row = last;
+  z_edge *&row = edge_row(*current_table, first);
+  e->next = row;
+  row = e;
+  if (first < min_row) min_row = first;
+  if (last > max_row) max_row = last;
+}
+
+static bool finite_vertex(const z_vertex &v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+void build_z_edges() {
+  z_polygon *head = z_polygon_list;
+  if (head && head->color_kind == one_color && head->first)
+    display_set_color(head->first->color.x, head->first->color.y, head->first->color.z);
+  release_edge_rows();
+  list_color_kind = head ? head->color_kind : one_color;
+  if (current_table) {
+    for (z_polygon *p = head; p; p = p->next) {
+      bool finite = true;
+      for (const z_vertex *v = p->first; v; v = v->next) finite = finite && finite_vertex(*v);
+      if (!finite) continue;  // nothing non-finite reaches the scan
+      for (const z_vertex *v = p->first; v; v = v->next)
+        add_z_edge(list_color_kind, *v, v->next ? *v->next : *p->first);
+    }
+  }
+  free_z_polygons(z_polygon_list);
+}
+
+// The pixel passes the depth test (and the parity test) and is drawn; in
+// set_parity mode every pixel tested toggles.
+static bool pass_pixel(float *cell, std::uint8_t *parity, float depth) {
+  bool drawn = depth <= *cell;
+  if (parity && current_parity_mode != no_parity) {
+    if (*parity) drawn = false;
+    if (current_parity_mode == set_parity) *parity ^= 1;
+  }
+  if (drawn) *cell = depth;
+  return drawn;
+}
+
+static std::uint8_t *parity_at(int x, int y) {
+  parity_buffer *p = parity_kind.current;
+  if (!p || current_parity_mode == no_parity || x > p->width || y > p->height) return nullptr;
+  return parity_cell(p, x, y);
+}
+
+// The columns of a span inside the buffer, and the depth at the first.
+static bool span_columns(const z_edge *l, const z_edge *r, int &x0, int &x1, float &slope) {
+  z_buffer *b = depth_kind.current;
+  slope = l->x == r->x ? 0 : (l->depth - r->depth) / (l->x - r->x);
+  x0 = safe_floor(l->x) + 1;
+  x1 = safe_floor(r->x);
+  if (x0 < 0) x0 = 0;
+  if (x1 > b->width) x1 = b->width;
+  return x0 <= x1;
+}
+
+static void flat_span(const z_edge *l, const z_edge *r, int y) {
+  int x0, x1;
+  float slope;
+  if (!span_columns(l, r, x0, x1, slope)) return;
+  float depth = l->depth + slope * (float(x0) - l->x);
+  int run = -1;
+  for (int x = x0; x <= x1; x++, depth += slope) {
+    if (pass_pixel(z_cell(depth_kind.current, x, y), parity_at(x, y), depth)) {
+      if (run < 0) run = x;
+    } else if (run >= 0) {
+      display_span(run, x - 1, y);
+      run = -1;
+    }
+  }
+  if (run >= 0) display_span(run, x1, y);
+}
+
+static void gouraud_span(const z_edge *l, const z_edge *r, int y) {
+  int x0, x1;
+  float slope;
+  if (!span_columns(l, r, x0, x1, slope)) return;
+  float depth = l->depth + slope * (float(x0) - l->x);
+  vec3 step = l->x == r->x ? vec3_zero : vec3_scale(vec3_subtract(l->color, r->color), 1 / (l->x - r->x));
+  vec3 color = vec3_add(l->color, vec3_scale(step, float(x0) - l->x));
+  for (int x = x0; x <= x1; x++, depth += slope, color = vec3_add(color, step)) {
+    if (pass_pixel(z_cell(depth_kind.current, x, y), parity_at(x, y), depth)) {
+      display_set_color(color.x, color.y, color.z);
+      display_plot(x, y);
+    }
+  }
+}
+
+static void scan_polygons(bool gouraud) {
+  if (!current_table || !depth_kind.current) {
+    release_edge_rows();
+    return;
+  }
+  for (int y = min_row; y <= max_row; y++) {
+    z_edge *&row = edge_row(*current_table, y);
+    while (row) {
+      z_edge *e = row;
+      row = e->next;
+      e->next = active_edges;
+      active_edges = e;
+    }
+    sort_edges_by_x(active_edges);
+    for (z_edge *l = active_edges; l && l->next; l = l->next->next) {
+      if (gouraud)
+        gouraud_span(l, l->next, y);
+      else
+        flat_span(l, l->next, y);
+    }
+    for (z_edge **link = &active_edges; *link;) {
+      z_edge *e = *link;
+      if (e->last_row == y) {
+        *link = e->next;
+        edge_records.give(e);
+        continue;
+      }
+      e->x += e->dx;
+      e->depth += e->ddepth;
+      if (gouraud) e->color = vec3_add(e->color, e->dcolor);
+      link = &e->next;
+    }
+  }
+  min_row = empty_min;
+  max_row = -1;
+}
+
+void z_render_polygons() {
+  switch (current_z_mode) {
+    case flat_z_mode:
+      scan_polygons(false);
+      return;
+    case gouraud_z_mode:
+      switch (list_color_kind) {
+        case one_color:
+          scan_polygons(false);
+          return;
+        case vertex_colors:
+          scan_polygons(true);
+          return;
+        case exact_values:
+          return;  // the pixel-shading renderers scan these themselves
+        default:
+          CASE_NOT_HANDLED();
+      }
+    default:
+      CASE_NOT_HANDLED();
+  }
+}
+
+// The end values of a line segment: pixel position, depth and colour.
+struct line_end {
+  double x, y, depth;
+  vec3 color;
+};
+
+// Cuts the segment to just around the buffer, so that the walk stays
+// bounded whatever the ends: false when nothing of it is near.
+static bool trim_segment(line_end &a, line_end &b) {
+  z_buffer *buf = depth_kind.current;
+  double lo[2] = {-1, -1}, hi[2] = {buf->width + 1.0, buf->height + 1.0};
+  double p[2] = {a.x, a.y}, d[2] = {b.x - a.x, b.y - a.y}, t0 = 0, t1 = 1;
+  for (int axis = 0; axis < 2; axis++) {
+    if (d[axis] == 0) {
+      if (p[axis] < lo[axis] || p[axis] > hi[axis]) return false;
+      continue;
+    }
+    double ta = (lo[axis] - p[axis]) / d[axis], tb = (hi[axis] - p[axis]) / d[axis];
+    if (ta > tb) std::swap(ta, tb);
+    if (ta > t0) t0 = ta;
+    if (tb < t1) t1 = tb;
+  }
+  if (t0 > t1) return false;
+  line_end start = a, end = b;
+  auto at = [&](double t) {
+    return line_end{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.depth + (b.depth - a.depth) * t,
+                    vec3_add(a.color, vec3_scale(vec3_subtract(b.color, a.color), t))};
+  };
+  if (t0 > 0) start = at(t0);
+  if (t1 < 1) end = at(t1);
+  a = start;
+  b = end;
+  return true;
+}
+
+static void z_segment(const z_vertex &va, const z_vertex &vb, bool gouraud) {
+  line_end a{va.x, va.y, va.z, va.color}, b{vb.x, vb.y, vb.z, vb.color};
+  if (!gouraud) display_set_color(va.color.x, va.color.y, va.color.z);
+  if (!trim_segment(a, b)) return;
+  int x = safe_floor(a.x + 0.5), y = safe_floor(a.y + 0.5);
+  int dx = safe_floor(b.x + 0.5) - x, dy = safe_floor(b.y + 0.5) - y;
+  int sx = z_step_sign(dx), sy = z_step_sign(dy), ax = std::abs(dx), ay = std::abs(dy);
+  double change = b.depth - a.depth;
+  float depth_x = ax ? float(change / ax) : 0, depth_y = ay ? float(change / ay) : 0;
+  vec3 color_change = vec3_subtract(b.color, a.color);
+  vec3 color_x = ax ? vec3_scale(color_change, 1.0 / ax) : vec3_zero;
+  vec3 color_y = ay ? vec3_scale(color_change, 1.0 / ay) : vec3_zero;
+  bool x_major = ax >= ay;
+  int major = x_major ? ax : ay, minor = x_major ? ay : ax;
+  int err = 2 * minor - major;
+  float depth = float(a.depth);
+  vec3 color = a.color;
+  z_buffer *buf = depth_kind.current;
+  for (int i = 0; i <= major; i++) {
+    if (x >= 0 && y >= 0 && x <= buf->width && y <= buf->height &&
+        pass_pixel(z_cell(buf, x, y), parity_at(x, y), depth)) {
+      if (gouraud) display_set_color(color.x, color.y, color.z);
+      display_plot(x, y);
+    }
+    while (err > 0) {
+      if (x_major)
+        y += sy;
+      else
+        x += sx;
+      err -= 2 * major;
+    }
+    if (x_major) {
+      x += sx;
+      depth += depth_x;
+      if (gouraud) color = vec3_add(color, color_x);
+    } else {
+      y += sy;
+      depth += depth_y;
+      if (gouraud) color = vec3_add(color, color_y);
+    }
+    err += 2 * minor;
+  }
+}
+
+void z_render_lines() {
+  bool gouraud = current_z_mode == gouraud_z_mode;
+  for (z_polygon *p = z_line_list; p; p = p->next) {
+    bool finite = true;
+    for (const z_vertex *v = p->first; v; v = v->next) {
+      grow_dirty_by(v->x, v->y);
+      finite = finite && finite_vertex(*v);
+    }
+    if (!finite || !depth_kind.current) continue;
+    for (const z_vertex *v = p->first; v && v->next; v = v->next) z_segment(*v, *v->next, gouraud);
+  }
+  free_z_polygons(z_line_list);
+}
+
+void z_plot_points() {
+  z_buffer *buf = depth_kind.current;
+  for (const z_vertex *v = z_point_list ? z_point_list->first : nullptr; v; v = v->next) {
+    if (!finite_vertex(*v)) continue;
+    int px = safe_trunc(v->x), py = safe_trunc(v->y);
+    grow_dirty_by(v->x, v->y);
+    if (!buf || px < 0 || py < 0 || px > buf->width || py > buf->height) continue;
+    float *cell = z_cell(buf, px, py);
+    if (v->z < *cell) {
+      display_set_color(v->color.x, v->color.y, v->color.z);
+      display_plot(px, py);
+      *cell = v->z;
+    }
+  }
+  free_z_polygon(z_point_list);
+}

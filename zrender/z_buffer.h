@@ -1,0 +1,94 @@
+// Z and parity buffers, and the scan conversion of the pipeline lists.
+//
+// A z buffer holds the depth of the nearest thing drawn at each pixel
+// (infinity when empty; smaller is nearer), with one spare column and one
+// spare row. Polygons are filled through an edge table and an active edge
+// list per row under a half-open rule: rows with top < y <= bottom of an
+// edge, columns with left < x <= right of a span. Spans and lines draw
+// where their depth is at most the stored one, points only where it is
+// less. A parity buffer adds a second test for hidden-line pictures:
+// set_parity toggles every pixel drawn over, not_parity leaves set pixels
+// alone. Everything is clamped to the buffer before an index is formed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/vectors.h"
+
+struct z_edge {
+  float x, dx;          // at the current row, and per row
+  float depth, ddepth;
+  vec3 color, dcolor;
+  vec3 location, dlocation;
+  vec3 parametric, dparametric;
+  vec3 surface_vector1, dsurface_vector1;
+  vec3 surface_vector2, dsurface_vector2;
+  int last_row;
+  z_edge *next;
+};
+
+// height + 1 rows, row r holding the edges whose first row is r.
+using z_edge_table = std::vector<z_edge *>;
+
+struct z_buffer {
+  int width, height;
+  int element_size;  // 4 for depths, 1 for parity bytes
+  int row_stride;    // (width + 1) x element size, in bytes
+  float *depths;     // z buffers: (width + 1) x (height + 1)
+  std::uint8_t *parities;  // parity buffers: the same count of bytes
+  z_edge_table *edge_table;
+  int dirty_min_x, dirty_min_y, dirty_max_x, dirty_max_y;  // inclusive
+  int id;  // 1..16
+  z_buffer *next;
+};
+using parity_buffer = z_buffer;
+
+enum z_mode : int { flat_z_mode, gouraud_z_mode };
+enum parity_mode : int { no_parity, set_parity, not_parity };
+
+constexpr int max_z_buffers = 16;
+
+// Run start: no buffers, modes 0, empty edge rows and free lists.
+void init_z_buffers();
+
+int open_z_buffer(int width, int height);
+int open_parity_buffer(int width, int height);
+void select_z_buffer(int id);
+void select_parity_buffer(int id);
+void close_z_buffer(int id);
+void close_parity_buffer(int id);
+int current_z_buffer_id();
+// The current records (none before the first open); the phong scan
+// converter draws into them too.
+z_buffer *current_z_buffer();
+parity_buffer *current_parity_buffer();
+int current_parity_buffer_id();
+// Empties the dirty rectangle of the current buffer.
+void clear_z_buffer();
+void clear_parity_buffer();
+
+void set_z_mode(int mode);
+int get_z_mode();
+void set_parity_mode(int mode);
+int get_parity_mode();
+void print_z_mode(int mode);
+void print_parity_mode(int mode);
+
+// The edges of the whole polygon list; frees the list.
+void build_z_edges();
+// Fills the edges built, by z mode and the list's colour kind.
+void z_render_polygons();
+// Draws every polyline of the line list and frees it.
+void z_render_lines();
+// Plots the point list and frees it.
+void z_plot_points();
+
+// Small operations.
+z_edge *&edge_row(z_edge_table &table, int row);
+float *z_cell(z_buffer *buffer, int x, int y);
+std::uint8_t *parity_cell(parity_buffer *buffer, int x, int y);
+void clear_z_edge_table(z_edge_table &table, int height);
+z_edge *new_z_edge();
+void sort_edges_by_x(z_edge *&holder);
+int z_step_sign(int n);
