@@ -116,5 +116,6 @@ void reset_run_modules() {
 
 void register_run_start() {
   set_run_resets_hook(reset_run_modules);
+  set_object_decl_walks({first_unreachable_object, next_unreachable_object, nullptr, nullptr});
   register_prims();
 }

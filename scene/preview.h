@@ -17,9 +17,9 @@ struct view_object_decl;
 
 // The interpreter's walks over the object declarations: those about to be
 // freed, and those that the last picture or query reaches, nested ones
-// before their users. Until walks are registered, every finished
-// declaration (object_decl_list) counts as reached and none as about to
-// be freed.
+// before their users. A pair left null keeps its default: none about to
+// be freed; every finished declaration (object_decl_list) reached except
+// those about to be freed.
 struct object_decl_walks {
   object_decl *(*first_unreachable)();
   object_decl *(*next_unreachable)();

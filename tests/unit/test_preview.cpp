@@ -299,11 +299,16 @@ TEST_F(Preview, UnreachableDeclarationsLoseTheirPreviews) {
   end_object();
   unseen->id = 500;
   unreachable = {dropped, unseen};
-  set_object_decl_walks({first_unreachable, next_unreachable, none, none});
+  // The reached ones by default: every listed declaration but those.
+  set_object_decl_walks({first_unreachable, next_unreachable, nullptr, nullptr});
   build_previews();
   EXPECT_EQ(preview_of(dropped->id), nullptr);
   EXPECT_NE(preview_of(kept->id), nullptr);
   EXPECT_EQ(preview_capacity(), 64);
+  // Built again with nothing about to be freed, the dropped one returns.
+  unreachable.clear();
+  build_previews();
+  EXPECT_NE(preview_of(dropped->id), nullptr);
 }
 
 TEST_F(Preview, ItemsFollowTheRayMembersWhenThePictureCastsRays) {
