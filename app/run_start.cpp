@@ -33,6 +33,7 @@
 #include "scene/viewing.h"
 #include "scene/volumes.h"
 #include "scene/xform_b_rep.h"
+#include "zrender/antialias.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_pipeline.h"
 
@@ -65,7 +66,7 @@ const run_reset run_resets[] = {
     {"coord_stack", init_coord_stack},
     {"display", init_display},
     {"image_files", reset_image_table},
-    {"antialias", nullptr},             // antialiased lines
+    {"antialias", init_antialias},
     {"noise", init_noise},
     {"logo", reset_logo},
     {"bounds", reset_unit_extents},
@@ -114,5 +115,6 @@ void reset_run_modules() {
 
 void register_run_start() {
   set_run_resets_hook(reset_run_modules);
+  set_logo_line_hook(draw_antialiased_line);
   register_prims();
 }
