@@ -85,36 +85,6 @@ void draw_stereo() {
   if (blended) display_show_overlay();
 }
 
-void make_lights(const object_inst *inst, trans t) {
-  for (; inst; inst = inst->next) {
-    trans placed = inst->trans;
-    xform_trans(placed, t);
-    float brightness =
-        (vec3_length(placed.X_axis) + vec3_length(placed.Y_axis) + vec3_length(placed.Z_axis)) / 3;
-    unsigned char shadows = 0;
-    if (const light_data *light = std::get_if<light_data>(&inst->data)) shadows = light->shadows;
-    vec3 color = inst->attributes.color;
-    switch (inst->kind) {
-      case primitive_kind::complex_object: {
-        object_decl *decl = std::get<object_decl *>(inst->data);
-        if (decl && decl->has_light) make_lights(decl->first, placed);
-        break;
-      }
-      case primitive_kind::distant_light:
-        add_distant_light(shadows, placed.Z_axis, brightness, color);
-        break;
-      case primitive_kind::point_light:
-        add_point_light(shadows, placed.origin, brightness, color);
-        break;
-      case primitive_kind::spot_light:
-        add_spot_light(shadows, placed.origin, placed.Z_axis,
-                       std::get<light_data>(inst->data).spot_angle, brightness, color);
-        break;
-      default: break;
-    }
-  }
-}
-
 void save_picture(ast_node *picture) {
   std::string prefix = unit_name(picture);
   if (current_frame_number > 0) prefix += std::to_string(current_frame_number);
@@ -139,10 +109,42 @@ void begin_picture(ast_node *picture) {
   compute_eye_transforms();
 }
 
+void make_lights(const object_inst *inst, trans t) {
+  for (; inst; inst = inst->next) {
+    trans placed = inst->trans;
+    xform_trans(placed, t);
+    float brightness =
+        (vec3_length(placed.X_axis) + vec3_length(placed.Y_axis) + vec3_length(placed.Z_axis)) / 3;
+    unsigned char shadows = 0;
+    if (const light_data *light = std::get_if<light_data>(&inst->data)) shadows = light->shadows;
+    vec3 color = inst->attributes.color;
+    switch (inst->kind) {
+      case primitive_kind::complex_object: {
+        object_decl *decl = std::get<object_decl *>(inst->data);
+        if (decl && decl->has_light) make_lights(decl->first, placed);
+        break;
+      }
+      case primitive_kind::distant_light:
+        add_distant_light(shadows, placed.Z_axis, brightness, color);
+        break;
+      case primitive_kind::point_light:
+        add_point_light(shadows, placed.origin, brightness, color);
+        break;
+      case primitive_kind::spot_light:
+        add_spot_light(shadows, placed.origin, placed.Z_axis, brightness,
+                       std::get<light_data>(inst->data).spot_angle, color);
+        break;
+      default: break;
+    }
+  }
+}
+
+void make_scene_lights() { make_lights(root_object_inst, identity_trans); }
+
 void end_picture(ast_node *picture) {
   prepare_picture(unit_data(picture));
   renderer_active = true;
-  if (shaded_mode()) make_lights(root_object_inst, identity_trans);
+  if (shaded_mode()) make_scene_lights();
   if (shaded_mode() && facets == 0)
     render_scene(centre_eye_trans);  // the ray tracer's scan orders
   else if (stereo != 0)

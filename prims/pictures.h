@@ -8,7 +8,17 @@
 // image file. A picture keeps its window and buffers from call to call.
 #pragma once
 
+#include "base/trans.h"
+
 struct ast_node;
+struct object_inst;
 
 void begin_picture(ast_node *picture);
 void end_picture(ast_node *picture);
+
+// A light for each distant, point and spot light of the instances and of
+// the declarations they hold, placed by t: its colour the instance's
+// colour, its brightness the mean length of the placed axes.
+void make_lights(const object_inst *inst, trans t);
+// The lights of the whole scene.
+void make_scene_lights();

@@ -4,6 +4,7 @@
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "scene/polygons.h"
+#include "scene/volumes.h"
 
 namespace {
 bool same(vec3 a, vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
@@ -40,9 +41,9 @@ vec3 element_or(const std::vector<vec3> &array, std::size_t i, vec3 fallback) {
 }  // namespace
 
 void check_shape_array(const char *shape, const char *what, std::size_t count,
-                       std::size_t vertex_count) {
-  if (count == 0 || count >= vertex_count) return;
-  console_printf("Error - the %s of a %s are fewer than its vertices\n", what, shape);
+                       std::size_t needed, const char *needed_what) {
+  if (count == 0 || count >= needed) return;
+  console_printf("Error - the %s of a %s are fewer than its %s\n", what, shape, needed_what);
   fatal_exit();
 }
 
@@ -93,4 +94,51 @@ mesh *mesh_of_arrays(const std::vector<vec3> &vertices, const std::vector<int32_
       add_mesh_face(m);
   }
   return m;
+}
+
+metaball *metaball_list(const std::vector<vec3> &centres, const std::vector<float> &radii,
+                        const std::vector<float> &strengths) {
+  std::size_t count = centres.size();
+  if (!radii.empty() && radii.size() < count) count = radii.size();
+  if (!strengths.empty() && strengths.size() < count) count = strengths.size();
+  metaball *list = nullptr;
+  for (std::size_t i = 0; i < count; i++) {
+    double radius = radii.empty() ? 1 : radii[i];
+    double strength = strengths.empty() ? 1 : strengths[i];
+    metaball *m = new_metaball(centres[i].x, centres[i].y, centres[i].z, radius, strength);
+    m->next = list;
+    list = m;
+  }
+  return list;
+}
+
+points *points_of(const std::vector<vec3> &vertices) {
+  if (vertices.empty()) return nullptr;
+  points *p = new_points();
+  for (vec3 v : vertices) add_point_vertex(p, v.x, v.y, v.z);
+  return p;
+}
+
+lines *lines_of(const std::vector<vec3> &vertices) {
+  if (vertices.empty()) return nullptr;
+  lines *l = new_lines();
+  for (vec3 v : vertices) add_line_vertex(l, v.x, v.y, v.z);
+  return l;
+}
+
+volume *volume_of(const std::vector<float> &densities, int nx, int ny, int nz,
+                  const std::vector<vec3> &positions, double threshold, bool closed,
+                  bool smooth) {
+  if (!check_volume_size(nx, ny, nz)) return nullptr;
+  volume *v = new_volume(closed ? 1 : 0, smooth ? 1 : 0, threshold);
+  v->density = new_density_array(nx, ny, nz);
+  if (!positions.empty()) v->points = new_point_array(nx, ny, nz);
+  std::size_t n = 0;
+  for (int k = 0; k < nz; k++)
+    for (int j = 0; j < ny; j++)
+      for (int i = 0; i < nx; i++, n++) {
+        *density_sample_address(v->density, i, j, k) = densities[n];
+        if (v->points) *point_array_address(v->points, i, j, k) = positions[n];
+      }
+  return v;
 }

@@ -92,6 +92,41 @@ TEST_F(Pictures, ReRunsWriteTheSameBytes) {
   EXPECT_EQ(first.size(), 90u);
 }
 
+TEST_F(Pictures, TheLogoChangesOnlyItsBox) {
+  // 100 x 100: the emblem covers picture coordinates -0.95..-0.75, the
+  // pixels 3..13 across and 87..97 down.
+  auto picture = [](const std::string &logo) {
+    return "do pic;\npicture pic with\n  show_pictures = false;\n  save_pictures = true;\n"
+           "  file_format = raw_format;\n  width = 100;\n  height = 100;\n"
+           "  background = 0.5 0.5 0.5;\n  logo = " + logo + ";\nis\nend;\n";
+  };
+  ASSERT_EQ(run(picture("false")).status, 0);
+  std::string plain = scratch.read("pic0000.raw");
+  ASSERT_EQ(run(picture("true")).status, 0);
+  std::string with_logo = scratch.read("pic0000.raw");
+  ASSERT_EQ(plain.size(), 30000u);
+  ASSERT_EQ(with_logo.size(), plain.size());
+  int changed = 0;
+  for (int y = 0; y < 100; y++)
+    for (int x = 0; x < 100; x++) {
+      std::size_t at = 3 * std::size_t(y * 100 + x);
+      if (plain.compare(at, 3, with_logo, at, 3) == 0) continue;
+      changed++;
+      EXPECT_TRUE(x >= 3 && x <= 13 && y >= 87 && y <= 97) << x << " " << y;
+    }
+  EXPECT_GT(changed, 50);
+}
+
+TEST_F(Pictures, TheFirstPictureExampleBuildsItsSceneAndSavesIt) {
+  scratch.write("p.kepl", read_file(source_dir() + "/examples/first_picture.kepl"));
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  tsl_result r = run_program({"p.kepl"}, options);
+  EXPECT_EQ(run_output(r), "the scene is built\nsaving  firs0000.tga\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(scratch.read("firs0000.tga").size(), 18u + 160 * 120 * 3);
+}
+
 struct object_case {
   const char *name;
   std::string program;
@@ -164,4 +199,49 @@ const object_case transformation_cases[] = {
      0, "1.0000 0.0000 0.0000 true\n"},
 };
 CASE_TABLE(Pictures, Transformations, transformation_cases, check_object_case);
+
+// The object "thing" of the fixture: every shape and light statement.
+std::string every_shape() {
+  return "include '" + source_dir() + "/tests/fixtures/every_shape.kepl';\n";
+}
+
+// An object whose body is the declarations and the statement given.
+std::string shape_program(const std::string &decls, const std::string &statement) {
+  return "do pic;\nobject thing is\n" + decls + "  " + statement +
+         "\n  writeln 'not reached';\nend;\npicture pic" + headless + "  thing;\nend;\n";
+}
+
+const std::string three_vertices = "  vector v[1..3] = [0 0 0  1 0 0  0 1 0];\n";
+const std::string two_vectors = "  vector two[1..2] = [0 0 1  0 0 1];\n";
+
+const object_case shape_cases[] = {
+    {"every shape and light builds in a shaded picture",
+     "do pic, pic;\n" + every_shape() +
+         "picture pic with show_pictures = false; render_mode = shaded; is\n"
+         "  thing;\n  writeln 'built';\nend;\n",
+     0, "built\nbuilt\n"},
+    {"every shape and light builds in a ray-traced picture",
+     "do pic;\n" + every_shape() +
+         "picture pic with show_pictures = false; render_mode = shaded; facets = 0; is\n"
+         "  thing;\n  writeln 'built';\nend;\n",
+     0, "built\n"},
+    {"a shaded polygon's short normals array stops",
+     shape_program(three_vertices + two_vectors, "shaded_polygon v two;"), 255,
+     "Error - the normals of a shaded_polygon are fewer than its vertices\n"},
+    {"a shaded polygon's short parametric array stops",
+     shape_program(three_vertices + two_vectors, "shaded_polygon v v parametric two;"), 255,
+     "Error - the parametric coordinates of a shaded_polygon are fewer than its vertices\n"},
+    {"a polygon's short parametric array stops",
+     shape_program(three_vertices + two_vectors, "polygon v parametric two;"), 255,
+     "Error - the parametric coordinates of a polygon are fewer than its vertices\n"},
+    {"a mesh's short parametric array stops",
+     shape_program(three_vertices + two_vectors + "  integer e[1..2] = [1 2];\n",
+                   "mesh v e e parametric two;"),
+     255, "Error - the parametric coordinates of a mesh are fewer than its vertices\n"},
+    {"a volume's short positions array stops",
+     shape_program("  scalar d[1..2][1..2][1..2];\n  vector p[1..1][1..2][1..2];\n",
+                   "volume d positions p;"),
+     255, "Error - the positions of a volume are fewer than its densities\n"},
+};
+CASE_TABLE(Pictures, Shapes, shape_cases, check_object_case);
 }  // namespace
