@@ -25,8 +25,10 @@
 #include "scene/mesh_prims.h"
 #include "scene/meshes.h"
 #include "scene/polygons.h"
+#include "scene/preview.h"
 #include "scene/prim_b_reps.h"
 #include "scene/project.h"
+#include "scene/ray_objects.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
 #include "scene/triangles.h"
@@ -85,10 +87,10 @@ const run_reset run_resets[] = {
     {"meshes", reset_mesh_counts},
     {"primitive b_reps", reset_prim_b_reps},
     {"anim", init_anim},
-    {"raytrace", nullptr},              // the ray object database
+    {"raytrace", reset_ray_objects},
     {"precalc", nullptr},               // its precalculated data
     {"viewing", init_viewing},
-    {"preview", nullptr},               // previews
+    {"preview", reset_preview},
     {"params", reset_params},
     {"eval_prims", init_eval_prims},
     {"intersect", nullptr},             // primitive intersection

@@ -1,12 +1,15 @@
-// The list and the stack shared by object declarations and view groups.
+// The list, the stack and the table shared by object declarations, view
+// groups and the ray tracer's declarations.
 //
 // Finished records are kept in a chain, in order of completion, linked
 // both ways through their next and previous fields. Records being filled
 // sit on an open stack: a null bottom entry and at most limit - 1 entries
 // above it, the top being the current record (null entries allowed).
+// Records kept by object id sit in an id table.
 #pragma once
 
 #include "base/error_stops.h"
+#include "base/record_blocks.h"
 
 template <class T>
 struct decl_chain {
@@ -63,4 +66,62 @@ struct open_stack {
     if (top <= 1) error_stop(underflow);
     return entries[top--];
   }
+};
+
+// Records by object id (from 1) in a chain of blocks of 64 slots: id n is
+// in block (n - 1) / 64 at slot (n - 1) mod 64. The table only grows, by
+// whole empty blocks, until reset empties it.
+constexpr int id_slots_per_block = 64;
+
+template <class T>
+struct id_slot_block {
+  T *slots[id_slots_per_block];
+  id_slot_block *next;
+};
+
+template <class T>
+class id_slot_table {
+ public:
+  void reset() {
+    first = last = nullptr;
+    covered = 0;
+    block_records.reset();
+  }
+  int capacity() const { return covered; }
+
+  // The slot of id n, or none when n is beyond the table (or below 1). The
+  // last block is taken directly for the last id it covers.
+  T **slot(int n) {
+    if (n < 1 || n > covered) return nullptr;
+    id_slot_block<T> *block = last;
+    if (n != covered) {
+      block = first;
+      for (int i = (n - 1) / id_slots_per_block; i > 0; i--) block = block->next;
+    }
+    return &block->slots[(n - 1) % id_slots_per_block];
+  }
+  T *at(int n) {
+    T **s = slot(n);
+    return s ? *s : nullptr;
+  }
+  // The slot of id n (from 1), after appending empty blocks until the
+  // table covers it.
+  T **grow_to(int n) {
+    while (covered < n) {
+      id_slot_block<T> *block = block_records.take();
+      if (last)
+        last->next = block;
+      else
+        first = block;
+      last = block;
+      covered += id_slots_per_block;
+    }
+    return slot(n);
+  }
+
+ private:
+  id_slot_block<T> *first = nullptr;
+  id_slot_block<T> *last = nullptr;
+  int covered = 0;  // a multiple of 64
+  record_list<id_slot_block<T>> block_records;
 };

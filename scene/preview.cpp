@@ -1,0 +1,256 @@
+// Previews: building, storing and flattening the view groups of the
+// object declarations.
+
+#include "scene/preview.h"
+
+#include <variant>
+
+#include "base/console.h"
+#include "base/error_stops.h"
+#include "scene/b_rep.h"
+#include "scene/b_rep_normals.h"
+#include "scene/bounds.h"
+#include "scene/coord_axes.h"
+#include "scene/decl_lists.h"
+#include "scene/geometry.h"
+#include "scene/grid_prims.h"
+#include "scene/prim_b_reps.h"
+#include "scene/ray_objects.h"
+#include "scene/state_vars.h"
+#include "scene/viewing.h"
+
+static id_slot_table<view_object_decl> preview_table;
+static int preview_resolution;  // the grid resolution the previews were built at; -1: none
+// The ray object that the next item made refers to: the members of the
+// declaration's ray object run in the order its items are made.
+static ray_object_inst *ray_link;
+
+// Without registered walks: every finished declaration, none to free.
+static object_decl *decl_cursor;
+static object_decl *no_decl() { return nullptr; }
+static object_decl *first_listed_decl() { return decl_cursor = object_decl_list.head; }
+static object_decl *next_listed_decl() {
+  return decl_cursor = decl_cursor ? decl_cursor->next : nullptr;
+}
+static object_decl_walks walks = {no_decl, no_decl, first_listed_decl, next_listed_decl};
+
+void set_object_decl_walks(const object_decl_walks &new_walks) { walks = new_walks; }
+
+void reset_preview() {
+  reset_prim_b_reps();
+  preview_table.reset();
+  preview_resolution = -1;
+  ray_link = nullptr;
+  decl_cursor = nullptr;
+}
+
+view_object_decl *preview_of(int object_id) { return preview_table.at(object_id); }
+
+int preview_capacity() { return preview_table.capacity(); }
+
+void store_preview(view_object_decl *group, int object_id) {
+  view_object_decl **slot = preview_table.grow_to(object_id);
+  if (!slot) CASE_NOT_HANDLED();  // ids start at 1
+  if (*slot) {
+    console_printf("Error - tried to overwrite an existing object\n");
+    tsl_exit(1);
+  }
+  group->object_id = object_id;
+  *slot = group;
+}
+
+void free_all_previews() {
+  for (int id = 1; id <= preview_table.capacity(); id++)
+    free_view_object_decl(*preview_table.slot(id));
+}
+
+static void advance_ray_link() {
+  if (ray_link) ray_link = ray_link->next;
+}
+
+// One more reference on every surface of the chain (a blob's surfaces
+// come as one chain), for an item that will release each of them.
+static surface *add_chain_reference(surface *chain) {
+  for (surface *s = chain; s; s = s->next) add_surface_reference(s);
+  return chain;
+}
+
+static float shape_parameter(const object_inst *inst) { return std::get<float>(inst->data); }
+
+// The tessellated surface (for a blob, the chain of surfaces) of a
+// primitive instance, at the current grid resolution.
+static surface *primitive_surface(const object_inst *inst) {
+  const float *sweep = inst->kind_parameters;
+  switch (inst->kind) {
+    case primitive_kind::sphere:
+      return sphere_b_rep(sweep[0], sweep[1], sweep[2], sweep[3]);
+    case primitive_kind::cylinder:
+      return cylinder_b_rep(sweep[0], sweep[1]);
+    case primitive_kind::cone:
+      return cone_b_rep(shape_parameter(inst), sweep[0], sweep[1]);
+    case primitive_kind::paraboloid:
+      return paraboloid_b_rep(sweep[0], sweep[1]);
+    case primitive_kind::hyperboloid1:
+      return hyperboloid1_b_rep(shape_parameter(inst), sweep[0], sweep[1]);
+    case primitive_kind::hyperboloid2:
+      return hyperboloid2_b_rep(shape_parameter(inst), sweep[0], sweep[1]);
+    case primitive_kind::plane:
+      return plane_b_rep();
+    case primitive_kind::disk:
+      return disk_b_rep(sweep[0], sweep[1]);
+    case primitive_kind::ring:
+      return ring_b_rep(shape_parameter(inst), sweep[0], sweep[1]);
+    case primitive_kind::triangle:
+      return triangle_b_rep();
+    case primitive_kind::parallelogram:
+      return parallelogram_b_rep();
+    case primitive_kind::polygon:
+      return polygon_b_rep(std::get<::polygon *>(inst->data));
+    case primitive_kind::torus:
+      return torus_b_rep(shape_parameter(inst), sweep[0], sweep[1], sweep[2], sweep[3]);
+    case primitive_kind::block:
+      return block_b_rep();
+    case primitive_kind::shaded_triangle:
+      return shaded_triangle_b_rep(std::get<triangle_normals *>(inst->data)->normals);
+    case primitive_kind::shaded_polygon:
+      return shaded_polygon_b_rep(std::get<::shaded_polygon *>(inst->data));
+    case primitive_kind::mesh: {
+      const mesh_data &m = std::get<mesh_data>(inst->data);
+      return mesh_b_rep(m.mesh, m.smooth != 0, true);
+    }
+    case primitive_kind::blob: {
+      const blob_data &b = std::get<blob_data>(inst->data);
+      return blob_b_rep(b.metaballs, b.threshold, b.axis_scales);
+    }
+    case primitive_kind::points:
+      return points_b_rep(std::get<::points *>(inst->data));
+    case primitive_kind::lines:
+      return lines_b_rep(std::get<::lines *>(inst->data));
+    case primitive_kind::volume:
+      return volume_b_rep(std::get<::volume *>(inst->data));
+    default:
+      CASE_NOT_HANDLED();
+  }
+}
+
+static int group_bounding_kind(const object_decl *decl) {
+  return decl && decl->has_plane ? infinite_non_planar : non_planar;
+}
+
+void add_preview_items(const object_decl *decl) {
+  for (object_inst *inst = decl->first; inst; inst = inst->next) {
+    switch (inst->kind) {
+      case primitive_kind::complex_object: {
+        const object_decl *nested = std::get<object_decl *>(inst->data);
+        view_object_decl *group = preview_of(nested->id);
+        if (!group) CASE_NOT_HANDLED();  // nested declarations are previewed first
+        if (group->count > object_group_threshold) {
+          add_borrowed_view_object_inst(group, ray_link, inst->trans, inst->attributes,
+                                        inst->shader_trans, inst, group_bounding_kind(nested));
+          advance_ray_link();
+        } else {
+          flatten_instances(group, inst->trans, inst->attributes, inst->shader_trans);
+        }
+        break;
+      }
+      case primitive_kind::distant_light:
+      case primitive_kind::point_light:
+      case primitive_kind::spot_light:
+        break;
+      default: {
+        surface *surfaces = primitive_surface(inst);
+        trans t = inst->trans;
+        if (inst->kind == primitive_kind::blob || inst->kind == primitive_kind::volume) {
+          // A frame that fits the surfaces more tightly than the unit shape.
+          normalize_to_extent(surfaces, t);
+          xform_trans(t, inst->trans);
+        }
+        add_view_object_inst(surfaces, ray_link, t, inst->attributes, inst->shader_trans, inst,
+                             primitive_bounding_kind(inst->kind));
+        advance_ray_link();
+        break;
+      }
+    }
+  }
+}
+
+void flatten_instances(const view_object_decl *group, trans t, const attributes &a,
+                       trans shader_trans) {
+  for (const view_object_inst *item = group->first; item; item = item->next) {
+    trans composed = item->trans;
+    xform_trans(composed, t);
+    attributes merged = item->attributes;
+    merge_attributes(merged, a);
+    trans shader = item->shader_trans;
+    if (!item->attributes.shader) {
+      shader = shader_trans;
+      axes_unxform_trans(shader, make_coord_axes(item->trans));
+    }
+    switch (item->borrowed) {
+      case 0:
+        add_view_object_inst(add_chain_reference(item->surfaces), ray_link, composed, merged,
+                             shader, item->inst, item->bounding_kind);
+        advance_ray_link();
+        break;
+      case 1:
+        if (item->group->count > object_group_threshold) {
+          add_borrowed_view_object_inst(item->group, ray_link, composed, merged, shader,
+                                        item->inst, item->bounding_kind);
+          advance_ray_link();
+        } else {
+          flatten_instances(item->group, composed, merged, shader);
+        }
+        break;
+      default:
+        CASE_NOT_HANDLED();
+    }
+  }
+}
+
+// Whether the picture about to be drawn casts rays, so that its items
+// are tied to the ray tracer's members.
+static bool picture_casts_rays() {
+  if (render_mode != shaded && render_mode != hidden_line) return false;
+  if (facets < 1) return true;
+  if (!object_attributes_stack) return false;
+  const attributes &top = object_attributes_stack->levels[object_attributes_stack->level];
+  return top.shadows || top.reflections || top.refractions;
+}
+
+// A new preview of the declaration, stored under its id.
+static void build_preview(const object_decl *decl) {
+  view_object_decl *group = new_view_object_decl();
+  group->trans = decl->frame;
+  store_preview(group, decl->id);
+  ray_object_decl *ray_decl = picture_casts_rays() ? raytracing_decl_of(decl->id) : nullptr;
+  ray_link = ray_decl ? ray_decl->first : nullptr;
+  add_preview_items(decl);
+  end_view_object_decl();
+  ray_link = nullptr;
+}
+
+void build_previews() {
+  if (grid_resolution() != preview_resolution) {
+    free_all_previews();
+    free_cached_b_reps();
+    preview_resolution = grid_resolution();
+  }
+  for (object_decl *decl = walks.first_unreachable(); decl; decl = walks.next_unreachable()) {
+    view_object_decl **slot = preview_table.slot(decl->id);
+    if (slot) free_view_object_decl(*slot);
+  }
+  for (object_decl *decl = walks.first_marked(); decl; decl = walks.next_marked()) {
+    if (!preview_of(decl->id)) build_preview(decl);
+  }
+  // The scene's one item: the root instance's preview, made while no
+  // group is open.
+  const object_inst *root = root_object_inst;
+  const object_decl *scene = root ? std::get<object_decl *>(root->data) : nullptr;
+  if (!scene) {
+    if (scene_view_object_inst) free_view_object_inst(scene_view_object_inst);
+    return;
+  }
+  add_borrowed_view_object_inst(preview_of(scene->id), top_ray_object_inst, root->trans,
+                                default_attributes, identity_trans, root_object_inst,
+                                group_bounding_kind(scene));
+}

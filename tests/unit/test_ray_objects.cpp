@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "scene/ray_objects.h"
+#include "test_support.h"
+
+namespace {
+
+class RayObjects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_vec3();
+    reset_ray_objects();
+  }
+};
+
+TEST_F(RayObjects, DeclarationsByObjectNumber) {
+  ray_object_decl a = {}, b = {};
+  EXPECT_EQ(raytracing_decl_of(1), nullptr);
+  set_raytracing_decl(&a, 64);  // the last slot of the first block
+  EXPECT_EQ(a.object_number, 64);
+  EXPECT_EQ(raytracing_decl_of(64), &a);
+  EXPECT_EQ(raytracing_decl_of(65), nullptr);  // beyond the table
+  set_raytracing_decl(&b, 65);  // needs a second block
+  EXPECT_EQ(raytracing_decl_of(65), &b);
+  EXPECT_EQ(raytracing_decl_of(64), &a);
+  EXPECT_EQ(raytracing_decl_of(0), nullptr);
+  EXPECT_EQ(raytracing_decl_of(-3), nullptr);
+  reset_ray_objects();
+  EXPECT_EQ(raytracing_decl_of(64), nullptr);
+  EXPECT_EQ(top_ray_object_inst, nullptr);
+}
+
+TEST_F(RayObjects, BilinearInterpolationTakesEachEdgeByItsOwnParameter) {
+  const vec3 c1 = {0, 0, 0}, c2 = {2, 0, 0}, c3 = {0, 4, 0}, c4 = {2, 4, 8};
+  expect_near(bilinear_interpolate({0, 0.5f, 0.25f, c1, c2, c3, c4, nullptr}), {1, 0, 0});
+  expect_near(bilinear_interpolate({1, 0.5f, 0.25f, c1, c2, c3, c4, nullptr}), {0.5f, 4, 2});
+  expect_near(bilinear_interpolate({0.5f, 1, 1, c1, c2, c3, c4, nullptr}), {2, 2, 4});
+  // A triangle repeats its second corner as the fourth.
+  expect_near(bilinear_interpolate({0.5f, 0, 1, c1, c2, c3, c2, nullptr}), {1, 0, 0});
+}
+
+TEST_F(RayObjects, ClearedHitNamesNothing) {
+  ray_object_inst inst = {};
+  ray_hit hit = {};
+  hit.inst = &inst;
+  hit.face = &inst;
+  hit.path_count = 3;
+  clear_ray_hit(hit);
+  EXPECT_EQ(hit.inst, nullptr);
+  EXPECT_EQ(hit.face, nullptr);
+  EXPECT_EQ(hit.origin_point, nullptr);
+  EXPECT_EQ(hit.path_count, 0);
+}
+
+}  // namespace
