@@ -22,7 +22,9 @@
 #include "prims/prim_variables.h"
 #include "scene/eye.h"
 #include "scene/geometry.h"
+#include "scene/grid_prims.h"
 #include "scene/lighting.h"
+#include "scene/preview.h"
 #include "scene/project.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
@@ -36,10 +38,16 @@ bool is_color(vec3 c, float v) { return c.x == v && c.y == v && c.z == v; }
 
 bool shaded_mode() { return render_mode == shaded || render_mode == hidden_line; }
 
-// Steps that later modules fill: the renderers' buffers, the ray
-// tracer's database, previews and screen bins.
+// Steps that later modules fill: the renderers' buffers and the ray
+// tracer's screen bins.
 void prepare_buffers(decl_data *) {}
-void prepare_databases() {}
+// The previews the z-buffer and line renderers walk; the ray tracer's
+// database comes with its module.
+void prepare_databases() {
+  if (shaded_mode() && facets < 1) return;
+  set_grid_resolution(facets >= 1 ? facets : 4);
+  build_previews();
+}
 void render_scene(trans) {}
 
 void draw_picture(trans eye) {
