@@ -249,3 +249,75 @@ void check_projection(const projection_case &c) {
 }
 CASE_TABLE(Projections, LinePictureProjections, projection_cases, check_projection);
 }  // namespace
+
+namespace {
+// Orthographic views of a white shape 4 units across the 250-pixel
+// diagonal: one unit is 62.5 pixels.
+const char *const side_view =
+    "\trender_mode = wireframe;\n\tprojection = orthographic;\n\tfield_of_view = 4;\n"
+    "\teye = 0 -10 0;\n\tlookat = 0 0 0;\n";
+const char *const tilted_view =
+    "\trender_mode = wireframe;\n\tprojection = orthographic;\n\tfield_of_view = 4;\n"
+    "\teye = 0 -10 5;\n\tlookat = 0 0 0;\n";
+
+bool has_value(const rgb_picture &p, int value) {
+  for (uint8_t b : p.rgb)
+    if (b == value) return true;
+  return false;
+}
+
+TEST_F(LinePictures, SphereOutlineIsFullOnItsRimAndHalfOnItsFeatureLines) {
+  const char *sphere = "\tsphere at 0 0 0 radius 1 with color = 1 1 1; end;\n";
+  rgb_picture p = run(std::string(side_view) + "\tedge_mode = outline;\n", sphere);
+  // Half colour along the equator (the centre row) and the quarter line
+  // seen edge on (the centre column), near the centre.
+  for (int k = -20; k <= 20; k += 5) {
+    EXPECT_EQ(p.at(100 + k, 75, 0), 127) << k;
+    EXPECT_EQ(p.at(100, 75 + k, 0), 127) << k;
+  }
+  // Full colour on the rim: every lit pixel 60 or more pixels from the
+  // centre, and the rim reaches every direction.
+  for (int y = 0; y < p.height; y++)
+    for (int x = 0; x < p.width; x++) {
+      if (!lit(p, x, y)) continue;
+      double r = std::hypot(x - 100.0, y - 75.0);
+      // Away from where the equator and the quarter line meet it.
+      bool feature = std::abs(x - 100) <= 2 || std::abs(y - 75) <= 2;
+      if (r > 60 && !feature) {
+        EXPECT_EQ(p.at(x, y, 0), 255) << x << "," << y;
+      }
+      EXPECT_LE(r, 64) << x << "," << y;
+    }
+  EXPECT_EQ(p.at(100 + 62, 75, 0) | p.at(100 + 61, 75, 0) | p.at(100 + 63, 75, 0), 255);
+  rgb_picture s = run(std::string(side_view) + "\tedge_mode = silhouette;\n", sphere);
+  EXPECT_FALSE(has_value(s, 127));
+  EXPECT_GT(lit_count(s), 300);
+  EXPECT_EQ(p.at(100, 75, 0), 127);
+  EXPECT_EQ(s.at(100, 75, 0), 0);
+}
+
+TEST_F(LinePictures, CylinderSilhouetteIsTwoSideLinesAndItsRims) {
+  const char *cylinder = "\tcylinder from 0 0 -1 to 0 0 1 radius 1 with color = 1 1 1; end;\n";
+  rgb_picture p = run(std::string(tilted_view) + "\tedge_mode = silhouette;\n", cylinder);
+  EXPECT_FALSE(has_value(p, 127));
+  // The middle row crosses the two side lines only, 62.5 pixels either
+  // side of the centre.
+  std::vector<int> xs;
+  for (int x = 0; x < p.width; x++)
+    if (lit(p, x, 75)) xs.push_back(x);
+  ASSERT_EQ(xs.size(), 2u);
+  EXPECT_NEAR(xs[0], 100 - 62.5, 1.5);
+  EXPECT_NEAR(xs[1], 100 + 62.5, 1.5);
+  // The rims: lit above and below the centre, on the axis.
+  bool top = false, bottom = false;
+  for (int y = 0; y < 75; y++) top = top || lit(p, 100, y);
+  for (int y = 76; y < p.height; y++) bottom = bottom || lit(p, 100, y);
+  EXPECT_TRUE(top);
+  EXPECT_TRUE(bottom);
+  // All edges draws the side's other lines too.
+  rgb_picture all = run(std::string(tilted_view) + "\tedge_mode = all_edges;\n", cylinder);
+  int crossings = 0;
+  for (int x = 0; x < all.width; x++) crossings += lit(all, x, 75);
+  EXPECT_GT(crossings, 2);
+}
+}  // namespace
