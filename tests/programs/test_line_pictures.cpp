@@ -321,3 +321,23 @@ TEST_F(LinePictures, CylinderSilhouetteIsTwoSideLinesAndItsRims) {
   EXPECT_GT(crossings, 2);
 }
 }  // namespace
+
+namespace {
+// The example that ./setup.sh runs: headless it saves its picture in the
+// current folder.
+TEST(WireframeExample, SavesItsPictureInTheCurrentFolder) {
+  scratch_folder scratch;
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  tsl_result r = run_program({source_dir() + "/examples/wireframe.kepl"}, options);
+  ASSERT_EQ(r.status, 0) << r.output;
+  rgb_picture p;
+  ASSERT_TRUE(read_targa_picture(scratch.path() + "/wire0000.tga", &p)) << r.output;
+  EXPECT_EQ(p.width, 480);
+  EXPECT_EQ(p.height, 360);
+  int coloured = 0;
+  for (int y = 0; y < p.height; y++)
+    for (int x = 0; x < p.width; x++) coloured += p.at(x, y, 0) > 100;
+  EXPECT_GT(coloured, 1000);
+}
+}  // namespace
