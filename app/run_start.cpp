@@ -36,6 +36,7 @@
 #include "scene/volumes.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/antialias.h"
+#include "zrender/render_lines.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_pipeline.h"
 
@@ -48,6 +49,10 @@ void reset_attributes_state() {
 void reset_coords() {
   reset_eye();
   reset_project();
+}
+void reset_z_lines() {
+  init_z_pipeline();
+  reset_render_lines();
 }
 
 // The resets of the run-time modules, in the order they must run: later
@@ -99,7 +104,7 @@ const run_reset run_resets[] = {
     {"lighting", init_lighting},
     {"coords", reset_coords},           // eye and projection with the shaded point
     {"shading", nullptr},               // the shader state stack
-    {"z_pipeline", init_z_pipeline},
+    {"z_pipeline", reset_z_lines},  // with the z-buffered lines
     {"z_buffer", init_z_buffers},
     {"pipeline lists", nullptr},        // the render driver's lists
     {"scan", nullptr},                  // scan loops and buffers
