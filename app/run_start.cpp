@@ -35,6 +35,8 @@
 #include "scene/viewing.h"
 #include "scene/volumes.h"
 #include "scene/xform_b_rep.h"
+#include "zrender/antialias.h"
+#include "zrender/render_lines.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_pipeline.h"
 
@@ -47,6 +49,10 @@ void reset_attributes_state() {
 void reset_coords() {
   reset_eye();
   reset_project();
+}
+void reset_z_lines() {
+  init_z_pipeline();
+  reset_render_lines();
 }
 
 // The resets of the run-time modules, in the order they must run: later
@@ -67,7 +73,7 @@ const run_reset run_resets[] = {
     {"coord_stack", init_coord_stack},
     {"display", init_display},
     {"image_files", reset_image_table},
-    {"antialias", nullptr},             // antialiased lines
+    {"antialias", init_antialias},
     {"noise", init_noise},
     {"logo", reset_logo},
     {"bounds", reset_unit_extents},
@@ -98,7 +104,7 @@ const run_reset run_resets[] = {
     {"lighting", init_lighting},
     {"coords", reset_coords},           // eye and projection with the shaded point
     {"shading", nullptr},               // the shader state stack
-    {"z_pipeline", init_z_pipeline},
+    {"z_pipeline", reset_z_lines},  // with the z-buffered lines
     {"z_buffer", init_z_buffers},
     {"pipeline lists", nullptr},        // the render driver's lists
     {"scan", nullptr},                  // scan loops and buffers
@@ -116,6 +122,6 @@ void reset_run_modules() {
 
 void register_run_start() {
   set_run_resets_hook(reset_run_modules);
-  set_object_decl_walks({first_unreachable_object, next_unreachable_object, nullptr, nullptr});
+  set_logo_line_hook(draw_antialiased_line);
   register_prims();
 }

@@ -1,8 +1,8 @@
 // Picture flow around a picture unit.
 //
-// The renderers, their buffers and databases, the clip pyramid and the
-// antialiasing frame come with their own modules; until a module exists
-// its step here does nothing and the picture shows its background.
+// The renderers, their buffers and databases come with their own
+// modules; until a module exists its step here does nothing and the
+// picture shows its background.
 #include "prims/pictures.h"
 
 #include <string>
@@ -14,6 +14,7 @@
 #include "display/image_files.h"
 #include "display/logo.h"
 #include "display/picture_geometry.h"
+#include "display/video.h"
 #include "lang/core/syntax_tree.h"
 #include "lang/run/eval_exps.h"
 #include "lang/run/interpreter.h"
@@ -27,23 +28,23 @@
 #include "scene/project.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
+#include "scene/viewing.h"
+#include "zrender/antialias.h"
+#include "zrender/clip.h"
+#include "zrender/show_b_rep.h"
 
 namespace {
 bool is_color(vec3 c, float v) { return c.x == v && c.y == v && c.z == v; }
 
 bool shaded_mode() { return render_mode == shaded || render_mode == hidden_line; }
 
-// Steps that later modules fill: the line and z pipelines' clip pyramid,
-// the antialiasing frame, the renderers' buffers, the ray tracer's
-// precalculated data, octrees and screen bins.
-void init_clip_pyramid() {}
-void begin_antialias_frame() {}
+// Steps that later modules fill: the renderers' buffers, the ray
+// tracer's precalculated data, octrees and screen bins.
 void prepare_buffers(decl_data *) {}
 void precalc_picture() {}
 void make_voxels() {}
 void make_boxels() {}
 void render_scene(trans) {}
-void show_lines(trans) {}
 
 // The previews of what the picture reaches and, where rays will be
 // cast, the ray tracer's database; secondary rays are the attributes'
@@ -72,13 +73,14 @@ void prepare_databases(bool secondary_rays) {
 }
 
 void draw_picture(trans eye) {
+  set_window_dither(0);
   display_set_color(background.x, background.y, background.z);
   display_clear();
   switch (render_mode) {
     case shaded:
     case hidden_line: render_scene(eye); return;
     case pointplot:
-    case wireframe: show_lines(eye); return;
+    case wireframe: show_b_rep(scene_view_object_inst, -1, eye); return;
     default: CASE_NOT_HANDLED();
   }
 }
@@ -92,6 +94,7 @@ void prepare_picture(decl_data *data) {
   prepare_buffers(data);
   prepare_databases(a.shadows || a.reflections || a.refractions);
   if (!(shaded_mode() && facets < 1) && antialiasing) begin_antialias_frame();
+  logo_antialiasing = antialiasing;
 }
 
 // Draws one eye's picture, blending it with colour unless that is white.

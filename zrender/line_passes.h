@@ -1,0 +1,37 @@
+// What the line passes of point plot and wireframe pictures share.
+//
+// A line pass draws one surface straight onto the display: its points or
+// edges, taken from the work arrays in camera coordinates, clipped when
+// the item may cross the view's border, else from their pixels.
+#pragma once
+
+#include "base/trans.h"
+#include "base/vectors.h"
+#include "scene/b_rep.h"
+
+// Which points a pass needs in camera coordinates.
+enum class pass_points : int { all, outline_points, silhouette_points };
+
+// Binds the surface's point geometries, loads the point data and sets the
+// display colour.
+void begin_line_pass(surface *s, vec3 color);
+// Further loads the edge and face data (computing face normals not yet
+// valid) and marks the faces turned towards the eye through t (object
+// to camera coordinates), the silhouette edges and their points.
+void mark_surface_silhouette(surface *s, trans t);
+
+// A point on a real or pseudo edge or on the silhouette; one on a real
+// edge or on the silhouette.
+bool is_outline_point(const point *p);
+bool is_silhouette_point(const point *p);
+// The chosen points (every point when the topology has no interior
+// points) carried by t, or projected to their pixels.
+void transform_pass_points(const topology *t, trans to_camera, pass_points choice);
+void project_pass_points(const topology *t, pass_points choice);
+
+// One edge between its end points: clipped in camera coordinates, else
+// between their pixels.
+void show_edge(const edge *e, bool clip);
+// Every point of the topology: clipped with show_point, else plotted at
+// its pixel (projected here).
+void show_surface_points(const topology *t, bool clip);

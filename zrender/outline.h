@@ -1,0 +1,12 @@
+// The outline pass of wireframe pictures: a surface's real edges and its
+// silhouette in the colour given, its other feature lines (pseudo edges)
+// in half that colour underneath.
+#pragma once
+
+#include "base/trans.h"
+#include "base/vectors.h"
+#include "scene/b_rep.h"
+
+// clip: the item may cross the view's border; t: object to camera
+// coordinates.
+void show_outline(surface *s, bool clip, trans t, vec3 color);
