@@ -39,10 +39,6 @@ void reset_intersect() {
 namespace {
 const char *const hit_direction_names[] = {"entering", "leaving"};
 
-void check_flag(int flag) {
-  if (flag != entering && flag != leaving) CASE_NOT_HANDLED();
-}
-
 float component(vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 vec3 point_at(vec3 o, vec3 d, float t) {
@@ -57,6 +53,10 @@ float atan_table_at(float r) {
 }  // namespace
 
 void print_hit_direction(int flag) { PRINT_ENUM(hit_direction_names, flag); }
+
+void check_hit_direction(int flag) {
+  if (flag != entering && flag != leaving) CASE_NOT_HANDLED();
+}
 
 /* Angles and sweeps */
 
@@ -106,7 +106,7 @@ bool inside_unit_box(vec3 o) {
 }
 
 float intersect_box(int flag, vec3 o, vec3 d) {
-  check_flag(flag);
+  check_hit_direction(flag);
   bool exit_faces = flag == leaving || inside_unit_box(o);
   float best = infinity;
   for (int axis = 0; axis < 3; axis++) {
@@ -192,7 +192,7 @@ bool quadric_roots(quadric_equation q, float &t1, float &t2) {
 
 float intersect_quadric(primitive_kind kind, int flag, vec3 o, vec3 d, float k,
                         const sweep_angles &sweeps) {
-  check_flag(flag);
+  check_hit_direction(flag);
   float t1, t2;
   if (!quadric_roots(quadric_equation_of(kind, o, d, k), t1, t2)) return infinity;
   bool sphere = kind == primitive_kind::sphere;

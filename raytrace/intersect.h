@@ -70,6 +70,9 @@ float intersect_quadric(primitive_kind kind, int flag, vec3 o, vec3 d, float k,
 // (1, -1), (-1, 1)) that interpolates to their blend at (x, y), y < 1.
 interpolation shaded_triangle_patch(const vec3 normals[3], float x, float y);
 
+// A flag other than entering or leaving is a case not handled.
+void check_hit_direction(int flag);
+
 // Prints "entering" or "leaving".
 void print_hit_direction(int flag);
 

@@ -21,10 +21,6 @@ record_pool<metaball_hit> &hit_pool(int kind) {
   CASE_NOT_HANDLED();
 }
 
-void check_flag(int flag) {
-  if (flag != entering && flag != leaving) CASE_NOT_HANDLED();
-}
-
 // The start of the ray's search inside the unit box: 0 inside it, else
 // the box's own hit.
 float box_gate(int flag, vec3 o, vec3 d) {
@@ -85,7 +81,7 @@ void sort_hits_by_t(metaball_hit *&list) {
 
 float intersect_torus(int flag, vec3 o, vec3 d, float k, float umin, float umax, float vmin,
                       float vmax) {
-  check_flag(flag);
+  check_hit_direction(flag);
   float t0 = box_gate(flag, o, d);
   if (!(t0 < infinity)) return infinity;
   // Start just short of the box: the quartic's coefficients stay small.
@@ -130,7 +126,7 @@ float intersect_torus(int flag, vec3 o, vec3 d, float k, float umin, float umax,
 
 float intersect_blob(int flag, const metaball *metaballs, vec3 o, vec3 d, float threshold,
                      float sx, float sy, float sz) {
-  check_flag(flag);
+  check_hit_direction(flag);
   if (!(box_gate(flag, o, d) < infinity)) return infinity;
   // Everything below is in units of the largest radius, with a unit
   // direction, so that the solvers' tolerances do not depend on the

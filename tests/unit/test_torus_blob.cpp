@@ -171,7 +171,9 @@ TEST_F(TorusBlob, HitsSortByT) {
     int count = 0;
     for (metaball_hit *h = list; h; h = h->next) {
       count++;
-      if (h->next) EXPECT_LE(h->t, h->next->t);
+      if (h->next) {
+        EXPECT_LE(h->t, h->next->t);
+      }
     }
     EXPECT_EQ(count, n);
     free_metaball_hits(list);
