@@ -12,6 +12,7 @@
 #include "prims/anim.h"
 #include "prims/eval_prims.h"
 #include "prims/register_prims.h"
+#include "raytrace/intersect.h"
 #include "scene/attributes.h"
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
@@ -98,7 +99,7 @@ const run_reset run_resets[] = {
     {"preview", reset_preview},
     {"params", reset_params},
     {"eval_prims", init_eval_prims},
-    {"intersect", nullptr},             // primitive intersection
+    {"intersect", reset_intersect},
     {"walk_voxels", nullptr},           // nearest-hit walks
     {"make_boxels", nullptr},           // screen bins
     {"lighting", init_lighting},

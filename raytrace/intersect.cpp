@@ -1,0 +1,430 @@
+// Primitive intersection: the dispatch by kind, the angle table and
+// sweeps, the quadrics, the box and the planar kinds. The torus and the
+// blob are in torus_blob.
+
+#include "raytrace/intersect.h"
+
+#include <cmath>
+#include <variant>
+
+#include "base/console.h"
+#include "base/enum_names.h"
+#include "base/error_stops.h"
+#include "base/trans.h"
+#include "raytrace/octree_walks.h"
+#include "raytrace/torus_blob.h"
+#include "scene/b_rep.h"
+#include "scene/coord_axes.h"
+#include "scene/triangles.h"
+#include "scene/volumes.h"
+
+float closest_hit_t;
+ray closest_hit_ray;
+interpolation hit_normal_interpolation;
+interpolation hit_param_interpolation;
+interpolation hit_u_tangent_interpolation;
+interpolation hit_v_tangent_interpolation;
+vec3 hit_face_normal;
+float atan_table[atan_table_size];
+
+void reset_intersect() {
+  closest_hit_t = infinity;
+  closest_hit_ray = ray{};
+  for (int i = 0; i < atan_table_size; i++) {
+    atan_table[i] = float(std::atan(double(i) / 512) * double(degrees_per_radian));
+  }
+  reset_metaball_hits();
+}
+
+namespace {
+const char *const hit_direction_names[] = {"entering", "leaving"};
+
+float component(vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+vec3 point_at(vec3 o, vec3 d, float t) {
+  return vec3{o.x + t * d.x, o.y + t * d.y, o.z + t * d.z};
+}
+
+// The table at ratio r in [0, 1]; anything else, NaN too, gives 0.
+float atan_table_at(float r) {
+  if (!(r >= 0 && r <= 1)) return 0;
+  return atan_table[int(r * 512)];
+}
+}  // namespace
+
+void print_hit_direction(int flag) { PRINT_ENUM(hit_direction_names, flag); }
+
+void check_hit_direction(int flag) {
+  if (flag != entering && flag != leaving) CASE_NOT_HANDLED();
+}
+
+/* Angles and sweeps */
+
+float atan_degrees(float y, float x) {
+  float p = std::fabs(y);
+  float q = std::fabs(x);
+  bool same_signs = (x > 0) == (y > 0);
+  if (q <= p) {
+    float a = atan_table_at(q / p);
+    return same_signs ? 90 - a : a - 90;
+  }
+  float a = atan_table_at(p / q);
+  return same_signs ? a : -a;
+}
+
+float angle_degrees(float x, float y) {
+  if (x == 0) return y >= 0 ? 90.0f : 270.0f;
+  float a = atan_degrees(y, x);
+  if (x < 0) a += 180;
+  if (a < 0) a += 360;
+  return a;
+}
+
+bool in_u_sweep(float x, float y, float umin, float umax) {
+  if (umin == 0 && umax == 360) return true;
+  float a = angle_degrees(x, y);
+  if (umin < umax) return umin <= a && a <= umax;
+  return a >= umin || a <= umax;
+}
+
+bool in_v_sweep(float x, float y, float z, float vmin, float vmax) {
+  if (vmin == -90 && vmax == 90) return true;
+  float latitude;
+  if (x == 0 && y == 0) {
+    latitude = z >= 0 ? 90.0f : -90.0f;
+  } else {
+    latitude = atan_degrees(z, std::sqrt(x * x + y * y));
+  }
+  return vmin <= latitude && latitude <= vmax;
+}
+
+/* The box */
+
+bool inside_unit_box(vec3 o) {
+  float limit = 1 + epsilon;
+  return std::fabs(o.x) < limit && std::fabs(o.y) < limit && std::fabs(o.z) < limit;
+}
+
+float intersect_box(int flag, vec3 o, vec3 d) {
+  check_hit_direction(flag);
+  bool exit_faces = flag == leaving || inside_unit_box(o);
+  float best = infinity;
+  for (int axis = 0; axis < 3; axis++) {
+    float di = component(d, axis);
+    if (di == 0) continue;
+    float face = (exit_faces ? di > 0 : di < 0) ? 1.0f : -1.0f;
+    float t = (face - component(o, axis)) / di;
+    if (!(t > epsilon && t < best)) continue;
+    vec3 p = point_at(o, d, t);
+    bool within = true;
+    for (int other = 0; other < 3; other++) {
+      if (other != axis && !(std::fabs(component(p, other)) <= 1)) within = false;
+    }
+    if (within) best = t;
+  }
+  return best;
+}
+
+/* Quadrics */
+
+namespace {
+// A t² + B t + C = 0 along the ray.
+struct quadric_equation {
+  float a, b, c;
+};
+
+quadric_equation quadric_equation_of(primitive_kind kind, vec3 o, vec3 d, float k) {
+  float dxy = d.x * d.x + d.y * d.y;
+  float oxy = o.x * o.x + o.y * o.y;
+  float odxy = o.x * d.x + o.y * d.y;
+  switch (kind) {
+    case primitive_kind::sphere:
+      return {vec3_dot(d, d), 2 * vec3_dot(o, d), vec3_dot(o, o) - 1};
+    case primitive_kind::cylinder:
+      return {dxy, 2 * odxy, oxy - 1};
+    case primitive_kind::cone: {
+      float h = (k - 1) / 2;
+      float radius = 1 + h * (o.z + 1);
+      return {dxy - h * h * d.z * d.z, 2 * (odxy - h * d.z * radius), oxy - radius * radius};
+    }
+    case primitive_kind::paraboloid:
+      return {dxy, 2 * odxy + d.z / 2, oxy + (o.z - 1) / 2};
+    case primitive_kind::hyperboloid1: {
+      float g = (k * k - 1) / 4;
+      float below = 1 - o.z;
+      return {dxy + g * d.z * d.z, 2 * (odxy - g * d.z * below), oxy + g * below * below - k * k};
+    }
+    case primitive_kind::hyperboloid2: {
+      float n = 2 * k + 1;
+      float below = 1 - o.z;
+      return {dxy - d.z * d.z / (4 * n), 2 * odxy + d.z * below / (2 * n) + k * d.z / n,
+              oxy - below * below / (4 * n) - k * below / n};
+    }
+    default:
+      CASE_NOT_HANDLED();
+  }
+}
+
+// The two roots, t1 the one with -sqrt(disc); false when there is none.
+// The forms avoid cancelling B against sqrt(disc); when A is negligible
+// against B the ray crosses the surface once, at t = -C / B.
+bool quadric_roots(quadric_equation q, float &t1, float &t2) {
+  if (std::fabs(q.a) <= epsilon * std::fabs(q.b)) {
+    if (q.b == 0) return false;
+    t1 = t2 = -q.c / q.b;
+    return std::isfinite(t1);
+  }
+  float disc = q.b * q.b - 4 * q.a * q.c;
+  if (!(disc >= 0)) return false;
+  float s = std::sqrt(disc);
+  if (q.b >= 0) {
+    float h = -(s + q.b) / 2;  // A t1
+    t1 = h / q.a;
+    t2 = h != 0 ? q.c / h : 0;
+  } else {
+    float h = (s - q.b) / 2;  // A t2
+    t2 = h / q.a;
+    t1 = q.c / h;
+  }
+  return std::isfinite(t1) && std::isfinite(t2);
+}
+}  // namespace
+
+float intersect_quadric(primitive_kind kind, int flag, vec3 o, vec3 d, float k,
+                        const sweep_angles &sweeps) {
+  check_hit_direction(flag);
+  float t1, t2;
+  if (!quadric_roots(quadric_equation_of(kind, o, d, k), t1, t2)) return infinity;
+  bool sphere = kind == primitive_kind::sphere;
+  bool swept = !(sweeps.u_min == 0 && sweeps.u_max == 360) ||
+               (sphere && !(sweeps.v_min == -90 && sweeps.v_max == 90));
+  auto tested = [&](float t) {
+    vec3 p = point_at(o, d, t);
+    if (swept && t > epsilon) {
+      if (!in_u_sweep(p.x, p.y, sweeps.u_min, sweeps.u_max)) return infinity;
+      if (sphere && !in_v_sweep(p.x, p.y, p.z, sweeps.v_min, sweeps.v_max)) return infinity;
+    }
+    if (!sphere && !(p.z >= -1 && p.z <= 1)) return infinity;
+    return t;
+  };
+  t1 = tested(t1);
+  t2 = tested(t2);
+  if (flag == entering) {
+    if (!(t1 >= epsilon)) t1 = infinity;
+    if (!(t2 >= epsilon)) t2 = infinity;
+    return t2 > t1 ? t1 : t2;
+  }
+  float t = std::fabs(t1) > std::fabs(t2) ? t1 : t2;
+  return t >= epsilon ? t : infinity;
+}
+
+/* Planar kinds */
+
+namespace {
+interpolation corner_patch(float u, float v, vec3 c1, vec3 c2, vec3 c3, vec3 c4) {
+  interpolation patch{};
+  patch.u = u;
+  patch.v = patch.w = v;
+  patch.c1 = c1;
+  patch.c2 = c2;
+  patch.c3 = c3;
+  patch.c4 = c4;
+  return patch;
+}
+
+float shape_parameter(const ray_object_inst *inst) {
+  const float *k = std::get_if<float>(&inst->data);
+  return k ? *k : 0;
+}
+
+// The first triangle of the list that the ray crosses; its corner data
+// into the hit records.
+float intersect_polygon(const ray_object_inst *inst, vec3 o, vec3 d, bool shaded) {
+  if (!inst->mesh_data) return infinity;
+  for (const triangle *tri = inst->mesh_data->triangles; tri; tri = tri->next) {
+    ray local{o, d};
+    xform_ray(local, tri->inverse);
+    float dw = local.direction.z;
+    if (!(std::fabs(dw) >= epsilon)) continue;
+    float t = -local.origin.z / dw;
+    if (!(t >= epsilon)) continue;
+    float a = local.origin.x + t * local.direction.x;
+    float b = local.origin.y + t * local.direction.y;
+    if (!(a >= 0 && b >= 0 && a + b <= 1)) continue;
+    // On the first vertex b = 1 and a = 0: u is 0 there.
+    float rest = 1 - b;
+    float u = rest > 0 ? a / rest : 0;
+    const vertex_geometry *v1 = tri->vertices[0]->geometry;
+    const vertex_geometry *v2 = tri->vertices[1]->geometry;
+    const vertex_geometry *v3 = tri->vertices[2]->geometry;
+    hit_param_interpolation =
+        corner_patch(u, b, v2->parametric, v1->parametric, v3->parametric, v1->parametric);
+    hit_u_tangent_interpolation =
+        corner_patch(u, b, v2->u_tangent, v1->u_tangent, v3->u_tangent, v1->u_tangent);
+    hit_v_tangent_interpolation =
+        corner_patch(u, b, v2->v_tangent, v1->v_tangent, v3->v_tangent, v1->v_tangent);
+    if (shaded) {
+      hit_normal_interpolation =
+          corner_patch(u, b, v2->normal, v1->normal, v3->normal, v1->normal);
+    }
+    return t;
+  }
+  return infinity;
+}
+
+bool in_unit_triangle(float x, float y) { return x > -1 && y > -1 && x + y < 0; }
+}  // namespace
+
+interpolation shaded_triangle_patch(const vec3 normals[3], float x, float y) {
+  float v = (1 - y) / 2;
+  return corner_patch((x + 1) / (1 - y), v, normals[2], normals[0], normals[2], normals[1]);
+}
+
+float intersect_planar(const ray_object_inst *inst, vec3 o, vec3 d) {
+  if (!(std::fabs(d.z) >= epsilon)) return infinity;
+  float t = -o.z / d.z;
+  if (!(t >= epsilon)) return infinity;
+  float x = o.x + t * d.x;
+  float y = o.y + t * d.y;
+  float r2 = x * x + y * y;
+  bool hit;
+  switch (static_cast<primitive_kind>(inst->kind)) {
+    case primitive_kind::plane:
+      hit = true;
+      break;
+    case primitive_kind::disk:
+      hit = r2 <= 1 && in_u_sweep(x, y, inst->u_min, inst->u_max);
+      break;
+    case primitive_kind::ring: {
+      float k = shape_parameter(inst);
+      hit = k * k <= r2 && r2 <= 1 && in_u_sweep(x, y, inst->u_min, inst->u_max);
+      break;
+    }
+    case primitive_kind::triangle:
+      hit = in_unit_triangle(x, y);
+      break;
+    case primitive_kind::parallelogram:
+      hit = x > -1 && x < 1 && y > -1 && y < 1;
+      break;
+    case primitive_kind::shaded_triangle: {
+      hit = in_unit_triangle(x, y);
+      triangle_normals *const *normals = std::get_if<triangle_normals *>(&inst->data);
+      if (hit && normals && *normals) {
+        hit_normal_interpolation = shaded_triangle_patch((*normals)->normals, x, y);
+      }
+      break;
+    }
+    case primitive_kind::polygon:
+      return intersect_polygon(inst, o, d, false);
+    case primitive_kind::shaded_polygon:
+      return intersect_polygon(inst, o, d, true);
+    default:
+      CASE_NOT_HANDLED();
+  }
+  return hit ? t : infinity;
+}
+
+/* Dispatch */
+
+namespace {
+bool is_curved_kind(primitive_kind kind) {
+  switch (kind) {
+    case primitive_kind::sphere:
+    case primitive_kind::cylinder:
+    case primitive_kind::cone:
+    case primitive_kind::paraboloid:
+    case primitive_kind::hyperboloid1:
+    case primitive_kind::hyperboloid2:
+    case primitive_kind::torus:
+    case primitive_kind::blob:
+      return true;
+    default:
+      return false;
+  }
+}
+
+float intersect_triangle_mesh(const ray_object_inst *inst, ray r, bool smooth) {
+  if (!inst->mesh_data) return infinity;
+  voxel *root = inst->mesh_data->triangle_octree;
+  if (smooth) {
+    return walk_triangle_voxels_smooth(root, hit_normal_interpolation, hit_param_interpolation,
+                                       hit_u_tangent_interpolation,
+                                       hit_v_tangent_interpolation, r);
+  }
+  return walk_triangle_voxels(root, hit_face_normal, r, hit_param_interpolation,
+                              hit_u_tangent_interpolation, hit_v_tangent_interpolation);
+}
+
+bool smooth_flag(const ray_object_inst *inst) {
+  if (const mesh_data *m = std::get_if<mesh_data>(&inst->data)) return m->smooth != 0;
+  if (volume *const *v = std::get_if<volume *>(&inst->data)) return *v && (*v)->smooth != 0;
+  return false;
+}
+
+float intersect_in_object_space(const ray_object_inst *inst, int flag, ray r) {
+  vec3 o = r.origin;
+  vec3 d = r.direction;
+  primitive_kind kind = static_cast<primitive_kind>(inst->kind);
+  if (inst->mesh_data && is_curved_kind(kind)) {
+    return walk_face_voxels(inst->mesh_data->face_octree, r);
+  }
+  sweep_angles sweeps{inst->u_min, inst->u_max, inst->v_min, inst->v_max};
+  switch (kind) {
+    case primitive_kind::complex_object:
+    case primitive_kind::block:
+      return intersect_box(flag, o, d);
+    case primitive_kind::sphere:
+    case primitive_kind::cylinder:
+    case primitive_kind::cone:
+    case primitive_kind::paraboloid:
+    case primitive_kind::hyperboloid1:
+    case primitive_kind::hyperboloid2:
+      return intersect_quadric(kind, flag, o, d, shape_parameter(inst), sweeps);
+    case primitive_kind::torus:
+      return intersect_torus(flag, o, d, shape_parameter(inst), inst->u_min, inst->u_max,
+                             inst->v_min, inst->v_max);
+    case primitive_kind::blob: {
+      const blob_data *b = std::get_if<blob_data>(&inst->data);
+      if (!b) return infinity;
+      return intersect_blob(flag, b->metaballs, o, d, b->threshold, b->axis_scales.x,
+                            b->axis_scales.y, b->axis_scales.z);
+    }
+    case primitive_kind::plane:
+    case primitive_kind::disk:
+    case primitive_kind::ring:
+    case primitive_kind::triangle:
+    case primitive_kind::parallelogram:
+    case primitive_kind::polygon:
+    case primitive_kind::shaded_triangle:
+    case primitive_kind::shaded_polygon:
+      return flag == entering ? intersect_planar(inst, o, d) : infinity;
+    case primitive_kind::mesh:
+    case primitive_kind::volume:
+      return intersect_triangle_mesh(inst, r, smooth_flag(inst));
+    case primitive_kind::points:
+    case primitive_kind::lines:
+      return infinity;
+    default:
+      // Lights and values beyond: the leaving side reaches here only past
+      // the primitive kinds.
+      CASE_NOT_HANDLED();
+  }
+}
+
+float intersect_with(ray_object_inst *inst, ray r, int flag) {
+  axes_unxform_vector(r.direction, inst->object_frame);
+  axes_unxform_point(r.origin, inst->object_frame);
+  float t = intersect_in_object_space(inst, flag, r);
+  if (t < closest_hit_t) {
+    closest_hit_t = t;
+    closest_hit_ray = r;
+  }
+  return t;
+}
+}  // namespace
+
+float intersect_object(ray_object_inst *inst, ray r) { return intersect_with(inst, r, entering); }
+
+float intersect_object_leaving(ray_object_inst *inst, ray r) {
+  return intersect_with(inst, r, leaving);
+}

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "intersect_support.h"
+#include "raytrace/intersect.h"
+#include "scene/b_rep.h"
+#include "scene/triangles.h"
+#include "test_support.h"
+
+namespace {
+using Intersect = RayTest;
+
+struct quadric_case {
+  primitive_kind kind;
+  float k;
+  float distance;
+};
+const quadric_case quadric_cases[] = {
+    {primitive_kind::sphere, 0, 4},
+    {primitive_kind::cylinder, 0, 4},
+    {primitive_kind::cone, 0.5f, 4.25f},
+    {primitive_kind::paraboloid, 0, 4.2929f},
+    {primitive_kind::hyperboloid1, 0.5f, 4.3386f},
+    {primitive_kind::hyperboloid2, 1, 4.3545f},
+};
+
+TEST_F(Intersect, QuadricsAlongXThroughTheirMiddle) {
+  for (const quadric_case &c : quadric_cases) {
+    ray_object_inst inst = make_inst(c.kind, c.k);
+    EXPECT_NEAR(intersect_object(&inst, make_ray(-5, 0, 0, 1, 0, 0)), c.distance, 1e-4)
+        << int(c.kind);
+    EXPECT_EQ(intersect_object(&inst, make_ray(-5, 0, 1.5f, 1, 0, 0)), infinity) << int(c.kind);
+    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(-5, 0, 1.5f, 1, 0, 0)), infinity)
+        << int(c.kind);
+  }
+}
+
+TEST_F(Intersect, SphereEnteringAndLeaving) {
+  ray_object_inst inst = make_inst(primitive_kind::sphere);
+  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0, 0, -5, 0, 0, 1)), 4);
+  EXPECT_FLOAT_EQ(intersect_object_leaving(&inst, make_ray(0, 0, -1, 0, 0, 1)), 2);
+  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0, 0, 0, 0, 0, 1)), 1);
+  EXPECT_EQ(intersect_object(&inst, make_ray(0, 0, 5, 0, 0, 1)), infinity);
+}
+
+TEST_F(Intersect, RayAlongTheCylinderAxisMissesWithoutNaN) {
+  ray_object_inst inst = make_inst(primitive_kind::cylinder);
+  for (ray r : {make_ray(0, 0, 0, 0, 0, 1), make_ray(0.5f, 0, -5, 0, 0, 1),
+                make_ray(0, 0, 0, 0, 0, 0)}) {
+    float t = intersect_object(&inst, r);
+    EXPECT_EQ(t, infinity);
+    t = intersect_object_leaving(&inst, r);
+    EXPECT_EQ(t, infinity);
+  }
+  EXPECT_EQ(closest_hit_t, infinity);
+}
+
+TEST_F(Intersect, ParaboloidHitAlongItsAxis) {
+  ray_object_inst inst = make_inst(primitive_kind::paraboloid);
+  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0.5f, 0, 5, 0, 0, -1)), 4.5f);
+  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0.5f, 0, -5, 0, 0, 1)), 5.5f);
+  EXPECT_FLOAT_EQ(intersect_object_leaving(&inst, make_ray(0.5f, 0, 0, 0, 0, 1)), 0.5f);
+  // Outside the rim at z = -1 the axis ray meets nothing.
+  EXPECT_EQ(intersect_object(&inst, make_ray(1.5f, 0, 5, 0, 0, -1)), infinity);
+}
+
+TEST_F(Intersect, ConeAlongAGenerator) {
+  // With k = 0 the radius runs from 1 at z = -1 to 0 at z = 1; a ray
+  // parallel to a generator has A = 0 and crosses the cone once.
+  ray_object_inst inst = make_inst(primitive_kind::cone, 0.0f);
+  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0, 0, -1, -0.5f, 0, 1)), 1);
+  EXPECT_FLOAT_EQ(intersect_object_leaving(&inst, make_ray(0, 0, -1, -0.5f, 0, 1)), 1);
+}
+
+TEST_F(Intersect, SphereSweeps) {
+  ray_object_inst half = make_inst(primitive_kind::sphere);
+  half.u_min = 0;
+  half.u_max = 180;
+  // The near side at y = -1 is swept away: the far side at y = 1.
+  EXPECT_FLOAT_EQ(intersect_object(&half, make_ray(0, -5, 0, 0, 1, 0)), 6);
+  EXPECT_EQ(intersect_object_leaving(&half, make_ray(0, 1, 0, 0, -1, 0)), infinity);
+
+  ray_object_inst wrap = make_inst(primitive_kind::sphere);
+  wrap.u_min = 270;
+  wrap.u_max = 90;
+  EXPECT_FLOAT_EQ(intersect_object(&wrap, make_ray(5, 0, 0, -1, 0, 0)), 4);  // angle 0
+  float c = float(std::cos(300 * M_PI / 180)), s = float(std::sin(300 * M_PI / 180));
+  EXPECT_NEAR(intersect_object(&wrap, make_ray(5 * c, 5 * s, 0, -c, -s, 0)), 4, 1e-5);
+  // Angle 180 is swept away: the far side at angle 0.
+  EXPECT_FLOAT_EQ(intersect_object(&wrap, make_ray(-5, 0, 0, 1, 0, 0)), 6);
+
+  ray_object_inst north = make_inst(primitive_kind::sphere);
+  north.v_min = 0;
+  EXPECT_FLOAT_EQ(intersect_object(&north, make_ray(0, 0, -5, 0, 0, 1)), 6);
+  EXPECT_FLOAT_EQ(intersect_object(&north, make_ray(0, 0, 5, 0, 0, -1)), 4);
+}
+
+TEST_F(Intersect, AngleTable) {
+  struct {
+    float x, y, degrees;
+  } cases[] = {{1, 0, 0},   {0, 1, 90},    {-1, 0, 180},      {0, -1, 270},
+               {1, -1, 315}, {2, 1, 26.5651f}, {-1, -2, 243.4349f}, {-3, 1, 161.5651f}};
+  for (auto c : cases) {
+    EXPECT_NEAR(angle_degrees(c.x, c.y), c.degrees, 0.12) << c.x << ", " << c.y;
+  }
+  EXPECT_FLOAT_EQ(atan_table[0], 0);
+  EXPECT_NEAR(atan_table[512], 45, 1e-5);
+  EXPECT_NEAR(atan_degrees(1, 2), 26.5651, 0.12);
+  EXPECT_NEAR(atan_degrees(-2, 1), -63.4349, 0.12);
+  // Undefined ratios read nothing outside the table.
+  float nan = std::nanf("");
+  EXPECT_TRUE(std::isfinite(atan_degrees(nan, 1)));
+  EXPECT_TRUE(std::isfinite(atan_degrees(0, 0)));
+  EXPECT_TRUE(std::isfinite(angle_degrees(nan, nan)));
+  EXPECT_TRUE(std::isfinite(angle_degrees(infinity * 10, infinity * 10)));
+}
+
+TEST_F(Intersect, Sweeps) {
+  EXPECT_TRUE(in_u_sweep(0, -1, 0, 360));
+  EXPECT_TRUE(in_u_sweep(0, 1, 0, 180));
+  EXPECT_FALSE(in_u_sweep(0, -1, 0, 180));
+  EXPECT_TRUE(in_u_sweep(1, -1, 270, 90));
+  EXPECT_FALSE(in_u_sweep(-1, 0, 270, 90));
+  EXPECT_TRUE(in_v_sweep(0, 0, -1, -90, 90));
+  EXPECT_FALSE(in_v_sweep(0, 0, -1, 0, 90));
+  EXPECT_TRUE(in_v_sweep(0, 0, 1, 0, 90));
+  EXPECT_TRUE(in_v_sweep(1, 0, 1, 40, 50));
+  EXPECT_FALSE(in_v_sweep(1, 0, -1, 40, 50));
+}
+
+TEST_F(Intersect, Box) {
+  vec3 outside{-5, 0, 0}, inside{0, 0, 0}, x{1, 0, 0};
+  EXPECT_FLOAT_EQ(intersect_box(entering, outside, x), 4);
+  EXPECT_FLOAT_EQ(intersect_box(entering, inside, x), 1);
+  EXPECT_FLOAT_EQ(intersect_box(leaving, inside, x), 1);
+  EXPECT_NEAR(intersect_box(leaving, vec3{1, 0.3f, 0}, vec3{-0.1f, 1, 0}), 0.7, 1e-6);
+  EXPECT_EQ(intersect_box(entering, vec3{-5, 2, 0}, x), infinity);
+  EXPECT_EQ(intersect_box(entering, outside, vec3{0, 0, 0}), infinity);
+  ray_object_inst block = make_inst(primitive_kind::block);
+  EXPECT_FLOAT_EQ(intersect_object(&block, make_ray(0, -5, 0, 0, 1, 0)), 4);
+  EXPECT_FLOAT_EQ(intersect_object_leaving(&block, make_ray(0, -1, 0, 0, 1, 0)), 2);
+  ray_object_inst group = make_inst(primitive_kind::complex_object);
+  EXPECT_FLOAT_EQ(intersect_object(&group, make_ray(0, 0, 3, 0, 0, -1)), 2);
+}
+
+TEST_F(Intersect, InsideTheBoxIsOneTest) {
+  EXPECT_TRUE(inside_unit_box(vec3{1, -1, 1}));
+  EXPECT_TRUE(inside_unit_box(vec3{1 + epsilon / 2, 0, 0}));
+  EXPECT_FALSE(inside_unit_box(vec3{1 + 2 * epsilon, 0, 0}));
+  EXPECT_FALSE(inside_unit_box(vec3{std::nanf(""), 0, 0}));
+  // Within epsilon outside, the box gives its far face.
+  EXPECT_FLOAT_EQ(intersect_box(entering, vec3{-1 - epsilon / 2, 0, 0}, vec3{1, 0, 0}),
+                  2 + epsilon / 2);
+}
+
+TEST_F(Intersect, PlanarKindsMissRaysInTheirPlane) {
+  static triangle_normals normals{{{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}};
+  primitive_kind kinds[] = {primitive_kind::plane,         primitive_kind::disk,
+                            primitive_kind::ring,          primitive_kind::triangle,
+                            primitive_kind::parallelogram, primitive_kind::shaded_triangle,
+                            primitive_kind::polygon,       primitive_kind::shaded_polygon};
+  for (primitive_kind kind : kinds) {
+    ray_object_inst inst = make_inst(kind);
+    if (kind == primitive_kind::ring) inst.data = 0.5f;
+    if (kind == primitive_kind::shaded_triangle) inst.data = &normals;
+    EXPECT_EQ(intersect_object(&inst, make_ray(-5, -0.5f, 0, 1, 0, 0)), infinity) << int(kind);
+    EXPECT_EQ(intersect_object(&inst, make_ray(-0.5f, -0.5f, 1, 1, 0, 0)), infinity)
+        << int(kind);
+    EXPECT_EQ(intersect_object(&inst, make_ray(-0.5f, -0.5f, -1, 0, 0, -1)), infinity)
+        << int(kind);  // behind
+    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(-0.5f, -0.5f, 1, 0, 0, -1)), infinity)
+        << int(kind);
+  }
+}
+
+TEST_F(Intersect, PlanarKinds) {
+  struct {
+    primitive_kind kind;
+    float k, x, y;
+    bool hit;
+  } cases[] = {
+      {primitive_kind::plane, 0, 100, -40, true},
+      {primitive_kind::disk, 0, 1, 0, true},  // on the rim
+      {primitive_kind::disk, 0, 0.8f, 0.7f, false},
+      {primitive_kind::ring, 0.5f, 0.75f, 0, true},
+      {primitive_kind::ring, 0.5f, 0.25f, 0, false},
+      {primitive_kind::ring, 0.5f, 0, -1.01f, false},
+      {primitive_kind::triangle, 0, -0.5f, -0.6f, true},
+      {primitive_kind::triangle, 0, 0.5f, -0.5f, false},  // on the hypotenuse
+      {primitive_kind::triangle, 0, -1, -0.5f, false},
+      {primitive_kind::parallelogram, 0, 0.9f, -0.9f, true},
+      {primitive_kind::parallelogram, 0, 1, 0, false},
+  };
+  for (auto &c : cases) {
+    ray_object_inst inst = make_inst(c.kind, c.k);
+    float t = intersect_object(&inst, make_ray(c.x, c.y, 2, 0, 0, -1));
+    EXPECT_EQ(t, c.hit ? 2 : infinity) << int(c.kind) << " at " << c.x << ", " << c.y;
+  }
+  ray_object_inst quarter = make_inst(primitive_kind::disk);
+  quarter.u_max = 90;
+  EXPECT_EQ(intersect_object(&quarter, make_ray(0.5f, 0.5f, 1, 0, 0, -1)), 1);
+  EXPECT_EQ(intersect_object(&quarter, make_ray(-0.5f, 0.5f, 1, 0, 0, -1)), infinity);
+}
+
+TEST_F(Intersect, ShadedTriangleNormals) {
+  vec3 n[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  interpolation corner = shaded_triangle_patch(n, 1, -1);
+  vec3 at_second = bilinear_interpolate(corner);
+  EXPECT_EQ(at_second.x, 0);
+  EXPECT_EQ(at_second.y, 1);
+  EXPECT_EQ(at_second.z, 0);
+  vec3 at_first = bilinear_interpolate(shaded_triangle_patch(n, -1, -1));
+  EXPECT_TRUE(vec3_equal(at_first, n[0]));
+  expect_near(bilinear_interpolate(shaded_triangle_patch(n, -1, 0.999f)), n[2], 1e-3);
+  // The centroid blends the three equally.
+  float third = 1.0f / 3;
+  expect_near(bilinear_interpolate(shaded_triangle_patch(n, -third, -third)),
+              vec3{third, third, third}, 1e-5);
+
+  triangle_normals normals{{n[0], n[1], n[2]}};
+  ray_object_inst inst = make_inst(primitive_kind::shaded_triangle, &normals);
+  hit_normal_interpolation = interpolation{};
+  EXPECT_EQ(intersect_object(&inst, make_ray(0.99f, -0.999f, 1, 0, 0, -1)), 1);
+  expect_near(bilinear_interpolate(hit_normal_interpolation), n[1], 0.01);
+}
+
+class IntersectPolygon : public RayTest {
+ protected:
+  // One triangle over (0, 1), (0, 0), (1, 0) in z = 0, its parametric
+  // coordinates the points themselves.
+  void SetUp() override {
+    RayTest::SetUp();
+    vec3 p[3] = {{0, 1, 0}, {0, 0, 0}, {1, 0, 0}};
+    for (int i = 0; i < 3; i++) {
+      geometries[i] = vertex_geometry{};
+      geometries[i].normal = vec3{0, float(i), 1};
+      geometries[i].parametric = vec3{p[i].x, p[i].y, 1};
+      geometries[i].u_tangent = vec3{1, 0, float(i)};
+      geometries[i].v_tangent = vec3{0, 1, float(i)};
+      vertices[i] = vertex{};
+      vertices[i].geometry = &geometries[i];
+      tri.vertices[i] = &vertices[i];
+    }
+    trans frame{p[1], vec3_subtract(p[2], p[1]), vec3_subtract(p[0], p[1]), vec3{0, 0, 1}};
+    tri.inverse = invert_trans(frame);
+    tri.face = nullptr;
+    tri.next = nullptr;
+    mesh = ray_mesh_data{};
+    mesh.triangles = &tri;
+  }
+
+  vertex_geometry geometries[3];
+  vertex vertices[3];
+  triangle tri;
+  ray_mesh_data mesh;
+};
+
+TEST_F(IntersectPolygon, HitInterpolatesTheVertexData) {
+  ray_object_inst inst = make_inst(primitive_kind::shaded_polygon);
+  inst.mesh_data = &mesh;
+  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0.25f, 0.25f, 3, 0, 0, -1)), 3);
+  expect_near(bilinear_interpolate(hit_param_interpolation), vec3{0.25f, 0.25f, 1});
+  expect_near(bilinear_interpolate(hit_normal_interpolation), vec3{0, 1, 1});  // 0.25 V1 + 0.5 V2 + 0.25 V3
+  expect_near(bilinear_interpolate(hit_u_tangent_interpolation), vec3{1, 0, 1});
+  expect_near(bilinear_interpolate(hit_v_tangent_interpolation), vec3{0, 1, 1});
+  EXPECT_EQ(intersect_object(&inst, make_ray(0.75f, 0.75f, 3, 0, 0, -1)), infinity);
+  EXPECT_EQ(intersect_object(&inst, make_ray(-0.01f, 0.5f, 3, 0, 0, -1)), infinity);
+}
+
+TEST_F(IntersectPolygon, HitOnTheFirstVertex) {
+  ray_object_inst inst = make_inst(primitive_kind::polygon);
+  inst.mesh_data = &mesh;
+  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0, 1, 2, 0, 0, -1)), 2);
+  EXPECT_EQ(hit_param_interpolation.u, 0);
+  vec3 p = bilinear_interpolate(hit_param_interpolation);
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  expect_near(p, vec3{0, 1, 1});
+  // Without its triangles a polygon is not hit.
+  ray_object_inst bare = make_inst(primitive_kind::polygon);
+  EXPECT_EQ(intersect_object(&bare, make_ray(0, 1, 2, 0, 0, -1)), infinity);
+}
+
+TEST_F(Intersect, WalkedKindsMissUntilTheirOctreesExist) {
+  ray_mesh_data mesh{};
+  ray_object_inst sphere = make_inst(primitive_kind::sphere);
+  sphere.mesh_data = &mesh;
+  EXPECT_EQ(intersect_object(&sphere, make_ray(-5, 0, 0, 1, 0, 0)), infinity);
+  EXPECT_EQ(intersect_object_leaving(&sphere, make_ray(-1, 0, 0, 1, 0, 0)), infinity);
+  ray_object_inst mesh_inst = make_inst(primitive_kind::mesh, mesh_data{nullptr, 1});
+  mesh_inst.mesh_data = &mesh;
+  EXPECT_EQ(intersect_object(&mesh_inst, make_ray(-5, 0, 0, 1, 0, 0)), infinity);
+  ray_object_inst volume_inst = make_inst(primitive_kind::volume, static_cast<volume *>(nullptr));
+  EXPECT_EQ(intersect_object_leaving(&volume_inst, make_ray(-5, 0, 0, 1, 0, 0)), infinity);
+  for (primitive_kind kind : {primitive_kind::points, primitive_kind::lines}) {
+    ray_object_inst inst = make_inst(kind);
+    EXPECT_EQ(intersect_object(&inst, make_ray(-5, 0, 0, 1, 0, 0)), infinity);
+    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(-5, 0, 0, 1, 0, 0)), infinity);
+  }
+}
+
+TEST_F(Intersect, ClosestHitKeepsTheObjectSpaceRay) {
+  ray_object_inst inst = make_inst(primitive_kind::sphere);
+  inst.object_frame = make_coord_axes(make_trans(10, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2));
+  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0, 0, 0, 1, 0, 0)), 8);
+  EXPECT_FLOAT_EQ(closest_hit_t, 8);
+  expect_near(closest_hit_ray.origin, vec3{-5, 0, 0});
+  expect_near(closest_hit_ray.direction, vec3{0.5f, 0, 0});
+  // A farther hit leaves them alone; a nearer one lowers them.
+  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(-2, 0, 0, 1, 0, 0)), 10);
+  EXPECT_FLOAT_EQ(closest_hit_t, 8);
+  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(4, 0, 0, 1, 0, 0)), 4);
+  EXPECT_FLOAT_EQ(closest_hit_t, 4);
+  reset_intersect();
+  EXPECT_EQ(closest_hit_t, infinity);
+  EXPECT_TRUE(vec3_is_zero(closest_hit_ray.origin) && vec3_is_zero(closest_hit_ray.direction));
+}
+
+bool case_not_handled_stop(const std::function<void()> &code, const std::string &file) {
+  stop_result r = run_to_stop(code);
+  return r.status == 3 && r.output.rfind("Case value not handled on line ", 0) == 0 &&
+         r.output.size() > file.size() + 1 &&
+         r.output.compare(r.output.size() - file.size() - 1, file.size() + 1, file + "\n") ==
+             0;
+}
+
+TEST_F(Intersect, BadFlagsAndKindsStop) {
+  EXPECT_TRUE(case_not_handled_stop([] { intersect_box(2, vec3{}, vec3{1, 0, 0}); },
+                                    "intersect.cpp"));
+  EXPECT_TRUE(case_not_handled_stop(
+      [] { intersect_quadric(primitive_kind::sphere, -1, vec3{}, vec3{1, 0, 0}, 0, {0, 360, -90, 90}); },
+      "intersect.cpp"));
+  EXPECT_TRUE(case_not_handled_stop(
+      [] {
+        ray_object_inst light = make_inst(primitive_kind::point_light);
+        intersect_object(&light, make_ray(-5, 0, 0, 1, 0, 0));
+      },
+      "intersect.cpp"));
+  EXPECT_TRUE(case_not_handled_stop(
+      [] {
+        ray_object_inst light = make_inst(primitive_kind::spot_light);
+        intersect_object_leaving(&light, make_ray(-5, 0, 0, 1, 0, 0));
+      },
+      "intersect.cpp"));
+}
+
+TEST_F(Intersect, PrintsTheFlag) {
+  EXPECT_EQ(run_to_stop([] { print_hit_direction(entering); }).output, "entering");
+  EXPECT_EQ(run_to_stop([] { print_hit_direction(leaving); }).output, "leaving");
+}
+}  // namespace
