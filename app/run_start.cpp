@@ -14,6 +14,7 @@
 #include "prims/register_prims.h"
 #include "scene/attributes.h"
 #include "scene/b_rep.h"
+#include "scene/coords.h"
 #include "scene/b_rep_builder.h"
 #include "scene/bounds.h"
 #include "scene/coord_axes.h"
@@ -23,6 +24,7 @@
 #include "scene/isomeshes.h"
 #include "scene/lighting.h"
 #include "scene/mesh_prims.h"
+#include "scene/optics.h"
 #include "scene/meshes.h"
 #include "scene/polygons.h"
 #include "scene/preview.h"
@@ -36,6 +38,7 @@
 #include "scene/volumes.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/z_buffer.h"
+#include "zrender/textures.h"
 #include "zrender/z_pipeline.h"
 
 namespace {
@@ -47,6 +50,7 @@ void reset_attributes_state() {
 void reset_coords() {
   reset_eye();
   reset_project();
+  init_coords();
 }
 
 // The resets of the run-time modules, in the order they must run: later
@@ -92,7 +96,7 @@ const run_reset run_resets[] = {
     {"preview", reset_preview},
     {"params", reset_params},
     {"eval_prims", init_eval_prims},
-    {"intersect", nullptr},             // primitive intersection
+    {"intersect", init_optics},         // with the optics of secondary rays
     {"walk_voxels", nullptr},           // nearest-hit walks
     {"make_boxels", nullptr},           // screen bins
     {"lighting", init_lighting},
@@ -117,4 +121,5 @@ void reset_run_modules() {
 void register_run_start() {
   set_run_resets_hook(reset_run_modules);
   register_prims();
+  register_textures();
 }
