@@ -12,6 +12,7 @@
 #include "prims/anim.h"
 #include "prims/eval_prims.h"
 #include "prims/register_prims.h"
+#include "prims/shading.h"
 #include "scene/attributes.h"
 #include "scene/b_rep.h"
 #include "scene/coords.h"
@@ -24,7 +25,6 @@
 #include "scene/isomeshes.h"
 #include "scene/lighting.h"
 #include "scene/mesh_prims.h"
-#include "scene/optics.h"
 #include "scene/meshes.h"
 #include "scene/polygons.h"
 #include "scene/preview.h"
@@ -96,12 +96,12 @@ const run_reset run_resets[] = {
     {"preview", reset_preview},
     {"params", reset_params},
     {"eval_prims", init_eval_prims},
-    {"intersect", init_optics},         // with the optics of secondary rays
+    {"intersect", nullptr},             // primitive intersection
     {"walk_voxels", nullptr},           // nearest-hit walks
     {"make_boxels", nullptr},           // screen bins
     {"lighting", init_lighting},
     {"coords", reset_coords},           // eye and projection with the shaded point
-    {"shading", nullptr},               // the shader state stack
+    {"shading", init_shading},          // the shading state, with the optics
     {"z_pipeline", init_z_pipeline},
     {"z_buffer", init_z_buffers},
     {"pipeline lists", nullptr},        // the render driver's lists
