@@ -39,6 +39,8 @@
 #include "scene/volumes.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/antialias.h"
+#include "zrender/hidden_lines.h"
+#include "zrender/render.h"
 #include "zrender/render_lines.h"
 #include "zrender/z_buffer.h"
 #include "zrender/textures.h"
@@ -54,6 +56,10 @@ void reset_coords() {
   reset_eye();
   reset_project();
   init_coords();
+}
+void reset_render_pipeline() {
+  reset_render();
+  reset_hidden_lines();
 }
 void reset_z_lines() {
   init_z_pipeline();
@@ -111,7 +117,7 @@ const run_reset run_resets[] = {
     {"shading", init_shading},          // the shading state, with the optics
     {"z_pipeline", reset_z_lines},      // with the z-buffered lines
     {"z_buffer", init_z_buffers},
-    {"pipeline lists", nullptr},        // the render driver's lists
+    {"pipeline lists", reset_render_pipeline},  // the render driver and its shading
     {"scan", nullptr},                  // scan loops and buffers
     {"supersampling", nullptr},         // supersampling
 };
