@@ -12,6 +12,9 @@
 #include "prims/anim.h"
 #include "prims/eval_prims.h"
 #include "prims/register_prims.h"
+#include "raytrace/face_voxels.h"
+#include "raytrace/tri_voxels.h"
+#include "raytrace/voxel_display.h"
 #include "scene/attributes.h"
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
@@ -49,6 +52,13 @@ void reset_attributes_state() {
 void reset_coords() {
   reset_eye();
   reset_project();
+}
+// The ray object records with the octrees' pools.
+void reset_raytrace() {
+  reset_ray_objects();
+  reset_face_voxels();
+  reset_tri_voxels();
+  reset_voxel_display();
 }
 void reset_z_lines() {
   init_z_pipeline();
@@ -92,7 +102,7 @@ const run_reset run_resets[] = {
     {"meshes", reset_mesh_counts},
     {"primitive b_reps", reset_prim_b_reps},
     {"anim", init_anim},
-    {"raytrace", reset_ray_objects},
+    {"raytrace", reset_raytrace},  // with the octrees
     {"precalc", nullptr},               // its precalculated data
     {"viewing", init_viewing},
     {"preview", reset_preview},
