@@ -13,6 +13,7 @@
 #include "prims/eval_prims.h"
 #include "prims/register_prims.h"
 #include "raytrace/face_voxels.h"
+#include "raytrace/make_voxels.h"
 #include "raytrace/tri_voxels.h"
 #include "raytrace/voxel_display.h"
 #include "scene/attributes.h"
@@ -58,6 +59,7 @@ void reset_raytrace() {
   reset_ray_objects();
   reset_face_voxels();
   reset_tri_voxels();
+  reset_make_voxels();
   reset_voxel_display();
 }
 void reset_z_lines() {

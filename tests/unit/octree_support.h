@@ -8,6 +8,7 @@
 #include "base/trans.h"
 #include "base/vectors.h"
 #include "raytrace/face_voxels.h"
+#include "raytrace/make_voxels.h"
 #include "raytrace/octree.h"
 #include "raytrace/tri_voxels.h"
 #include "raytrace/voxel_display.h"
@@ -26,6 +27,7 @@ inline void reset_octree_modules() {
   reset_ray_objects();
   reset_face_voxels();
   reset_tri_voxels();
+  reset_make_voxels();
   reset_voxel_display();
 }
 
