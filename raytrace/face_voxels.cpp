@@ -57,13 +57,7 @@ void make_surface_voxels(ray_object_inst *inst, trans t, trans view) {
   surface *s = r->surface;
   bind_point_geometries(s, s->geometry);
   bind_face_geometries(s, s->geometry);
-  if (show_voxels) {
-    trans draw = inst->object_frame.trans;
-    xform_trans(draw, t);
-    xform_trans(draw, view);
-    set_voxel_draw_trans(draw);
-    clear_voxel_display();
-  }
+  begin_voxel_drawing(inst->object_frame.trans, t, view);
   build_face_octree(r);
   update_voxel_display();
 }
@@ -186,12 +180,6 @@ bool face_has_origin_point(const point *p, const struct face *f) {
   }
   return false;
 }
-
-namespace {
-bool same_ray(ray a, ray b) {
-  return vec3_equal(a.direction, b.direction) && vec3_equal(a.origin, b.origin);
-}
-}  // namespace
 
 float cached_face_hit(face_node *node, ray r) {
   if (same_ray(node->last_ray, r)) return node->last_t;

@@ -58,6 +58,12 @@ inline int child_slot(vec3 p, vec3 c) {
   return 4 * (p.x >= c.x) + 2 * (p.y >= c.y) + (p.z >= c.z);
 }
 
+// The rays are the same, component by component: the key of the item
+// caches.
+inline bool same_ray(ray a, ray b) {
+  return vec3_equal(a.direction, b.direction) && vec3_equal(a.origin, b.origin);
+}
+
 // The leaf of the cell that holds p.
 voxel *voxel_at_point(voxel *cell, vec3 p);
 

@@ -60,13 +60,7 @@ void reset_tri_voxels() {
 void make_tri_voxels(ray_object_inst *inst, trans t, trans view) {
   ray_mesh_data *r = inst->mesh_data;
   if (r->triangle_nodes) return;
-  if (show_voxels) {
-    trans draw = inst->object_frame.trans;
-    xform_trans(draw, t);
-    xform_trans(draw, view);
-    set_voxel_draw_trans(draw);
-    clear_voxel_display();
-  }
+  begin_voxel_drawing(inst->object_frame.trans, t, view);
   build_triangle_octree(r);
   update_voxel_display();
 }
@@ -226,10 +220,6 @@ bool triangle_has_origin_point(const point *p, const struct triangle *tri) {
 }
 
 namespace {
-
-bool same_ray(ray a, ray b) {
-  return vec3_equal(a.direction, b.direction) && vec3_equal(a.origin, b.origin);
-}
 
 // A node's cache answers a repeated ray; a repeated hit runs the test
 // again for its records, which gives the same distance.

@@ -36,6 +36,14 @@ void clear_voxel_display() {
   display_frame();
 }
 
+void begin_voxel_drawing(trans frame, trans t, trans view) {
+  if (!show_voxels) return;
+  xform_trans(frame, t);
+  xform_trans(frame, view);
+  set_voxel_draw_trans(frame);
+  clear_voxel_display();
+}
+
 void draw_voxel(const voxel *cell) {
   if (!show_voxels || !picture_window_current()) return;
   switch (cell->level % 3) {

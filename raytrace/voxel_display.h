@@ -25,6 +25,9 @@ void set_voxel_draw_trans(trans t);
 
 // With show_voxels: the window cleared to black and framed.
 void clear_voxel_display();
+// With show_voxels: draws through frame carried by t and then by view,
+// from a cleared window.
+void begin_voxel_drawing(trans frame, trans t, trans view);
 // With show_voxels: the cell's edges in its level's colour.
 void draw_voxel(const voxel *cell);
 // With show_voxels: what was drawn shown.
