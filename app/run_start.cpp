@@ -14,6 +14,10 @@
 #include "prims/register_prims.h"
 #include "prims/shading.h"
 #include "raytrace/intersect.h"
+#include "raytrace/face_voxels.h"
+#include "raytrace/make_voxels.h"
+#include "raytrace/tri_voxels.h"
+#include "raytrace/voxel_display.h"
 #include "scene/attributes.h"
 #include "scene/b_rep.h"
 #include "scene/coords.h"
@@ -61,6 +65,14 @@ void reset_render_pipeline() {
   reset_render();
   reset_hidden_lines();
 }
+// The ray object records with the octrees' pools.
+void reset_raytrace() {
+  reset_ray_objects();
+  reset_face_voxels();
+  reset_tri_voxels();
+  reset_make_voxels();
+  reset_voxel_display();
+}
 void reset_z_lines() {
   init_z_pipeline();
   reset_render_lines();
@@ -103,7 +115,7 @@ const run_reset run_resets[] = {
     {"meshes", reset_mesh_counts},
     {"primitive b_reps", reset_prim_b_reps},
     {"anim", init_anim},
-    {"raytrace", reset_ray_objects},
+    {"raytrace", reset_raytrace},  // with the octrees
     {"precalc", nullptr},               // its precalculated data
     {"viewing", init_viewing},
     {"preview", reset_preview},

@@ -6,12 +6,16 @@
 #include "scene/decl_lists.h"
 
 ray_object_inst *top_ray_object_inst;
+const void *origin_face;
+point *origin_point;
 
 static id_slot_table<ray_object_decl> ray_decl_table;
 
 void reset_ray_objects() {
   ray_decl_table.reset();
   top_ray_object_inst = nullptr;
+  origin_face = nullptr;
+  origin_point = nullptr;
 }
 
 ray_object_decl *raytracing_decl_of(int n) { return ray_decl_table.at(n); }

@@ -102,6 +102,11 @@ void reset_ray_objects();
 // The instance of the picture's root object: the root of every ray query.
 extern ray_object_inst *top_ray_object_inst;
 
+// The face and the B-rep point the current ray starts from, none for a
+// ray that starts on no surface: the walks never report them.
+extern const void *origin_face;
+extern point *origin_point;
+
 // The declaration stored for object number n, or none.
 ray_object_decl *raytracing_decl_of(int n);
 // Stores decl under n, growing the table by 64-slot blocks as needed, and

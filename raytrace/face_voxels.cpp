@@ -1,0 +1,207 @@
+// The face octree: faces sorted by their boxes, the even-odd face test
+// and the walk.
+
+#include "raytrace/face_voxels.h"
+
+#include "base/record_blocks.h"
+#include "platform/frame_pump.h"
+#include "raytrace/octree.h"
+#include "raytrace/voxel_display.h"
+#include "scene/coord_axes.h"
+#include "scene/ray_objects.h"
+#include "scene/xform_b_rep.h"
+
+struct face *face_hit;
+
+namespace {
+
+record_pool<voxel> face_voxel_pool;
+record_pool<face_node> face_node_pool;
+record_pool<face_node_ref> face_ref_pool;
+
+struct face_policy {
+  using ref = face_node_ref;
+  static ref *&items(voxel *leaf) { return leaf->items.faces; }
+  static ref *copy_ref(const ref *r) {
+    ref *copy = face_ref_pool.take();
+    copy->node = r->node;
+    return copy;
+  }
+  static void give_ref(ref *r) { face_ref_pool.give(r); }
+  static bool meets(const ref *r, const voxel *child) {
+    return !extents_disjoint(r->node->box, child->box);
+  }
+  static bool crowded(const voxel *leaf) { return face_voxel_crowded(leaf); }
+  static record_pool<voxel> &voxels() { return face_voxel_pool; }
+  static void split_done(const voxel *) {
+    poll_events();
+    update_voxel_display();
+  }
+  static void draw(const voxel *cell) { draw_voxel(cell); }
+};
+
+using face_octree = octree_builder<face_policy>;
+
+}  // namespace
+
+void reset_face_voxels() {
+  face_voxel_pool.reset();
+  face_node_pool.reset();
+  face_ref_pool.reset();
+  face_hit = nullptr;
+}
+
+void make_surface_voxels(ray_object_inst *inst, trans t, trans view) {
+  ray_mesh_data *r = inst->mesh_data;
+  if (r->face_nodes) return;
+  surface *s = r->surface;
+  bind_point_geometries(s, s->geometry);
+  bind_face_geometries(s, s->geometry);
+  begin_voxel_drawing(inst->object_frame.trans, t, view);
+  build_face_octree(r);
+  update_voxel_display();
+}
+
+void build_face_octree(ray_mesh_data *r) {
+  voxel *root = face_octree::new_root();
+  r->face_octree = root;
+  r->face_nodes = nullptr;
+  for (struct face *f = r->surface->topology->faces; f; f = f->next) {
+    face_node *node = face_node_pool.take();
+    node->face = f;
+    face_extent(f, node->box);
+    node->last_t = infinity;
+    node->next = r->face_nodes;
+    r->face_nodes = node;
+  }
+  for (face_node *node = r->face_nodes; node; node = node->next) {
+    face_node_ref *item = face_ref_pool.take();
+    item->node = node;
+    item->next = root->items.faces;
+    root->items.faces = item;
+  }
+  face_octree::build(root);
+}
+
+void free_face_octree(ray_mesh_data *r) {
+  face_octree::free_octree(r->face_octree);
+  while (r->face_nodes) {
+    face_node *next = r->face_nodes->next;
+    face_node_pool.give(r->face_nodes);
+    r->face_nodes = next;
+  }
+}
+
+void face_extent(const struct face *f, extent_box &box) {
+  init_extent_box(box);
+  for (const cycle *c = f->cycles; c; c = c->next) {
+    for (const directed_edge *de = c->directed_edges; de; de = de->next) {
+      const point_geometry *g = directed_edge_start(de)->geometry;
+      extent_add_point(box, g->x, g->y, g->z);
+    }
+  }
+}
+
+bool face_voxel_crowded(const voxel *leaf) {
+  int count = 0;
+  for (const face_node_ref *r = leaf->items.faces; r; r = r->next) {
+    if (!extents_disjoint(r->node->box, leaf->box) && ++count > 12) return true;
+  }
+  return false;
+}
+
+float ray_plane_hit(ray r, vec3 point, vec3 normal) {
+  float denominator = vec3_dot(r.direction, normal);
+  if (denominator == 0) return infinity;
+  float t = vec3_dot(vec3_subtract(point, r.origin), normal) / denominator;
+  // Not below epsilon, and never NaN.
+  if (!(t >= epsilon)) return infinity;
+  return t;
+}
+
+namespace {
+
+vec3 point_position(const point *p) {
+  const point_geometry *g = p->geometry;
+  return vec3{g->x, g->y, g->z};
+}
+
+// The crossings of the outer cycle, closed back to its first point, with
+// the line from h along +a in the plane of axes a and b (0 x, 1 y, 2 z):
+// each edge whose b range holds h's b (both ends included) and that
+// passes beyond h on a counts. Odd: h lies inside.
+bool odd_crossings(const cycle *c, vec3 h, int a, int b) {
+  const directed_edge *first = c->directed_edges;
+  if (!first) return false;
+  auto coord = [](vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
+  float ha = coord(h, a), hb = coord(h, b);
+  int count = 0;
+  for (const directed_edge *de = first; de; de = de->next) {
+    vec3 p = point_position(directed_edge_start(de));
+    vec3 q = point_position(directed_edge_start(de->next ? de->next : first));
+    float pb = coord(p, b), qb = coord(q, b);
+    if (pb == qb) continue;
+    float s = (hb - pb) / (qb - pb);
+    if (s < 0 || s > 1) continue;
+    float pa = coord(p, a);
+    if (pa + s * (coord(q, a) - pa) > ha) count++;
+  }
+  return count % 2 == 1;
+}
+
+}  // namespace
+
+float face_plane_hit(const struct face *f, ray r) {
+  const cycle *c = f->cycles;
+  if (!c || !c->directed_edges) return infinity;
+  vec3 n = f->geometry->normal;
+  float t = ray_plane_hit(r, point_position(directed_edge_start(c->directed_edges)), n);
+  if (t == infinity) return infinity;
+  vec3 h = vec3_add(r.origin, vec3_scale(r.direction, t));
+  int tests = 0;
+  if (n.z != 0) {
+    tests++;
+    if (!odd_crossings(c, h, 0, 1)) return infinity;
+  }
+  if (n.x != 0) {
+    tests++;
+    if (!odd_crossings(c, h, 1, 2)) return infinity;
+  }
+  if (n.y != 0 && tests < 2) {
+    if (!odd_crossings(c, h, 0, 2)) return infinity;
+  }
+  return t;
+}
+
+bool face_has_origin_point(const point *p, const struct face *f) {
+  if (!p || !f->cycles) return false;
+  for (const directed_edge *de = f->cycles->directed_edges; de; de = de->next) {
+    if (directed_edge_start(de) == p) return true;
+  }
+  return false;
+}
+
+float cached_face_hit(face_node *node, ray r) {
+  if (same_ray(node->last_ray, r)) return node->last_t;
+  if (face_has_origin_point(origin_point, node->face)) return infinity;
+  float t = face_plane_hit(node->face, r);
+  node->last_ray = r;
+  node->last_t = t;
+  return t;
+}
+
+float walk_face_voxels(voxel *root, ray r) {
+  return walk_octree(root, r, [&](voxel *leaf, float &best) {
+    bool improved = false;
+    for (face_node_ref *item = leaf->items.faces; item; item = item->next) {
+      if (item->node->face == origin_face) continue;
+      float t = cached_face_hit(item->node, r);
+      if (t < best) {
+        best = t;
+        face_hit = item->node->face;
+        improved = true;
+      }
+    }
+    return improved;
+  });
+}

@@ -1,0 +1,62 @@
+// The face octree of a faceted surface and the face walk.
+//
+// When the curved kinds are traced through their tessellated surfaces,
+// the faces of such a surface are sorted into an octree over the
+// primitive's unit space, and a ray given in that space walks the octree
+// leaf by leaf to its nearest face.
+#pragma once
+
+#include "base/trans.h"
+#include "base/vectors.h"
+#include "scene/b_rep.h"
+#include "scene/bounds.h"
+
+struct voxel;
+struct ray_mesh_data;
+struct ray_object_inst;
+
+struct face_node {
+  struct face *face;
+  extent_box box;  // of the face's points
+  ray last_ray;    // the cache of the last test
+  float last_t;
+  face_node *next;
+};
+
+// The face of the nearest hit of the last walk.
+extern struct face *face_hit;
+
+// Run start: the pools forgotten, no face hit.
+void reset_face_voxels();
+
+// Builds the face octree of the inst's mesh data unless it has its face
+// nodes already; t carries the inst's frame towards the view trans for
+// drawing while building.
+void make_surface_voxels(ray_object_inst *inst, trans t, trans view);
+// The root over the unit cube, one node per face of the surface (the
+// list in reverse face order) and the passes.
+void build_face_octree(ray_mesh_data *r);
+// The octree and the nodes back to their free lists.
+void free_face_octree(ray_mesh_data *r);
+
+void face_extent(const struct face *f, extent_box &box);
+// More than 12 of the leaf's faces have boxes that meet the leaf's.
+bool face_voxel_crowded(const voxel *leaf);
+
+float ray_plane_hit(ray r, vec3 point, vec3 normal);
+// The distance to the face along the ray (at least epsilon), by the
+// even-odd rule over its outer cycle; infinity when it misses.
+float face_plane_hit(const struct face *f, ray r);
+// The point is one of the points of the face's outer cycle.
+bool face_has_origin_point(const point *p, const struct face *f);
+// face_plane_hit through the node's cache of its last ray.
+float cached_face_hit(face_node *node, ray r);
+
+// The nearest face the ray (in primitive space) meets, skipping the face
+// it starts on; infinity when none. Sets face_hit at a hit.
+float walk_face_voxels(voxel *root, ray r);
+
+// The points of a cycle in boundary order: each directed edge's start.
+inline point *directed_edge_start(const directed_edge *de) {
+  return de->orientation ? de->edge->first_vertex->point : de->edge->second_vertex->point;
+}

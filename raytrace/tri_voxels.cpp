@@ -1,0 +1,305 @@
+// The triangle octree: triangles sorted by an exact box test, the
+// triangle hits with their corner records and the walks.
+
+#include "raytrace/tri_voxels.h"
+
+#include <cmath>
+
+#include "base/record_blocks.h"
+#include "platform/frame_pump.h"
+#include "raytrace/face_voxels.h"
+#include "raytrace/octree.h"
+#include "raytrace/voxel_display.h"
+#include "scene/b_rep.h"
+#include "scene/coord_axes.h"
+#include "scene/ray_objects.h"
+#include "scene/triangles.h"
+
+namespace {
+
+record_pool<voxel> triangle_voxel_pool;
+record_pool<triangle_node> triangle_node_pool;
+record_pool<triangle_node_ref> triangle_ref_pool;
+
+struct triangle_policy {
+  using ref = triangle_node_ref;
+  static ref *&items(voxel *leaf) { return leaf->items.triangles; }
+  static ref *copy_ref(const ref *r) {
+    ref *copy = triangle_ref_pool.take();
+    copy->node = r->node;
+    return copy;
+  }
+  static void give_ref(ref *r) { triangle_ref_pool.give(r); }
+  static bool meets(const ref *r, const voxel *child) {
+    return triangle_meets_box(r->node->triangle, child->box);
+  }
+  static bool crowded(const voxel *leaf) { return triangle_voxel_crowded(leaf); }
+  static record_pool<voxel> &voxels() { return triangle_voxel_pool; }
+  static void split_done(const voxel *) {
+    poll_events();
+    update_voxel_display();
+  }
+  static void draw(const voxel *cell) { draw_voxel(cell); }
+};
+
+using triangle_octree = octree_builder<triangle_policy>;
+
+vec3 vertex_position(const vertex *v) {
+  const point_geometry *g = v->point->geometry;
+  return vec3{g->x, g->y, g->z};
+}
+
+}  // namespace
+
+void reset_tri_voxels() {
+  triangle_voxel_pool.reset();
+  triangle_node_pool.reset();
+  triangle_ref_pool.reset();
+}
+
+void make_tri_voxels(ray_object_inst *inst, trans t, trans view) {
+  ray_mesh_data *r = inst->mesh_data;
+  if (r->triangle_nodes) return;
+  begin_voxel_drawing(inst->object_frame.trans, t, view);
+  build_triangle_octree(r);
+  update_voxel_display();
+}
+
+void build_triangle_octree(ray_mesh_data *r) {
+  voxel *root = triangle_octree::new_root();
+  r->triangle_octree = root;
+  r->triangle_nodes = nullptr;
+  for (struct triangle *tri = r->triangles; tri; tri = tri->next) {
+    triangle_node *node = triangle_node_pool.take();
+    node->triangle = tri;
+    node->last_t = infinity;
+    node->next = r->triangle_nodes;
+    r->triangle_nodes = node;
+  }
+  for (triangle_node *node = r->triangle_nodes; node; node = node->next) {
+    triangle_node_ref *item = triangle_ref_pool.take();
+    item->node = node;
+    item->next = root->items.triangles;
+    root->items.triangles = item;
+  }
+  triangle_octree::build(root);
+}
+
+void free_triangle_octree(ray_mesh_data *r) {
+  triangle_octree::free_octree(r->triangle_octree);
+  while (r->triangle_nodes) {
+    triangle_node *next = r->triangle_nodes->next;
+    triangle_node_pool.give(r->triangle_nodes);
+    r->triangle_nodes = next;
+  }
+}
+
+bool triangle_meets_box(const struct triangle *tri, const extent_box &box) {
+  vec3 p[3];
+  for (int i = 0; i < 3; i++) {
+    p[i] = vertex_position(tri->vertices[i]);
+    if (extent_contains(box, p[i])) return true;
+  }
+  auto all = [&](auto beyond) { return beyond(p[0]) && beyond(p[1]) && beyond(p[2]); };
+  if (all([&](vec3 v) { return v.x < box.left; }) || all([&](vec3 v) { return v.x > box.right; }) ||
+      all([&](vec3 v) { return v.y < box.front; }) || all([&](vec3 v) { return v.y > box.back; }) ||
+      all([&](vec3 v) { return v.z < box.bottom; }) || all([&](vec3 v) { return v.z > box.top; }))
+    return false;
+  for (int i = 0; i < 3; i++) {
+    if (segment_meets_extent(box, p[i], p[(i + 1) % 3])) return true;
+  }
+  // An edge of the box through the inside of the triangle, in the
+  // triangle's own space where it is x > 0, y > 0, x + y < 1 at z = 0.
+  vec3 corners[8];
+  extent_corners(box, corners);
+  for (vec3 &corner : corners) xform_point(corner, tri->inverse);
+  for (int a = 0; a < 8; a++) {
+    for (int bit = 1; bit < 8; bit <<= 1) {
+      if (a & bit) continue;
+      vec3 ca = corners[a], cb = corners[a | bit];
+      if (cb.z == ca.z) continue;
+      float s = -ca.z / (cb.z - ca.z);
+      if (!(s > -epsilon && s < 1 + epsilon)) continue;
+      float x = ca.x + s * (cb.x - ca.x);
+      float y = ca.y + s * (cb.y - ca.y);
+      if (x > 0 && y > 0 && x + y < 1) return true;
+    }
+  }
+  return false;
+}
+
+bool triangle_voxel_crowded(const voxel *leaf) {
+  int count = 0;
+  for (const triangle_node_ref *r = leaf->items.triangles; r; r = r->next) {
+    if (triangle_meets_box(r->node->triangle, leaf->box) && ++count > 12) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The vertex quantities that corner records carry.
+enum class vertex_quantity { normal, parametric, u_tangent, v_tangent };
+
+vec3 quantity_of(const vertex *v, vertex_quantity q) {
+  const vertex_geometry *g = v->geometry;
+  switch (q) {
+    case vertex_quantity::normal:
+      return g->normal;
+    case vertex_quantity::parametric:
+      return g->parametric;
+    case vertex_quantity::u_tangent:
+      return g->u_tangent;
+    case vertex_quantity::v_tangent:
+      return g->v_tangent;
+  }
+  return g->normal;
+}
+
+// The corners run second, first, third, first vertex: along y from the
+// second vertex to the first, and from the third to the first, then a of
+// the way between the two.
+void fill_corners(interpolation &record, const struct triangle *tri, vertex_quantity q, float a,
+                  float y) {
+  record.u = a;
+  record.v = y;
+  record.w = y;
+  record.c1 = quantity_of(tri->vertices[1], q);
+  record.c2 = quantity_of(tri->vertices[0], q);
+  record.c3 = quantity_of(tri->vertices[2], q);
+  record.c4 = quantity_of(tri->vertices[0], q);
+}
+
+// The distance and the hit's place in the triangle's own space; at the
+// corner y = 1 the place along the row is 0.
+float triangle_distance(const struct triangle *tri, ray r, float &a, float &y) {
+  xform_ray(r, tri->inverse);
+  vec3 o = r.origin, d = r.direction;
+  if (!(std::fabs(d.z) >= epsilon)) return infinity;
+  float t = -o.z / d.z;
+  if (!(t >= epsilon)) return infinity;
+  float x = o.x + t * d.x;
+  y = o.y + t * d.y;
+  if (!(x >= 0 && y >= 0 && x + y <= 1)) return infinity;
+  a = 1 - y > 0 ? x / (1 - y) : 0;
+  return t;
+}
+
+}  // namespace
+
+float ray_triangle_hit(const struct triangle *tri, ray r, interpolation &params,
+                       interpolation &u_tangents, interpolation &v_tangents) {
+  float a = 0, y = 0;
+  float t = triangle_distance(tri, r, a, y);
+  if (t == infinity) return infinity;
+  fill_corners(params, tri, vertex_quantity::parametric, a, y);
+  fill_corners(u_tangents, tri, vertex_quantity::u_tangent, a, y);
+  fill_corners(v_tangents, tri, vertex_quantity::v_tangent, a, y);
+  return t;
+}
+
+float ray_triangle_hit_smooth(const struct triangle *tri, ray r, interpolation &normals,
+                              interpolation &params, interpolation &u_tangents,
+                              interpolation &v_tangents) {
+  float a = 0, y = 0;
+  float t = triangle_distance(tri, r, a, y);
+  if (t == infinity) return infinity;
+  fill_corners(normals, tri, vertex_quantity::normal, a, y);
+  fill_corners(params, tri, vertex_quantity::parametric, a, y);
+  fill_corners(u_tangents, tri, vertex_quantity::u_tangent, a, y);
+  fill_corners(v_tangents, tri, vertex_quantity::v_tangent, a, y);
+  return t;
+}
+
+bool triangle_has_origin_point(const point *p, const struct triangle *tri) {
+  if (!p) return false;
+  for (const vertex *v : tri->vertices) {
+    if (v->point == p) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// A node's cache answers a repeated ray; a repeated hit runs the test
+// again for its records, which gives the same distance.
+template <class test>
+float cached_hit(triangle_node *node, ray r, test run) {
+  if (same_ray(node->last_ray, r)) return node->last_t == infinity ? infinity : run();
+  if (triangle_has_origin_point(origin_point, node->triangle)) return infinity;
+  float t = run();
+  node->last_ray = r;
+  node->last_t = t;
+  return t;
+}
+
+// The walk over the leaves along the ray: run(node) tests into scratch
+// records, keep(node) takes them for a nearer hit.
+template <class test, class take>
+float walk_triangles(voxel *root, ray r, test run, take keep) {
+  return walk_octree(root, r, [&](voxel *leaf, float &best) {
+    bool improved = false;
+    for (triangle_node_ref *item = leaf->items.triangles; item; item = item->next) {
+      triangle_node *node = item->node;
+      if (node->triangle->face == origin_face) continue;
+      float t = run(node);
+      if (t < best) {
+        best = t;
+        keep(node);
+        face_hit = node->triangle->face;
+        improved = true;
+      }
+    }
+    return improved;
+  });
+}
+
+}  // namespace
+
+float cached_triangle_hit(triangle_node *node, interpolation &params, interpolation &u_tangents,
+                          interpolation &v_tangents, ray r) {
+  return cached_hit(node, r, [&] {
+    return ray_triangle_hit(node->triangle, r, params, u_tangents, v_tangents);
+  });
+}
+
+float cached_triangle_hit_smooth(triangle_node *node, interpolation &normals,
+                                 interpolation &params, interpolation &u_tangents,
+                                 interpolation &v_tangents, ray r) {
+  return cached_hit(node, r, [&] {
+    return ray_triangle_hit_smooth(node->triangle, r, normals, params, u_tangents, v_tangents);
+  });
+}
+
+float walk_triangle_voxels(voxel *root, vec3 &normal, ray r, interpolation &params,
+                           interpolation &u_tangents, interpolation &v_tangents) {
+  interpolation scratch[3] = {params, u_tangents, v_tangents};
+  return walk_triangles(
+      root, r,
+      [&](triangle_node *node) {
+        return cached_triangle_hit(node, scratch[0], scratch[1], scratch[2], r);
+      },
+      [&](triangle_node *node) {
+        normal = node->triangle->face->geometry->normal;
+        params = scratch[0];
+        u_tangents = scratch[1];
+        v_tangents = scratch[2];
+      });
+}
+
+float walk_triangle_voxels_smooth(voxel *root, interpolation &normals, interpolation &params,
+                                  interpolation &u_tangents, interpolation &v_tangents, ray r) {
+  interpolation scratch[4] = {normals, params, u_tangents, v_tangents};
+  return walk_triangles(
+      root, r,
+      [&](triangle_node *node) {
+        return cached_triangle_hit_smooth(node, scratch[0], scratch[1], scratch[2], scratch[3],
+                                          r);
+      },
+      [&](triangle_node *) {
+        normals = scratch[0];
+        params = scratch[1];
+        u_tangents = scratch[2];
+        v_tangents = scratch[3];
+      });
+}

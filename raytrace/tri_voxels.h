@@ -1,0 +1,70 @@
+// The triangle octree of a mesh or a volume and the triangle walks.
+//
+// Meshes and volumes are traced through the triangles of their surfaces,
+// sorted into an octree over the primitive's unit space. A hit gives,
+// beside its distance, the per-vertex data of the hit triangle as corner
+// records whose bilinear interpolation is that data at the hit point.
+#pragma once
+
+#include "base/trans.h"
+#include "base/vectors.h"
+#include "scene/bounds.h"
+
+struct voxel;
+struct triangle;
+struct point;
+struct interpolation;
+struct ray_mesh_data;
+struct ray_object_inst;
+
+struct triangle_node {
+  struct triangle *triangle;
+  ray last_ray;  // the cache of the last test
+  float last_t;
+  triangle_node *next;
+};
+
+// Run start: the pools forgotten.
+void reset_tri_voxels();
+
+// Builds the triangle octree of the inst's mesh data unless it has its
+// triangle nodes already; t and view place the drawing while building.
+void make_tri_voxels(ray_object_inst *inst, trans t, trans view);
+// The root over the unit cube, one node per triangle (the list reversed)
+// and the passes.
+void build_triangle_octree(ray_mesh_data *r);
+// The octree and the nodes back to their free lists.
+void free_triangle_octree(ray_mesh_data *r);
+
+// Whether the triangle meets the box, faces included: a vertex inside,
+// else no side with every vertex strictly beyond it and an edge that
+// meets the box or an edge of the box that pierces the triangle.
+bool triangle_meets_box(const struct triangle *tri, const extent_box &box);
+// More than 12 of the leaf's triangles meet its box.
+bool triangle_voxel_crowded(const voxel *leaf);
+
+// The distance along the ray to the triangle (edges included), at least
+// epsilon; infinity when it misses. At a hit the records receive the
+// corners of the parametric coordinates, the u and the v tangents.
+float ray_triangle_hit(const struct triangle *tri, ray r, interpolation &params,
+                       interpolation &u_tangents, interpolation &v_tangents);
+// The same with the vertex normals first.
+float ray_triangle_hit_smooth(const struct triangle *tri, ray r, interpolation &normals,
+                              interpolation &params, interpolation &u_tangents,
+                              interpolation &v_tangents);
+bool triangle_has_origin_point(const point *p, const struct triangle *tri);
+// The tests through the node's cache of its last ray; a repeated ray that
+// hit gets its records again.
+float cached_triangle_hit(triangle_node *node, interpolation &params, interpolation &u_tangents,
+                          interpolation &v_tangents, ray r);
+float cached_triangle_hit_smooth(triangle_node *node, interpolation &normals,
+                                 interpolation &params, interpolation &u_tangents,
+                                 interpolation &v_tangents, ray r);
+
+// The nearest triangle the ray (in primitive space) meets, skipping the
+// face it starts on; infinity when none. At a hit: normal is the hit
+// face's normal, the records are filled and face_hit is set.
+float walk_triangle_voxels(voxel *root, vec3 &normal, ray r, interpolation &params,
+                           interpolation &u_tangents, interpolation &v_tangents);
+float walk_triangle_voxels_smooth(voxel *root, interpolation &normals, interpolation &params,
+                                  interpolation &u_tangents, interpolation &v_tangents, ray r);

@@ -1,0 +1,63 @@
+// Shared helpers of the octree tests: the run-start resets they need,
+// seeded random rays and a walk over every leaf of an octree.
+#pragma once
+
+#include <functional>
+#include <random>
+
+#include "base/trans.h"
+#include "base/vectors.h"
+#include "raytrace/face_voxels.h"
+#include "raytrace/make_voxels.h"
+#include "raytrace/octree.h"
+#include "raytrace/tri_voxels.h"
+#include "raytrace/voxel_display.h"
+#include "scene/bounds.h"
+#include "scene/ray_objects.h"
+#include "scene/triangles.h"
+#include "tessellation_support.h"
+
+inline void reset_octree_modules() {
+  init_math_constants();
+  init_vec3();
+  init_trans();
+  reset_unit_extents();
+  reset_tessellation_modules();
+  init_triangles();
+  reset_ray_objects();
+  reset_face_voxels();
+  reset_tri_voxels();
+  reset_make_voxels();
+  reset_voxel_display();
+}
+
+// Rays from a box of the given half size round the origin, in every
+// direction; every fourth aims at a point inside the unit cube, so that
+// many rays hit.
+struct random_rays {
+  explicit random_rays(unsigned seed, float spread = 2.0f) : engine(seed), spread(spread) {}
+  ray next() {
+    std::uniform_real_distribution<float> place(-spread, spread), unit(-1, 1);
+    std::normal_distribution<float> normal(0, 1);
+    ray r;
+    r.origin = vec3{place(engine), place(engine), place(engine)};
+    if (count++ % 4 == 0) {
+      vec3 aim{unit(engine), unit(engine), unit(engine)};
+      r.direction = vec3_subtract(aim, r.origin);
+    } else {
+      r.direction = vec3{normal(engine), normal(engine), normal(engine)};
+    }
+    return r;
+  }
+  std::mt19937 engine;
+  float spread;
+  int count = 0;
+};
+
+inline void for_each_leaf(voxel *cell, const std::function<void(voxel *)> &visit) {
+  if (cell->subdivided) {
+    for (voxel *child : cell->children) for_each_leaf(child, visit);
+  } else {
+    visit(cell);
+  }
+}

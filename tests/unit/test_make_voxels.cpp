@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "octree_support.h"
+#include "scene/coord_axes.h"
+#include "scene/geometry.h"
+#include "test_support.h"
+
+namespace {
+
+class ObjectOctree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_octree_modules();
+    init_coord_axes();
+  }
+  // A declaration of the given boxes (unit cubes carried by their trans).
+  ray_object_decl *decl_of(const std::vector<trans> &frames) {
+    members.assign(frames.size(), ray_object_inst{});
+    decl = ray_object_decl{};
+    for (size_t i = 0; i < frames.size(); i++) {
+      ray_object_inst &m = members[i];
+      m.kind = 14;
+      m.object_frame = make_coord_axes(frames[i]);
+      set_bounds(m.bounds, non_planar, frames[i]);
+      m.next = i + 1 < frames.size() ? &members[i + 1] : nullptr;
+    }
+    decl.first = members.empty() ? nullptr : &members[0];
+    decl.last = members.empty() ? nullptr : &members.back();
+    decl.member_count = int(frames.size());
+    return &decl;
+  }
+  std::vector<ray_object_inst> members;
+  ray_object_decl decl{};
+};
+
+trans box_at(float x, float y, float z, float half) {
+  return make_trans(x, y, z, half, 0, 0, 0, half, 0, 0, 0, half);
+}
+
+// The nearest crossing of the member's unit cube beyond epsilon.
+float member_hit(const ray_object_inst *m, ray r) {
+  xform_ray(r, m->object_frame.inverse);
+  float near = -infinity, far = infinity;
+  const float o[3] = {r.origin.x, r.origin.y, r.origin.z};
+  const float d[3] = {r.direction.x, r.direction.y, r.direction.z};
+  for (int a = 0; a < 3; a++) {
+    if (d[a] == 0) {
+      if (std::fabs(o[a]) > 1) return infinity;
+      continue;
+    }
+    float t1 = (-1 - o[a]) / d[a], t2 = (1 - o[a]) / d[a];
+    if (t1 > t2) std::swap(t1, t2);
+    near = std::max(near, t1);
+    far = std::min(far, t2);
+  }
+  if (near > far) return infinity;
+  if (near >= epsilon) return near;
+  return far >= epsilon ? far : infinity;
+}
+
+TEST_F(ObjectOctree, RootSplitEvenWithOneMember) {
+  build_object_octree(decl_of({box_at(0.5f, 0.5f, 0.5f, 0.1f)}));
+  ASSERT_TRUE(decl.octree->subdivided);
+  int leaves = 0;
+  for_each_leaf(decl.octree, [&](voxel *leaf) {
+    leaves++;
+    EXPECT_EQ(leaf->level, 2);
+  });
+  EXPECT_EQ(leaves, 8);
+}
+
+TEST_F(ObjectOctree, SevenNonCoveringStayWholeAndEightSplit) {
+  for (int count : {7, 8}) {
+    SCOPED_TRACE(count);
+    std::vector<trans> boxes;
+    for (int i = 0; i < count; i++) boxes.push_back(box_at(0.1f + 0.1f * float(i), 0.5f, 0.5f, 0.04f));
+    build_object_octree(decl_of(boxes));
+    // Every small box lies in the child of the upper octant, 7.
+    voxel *child = decl.octree->children[7];
+    EXPECT_EQ(bool(child->subdivided), count == 8);
+    free_object_octree(&decl);
+  }
+}
+
+TEST_F(ObjectOctree, MembersCoveringALeafDoNotSplitIt) {
+  std::vector<trans> boxes(20, box_at(0, 0, 0, 1.5f));
+  build_object_octree(decl_of(boxes));
+  for_each_leaf(decl.octree, [&](voxel *leaf) { EXPECT_EQ(leaf->level, 2); });
+}
+
+TEST_F(ObjectOctree, NeighboursOuterNoneAndNeverFiner) {
+  std::mt19937 engine(3);
+  std::uniform_real_distribution<float> place(-0.9f, 0.9f);
+  std::vector<trans> boxes;
+  for (int i = 0; i < 300; i++) boxes.push_back(box_at(place(engine), place(engine), place(engine), 0.03f));
+  build_object_octree(decl_of(boxes));
+  int deepest = 0;
+  for_each_leaf(decl.octree, [&](voxel *leaf) {
+    deepest = std::max(deepest, leaf->level);
+    EXPECT_LE(leaf->level, voxel_max_level);
+    const float faces[6] = {leaf->box.left, leaf->box.right, leaf->box.front,
+                            leaf->box.back, leaf->box.bottom, leaf->box.top};
+    for (int side = 0; side < 6; side++) {
+      voxel *n = leaf->neighbours[side];
+      bool outer = std::fabs(faces[side]) == 1;
+      EXPECT_EQ(n == nullptr, outer) << "side " << side;
+      if (!n) continue;
+      EXPECT_LE(n->level, leaf->level);
+      // The neighbour lies across that face.
+      const float across[6] = {n->box.right, n->box.left, n->box.back,
+                               n->box.front, n->box.top, n->box.bottom};
+      EXPECT_EQ(across[side], faces[side]);
+    }
+  });
+  EXPECT_GE(deepest, 4);
+}
+
+// The octree walk against a scan of every member, for scenes of 5, 33 and
+// 500 boxes and 10,000 rays each.
+TEST_F(ObjectOctree, WalkAgreesWithLinearScan) {
+  for (int count : {5, 33, 500}) {
+    SCOPED_TRACE(count);
+    std::mt19937 engine{unsigned(count)};
+    std::uniform_real_distribution<float> place(-0.6f, 0.6f), size(0.02f, 0.2f),
+        turn(-1, 1);
+    std::vector<trans> boxes;
+    for (int i = 0; i < count; i++) {
+      float h = size(engine);
+      trans t = box_at(place(engine), place(engine), place(engine), h);
+      vec3 axis_x = vec3_normalize(vec3{1, turn(engine) * 0.5f, turn(engine) * 0.5f});
+      vec3 axis_y = vec3_normalize(vec3_cross(vec3{0, 0, 1}, axis_x));
+      vec3 axis_z = vec3_cross(axis_x, axis_y);
+      t.X_axis = vec3_scale(axis_x, h);
+      t.Y_axis = vec3_scale(axis_y, h * 0.7);
+      t.Z_axis = vec3_scale(axis_z, h * 1.3);
+      boxes.push_back(t);
+    }
+    build_object_octree(decl_of(boxes));
+    random_rays rays{unsigned(count) + 1};
+    int hits = 0;
+    for (int k = 0; k < 10000; k++) {
+      ray r = rays.next();
+      float linear = infinity;
+      const ray_object_inst *nearest = nullptr;
+      for (const ray_object_inst *m = decl.first; m; m = m->next) {
+        float t = member_hit(m, r);
+        if (t < linear) {
+          linear = t;
+          nearest = m;
+        }
+      }
+      const ray_object_inst *walked_inst = nullptr;
+      float walked = walk_octree(decl.octree, r, [&](voxel *leaf, float &best) {
+        bool improved = false;
+        for (object_ref *x = leaf->items.objects; x; x = x->next) {
+          float t = member_hit(x->inst, r);
+          if (t < best) {
+            best = t;
+            walked_inst = x->inst;
+            improved = true;
+          }
+        }
+        return improved;
+      });
+      ASSERT_EQ(walked, linear) << "ray " << k;
+      ASSERT_EQ(walked_inst, nearest) << "ray " << k;
+      hits += linear != infinity;
+    }
+    EXPECT_GT(hits, 200);
+    free_object_octree(&decl);
+  }
+}
+
+TEST_F(ObjectOctree, OctreeWantedBySizeAndPlace) {
+  object_group_threshold = 32;  // its run-start value
+  ray_object_decl d{};
+  d.member_count = 33;
+  EXPECT_TRUE(decl_wants_octree(&d, false));
+  d.member_count = 32;
+  EXPECT_FALSE(decl_wants_octree(&d, false));
+  EXPECT_TRUE(decl_wants_octree(&d, true));
+  d.member_count = 4;
+  EXPECT_FALSE(decl_wants_octree(&d, true));
+}
+
+}  // namespace

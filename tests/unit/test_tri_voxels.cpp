@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "octree_support.h"
+#include "scene/b_rep_builder.h"
+#include "scene/b_rep_normals.h"
+#include "scene/xform_b_rep.h"
+#include "test_support.h"
+
+namespace {
+
+// A height field of n x n cells over -0.99..0.99, two triangular faces a
+// cell, as a surface of its own with its triangles.
+struct height_field {
+  surface *s = nullptr;
+  ray_mesh_data data{};
+};
+
+float height(float x, float y) { return 0.5f * std::sin(3 * x) * std::cos(2 * y); }
+
+void build_height_field(height_field &h, int n) {
+  h.s = begin_surface(dissimilar, closure::open, flat);
+  std::vector<vertex *> grid_vertices;
+  for (int i = 0; i <= n; i++) {
+    for (int j = 0; j <= n; j++) {
+      float x = -0.99f + 1.98f * float(i) / float(n), y = -0.99f + 1.98f * float(j) / float(n);
+      add_point_geometry(x, y, height(x, y));
+      add_vertex_geometry(0, 0, 1, double(i) / n, double(j) / n, 1, 1, 0, 0, 0, 1, 0);
+      grid_vertices.push_back(add_vertex(add_point()));
+    }
+  }
+  auto at = [&](int i, int j) { return grid_vertices[size_t(i * (n + 1) + j)]; };
+  auto add_triangle_face = [&](vertex *a, vertex *b, vertex *c) {
+    edge *e1 = add_edge(a, b, real_edge, nullptr);
+    edge *e2 = add_edge(b, c, real_edge, nullptr);
+    edge *e3 = add_edge(c, a, real_edge, nullptr);
+    begin_face();
+    add_face_geometry(0, 0, 1);
+    add_directed_edge(e1, 1);
+    add_directed_edge(e2, 1);
+    add_directed_edge(e3, 1);
+  };
+  for (int i = 0; i < n; i++) {
+    for (int j = 0; j < n; j++) {
+      add_triangle_face(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+      add_triangle_face(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+    }
+  }
+  bind_point_geometries(h.s, h.s->geometry);
+  bind_vertex_geometries(h.s, h.s->geometry);
+  bind_face_geometries(h.s, h.s->geometry);
+  h.s->geometry->face_normals_valid = 0;
+  compute_face_normals(h.s);
+  h.data.surface = h.s;
+  h.data.triangles = triangulate_surface(h.s);
+}
+
+class TriVoxels : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_octree_modules(); }
+};
+
+triangle *one_triangle(vec3 a, vec3 b, vec3 c) {
+  surface *s = begin_surface(dissimilar, closure::open, flat);
+  add_point_geometry(a.x, a.y, a.z);
+  add_vertex_geometry(0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 0);
+  vertex *va = add_vertex(add_point());
+  add_point_geometry(b.x, b.y, b.z);
+  add_vertex_geometry(0, 0, 1, 1, 0, 1, 1, 0, 0, 0, 1, 0);
+  vertex *vb = add_vertex(add_point());
+  add_point_geometry(c.x, c.y, c.z);
+  add_vertex_geometry(0, 0, 1, 0, 1, 1, 1, 0, 0, 0, 1, 0);
+  vertex *vc = add_vertex(add_point());
+  bind_point_geometries(s, s->geometry);
+  bind_vertex_geometries(s, s->geometry);
+  return new_triangle(va, vb, vc, nullptr);
+}
+
+TEST_F(TriVoxels, TriangleMeetsBoxTable) {
+  extent_box cell{0, 1, 0, 1, 0, 1};
+  struct meet_case {
+    const char *what;
+    vec3 a, b, c;
+    bool meets;
+  };
+  const meet_case cases[] = {
+      {"a vertex inside", {0.5f, 0.5f, 0.5f}, {3, 3, 3}, {4, 3, 3}, true},
+      {"a vertex on a face", {1, 0.5f, 0.5f}, {3, 3, 3}, {4, 3, 3}, true},
+      {"all beyond the top", {-5, -5, 1.1f}, {5, -5, 1.2f}, {0, 5, 1.3f}, false},
+      {"all beyond the left", {-0.1f, -5, -5}, {-0.2f, 5, -5}, {-0.3f, 0, 5}, false},
+      {"an edge crossing", {-1, 0.5f, 0.5f}, {2, 0.5f, 0.5f}, {2, 3, 3}, true},
+      {"a cell edge piercing it", {-5, -5, 0.5f}, {5, -5, 0.5f}, {0, 10, 0.5f}, true},
+      {"beside the box, no overlap", {2, 0, 0}, {3, 0, 0}, {2, 1, 0}, false},
+      {"past a corner diagonally", {2.1f, 0.5f, 0.5f}, {0.5f, 2.1f, 0.5f}, {2.1f, 2.1f, 3},
+       false},
+  };
+  for (const meet_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(triangle_meets_box(one_triangle(c.a, c.b, c.c), cell), c.meets);
+  }
+}
+
+TEST_F(TriVoxels, HitOnEdgeCountsAndPlaneRayMisses) {
+  triangle *t = one_triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  interpolation p{}, u{}, v{};
+  // Through the middle of the hypotenuse, an edge.
+  EXPECT_NEAR(ray_triangle_hit(t, ray{{0.5f, 0.5f, 2}, {0, 0, -1}}, p, u, v), 2, 1e-6);
+  // Through a vertex.
+  EXPECT_NEAR(ray_triangle_hit(t, ray{{0, 0, 2}, {0, 0, -1}}, p, u, v), 2, 1e-6);
+  // In the plane.
+  EXPECT_EQ(ray_triangle_hit(t, ray{{-1, 0.2f, 0}, {1, 0, 0}}, p, u, v), infinity);
+  // Too close to the origin.
+  EXPECT_EQ(ray_triangle_hit(t, ray{{0.2f, 0.2f, 1e-7f}, {0, 0, -1}}, p, u, v), infinity);
+  // Outside.
+  EXPECT_EQ(ray_triangle_hit(t, ray{{0.8f, 0.8f, 2}, {0, 0, -1}}, p, u, v), infinity);
+}
+
+TEST_F(TriVoxels, CornerRecordsInterpolateTheHitPoint) {
+  triangle *t = one_triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  interpolation p{}, u{}, v{};
+  // The parametric coordinates equal x and y of the vertex positions.
+  for (vec3 at : {vec3{0.25f, 0.25f, 0}, vec3{0, 0, 0}, vec3{1, 0, 0}, vec3{0, 1, 0},
+                  vec3{0.1f, 0.7f, 0}}) {
+    SCOPED_TRACE(at.x * 10 + at.y);
+    ASSERT_NE(ray_triangle_hit(t, ray{{at.x, at.y, 1}, {0, 0, -1}}, p, u, v), infinity);
+    vec3 q = bilinear_interpolate(p);
+    EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
+    expect_near(q, vec3{at.x, at.y, 1}, 1e-5);
+  }
+}
+
+TEST_F(TriVoxels, NonFiniteAndZeroRaysMiss) {
+  height_field h;
+  build_height_field(h, 10);
+  build_triangle_octree(&h.data);
+  interpolation p{}, u{}, v{};
+  vec3 n{};
+  float nan = std::numeric_limits<float>::quiet_NaN();
+  const ray rays[] = {
+      {{0, 0, 2}, {nan, nan, nan}}, {{nan, 0, 0}, {0, 0, 1}},
+      {{0, 0, 0.9f}, {0, 0, 0}},    {{0, 0, 2}, {0, 0, infinity * 10}},
+  };
+  for (ray r : rays) EXPECT_EQ(walk_triangle_voxels(h.data.triangle_octree, n, r, p, u, v), infinity);
+}
+
+// The walk against a test of every triangle, over a 100 x 100 height field.
+TEST_F(TriVoxels, WalkAgreesWithLinearScan) {
+  height_field h;
+  build_height_field(h, 100);
+  build_triangle_octree(&h.data);
+  ASSERT_TRUE(h.data.triangle_octree->subdivided);
+  random_rays rays(23);
+  int hits = 0;
+  for (int k = 0; k < 10000; k++) {
+    ray r = rays.next();
+    float linear = infinity;
+    const triangle *nearest = nullptr;
+    interpolation p{}, u{}, v{};
+    for (const triangle *t = h.data.triangles; t; t = t->next) {
+      float d = ray_triangle_hit(t, r, p, u, v);
+      if (d < linear) {
+        linear = d;
+        nearest = t;
+      }
+    }
+    vec3 n{};
+    face_hit = nullptr;
+    float walked = walk_triangle_voxels(h.data.triangle_octree, n, r, p, u, v);
+    ASSERT_EQ(walked, linear) << "ray " << k;
+    if (linear != infinity) {
+      hits++;
+      EXPECT_EQ(face_hit, nearest->face);
+      expect_near(n, nearest->face->geometry->normal, 0);
+    }
+  }
+  EXPECT_GT(hits, 1000);
+}
+
+TEST_F(TriVoxels, SmoothWalkAgreesWithFlatWalk) {
+  height_field h;
+  build_height_field(h, 30);
+  build_triangle_octree(&h.data);
+  random_rays rays(5);
+  for (int k = 0; k < 2000; k++) {
+    ray r = rays.next();
+    interpolation p{}, u{}, v{}, n{}, p2{}, u2{}, v2{};
+    vec3 normal{};
+    float flat_t = walk_triangle_voxels(h.data.triangle_octree, normal, r, p, u, v);
+    float smooth_t = walk_triangle_voxels_smooth(h.data.triangle_octree, n, p2, u2, v2, r);
+    ASSERT_EQ(flat_t, smooth_t);
+    if (flat_t != infinity) expect_near(bilinear_interpolate(p), bilinear_interpolate(p2), 0);
+  }
+}
+
+TEST_F(TriVoxels, StartFaceIsSkipped) {
+  height_field h;
+  build_height_field(h, 10);
+  build_triangle_octree(&h.data);
+  interpolation p{}, u{}, v{};
+  vec3 n{};
+  ray down{{0.03f, 0.02f, 2}, {0, 0, -1}};
+  float first = walk_triangle_voxels(h.data.triangle_octree, n, down, p, u, v);
+  ASSERT_NE(first, infinity);
+  origin_face = face_hit;
+  ray again{{0.03f, 0.02f, 1.5f}, {0, 0, -1}};
+  EXPECT_EQ(walk_triangle_voxels(h.data.triangle_octree, n, again, p, u, v), infinity);
+  origin_face = nullptr;
+}
+
+TEST_F(TriVoxels, FreedOctreeGoesBackToThePools) {
+  height_field h;
+  build_height_field(h, 20);
+  build_triangle_octree(&h.data);
+  free_triangle_octree(&h.data);
+  EXPECT_EQ(h.data.triangle_octree, nullptr);
+  EXPECT_EQ(h.data.triangle_nodes, nullptr);
+  build_triangle_octree(&h.data);
+  EXPECT_NE(h.data.triangle_octree, nullptr);
+}
+
+}  // namespace
