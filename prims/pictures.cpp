@@ -26,6 +26,7 @@
 #include "scene/lighting.h"
 #include "scene/preview.h"
 #include "scene/project.h"
+#include "scene/ray_objects.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
 #include "scene/viewing.h"
@@ -39,9 +40,8 @@ bool is_color(vec3 c, float v) { return c.x == v && c.y == v && c.z == v; }
 bool shaded_mode() { return render_mode == shaded || render_mode == hidden_line; }
 
 // Steps that later modules fill: the renderers' buffers, the ray
-// tracer's precalculated data, octrees and screen bins.
+// tracer's octrees and screen bins.
 void prepare_buffers(decl_data *) {}
-void precalc_picture() {}
 void make_voxels() {}
 void make_boxels() {}
 void render_scene(trans) {}
