@@ -290,10 +290,12 @@ void free_ray_object_decl(ray_object_decl *&decl) {
   decl->first = decl->last = nullptr;
   decl->member_count = 0;
   chain_unlink(ray_object_decls, decl);
-  ray_object_decl **slot = ray_decl_table.slot(decl->object_number);
-  if (slot && *slot == decl) *slot = nullptr;
-  decl_records.give(decl);
+  // The slot given may be the table's own.
+  ray_object_decl *record = decl;
   decl = nullptr;
+  ray_object_decl **slot = ray_decl_table.slot(record->object_number);
+  if (slot && *slot == record) *slot = nullptr;
+  decl_records.give(record);
 }
 
 ray_mesh_data *new_ray_mesh_data() { return mesh_data_records.take(); }
