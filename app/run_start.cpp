@@ -115,8 +115,8 @@ const run_reset run_resets[] = {
     {"meshes", reset_mesh_counts},
     {"primitive b_reps", reset_prim_b_reps},
     {"anim", init_anim},
-    {"raytrace", reset_raytrace},  // with the octrees
-    {"precalc", nullptr},               // its precalculated data
+    {"raytrace", reset_raytrace},       // with the octrees
+    {"precalc", reset_precalc},         // with the table of declarations
     {"viewing", init_viewing},
     {"preview", reset_preview},
     {"params", reset_params},
@@ -135,6 +135,11 @@ const run_reset run_resets[] = {
 };
 static_assert(sizeof(run_resets) / sizeof(run_resets[0]) == 46);
 
+// The database frees the ray tracer's octrees through this pair.
+void free_mesh_octrees(ray_mesh_data *data) {
+  free_face_octree(data);
+  free_triangle_octree(data);
+}
 }  // namespace
 
 void reset_run_modules() {
@@ -146,6 +151,7 @@ void reset_run_modules() {
 void register_run_start() {
   set_run_resets_hook(reset_run_modules);
   set_logo_line_hook(draw_antialiased_line);
+  set_ray_octree_frees({free_object_octree, free_mesh_octrees});
   register_prims();
   register_textures();
 }

@@ -26,6 +26,7 @@
 #include "scene/lighting.h"
 #include "scene/preview.h"
 #include "scene/project.h"
+#include "scene/ray_objects.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
 #include "scene/viewing.h"
@@ -54,13 +55,11 @@ void prepare_z_buffers(decl_data *data) {
     data->parity_buffer_id = open_parity_buffer(picture_width, picture_height);
 }
 
-// The ray tracer's buffers, precalculated data, octrees and screen bins
-// come with its modules; until then these steps do nothing and a ray-
-// traced picture shows its background.
+// The ray tracer's buffers, octrees and screen bins come with its
+// modules; until then a ray-traced picture shows its background.
 void prepare_buffers(decl_data *data) {
   if (shaded_mode() && facets >= 1) prepare_z_buffers(data);
 }
-void precalc_picture() {}
 void make_voxels() {}
 void make_boxels() {}
 void ray_render_scene() {}
