@@ -13,6 +13,8 @@
 #include "prims/eval_prims.h"
 #include "prims/register_prims.h"
 #include "raytrace/intersect.h"
+#include "raytrace/scan.h"
+#include "raytrace/supersampling.h"
 #include "scene/attributes.h"
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
@@ -108,8 +110,8 @@ const run_reset run_resets[] = {
     {"z_pipeline", reset_z_lines},  // with the z-buffered lines
     {"z_buffer", init_z_buffers},
     {"pipeline lists", nullptr},        // the render driver's lists
-    {"scan", nullptr},                  // scan loops and buffers
-    {"supersampling", nullptr},         // supersampling
+    {"scan", reset_scan_buffers},
+    {"supersampling", init_supersampling},
 };
 static_assert(sizeof(run_resets) / sizeof(run_resets[0]) == 46);
 
