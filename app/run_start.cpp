@@ -12,11 +12,13 @@
 #include "prims/anim.h"
 #include "prims/eval_prims.h"
 #include "prims/register_prims.h"
+#include "prims/shading.h"
 #include "raytrace/intersect.h"
 #include "raytrace/scan.h"
 #include "raytrace/supersampling.h"
 #include "scene/attributes.h"
 #include "scene/b_rep.h"
+#include "scene/coords.h"
 #include "scene/b_rep_builder.h"
 #include "scene/bounds.h"
 #include "scene/coord_axes.h"
@@ -39,8 +41,11 @@
 #include "scene/volumes.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/antialias.h"
+#include "zrender/hidden_lines.h"
+#include "zrender/render.h"
 #include "zrender/render_lines.h"
 #include "zrender/z_buffer.h"
+#include "zrender/textures.h"
 #include "zrender/z_pipeline.h"
 
 namespace {
@@ -52,6 +57,11 @@ void reset_attributes_state() {
 void reset_coords() {
   reset_eye();
   reset_project();
+  init_coords();
+}
+void reset_render_pipeline() {
+  reset_render();
+  reset_hidden_lines();
 }
 void reset_z_lines() {
   init_z_pipeline();
@@ -106,10 +116,10 @@ const run_reset run_resets[] = {
     {"make_boxels", nullptr},           // screen bins
     {"lighting", init_lighting},
     {"coords", reset_coords},           // eye and projection with the shaded point
-    {"shading", nullptr},               // the shader state stack
-    {"z_pipeline", reset_z_lines},  // with the z-buffered lines
+    {"shading", init_shading},          // the shading state, with the optics
+    {"z_pipeline", reset_z_lines},      // with the z-buffered lines
     {"z_buffer", init_z_buffers},
-    {"pipeline lists", nullptr},        // the render driver's lists
+    {"pipeline lists", reset_render_pipeline},  // the render driver and its shading
     {"scan", reset_scan_buffers},
     {"supersampling", init_supersampling},
 };
@@ -127,4 +137,5 @@ void register_run_start() {
   set_run_resets_hook(reset_run_modules);
   set_logo_line_hook(draw_antialiased_line);
   register_prims();
+  register_textures();
 }

@@ -14,6 +14,10 @@
 #include "scene/eye.h"
 #include "display/picture_geometry.h"
 #include "scene/project.h"
+#include "prims/shading.h"
+#include "scene/coords.h"
+#include "scene/lighting.h"
+#include "scene/optics.h"
 
 namespace {
 // The coordinate systems that project and get_mouse take.
@@ -25,6 +29,16 @@ void require_renderer() {
   console_printf("Error - shading functions may not be called\n");
   console_printf("        except in shaders which may be invoked\n");
   console_printf("        only by the renderer.\n");
+  fatal_exit();
+}
+
+// A coordinate-system argument of the language (1..7) as a coords_kind;
+// any other value stops before anything is read with it.
+int coords_argument(int value) {
+  int kind = map_coords(value);
+  if (kind >= 0) return kind;
+  console_printf("Error - coordinate system %d is not one of the seven\n", value);
+  console_printf("        systems a shaded point is known in.\n");
   fatal_exit();
 }
 
@@ -71,10 +85,10 @@ void screen_width_function(int g) { store_result(g, make_integer_value(desktop_w
 void screen_height_function(int g) { store_result(g, make_integer_value(desktop_height)); }
 void project_function(int g) {
   vec3 p = get_local_vector(1);
-  store_result(g, make_vector_value(project_position(p, map_coords(get_local_integer(2)))));
+  store_result(g, make_vector_value(project_position(p, coords_argument(get_local_integer(2)))));
 }
 void get_mouse_function(int g) {
-  store_result(g, make_vector_value(mouse_position(map_coords(get_local_integer(1)))));
+  store_result(g, make_vector_value(mouse_position(coords_argument(get_local_integer(1)))));
 }
 void mouse_down_function(int g) {
   poll_events();
@@ -92,9 +106,79 @@ void char_to_key_function(int g) {
 }
 void get_time_function(int g) { store_result(g, make_vector_value(time_of_day())); }
 
-// The shading functions run only inside a shader; their modules are not
-// part of tsl yet.
-void shading_function(int g) {
+// The shaded point.
+void location_function(int g) {
+  store_result(g, make_vector_value(get_sample_location(coords_argument(get_local_integer(1)))));
+}
+void normal_function(int g) {
+  store_result(g, make_vector_value(get_sample_normal(coords_argument(get_local_integer(1)))));
+}
+void direction_function(int g) {
+  store_result(g, make_vector_value(get_sample_direction(coords_argument(get_local_integer(1)))));
+}
+void distance_function(int g) { store_result(g, make_scalar_value(get_sample_distance())); }
+void inside_glass_function(int g) { store_result(g, make_boolean_value(inside_glass_flag != 0)); }
+void shadow_ray_function(int g) {
+  store_result(g, make_boolean_value(current_shading.current_ray_kind == shadow_ray));
+}
+void reflection_level_function(int g) {
+  store_result(g, make_integer_value(current_shading.reflection_depth));
+}
+void refraction_level_function(int g) {
+  store_result(g, make_integer_value(current_shading.refraction_depth));
+}
+
+// The procedures that set the shaded point: each clears what it sets.
+void set_location_procedure(int) {
+  int kind = coords_argument(get_local_integer(1));
+  clear_sample_location();
+  set_sample_location(kind, get_local_vector(2));
+}
+void set_normal_procedure(int) {
+  int kind = coords_argument(get_local_integer(1));
+  clear_sample_normal();
+  set_sample_normal(kind, get_local_vector(2));
+}
+void set_direction_procedure(int) {
+  int kind = coords_argument(get_local_integer(1));
+  clear_sample_direction();
+  set_sample_direction(kind, get_local_vector(2));
+}
+void set_distance_procedure(int) {
+  clear_sample_distance();
+  set_sample_distance(get_local_scalar(1));
+}
+
+// The lights, as seen from the shaded point; nothing inside a shadow ray.
+void light_number_function(int g) {
+  require_renderer();
+  bool shadow = current_shading.current_ray_kind == shadow_ray;
+  store_result(g, make_integer_value(shadow ? 0 : light_count()));
+}
+void light_direction_function(int g) {
+  require_renderer();
+  vec3 l = vec3_zero;
+  if (current_shading.current_ray_kind != shadow_ray) {
+    float distance;
+    l = light_direction(get_local_integer(1), get_sample_location(world_coords), distance);
+  }
+  store_result(g, make_vector_value(l));
+}
+void light_intensity_function(int g) {
+  require_renderer();
+  vec3 c = vec3_zero;
+  if (current_shading.current_ray_kind != shadow_ray) {
+    int light = get_local_integer(1);
+    vec3 p = get_sample_location(world_coords);
+    c = shadows_on() && select_light(light) ? shadow_light_colour(light, p)
+                                            : light_arriving(light, p);
+  }
+  store_result(g, make_vector_value(c));
+}
+
+// Secondary rays need the ray tracer's walks, which tsl does not have
+// yet.
+void secondary_ray_function(int g) {
   require_renderer();
   prim_not_available(g);
 }
@@ -118,11 +202,23 @@ void register_prim_functions() {
       {key_to_char_index, key_to_char_function},
       {char_to_key_index, char_to_key_function},
       {get_time_index, get_time_function},
-      {light_number_index, shading_function},
-      {light_direction_index, shading_function},
-      {light_intensity_index, shading_function},
-      {reflect_index, shading_function},
-      {refract_index, shading_function},
+      {location_index, location_function},
+      {normal_index, normal_function},
+      {direction_index, direction_function},
+      {distance_index, distance_function},
+      {inside_glass_index, inside_glass_function},
+      {shadow_ray_index, shadow_ray_function},
+      {reflection_level_index, reflection_level_function},
+      {refraction_level_index, refraction_level_function},
+      {set_location_index, set_location_procedure},
+      {set_normal_index, set_normal_procedure},
+      {set_direction_index, set_direction_procedure},
+      {set_distance_index, set_distance_procedure},
+      {light_number_index, light_number_function},
+      {light_direction_index, light_direction_function},
+      {light_intensity_index, light_intensity_function},
+      {reflect_index, secondary_ray_function},
+      {refract_index, secondary_ray_function},
   };
   for (const entry &e : entries) register_prim_handler(e.index, e.handler);
 }

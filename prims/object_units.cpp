@@ -9,6 +9,7 @@
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
 #include "prims/anim.h"
+#include "prims/freeze_args.h"
 #include "prims/interp_objs.h"
 #include "prims/pictures.h"
 #include "prims/trans_prims.h"
@@ -45,6 +46,7 @@ void bind_object_shaders(const ast_node *call, attributes &bound) {
     set_shader_attribute(top, shader);
     set_shader_attribute(bound, shader);
     set_top_attributes(object_attributes_stack, top);
+    freeze_call_args(shader);
     shader_binding_only = 1;
     shader_colour_known = 1;
     renderer_active = true;
@@ -57,6 +59,7 @@ void bind_object_shaders(const ast_node *call, attributes &bound) {
   }
   if (data->second_shader) {
     ast_node *shader = copy_ast(data->second_shader);
+    freeze_call_args(shader);
     set_second_shader_attribute(top, shader);
     set_second_shader_attribute(bound, shader);
   }

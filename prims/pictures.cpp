@@ -31,6 +31,8 @@
 #include "scene/viewing.h"
 #include "zrender/antialias.h"
 #include "zrender/clip.h"
+#include "zrender/render.h"
+#include "zrender/z_buffer.h"
 #include "zrender/show_b_rep.h"
 
 namespace {
@@ -38,13 +40,30 @@ bool is_color(vec3 c, float v) { return c.x == v && c.y == v && c.z == v; }
 
 bool shaded_mode() { return render_mode == shaded || render_mode == hidden_line; }
 
-// Steps that later modules fill: the renderers' buffers, the ray
-// tracer's precalculated data, octrees and screen bins.
-void prepare_buffers(decl_data *) {}
+// Every z-buffered picture has a z buffer and a parity buffer of its own
+// size (hidden-line items may appear in shaded pictures too), made on its
+// first call and reused after.
+void prepare_z_buffers(decl_data *data) {
+  if (data->z_buffer_id)
+    select_z_buffer(data->z_buffer_id);
+  else
+    data->z_buffer_id = open_z_buffer(picture_width, picture_height);
+  if (data->parity_buffer_id)
+    select_parity_buffer(data->parity_buffer_id);
+  else
+    data->parity_buffer_id = open_parity_buffer(picture_width, picture_height);
+}
+
+// The ray tracer's buffers, precalculated data, octrees and screen bins
+// come with its modules; until then these steps do nothing and a ray-
+// traced picture shows its background.
+void prepare_buffers(decl_data *data) {
+  if (shaded_mode() && facets >= 1) prepare_z_buffers(data);
+}
 void precalc_picture() {}
 void make_voxels() {}
 void make_boxels() {}
-void render_scene(trans) {}
+void ray_render_scene() {}
 
 // The previews of what the picture reaches and, where rays will be
 // cast, the ray tracer's database; secondary rays are the attributes'
@@ -78,7 +97,7 @@ void draw_picture(trans eye) {
   display_clear();
   switch (render_mode) {
     case shaded:
-    case hidden_line: render_scene(eye); return;
+    case hidden_line: render_picture(scene_view_object_inst, eye); return;
     case pointplot:
     case wireframe: show_b_rep(scene_view_object_inst, -1, eye); return;
     default: CASE_NOT_HANDLED();
@@ -176,7 +195,7 @@ void end_picture(ast_node *picture) {
   renderer_active = true;
   if (shaded_mode()) make_scene_lights();
   if (shaded_mode() && facets == 0)
-    render_scene(centre_eye_trans);  // the ray tracer's scan orders
+    ray_render_scene();  // the ray tracer's scan orders
   else if (stereo != 0)
     draw_stereo();
   else

@@ -4,6 +4,7 @@
 #include "prims/image_prims.h"
 #include "prims/object_units.h"
 #include "prims/prim_variables.h"
+#include "prims/shading.h"
 #include "prims/trans_prims.h"
 
 void register_prims() {
@@ -12,4 +13,5 @@ void register_prims() {
   register_image_prims();
   register_trans_prims();
   register_object_units();
+  register_shading();
 }

@@ -24,6 +24,27 @@ bool chosen(const topology *t, const point *p, pass_points choice) {
 }
 }  // namespace
 
+bool is_pass_point(const topology *t, const point *p, pass_points choice) {
+  return chosen(t, p, choice);
+}
+
+void project_pass_points_depth(const topology *t, pass_points choice) {
+  for (const point *p = t->points; p; p = p->next) {
+    if (!chosen(t, p, choice)) continue;
+    point_data &d = point_data_of(p);
+    vec3 q = project_point_depth(vec3{d.x, d.y, d.z});
+    d.projected_x = q.x, d.projected_y = q.y, d.depth = q.z;
+  }
+}
+
+void save_pass_point_locations(const topology *t, pass_points choice) {
+  for (const point *p = t->points; p; p = p->next) {
+    if (!chosen(t, p, choice)) continue;
+    point_data &d = point_data_of(p);
+    d.saved_x = d.x, d.saved_y = d.y, d.saved_z = d.z;
+  }
+}
+
 void begin_line_pass(surface *s, vec3 color) {
   bind_point_geometries(s, s->geometry);
   load_point_data(s->topology);

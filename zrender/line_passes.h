@@ -28,6 +28,11 @@ bool is_silhouette_point(const point *p);
 // points) carried by t, or projected to their pixels.
 void transform_pass_points(const topology *t, trans to_camera, pass_points choice);
 void project_pass_points(const topology *t, pass_points choice);
+// The same to float pixels and depth, for the z passes.
+void project_pass_points_depth(const topology *t, pass_points choice);
+// The chosen points' present positions become their saved locations.
+void save_pass_point_locations(const topology *t, pass_points choice);
+bool is_pass_point(const topology *t, const point *p, pass_points choice);
 
 // One edge between its end points: clipped in camera coordinates, else
 // between their pixels.

@@ -4,14 +4,19 @@
 
 #include "base/error_stops.h"
 #include "display/display.h"
+#include "display/video.h"
 #include "platform/frame_pump.h"
 #include "scene/attributes.h"
+#include "scene/b_rep_normals.h"
+#include "zrender/render.h"
+#include "zrender/shade_calls.h"
 #include "zrender/z_buffer.h"
+#include "zrender/z_phong.h"
 #include "zrender/z_clip.h"
 
 namespace {
 int line_shading = face_shading;
-bool second_shader_bound = false;
+bool line_second_shader = false;
 
 // Directions shorter than this are taken as zero.
 constexpr float least_length = 1e-6f;
@@ -40,16 +45,16 @@ void build_edge_line(const vertex *a, const vertex *b, bool clipped) {
   const point_data &pa = point_data_of(a->point), &pb = point_data_of(b->point);
   switch (line_shading) {
     case face_shading:
-      if (second_shader_bound) set_point_color(pa);
+      if (line_second_shader) set_point_color(pa);
       begin_z_lines();
       add_end(pa, clipped);
       add_end(pb, clipped);
       break;
     case vertex_shading:
       begin_z_lines()->color_kind = vertex_colors;
-      if (second_shader_bound) set_point_color(pa);
+      if (line_second_shader) set_point_color(pa);
       add_end(pa, clipped);
-      if (second_shader_bound) set_point_color(pb);
+      if (line_second_shader) set_point_color(pb);
       add_end(pb, clipped);
       break;
     case pixel_shading:
@@ -74,19 +79,79 @@ void set_corner_values(const z_vertex &v) {
 
 void set_line_shading(int shading, bool second_shader) {
   line_shading = shading;
-  second_shader_bound = second_shader;
+  line_second_shader = second_shader;
 }
+
+int line_shading_mode() { return line_shading; }
 
 void reset_render_lines() { set_line_shading(face_shading, false); }
 
+void prepare_z_edge_points(surface *s, const trans_stack *stack, bool clipped, pass_points choice,
+                           bool silhouettes) {
+  topology *top = s->topology;
+  bind_point_geometries(s, s->geometry);
+  load_point_data(top);
+  trans t = top_trans(stack);
+  if (silhouettes) mark_surface_silhouette(s, t);
+  bool pixel = line_shading == pixel_shading;
+  if (line_second_shader || pixel) {
+    geometry *g = s->geometry;
+    bind_vertex_geometries(s, g);
+    bind_face_geometries(s, g);
+    if (!g->face_normals_valid) compute_face_normals(s);
+    if (!g->vertex_normals_valid) compute_vertex_normals(s);
+    if (!g->tangents_valid) compute_vertex_tangents(s);
+    load_vertex_data(top);
+    trans world = object_to_world(stack);
+    transform_pass_points(top, world, choice);
+    transform_vertex_normals(world);
+    save_pass_point_locations(top, choice);
+    if (line_second_shader)
+      for (const vertex *v = top->vertices; v; v = v->next)
+        if (is_pass_point(top, v->point, choice)) shade_vertex(v);
+    transform_pass_points(top, render_eye_trans, choice);
+  } else {
+    transform_pass_points(top, t, choice);
+  }
+  if (!clipped) project_pass_points_depth(top, choice);
+}
+
+bool begin_z_edge_pass() {
+  set_window_dither(0);
+  if (!second_shader_bound()) return false;
+  set_shading_face_forward(1);
+  set_z_mode(gouraud_z_mode);
+  return true;
+}
+
+void render_surface_points(const topology *t, bool clipped) {
+  begin_z_points();
+  for (const point *p = t->points; p; p = p->next) {
+    const point_data &d = point_data_of(p);
+    if (line_second_shader) set_point_color(d);
+    add_end(d, clipped);
+  }
+  if (clipped) z_clip_points();
+  z_plot_points();
+}
+
+void render_edge_polyline(const topology *t, bool clipped) {
+  if (!t->edges) return;
+  begin_z_lines();
+  add_end(point_data_of(t->edges->first_vertex->point), clipped);
+  for (const edge *e = t->edges; e; e = e->next) add_end(point_data_of(e->second_vertex->point), clipped);
+  if (clipped) z_clip_lines();
+  z_render_lines();
+}
+
 void render_line(const vertex *a, const vertex *b, bool clipped) {
   build_edge_line(a, b, clipped);
-  // Per-pixel shaded lines are drawn with the lines' own depth test until
-  // the phong scan converter takes them.
-  z_render_lines();
   if (line_shading == pixel_shading) {
+    phong_lines();
     poll_events();
     display_update();
+  } else {
+    z_render_lines();
   }
 }
 
@@ -134,5 +199,8 @@ void render_wide_segment(const z_vertex &a, const z_vertex &b, float width) {
   }
   clip_polygon_to_screen(z_polygon_list);
   build_z_edges();
-  z_render_polygons();
+  if (line_shading == pixel_shading)
+    phong_scan_polygons();
+  else
+    z_render_polygons();
 }

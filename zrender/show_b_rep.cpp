@@ -15,6 +15,11 @@
 #include "scene/xform_b_rep.h"
 #include "zrender/line_passes.h"
 #include "zrender/outline.h"
+#include "zrender/render.h"
+#include "zrender/render_lines.h"
+#include "zrender/shade_calls.h"
+#include "zrender/z_buffer.h"
+#include "zrender/z_pipeline.h"
 #include "zrender/silhouette.h"
 #include "zrender/visibility.h"
 
@@ -133,4 +138,17 @@ void show_all_edges(surface *s, bool clip, trans t, vec3 color) {
   if (!clip) project_pass_points(top, pass_points::all);
   for (const edge *e = top->edges; e; e = e->next)
     if (e->edge_kind != duplicate_edge) show_edge(e, clip);
+}
+
+void z_points(surface *s, trans_stack *stack, bool clip) {
+  set_window_dither(0);
+  if (second_shader_bound()) {
+    set_shading_face_forward(1);
+    set_z_mode(flat_z_mode);
+  } else {
+    vec3 c = current_attributes.color;
+    set_z_color(c.x, c.y, c.z);
+  }
+  prepare_z_edge_points(s, stack, clip, pass_points::all, false);
+  render_surface_points(s->topology, clip);
 }

@@ -10,6 +10,7 @@
 #include "base/trans.h"
 #include "base/vectors.h"
 #include "scene/b_rep.h"
+#include "scene/stacks.h"
 
 struct view_object_inst;
 
@@ -31,3 +32,7 @@ void show_bounding_shape(int bounding_kind, bool clip);
 // camera coordinates.
 void show_points(surface *s, bool clip, trans t, vec3 color);
 void show_all_edges(surface *s, bool clip, trans t, vec3 color);
+
+// The z-buffered point pass of point-plot items in shaded and hidden-line
+// pictures; the top of the stack carries the object to camera.
+void z_points(surface *s, trans_stack *stack, bool clip);

@@ -10,6 +10,8 @@
 #include "base/id_table.h"
 #include "base/record_blocks.h"
 #include "display/display.h"
+#include "scene/attributes.h"
+#include "scene/state_vars.h"
 #include "zrender/z_pipeline.h"
 
 namespace {
@@ -300,10 +302,11 @@ static void add_z_edge(int kind, const z_vertex &v, const z_vertex &w) {
   };
   if (kind != one_color) carry(top.color, bottom.color, e->color, e->dcolor);
   if (kind == exact_values) {
-    carry(vec3_scale(top.location, top.z), vec3_scale(bottom.location, bottom.z), e->location,
+    float wt = z_location_weight(top.z), wb = z_location_weight(bottom.z);
+    carry(vec3_scale(top.location, wt), vec3_scale(bottom.location, wb), e->location,
           e->dlocation);
-    carry(vec3_scale(top.parametric, top.z), vec3_scale(bottom.parametric, bottom.z),
-          e->parametric, e->dparametric);
+    carry(vec3_scale(top.parametric, wt), vec3_scale(bottom.parametric, wb), e->parametric,
+          e->dparametric);
     carry(top.surface_vector1, bottom.surface_vector1, e->surface_vector1, e->dsurface_vector1);
     carry(top.surface_vector2, bottom.surface_vector2, e->surface_vector2, e->dsurface_vector2);
   }
@@ -467,20 +470,8 @@ struct line_end {
 // Cuts the segment to just around the buffer, so that the walk stays
 // bounded whatever the ends: false when nothing of it is near.
 static bool trim_segment(line_end &a, line_end &b) {
-  z_buffer *buf = depth_kind.current;
-  double lo[2] = {-1, -1}, hi[2] = {buf->width + 1.0, buf->height + 1.0};
-  double p[2] = {a.x, a.y}, d[2] = {b.x - a.x, b.y - a.y}, t0 = 0, t1 = 1;
-  for (int axis = 0; axis < 2; axis++) {
-    if (d[axis] == 0) {
-      if (p[axis] < lo[axis] || p[axis] > hi[axis]) return false;
-      continue;
-    }
-    double ta = (lo[axis] - p[axis]) / d[axis], tb = (hi[axis] - p[axis]) / d[axis];
-    if (ta > tb) std::swap(ta, tb);
-    if (ta > t0) t0 = ta;
-    if (tb < t1) t1 = tb;
-  }
-  if (t0 > t1) return false;
+  double t0, t1;
+  if (!z_segment_range(a.x, a.y, b.x, b.y, t0, t1)) return false;
   line_end start = a, end = b;
   auto at = [&](double t) {
     return line_end{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.depth + (b.depth - a.depth) * t,
@@ -566,4 +557,58 @@ void z_plot_points() {
     }
   }
   free_z_polygon(z_point_list);
+}
+
+bool z_edge_rows(int &first, int &last) {
+  first = min_row;
+  last = max_row;
+  return current_table && depth_kind.current && min_row <= max_row;
+}
+
+z_edge *&z_row_edges(int row) { return edge_row(*current_table, row); }
+z_edge *&z_active_edge_list() { return active_edges; }
+int z_list_color_kind() { return list_color_kind; }
+void release_z_edge(z_edge *e) { edge_records.give(e); }
+
+void end_z_edge_rows() {
+  if (!current_table || !depth_kind.current) {
+    release_edge_rows();
+    return;
+  }
+  min_row = empty_min;
+  max_row = -1;
+}
+
+bool z_test_pixel(int x, int y, float depth) {
+  z_buffer *b = depth_kind.current;
+  if (!b || x < 0 || y < 0 || x > b->width || y > b->height) return false;
+  return pass_pixel(z_cell(b, x, y), parity_at(x, y), depth);
+}
+
+void grow_z_dirty(float x, float y) { grow_dirty_by(x, y); }
+
+float z_location_weight(float depth) { return projection == orthographic ? 1 : depth; }
+
+float z_location_unweight(float depth) {
+  if (projection == orthographic || depth == 0) return 1;
+  return 1 / depth;
+}
+
+bool z_segment_range(double ax, double ay, double bx, double by, double &t0, double &t1) {
+  z_buffer *buf = depth_kind.current;
+  t0 = 0, t1 = 1;
+  if (!buf) return false;
+  double lo[2] = {-1, -1}, hi[2] = {buf->width + 1.0, buf->height + 1.0};
+  double p[2] = {ax, ay}, d[2] = {bx - ax, by - ay};
+  for (int axis = 0; axis < 2; axis++) {
+    if (d[axis] == 0) {
+      if (p[axis] < lo[axis] || p[axis] > hi[axis]) return false;
+      continue;
+    }
+    double ta = (lo[axis] - p[axis]) / d[axis], tb = (hi[axis] - p[axis]) / d[axis];
+    if (ta > tb) std::swap(ta, tb);
+    if (ta > t0) t0 = ta;
+    if (tb < t1) t1 = tb;
+  }
+  return t0 <= t1;
 }

@@ -84,6 +84,33 @@ void z_render_lines();
 // Plots the point list and frees it.
 void z_plot_points();
 
+// What the pixel-shading scan converter shares with this module: the
+// rows the built edges cover (false when none), the edges starting on a
+// row, the active edge list, the list's colour kind, and the return of
+// spent edges; end_z_edge_rows forgets the rows once they are scanned.
+bool z_edge_rows(int &first, int &last);
+z_edge *&z_row_edges(int row);
+z_edge *&z_active_edge_list();
+int z_list_color_kind();
+void release_z_edge(z_edge *e);
+void end_z_edge_rows();
+// The depth and parity tests of one pixel, clamped to the buffer: true
+// when it is drawn (its depth then stored); set_parity toggles it either
+// way.
+bool z_test_pixel(int x, int y, float depth);
+// The part t0..t1 (of 0..1) of the segment from a to b that lies within a
+// pixel of the current buffer; false when none does.
+bool z_segment_range(double ax, double ay, double bx, double by, double &t0, double &t1);
+// Grows the dirty rectangles of the current buffers by the pixel.
+void grow_z_dirty(float x, float y);
+// Exact per-vertex locations and parametric coordinates are carried
+// weighted by the vertex depth in views where depth is the reciprocal of
+// a distance, so that they interpolate correctly in perspective; in
+// parallel views they interpolate linearly (weight 1). The weight of a
+// depth and the factor that undoes it (1 for a zero depth).
+float z_location_weight(float depth);
+float z_location_unweight(float depth);
+
 // Small operations.
 z_edge *&edge_row(z_edge_table &table, int row);
 float *z_cell(z_buffer *buffer, int x, int y);

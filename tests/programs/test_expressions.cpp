@@ -229,12 +229,10 @@ const program_case run_time_errors_cases[] = {
      "Error - shading functions may not be called\n"
      "        except in shaders which may be invoked\n"
      "        only by the renderer.\n"},
-    {"a built-in procedure whose module is missing",
-     main_program("", "  set_distance 1;\n"), 255,
-     "Error - the built-in set_distance can not run\n" + not_available},
     {"a built-in function whose module is missing",
-     main_program("  vector p = location in world_coords;\n", ""), 255,
-     "Error - the built-in location can not run\n" + not_available},
+     main_program("  vector p = closest_to_point 0 0 0 thing;\n", "",
+                  "object thing is sphere; end;\n"),
+     255, "Error - the built-in closest_to_point can not run\n" + not_available},
 };
 CASE_TABLE(Expressions, RunTimeErrors, run_time_errors_cases, check_case);
 

@@ -1,0 +1,123 @@
+// Shading a point: shaders, the built-in shading, fog and shadow rays.
+#include "prims/shading.h"
+
+#include "base/error_stops.h"
+#include "lang/run/eval_exps.h"
+#include "scene/coords.h"
+#include "scene/geometry.h"
+#include "scene/lighting.h"
+#include "scene/optics.h"
+#include "scene/shading_hooks.h"
+#include "scene/stacks.h"
+#include "scene/state_vars.h"
+
+shading_state current_shading;
+int shader_stack_top;
+
+namespace {
+vec3 fogged(vec3 colour, double distance) {
+  if (fog_factor == 0) return colour;
+  return attenuate_colour(colour, background, distance, fog_factor);
+}
+
+// The colour of the point a secondary ray hits, or what arrives without
+// a hit: the background for shader rays, the light for shadow rays.
+vec3 secondary_ray_colour(ray r, float limit) {
+  ray_hit hit;
+  clear_ray_hit(hit);
+  float t = 0;
+  if (!call_secondary_ray(r, limit, hit, t))
+    return current_shading.current_ray_kind == shadow_ray ? current_shading.ray_weight : background;
+  current_shading.last_ray_length = t;
+  clear_sample();
+  set_sample_location(world_coords, vec3_add(r.origin, vec3_scale(r.direction, t)));
+  set_sample_direction(world_coords, r.direction);
+  set_sample_distance(t);
+  int face_forward = get_face_forward();
+  set_face_forward(1);
+  vec3 colour = hit.inst ? shade_point(hit.inst->attributes, hit) : background;
+  set_face_forward(face_forward);
+  return colour;
+}
+}  // namespace
+
+void init_shading() {
+  clear_ray_hit(current_shading.current_hit);
+  current_shading.current_attributes = attributes{};
+  current_shading.current_ray_kind = shader_ray;
+  current_shading.ray_weight = vec3_one;
+  current_shading.ray_length_limit = infinity;
+  current_shading.last_ray_length = 0;
+  current_shading.reflection_depth = 0;
+  current_shading.refraction_depth = 0;
+  shader_stack_top = 1;
+  init_optics();
+}
+
+void register_shading() { set_shade_point_hook(shade_point); }
+
+vec3 shade_point(const attributes &attrs, const ray_hit &hit) {
+  current_shading.current_attributes = attrs;
+  if (attrs.shader) return run_shader(attrs.shader, hit);
+  return default_shading(attrs.color, hit);
+}
+
+vec3 run_shader(ast_node *shader, const ray_hit &hit) {
+  if (current_shading.refraction_depth == 0) {
+    inside_glass_flag = 0;
+    current_shading.ray_length_limit = infinity;
+    current_shading.last_ray_length = 0;
+  }
+  current_shading.current_hit = hit;
+  bool was_active = renderer_active;
+  renderer_active = true;
+  vec3 colour = eval_exp(shader).vector_;
+  renderer_active = was_active;
+  return fogged(colour, get_sample_distance());
+}
+
+bool shadows_on() {
+  bool on = object_attributes_stack &&
+            top_attributes(object_attributes_stack).shadows;
+  const attributes &a = current_shading.current_attributes;
+  if (a.defined[shadow_attributes]) on = on && a.shadows;
+  return on;
+}
+
+vec3 default_shading(vec3 colour, const ray_hit &hit) {
+  if (current_shading.current_ray_kind == shadow_ray) return vec3_zero;
+  current_shading.current_hit = hit;
+  vec3 p = get_sample_location(world_coords);
+  vec3 n = get_sample_normal(world_coords);
+  bool shadows = shadows_on();
+  vec3 sum = vec3_zero;
+  for (int i = 1, count = light_count(); i <= count; i++) {
+    float distance;
+    vec3 l = light_direction(i, p, distance);
+    float facing = vec3_dot(n, l);
+    if (facing <= 0) continue;
+    vec3 light = shadows && select_light(i) ? shadow_light_colour(i, p) : light_arriving(i, p);
+    sum = vec3_add(sum, vec3_scale(light, facing));
+  }
+  vec3 result = vec3_multiply(colour, vec3_add(sum, ambient_color));
+  return fogged(result, vec3_length(vec3_subtract(eye, p)));
+}
+
+vec3 shadow_light_colour(int light, vec3 p) {
+  vec3 c = light_arriving(light, p);
+  float distance;
+  vec3 l = light_direction(light, p, distance);
+  vec3 ambient = ambient_color;
+  ambient_color = vec3_zero;
+  shading_state saved = current_shading;
+  unsigned char inside = inside_glass_flag;
+  shader_stack_top++;
+  current_shading.ray_weight = c;
+  current_shading.current_ray_kind = shadow_ray;
+  vec3 result = secondary_ray_colour(ray{p, l}, distance);
+  shader_stack_top--;
+  current_shading = saved;
+  inside_glass_flag = inside;
+  ambient_color = ambient;
+  return result;
+}

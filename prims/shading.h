@@ -1,0 +1,39 @@
+// The shading of one point: the object's KEPL shader or, without one,
+// the built-in shading by the lights, with fog; and the state that the
+// shading built-ins read while a shader runs.
+#pragma once
+
+#include "base/vectors.h"
+#include "scene/attributes.h"
+#include "scene/ray_objects.h"
+
+enum ray_kind : int { shader_ray, shadow_ray };
+
+// The shading state, saved and restored around every secondary ray.
+struct shading_state {
+  ray_hit current_hit;
+  ::attributes current_attributes;
+  int current_ray_kind;  // ray_kind
+  vec3 ray_weight;
+  float ray_length_limit;
+  float last_ray_length;
+  int reflection_depth;
+  int refraction_depth;
+};
+extern shading_state current_shading;
+// 1 while no secondary ray is in progress.
+extern int shader_stack_top;
+
+// Run-start reset.
+void init_shading();
+// Makes the renderers' shaded points come here.
+void register_shading();
+
+// The colour of the sample's point on the hit instance.
+vec3 shade_point(const attributes &attrs, const ray_hit &hit);
+vec3 run_shader(ast_node *shader, const ray_hit &hit);
+vec3 default_shading(vec3 colour, const ray_hit &hit);
+// The light of light i reaching p, through a shadow ray.
+vec3 shadow_light_colour(int light, vec3 p);
+// Whether shadows are on for the instance being shaded.
+bool shadows_on();

@@ -1,0 +1,369 @@
+// The sample of a shaded point and its conversions between systems.
+#include "scene/coords.h"
+
+#include "base/console.h"
+#include "base/enum_names.h"
+#include "base/error_stops.h"
+#include "display/picture_geometry.h"
+#include "scene/normals.h"
+#include "scene/project.h"
+
+namespace {
+const char *const coords_kind_names[] = {
+    "display_coords", "screen_coords",   "camera_coords",    "world_coords",
+    "object_coords",  "shader_coords",   "surface_coords",   "primitive_coords",
+    "parametric_coords",
+};
+
+// The four arrays of the sample, one slot per system.
+enum sample_array : int { location_array, normal_array, geometric_array, direction_array };
+constexpr int array_count = 4;
+
+vec3 slots[array_count][coords_kind_count];
+bool valid[array_count][coords_kind_count];
+// Slots whose conversion is under way, so that the search of the chain
+// never comes back to them.
+bool busy[array_count][coords_kind_count];
+
+float distance;
+bool distance_set;
+bool normal_set, normal_changed, geometric_faced;
+bool surface_tangents_given, shader_tangents_given;
+bool surface_frame_made, surface_frame_in_progress, surface_trans_made;
+
+coord_axes camera_axes;
+const coord_stack *position_stack;
+const coord_stack *normal_stack;
+int object_level;
+int primitive_level;
+coord_axes shader_axes, shader_normal_axes;
+const ray_object_inst *primitive;
+
+vec3 surface_u, surface_v;  // primitive coordinates
+vec3 shader_u, shader_v;    // shader coordinates
+trans surface_frame, surface_trans;
+
+int face_forward;
+parametric_coords_hook parametric_hook;
+
+void check_kind(int kind) {
+  if (kind >= 0 && kind < coords_kind_count) return;
+  console_printf("Error - coordinate system %d is not one of the known systems\n", kind);
+  fatal_exit();
+}
+
+bool is_normal(int a) { return a == normal_array || a == geometric_array; }
+
+// The position stack's levels from low to high (towards the primitive),
+// carrying a value parent to local, or from high to low, local to parent.
+void unxform_levels(vec3 &v, const coord_stack *stack, int low, int high, bool point) {
+  for (int level = low; level <= high; level++) {
+    if (point)
+      axes_unxform_point(v, stack->levels[level]);
+    else
+      axes_unxform_vector(v, stack->levels[level]);
+  }
+}
+void xform_levels(vec3 &v, const coord_stack *stack, int low, int high, bool point) {
+  for (int level = high; level >= low; level--) {
+    if (point)
+      axes_xform_point(v, stack->levels[level]);
+    else
+      axes_xform_vector(v, stack->levels[level]);
+  }
+}
+
+void make_surface_frame();
+
+// Whether a shading normal is normalised after the step from one system
+// to its neighbour.
+bool normalises(int from, int to) {
+  if ((from == world_coords && to == object_coords) || (from == object_coords && to == world_coords))
+    return true;
+  if ((from == object_coords && to == shader_coords) || (from == shader_coords && to == object_coords))
+    return true;
+  return (from == primitive_coords && to == object_coords) ||
+         (from == surface_coords && to == shader_coords);
+}
+
+// One link of the chain: the value of array a in system from, carried
+// into the neighbouring system to. False when no link carries it.
+bool convert(int a, int from, int to, vec3 &v) {
+  const bool point = a == location_array;
+  const bool normal = is_normal(a);
+  const coord_stack *stack = normal ? normal_stack : position_stack;
+  auto pair = [&](int x, int y) { return from == x && to == y; };
+  if (pair(display_coords, screen_coords) || pair(screen_coords, display_coords)) {
+    if (!point) return false;
+    v = from == display_coords ? display_to_screen(v) : screen_to_display(v);
+    return true;
+  }
+  if (pair(screen_coords, camera_coords)) {
+    if (!point) return false;
+    vec3 d = screen_to_display(v);
+    v = unproject_point(d.x - float(picture_center_x), float(picture_center_y) - d.y, d.z);
+    return true;
+  }
+  if (pair(camera_coords, screen_coords)) {
+    if (!point) return false;
+    v = display_to_screen(project_point_depth(v));
+    return true;
+  }
+  if (pair(camera_coords, world_coords) || pair(world_coords, camera_coords)) {
+    bool inward = from == world_coords;
+    if (point)
+      inward ? axes_xform_point(v, camera_axes) : axes_unxform_point(v, camera_axes);
+    else
+      inward ? axes_xform_vector(v, camera_axes) : axes_unxform_vector(v, camera_axes);
+    return true;
+  }
+  if (pair(world_coords, object_coords) || pair(object_coords, world_coords)) {
+    if (!stack) return false;
+    if (from == world_coords)
+      unxform_levels(v, stack, 1, object_level, point);
+    else
+      xform_levels(v, stack, 1, object_level, point);
+    return true;
+  }
+  if (pair(object_coords, primitive_coords) || pair(primitive_coords, object_coords)) {
+    if (!stack) return false;
+    if (from == object_coords)
+      unxform_levels(v, stack, object_level + 1, primitive_level, point);
+    else
+      xform_levels(v, stack, object_level + 1, primitive_level, point);
+    return true;
+  }
+  if (pair(object_coords, shader_coords) || pair(shader_coords, object_coords)) {
+    const coord_axes &axes = normal ? shader_normal_axes : shader_axes;
+    if (from == object_coords)
+      point ? axes_unxform_point(v, axes) : axes_unxform_vector(v, axes);
+    else
+      point ? axes_xform_point(v, axes) : axes_xform_vector(v, axes);
+    return true;
+  }
+  if (pair(shader_coords, surface_coords) || pair(surface_coords, shader_coords)) {
+    if (surface_frame_in_progress) return false;
+    make_surface_frame();
+    if (from == shader_coords && !surface_trans_made) {
+      surface_trans = invert_trans(surface_frame);
+      surface_trans_made = true;
+    }
+    const trans &t = from == shader_coords ? surface_trans : surface_frame;
+    point ? xform_point(v, t) : xform_vector(v, t);
+    return true;
+  }
+  if (pair(primitive_coords, parametric_coords)) {
+    if (!point || !primitive || !parametric_hook) return false;
+    v = parametric_hook(primitive, v);
+    return true;
+  }
+  return false;
+}
+
+// The systems a slot is reached from: its outer neighbours first, then
+// its inner ones.
+struct neighbours {
+  int outer[2];
+  int inner[2];
+};
+constexpr int none = -1;
+constexpr neighbours chain[coords_kind_count] = {
+    {{none, none}, {screen_coords, none}},
+    {{display_coords, none}, {camera_coords, none}},
+    {{screen_coords, none}, {world_coords, none}},
+    {{camera_coords, none}, {object_coords, none}},
+    {{world_coords, none}, {primitive_coords, shader_coords}},
+    {{object_coords, none}, {surface_coords, none}},
+    {{shader_coords, none}, {none, none}},
+    {{object_coords, none}, {none, none}},
+    {{primitive_coords, none}, {none, none}},
+};
+
+void store(int a, int kind, vec3 v) {
+  slots[a][kind] = v;
+  valid[a][kind] = true;
+  // Until a second normal is given the two normals are one.
+  if (is_normal(a) && !normal_changed) {
+    int other = a == normal_array ? geometric_array : normal_array;
+    slots[other][kind] = v;
+    valid[other][kind] = true;
+  }
+}
+
+bool reach(int a, int kind);
+
+bool reach_from(int a, int from, int kind) {
+  if (from == none || !reach(a, from)) return false;
+  vec3 v = slots[a][from];
+  if (!convert(a, from, kind, v)) return false;
+  if (a == normal_array && normalises(from, kind)) v = vec3_normalize(v);
+  store(a, kind, v);
+  return true;
+}
+
+// Makes slot kind of array a valid when some link of the chain reaches
+// it from a known value.
+bool reach(int a, int kind) {
+  if (valid[a][kind]) return true;
+  if (busy[a][kind]) return false;
+  busy[a][kind] = true;
+  bool done = false;
+  for (int from : chain[kind].outer)
+    if (!done) done = reach_from(a, from, kind);
+  for (int from : chain[kind].inner)
+    if (!done) done = reach_from(a, from, kind);
+  busy[a][kind] = false;
+  return done;
+}
+
+vec3 get(int a, int kind) {
+  check_kind(kind);
+  reach(a, kind);
+  return slots[a][kind];
+}
+
+void set(int a, int kind, vec3 v) {
+  check_kind(kind);
+  slots[a][kind] = v;
+  valid[a][kind] = true;
+}
+
+void clear_array(int a) {
+  for (int k = 0; k < coords_kind_count; k++) valid[a][k] = false;
+}
+
+void make_surface_frame() {
+  if (surface_frame_made) return;
+  surface_frame_in_progress = true;
+  if (!shader_tangents_given) {
+    if (!surface_tangents_given && primitive) {
+      vec3 p = get(location_array, primitive_coords);
+      vec3 n = get(normal_array, primitive_coords);
+      surface_axes_at_point(primitive, p, n, surface_u, surface_v);
+    }
+    shader_u = surface_u;
+    shader_v = surface_v;
+    if (position_stack) {
+      xform_levels(shader_u, position_stack, object_level + 1, primitive_level, false);
+      xform_levels(shader_v, position_stack, object_level + 1, primitive_level, false);
+    }
+    axes_unxform_vector(shader_u, shader_axes);
+    axes_unxform_vector(shader_v, shader_axes);
+  }
+  surface_frame.origin = get(location_array, shader_coords);
+  surface_frame.X_axis = vec3_normalize(shader_u);
+  surface_frame.Y_axis = vec3_normalize(shader_v);
+  surface_frame.Z_axis = vec3_cross(surface_frame.X_axis, surface_frame.Y_axis);
+  surface_frame_made = true;
+  surface_frame_in_progress = false;
+}
+}  // namespace
+
+void print_coords_kind(int kind) { PRINT_ENUM(coords_kind_names, kind); }
+
+void init_coords() {
+  clear_sample();
+  for (auto &array : slots)
+    for (vec3 &v : array) v = vec3_zero;
+  distance = 0;
+  camera_axes = identity_coord_axes;
+  position_stack = nullptr;
+  normal_stack = nullptr;
+  object_level = 0;
+  primitive_level = 0;
+  shader_axes = identity_coord_axes;
+  shader_normal_axes = identity_coord_axes;
+  primitive = nullptr;
+  surface_u = surface_v = shader_u = shader_v = vec3_zero;
+  surface_frame = identity_trans;
+  surface_trans = identity_trans;
+  face_forward = 0;
+}
+
+void clear_sample() {
+  for (int a = 0; a < array_count; a++) clear_array(a);
+  distance_set = false;
+  normal_set = normal_changed = geometric_faced = false;
+  surface_tangents_given = shader_tangents_given = false;
+  surface_frame_made = surface_frame_in_progress = surface_trans_made = false;
+}
+
+void clear_sample_location() { clear_array(location_array); }
+void clear_sample_normal() { clear_array(normal_array); }
+void clear_sample_geometric_normal() { clear_array(geometric_array); }
+void clear_sample_direction() { clear_array(direction_array); }
+void clear_sample_distance() { distance_set = false; }
+
+void set_face_forward(int value) { face_forward = value; }
+int get_face_forward() { return face_forward; }
+
+void set_coords_stack(const coord_stack *positions, const coord_stack *normals, int level) {
+  position_stack = positions;
+  normal_stack = normals;
+  object_level = level;
+  primitive_level = positions ? positions->level : 0;
+}
+
+void set_coords_shader_axes(const coord_axes &axes, const coord_axes &normal_axes) {
+  shader_axes = axes;
+  shader_normal_axes = normal_axes;
+}
+
+void set_coords_camera_axes(const coord_axes &axes) { camera_axes = axes; }
+void set_coords_primitive(const ray_object_inst *inst) { primitive = inst; }
+
+void set_surface_tangents(vec3 u, vec3 v) {
+  surface_u = u;
+  surface_v = v;
+  surface_tangents_given = true;
+}
+
+void set_object_tangents(vec3 u, vec3 v) {
+  shader_u = u;
+  shader_v = v;
+  shader_tangents_given = true;
+}
+
+void set_sample_location(int kind, vec3 value) { set(location_array, kind, value); }
+void set_sample_geometric_normal(int kind, vec3 value) { set(geometric_array, kind, value); }
+
+void set_sample_normal(int kind, vec3 value) {
+  check_kind(kind);
+  value = vec3_normalize(value);
+  if (!normal_set)
+    set(geometric_array, kind, value);
+  else
+    normal_changed = true;
+  set(normal_array, kind, value);
+  normal_set = true;
+}
+
+void set_sample_direction(int kind, vec3 value) { set(direction_array, kind, value); }
+
+void set_sample_distance(double t) {
+  distance = float(t);
+  distance_set = true;
+}
+
+vec3 get_sample_location(int kind) { return get(location_array, kind); }
+vec3 get_sample_geometric_normal(int kind) { return get(geometric_array, kind); }
+vec3 get_sample_direction(int kind) { return get(direction_array, kind); }
+float get_sample_distance() { return distance_set ? distance : 0.0f; }
+
+vec3 get_sample_normal(int kind) {
+  vec3 n = get(normal_array, kind);
+  if (kind != world_coords || !(face_forward == 1 || normal_changed)) return n;
+  if (!geometric_faced) {
+    vec3 g = get(geometric_array, world_coords);
+    if (vec3_dot(g, get(direction_array, world_coords)) > 0) g = vec3_negate(g);
+    slots[geometric_array][world_coords] = g;
+    valid[geometric_array][world_coords] = true;
+    geometric_faced = true;
+  }
+  const vec3 g = slots[geometric_array][world_coords];
+  n = normal_changed ? vec3_face_toward(n, g) : g;
+  slots[normal_array][world_coords] = n;
+  return n;
+}
+
+void set_parametric_coords_hook(parametric_coords_hook hook) { parametric_hook = hook; }

@@ -1,0 +1,84 @@
+// The one point being shaded (the sample): its location, shading normal,
+// geometric normal, direction from the eye and distance along the ray.
+//
+// A renderer stores what it knows in whichever coordinate system it has
+// it; a shader asks for any value in any of nine systems. Values are
+// converted on demand, one link of the chain of frames at a time, and
+// every result is remembered until the next sample, so each link is
+// computed at most once per sample. The chain runs display - screen -
+// camera - world - object - shader - surface, and from object also
+// object - primitive - parametric.
+#pragma once
+
+#include "base/trans.h"
+#include "base/vectors.h"
+#include "scene/coord_axes.h"
+#include "scene/stacks.h"
+
+struct ray_object_inst;
+
+enum coords_kind : int {
+  display_coords,     // window pixels, y down, plus depth
+  screen_coords,      // 0..1 across the picture, y up, plus depth
+  camera_coords,      // x right, y forward, z up
+  world_coords,
+  object_coords,      // the frame of the instance holding the primitive
+  shader_coords,      // the object's frame carried by its shader transformation
+  surface_coords,     // the surface frame at the sample
+  primitive_coords,   // the primitive's own unit-shape frame
+  parametric_coords,  // the primitive's surface parameters
+};
+constexpr int coords_kind_count = 9;
+
+void print_coords_kind(int kind);
+
+// Run-start reset: a cleared sample, zero vectors, no frames.
+void init_coords();
+
+// Starts a new sample: nothing known, every flag cleared.
+void clear_sample();
+void clear_sample_location();
+void clear_sample_normal();
+void clear_sample_geometric_normal();
+void clear_sample_direction();
+void clear_sample_distance();
+
+// 1: world normals are turned towards the viewer.
+void set_face_forward(int face_forward);
+int get_face_forward();
+
+// The frames of the instance being shaded: the position and normal
+// stacks and the level of the instance holding the primitive; the
+// position stack's current level is the primitive's.
+void set_coords_stack(const coord_stack *positions, const coord_stack *normals,
+                      int object_level);
+void set_coords_shader_axes(const coord_axes &shader_axes, const coord_axes &shader_normal_axes);
+void set_coords_camera_axes(const coord_axes &camera_axes);
+void set_coords_primitive(const ray_object_inst *inst);
+// Tangents of the surface, in primitive coordinates.
+void set_surface_tangents(vec3 u, vec3 v);
+// Tangents of the surface, in shader coordinates.
+void set_object_tangents(vec3 u, vec3 v);
+
+// A coordinate system outside 0..8 stops the run with an "Error - "
+// message.
+void set_sample_location(int kind, vec3 value);
+void set_sample_geometric_normal(int kind, vec3 value);
+// Normalised; the first normal of a sample is also its geometric normal,
+// a later one marks the normal changed.
+void set_sample_normal(int kind, vec3 value);
+void set_sample_direction(int kind, vec3 value);
+void set_sample_distance(double t);
+
+vec3 get_sample_location(int kind);
+vec3 get_sample_geometric_normal(int kind);
+vec3 get_sample_normal(int kind);
+vec3 get_sample_direction(int kind);
+// 0 until the sample's distance is set.
+float get_sample_distance();
+
+// How a point of a primitive's unit shape maps to its parametric
+// coordinates; registered by the layer that owns texture coordinates.
+// Until then parametric coordinates are not reachable.
+using parametric_coords_hook = vec3 (*)(const ray_object_inst *inst, vec3 point);
+void set_parametric_coords_hook(parametric_coords_hook hook);

@@ -1,0 +1,18 @@
+#include "scene/shading_hooks.h"
+
+namespace {
+shade_point_hook shade_hook;
+secondary_ray_hook ray_hook;
+}  // namespace
+
+void set_shade_point_hook(shade_point_hook hook) { shade_hook = hook; }
+
+vec3 call_shade_point(const attributes &attrs, const ray_hit &hit) {
+  return shade_hook ? shade_hook(attrs, hit) : vec3_zero;
+}
+
+void set_secondary_ray_hook(secondary_ray_hook hook) { ray_hook = hook; }
+
+bool call_secondary_ray(ray r, float limit, ray_hit &hit, float &t) {
+  return ray_hook && ray_hook(r, limit, hit, t);
+}

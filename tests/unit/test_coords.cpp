@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/trans.h"
+#include "display/picture_geometry.h"
+#include "scene/coord_axes.h"
+#include "scene/coords.h"
+#include "scene/project.h"
+#include "scene/ray_objects.h"
+#include "scene/state_vars.h"
+#include "test_support.h"
+#include "zrender/textures.h"
+
+namespace {
+
+// A 320 x 240 perspective picture; the camera sits at (0, -10, 0) looking
+// along +y, so that world and camera coordinates differ by a shift.
+class Coords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_math_constants();
+    init_vec3();
+    init_trans();
+    init_coord_axes();
+    init_coord_stack();
+    reset_state_vars();
+    reset_picture_geometry();
+    reset_project();
+    picture_width = 320;
+    picture_height = 240;
+    picture_center_x = 160;
+    picture_center_y = 120;
+    aspect_ratio = 0.75f;
+    projection = perspective;
+    field_of_view = 90;
+    set_projection();
+    init_coords();
+    trans world_to_camera = identity_trans;
+    world_to_camera.origin = vec3{0, 10, 0};
+    set_coords_camera_axes(make_coord_axes(world_to_camera));
+  }
+};
+
+TEST_F(Coords, WorldLocationReachesDisplayOnceAndIsRemembered) {
+  clear_sample();
+  set_sample_location(world_coords, vec3{1, 0, 2});
+  vec3 display = get_sample_location(display_coords);
+  vec3 expected = project_point_depth(vec3{1, 10, 2});
+  expect_near(display, expected, 1e-3);
+  expect_near(get_sample_location(camera_coords), vec3{1, 10, 2});
+  expect_near(get_sample_location(screen_coords), display_to_screen(expected), 1e-5);
+
+  // Every link is remembered: a new camera changes nothing of this sample.
+  set_coords_camera_axes(identity_coord_axes);
+  expect_near(get_sample_location(display_coords), expected, 1e-3);
+  expect_near(get_sample_location(camera_coords), vec3{1, 10, 2});
+
+  // A new sample converts again.
+  clear_sample();
+  set_sample_location(world_coords, vec3{1, 0, 2});
+  expect_near(get_sample_location(camera_coords), vec3{1, 0, 2});
+}
+
+TEST_F(Coords, DisplayLocationComesBackToWorld) {
+  clear_sample();
+  vec3 display = project_point_depth(vec3{1, 10, 2});
+  set_sample_location(display_coords, display);
+  expect_near(get_sample_location(world_coords), vec3{1, 0, 2}, 1e-3);
+}
+
+TEST_F(Coords, FaceForwardTurnsTheWorldNormalToTheViewer) {
+  set_face_forward(1);
+  clear_sample();
+  set_sample_direction(world_coords, vec3{0, 1, 0});
+  set_sample_normal(world_coords, vec3{0, 1, 0});
+  expect_near(get_sample_normal(world_coords), vec3{0, -1, 0});
+  expect_near(get_sample_geometric_normal(world_coords), vec3{0, -1, 0});
+
+  // Without facing the normal stays as it was given, facing away.
+  set_face_forward(0);
+  clear_sample();
+  set_sample_direction(world_coords, vec3{0, 1, 0});
+  set_sample_normal(world_coords, vec3{0, 2, 0});
+  expect_near(get_sample_normal(world_coords), vec3{0, 1, 0});
+}
+
+TEST_F(Coords, SecondNormalKeepsTheGeometricNormal) {
+  clear_sample();
+  set_sample_direction(world_coords, vec3{0, 0, 1});
+  set_sample_normal(world_coords, vec3{0, 0, 3});
+  set_sample_normal(world_coords, vec3{1, 0, 1});
+  expect_near(get_sample_geometric_normal(world_coords), vec3{0, 0, 1});
+  // A changed normal is faced even without face_forward: towards the
+  // geometric normal, itself turned against the direction.
+  float h = float(std::sqrt(0.5));
+  expect_near(get_sample_normal(world_coords), vec3{-h, 0, -h});
+  expect_near(get_sample_geometric_normal(world_coords), vec3{0, 0, -1});
+}
+
+TEST_F(Coords, NormalsFollowThePositionAndNormalStacks) {
+  coord_stack *positions = new_coord_stack();
+  coord_stack *normals = new_coord_stack();
+  // Level 1 scales x by 2 and moves by (5, 0, 0); level 2 (the
+  // primitive) moves by (0, 0, 1).
+  trans t = identity_trans;
+  t.origin = vec3{5, 0, 0};
+  t.X_axis = vec3{2, 0, 0};
+  push_coords(positions);
+  set_top_coords(positions, make_coord_axes(t));
+  push_coords(normals);
+  set_top_coords(normals, make_coord_axes(normal_trans(t)));
+  trans p = identity_trans;
+  p.origin = vec3{0, 0, 1};
+  push_coords(positions);
+  set_top_coords(positions, make_coord_axes(p));
+  push_coords(normals);
+  set_top_coords(normals, identity_coord_axes);
+
+  clear_sample();
+  set_coords_stack(positions, normals, 1);
+  set_sample_location(world_coords, vec3{7, 0, 3});
+  set_sample_normal(world_coords, vec3{1, 1, 0});
+  expect_near(get_sample_location(object_coords), vec3{1, 0, 3});
+  expect_near(get_sample_location(primitive_coords), vec3{1, 0, 2});
+  vec3 n = get_sample_normal(object_coords);
+  EXPECT_NEAR(vec3_length(n), 1, 1e-6);
+  EXPECT_GT(n.x, n.y);  // the normal leans towards the stretched axis
+  // Shader coordinates equal object coordinates with identity shader axes.
+  expect_near(get_sample_location(shader_coords), vec3{1, 0, 3});
+  free_coord_stack(positions);
+  free_coord_stack(normals);
+}
+
+TEST_F(Coords, SurfaceLocationIsCarriedToShaderCoordinates) {
+  clear_sample();
+  set_object_tangents(vec3{0, 2, 0}, vec3{0, 0, 1});
+  // The surface frame's origin is the shader location; set it first so
+  // that the frame can be made, then learn only the surface location.
+  set_sample_location(shader_coords, vec3{1, 1, 1});
+  vec3 s = get_sample_location(surface_coords);
+  expect_near(s, vec3{0, 0, 0});
+  clear_sample_location();
+  set_sample_location(surface_coords, vec3{1, 2, 0});
+  // The frame is kept for the sample: axes y, z and x.
+  expect_near(get_sample_location(shader_coords), vec3{1, 2, 3});
+}
+
+TEST_F(Coords, UnreachableSlotsKeepTheirContent) {
+  clear_sample();
+  set_sample_normal(world_coords, vec3{0, 0, 1});
+  // No link carries normals to screen coordinates: the stale slot (zero
+  // since the reset) is returned.
+  expect_near(get_sample_normal(screen_coords), vec3_zero);
+  EXPECT_EQ(get_sample_distance(), 0);
+  set_sample_distance(2.5);
+  EXPECT_FLOAT_EQ(get_sample_distance(), 2.5f);
+  clear_sample_distance();
+  EXPECT_EQ(get_sample_distance(), 0);
+}
+
+TEST_F(Coords, ParametricCoordinatesComeFromTheTexturesOfThePrimitive) {
+  ray_object_inst sphere{};
+  sphere.kind = 1;
+  sphere.u_max = 360;
+  sphere.v_min = -90;
+  sphere.v_max = 90;
+  clear_sample();
+  set_sample_location(primitive_coords, vec3{0, 1, 0});
+  set_parametric_coords_hook(nullptr);
+  expect_near(get_sample_location(parametric_coords), vec3_zero);  // no way there yet
+  register_textures();
+  set_coords_primitive(&sphere);
+  clear_sample();
+  set_sample_location(primitive_coords, vec3{0, 1, 0});
+  expect_near(get_sample_location(parametric_coords), vec3{0.25f, 0.5f, 1});
+}
+
+TEST_F(Coords, SystemsOutsideTheChainStop) {
+  for (int kind : {-1, 9}) {
+    stop_result r = run_to_stop([kind] { get_sample_location(kind); });
+    EXPECT_EQ(r.status, 255) << kind;
+    EXPECT_EQ(r.output.rfind("Error - ", 0), 0u) << r.output;
+  }
+}
+
+}  // namespace

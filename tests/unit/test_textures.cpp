@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "scene/geometry.h"
+#include "scene/ray_objects.h"
+#include "test_support.h"
+#include "zrender/textures.h"
+
+namespace {
+
+class Textures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_math_constants();
+    init_vec3();
+  }
+};
+
+ray_object_inst make_inst(primitive_kind kind, float k = 0) {
+  ray_object_inst inst{};
+  inst.kind = int(kind);
+  inst.u_max = 360;
+  inst.v_min = -90;
+  inst.v_max = 90;
+  if (k != 0) inst.data = k;
+  return inst;
+}
+
+TEST_F(Textures, CoordinatesPerKind) {
+  using enum primitive_kind;
+  struct texture_case {
+    const char *name;
+    primitive_kind kind;
+    float k;
+    vec3 point, expected;
+  };
+  const texture_case cases[] = {
+      {"sphere at x", sphere, 0, {1, 0, 0}, {0, 0.5f, 1}},
+      {"sphere at y", sphere, 0, {0, 1, 0}, {0.25f, 0.5f, 1}},
+      {"sphere pole", sphere, 0, {0, 0, 1}, {0.25f, 1, 1}},
+      {"plane repeats", plane, 0, {2.25f, -0.75f, 0}, {0.25f, 0.25f, 1}},
+      {"cylinder bottom", cylinder, 0, {0, -1, -1}, {0.75f, 0, 1}},
+      {"cylinder top", cylinder, 0, {-1, 0, 1}, {0.5f, 1, 1}},
+      {"paraboloid rim", paraboloid, 0, {1, 0, -1}, {0, 0, 1}},
+      {"disk centre", disk, 0, {0, 0, 0}, {0.25f, 1, 1}},
+      {"ring outer rim", ring, 0.5f, {1, 0, 0}, {0, 0, 1}},
+      {"ring inner rim", ring, 0.5f, {0, 0.5f, 0}, {0.25f, 1, 1}},
+      {"triangle corner", triangle, 0, {-1, 1, 0}, {0, 1, 1}},
+      {"block +z", block, 0, {0, 0, 1}, {0.5f, 0.5f, 1}},
+      {"block -z", block, 0, {0.5f, 0, -1}, {0.25f, 0.5f, 1}},
+      {"block +x", block, 0, {1, 0.5f, 0}, {0.75f, 0.5f, 1}},
+      {"block -y", block, 0, {0.5f, -1, 0.2f}, {0.75f, 0.6f, 1}},
+      {"blob passes the point", blob, 0, {0.1f, 0.2f, 0.3f}, {0.1f, 0.2f, 0.3f}},
+  };
+  for (const texture_case &c : cases) {
+    ray_object_inst inst = make_inst(c.kind, c.k);
+    vec3 t = texture_coords(&inst, c.point);
+    EXPECT_NEAR(t.x, c.expected.x, 1e-5) << c.name;
+    EXPECT_NEAR(t.y, c.expected.y, 1e-5) << c.name;
+    EXPECT_NEAR(t.z, c.expected.z, 1e-5) << c.name;
+  }
+}
+
+TEST_F(Textures, DegenerateParametersGiveZero) {
+  using enum primitive_kind;
+  ray_object_inst swept = make_inst(cylinder);
+  swept.u_min = swept.u_max = 90;  // no sweep
+  EXPECT_EQ(texture_coords(&swept, vec3{0, 1, 0.5f}).x, 0);
+  ray_object_inst ring_one = make_inst(ring, 1);
+  EXPECT_EQ(texture_coords(&ring_one, vec3{1, 0, 0}).y, 0);
+  ray_object_inst hyperbola = make_inst(hyperboloid2, -0.5f);
+  EXPECT_EQ(texture_coords(&hyperbola, vec3{1, 0, 0}).y, 0);
+  ray_object_inst flat_sphere = make_inst(sphere);
+  flat_sphere.v_min = flat_sphere.v_max = 0;
+  vec3 t = texture_coords(&flat_sphere, vec3{1, 0, 0.5f});
+  EXPECT_EQ(t.y, 0);
+  EXPECT_TRUE(std::isfinite(t.x));
+}
+
+TEST_F(Textures, MeshKindsReadTheLastHit) {
+  ray_mesh_data data{};
+  data.corner_data[corner_parametrics] = interpolation{0.5f, 1, 1, {0, 0, 0}, {1, 0, 0},
+                                                      {0, 1, 0}, {1, 1, 0}, nullptr};
+  ray_object_inst inst = make_inst(primitive_kind::mesh);
+  expect_near(texture_coords(&inst, vec3_zero), vec3_zero);  // no data yet
+  inst.mesh_data = &data;
+  expect_near(texture_coords(&inst, vec3_zero), vec3{1, 0.5f, 0});
+}
+
+TEST_F(Textures, Angles) {
+  EXPECT_NEAR(longitude_degrees(0, -1), 270, 1e-4);
+  EXPECT_NEAR(longitude_degrees(1, 0), 0, 1e-6);
+  EXPECT_NEAR(latitude_degrees(1, 0, 1), 45, 1e-4);
+  EXPECT_NEAR(latitude_degrees(0, 0, -2), -90, 1e-6);
+}
+
+}  // namespace

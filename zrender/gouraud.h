@@ -1,0 +1,12 @@
+// Vertex shading: smooth surfaces shaded at their visible vertices and the
+// colours interpolated across each face; flat surfaces one colour a face.
+#pragma once
+
+#include "scene/b_rep.h"
+#include "scene/stacks.h"
+
+void gouraud_shade(surface *s, trans_stack *stack, bool clip);
+void gouraud_shade_clipped(surface *s, trans_stack *stack);
+void gouraud_shade_unclipped(surface *s, trans_stack *stack);
+void gouraud_face(const face *f, smoothness surface_smoothness, bool clipped);
+void gouraud_face_unclipped(const face *f, smoothness surface_smoothness);

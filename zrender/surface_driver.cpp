@@ -1,0 +1,189 @@
+#include "zrender/surface_driver.h"
+
+#include "base/error_stops.h"
+#include "scene/attributes.h"
+#include "scene/b_rep_normals.h"
+#include "scene/state_vars.h"
+#include "scene/xform_b_rep.h"
+#include "zrender/hidden_lines.h"
+#include "zrender/render.h"
+#include "zrender/render_lines.h"
+#include "zrender/shade_calls.h"
+#include "zrender/z_buffer.h"
+
+namespace {
+void mark_facing(surface *s, trans t) {
+  if (projection == orthographic)
+    mark_front_faces_parallel(s, t);
+  else
+    mark_front_faces_perspective(s, t);
+}
+
+void all_front(surface *s) {
+  for (const face *f = s->topology->faces; f; f = f->next) face_data_of(f).front_facing = 1;
+}
+
+bool is_open(const surface *s) {
+  switch (s->closure) {
+    case closure::open: return true;
+    case closure::closed: return false;
+  }
+  CASE_NOT_HANDLED();
+}
+
+void save_point_locations(const topology *t) {
+  for (const point *p = t->points; p; p = p->next) {
+    point_data &d = point_data_of(p);
+    d.saved_x = d.x, d.saved_y = d.y, d.saved_z = d.z;
+  }
+}
+
+// The surface vectors of every vertex carried from the object's frame
+// into the frame in which its shader was bound.
+void surface_vectors_to_shader_frame() {
+  trans t = identity_trans;
+  for (int level = coord_stack_level(object_axes_stack); level > shader_level; level--)
+    axes_xform_trans(t, object_axes_stack->levels[level]);
+  axes_unxform_trans(t, shader_axes);
+  transform_vertex_surface_vectors(t);
+}
+
+void orient_face_normals_to_viewer(const topology *t) {
+  for (const face *f = t->faces; f; f = f->next) {
+    const vertex *v = first_face_vertex(f);
+    if (!v) continue;
+    const point_data &d = point_data_of(v->point);
+    face_data &fd = face_data_of(f);
+    fd.normal = vec3_face_away(fd.normal, vec3_subtract(vec3{d.x, d.y, d.z}, eye));
+  }
+}
+
+void store_vertex_normal_pairs(const topology *t) {
+  for (const vertex *v = t->vertices; v; v = v->next) {
+    vertex_data &vd = vertex_data_of(v);
+    vd.shading_1 = vd.normal;
+    vd.shading_2 = vec3_negate(vd.normal);
+  }
+}
+}  // namespace
+
+const vertex *directed_edge_start(const directed_edge *d) {
+  return d->orientation ? d->edge->first_vertex : d->edge->second_vertex;
+}
+
+const vertex *first_face_vertex(const face *f) {
+  if (!f->cycles || !f->cycles->directed_edges) return nullptr;
+  return directed_edge_start(f->cycles->directed_edges);
+}
+
+void add_face_point(const vertex *v, bool clipped) {
+  const point_data &d = point_data_of(v->point);
+  if (clipped)
+    add_z_vertex(d.x, d.y, d.z);
+  else
+    add_z_vertex(d.projected_x, d.projected_y, d.depth);
+}
+
+bool hidden_line_item() { return current_attributes.render_mode == hidden_line; }
+
+void frame_face(const face *f, bool clipped) {
+  if (!hidden_line_item()) return;
+  clear_parity_buffer();
+  set_parity_mode(set_parity);
+  if (clipped)
+    draw_face_edges_off_silhouette(f);
+  else
+    draw_face_edges_off_silhouette_unclipped(f);
+  set_parity_mode(not_parity);
+}
+
+void frame_face_silhouettes(const face *f, bool clipped) {
+  if (!hidden_line_item()) return;
+  if (clipped)
+    draw_face_silhouette_edges(f);
+  else
+    draw_face_silhouette_edges_unclipped(f);
+}
+
+bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surface_shading kind) {
+  topology *top = s->topology;
+  geometry *g = s->geometry;
+  bool hidden = hidden_line_item();
+  bool smooth_kind = kind != surface_shading::flat;
+  // A hidden-line item frames its faces through the parity buffer; any
+  // other item is drawn without it, whatever the last item left.
+  if (!hidden) set_parity_mode(no_parity);
+  bind_point_geometries(s, g);
+  bind_vertex_geometries(s, g);
+  bind_face_geometries(s, g);
+  if (!g->face_normals_valid) compute_face_normals(s);
+  if (!g->vertex_normals_valid) compute_vertex_normals(s);
+  if (!g->tangents_valid) compute_vertex_tangents(s);
+  load_point_data(top);
+  load_face_data(top);
+  load_vertex_data(top);
+  load_edge_data(top);
+
+  trans t = top_trans(stack);
+  bool silhouettes = kind == surface_shading::gouraud ||
+                     (hidden && (current_attributes.edge_mode == silhouette ||
+                                 current_attributes.edge_mode == outline));
+  if (silhouettes) {
+    mark_facing(s, t);
+    mark_silhouette_edges(s);
+    if (is_open(s)) all_front(s);
+  } else if (!is_open(s)) {
+    mark_facing(s, t);
+  } else {
+    all_front(s);
+  }
+
+  trans world = object_to_world(stack);
+  transform_point_data(world);
+  transform_face_normals(world);
+  bool shader = second_shader_bound();
+  if (smooth_kind || (hidden && shader)) transform_vertex_normals(world);
+
+  switch (kind) {
+    case surface_shading::flat: shade_faces(s); break;
+    case surface_shading::gouraud:
+      if (s->smoothness == flat) {
+        shade_faces(s);
+        set_z_mode(flat_z_mode);
+      } else {
+        shade_vertices(s);
+        set_z_mode(gouraud_z_mode);
+      }
+      break;
+    case surface_shading::phong:
+      save_point_locations(top);
+      surface_vectors_to_shader_frame();
+      if (s->smoothness == flat)
+        orient_face_normals_to_viewer(top);
+      else
+        store_vertex_normal_pairs(top);
+      break;
+  }
+  if (hidden && kind != surface_shading::phong) shade_surface_vertices(s);
+
+  transform_point_data(render_eye_trans);
+  // Phong keeps its normals in world coordinates: the shader takes them
+  // there.
+  if (kind == surface_shading::gouraud) {
+    transform_vertex_normals(render_eye_trans);
+    transform_face_normals(render_eye_trans);
+  }
+  if (!clipped) project_point_data_3d();
+
+  if (top->faces) return true;
+  set_z_color(edge_color.x, edge_color.y, edge_color.z);
+  if (top->edges)
+    render_edge_polyline(top, clipped);
+  else
+    render_surface_points(top, clipped);
+  return false;
+}
+
+void draw_shaded_faces(surface *s, face_renderer draw, bool clipped) {
+  for (const face *f = s->topology->faces; f; f = f->next) draw(f, s->smoothness, clipped);
+}

@@ -1,0 +1,35 @@
+// The skeleton that the flat, gouraud and phong surface renderers share:
+// bind and load the work arrays, decide facing and silhouettes, carry the
+// surface to world coordinates and shade it there, carry it on to camera
+// coordinates (projected when unclipped), then draw its faces, or its
+// edges as one polyline, or its points.
+#pragma once
+
+#include "scene/b_rep.h"
+#include "scene/stacks.h"
+
+enum class surface_shading : int { flat, gouraud, phong };
+
+using face_renderer = void (*)(const face *f, smoothness surface_smoothness, bool clipped);
+
+// Everything up to the drawing of the faces: a true result means the
+// surface has faces for the caller to draw.
+bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surface_shading kind);
+// Each face in topology order through draw.
+void draw_shaded_faces(surface *s, face_renderer draw, bool clipped);
+// The item's hidden-line mode: its attributes ask for hidden lines.
+bool hidden_line_item();
+// The parity framing of a face before it is filled, and its silhouette
+// strips after; nothing outside hidden-line items.
+void frame_face(const face *f, bool clipped);
+void frame_face_silhouettes(const face *f, bool clipped);
+// The first cycle's first directed edge's start: the face's first vertex.
+const vertex *first_face_vertex(const face *f);
+// Adds every cycle's vertices to the current polygon at their points'
+// camera (clipped) or projected positions, a hole before each cycle after
+// the first; before each vertex, values(v) sets its vertex values.
+template <class Values>
+void add_face_vertices(const face *f, bool clipped, Values values);
+void add_face_point(const vertex *v, bool clipped);
+
+#include "zrender/surface_driver_inline.h"

@@ -1,0 +1,221 @@
+#include "zrender/z_phong.h"
+
+#include <cmath>
+
+#include "base/error_stops.h"
+#include "display/display.h"
+#include "platform/frame_pump.h"
+#include "scene/state_vars.h"
+#include "zrender/shade_calls.h"
+
+namespace {
+// The five vectors a pixel interpolates.
+struct pixel_values {
+  vec3 normal, location, parametric, vector1, vector2;
+};
+
+void step(pixel_values &v, const pixel_values &d) {
+  v.normal = vec3_add(v.normal, d.normal);
+  v.location = vec3_add(v.location, d.location);
+  v.parametric = vec3_add(v.parametric, d.parametric);
+  v.vector1 = vec3_add(v.vector1, d.vector1);
+  v.vector2 = vec3_add(v.vector2, d.vector2);
+}
+
+pixel_values edge_values(const z_edge &e) {
+  return {e.color, e.location, e.parametric, e.surface_vector1, e.surface_vector2};
+}
+
+pixel_values scaled(const pixel_values &a, float s) {
+  return {vec3_scale(a.normal, s), vec3_scale(a.location, s), vec3_scale(a.parametric, s),
+          vec3_scale(a.vector1, s), vec3_scale(a.vector2, s)};
+}
+
+pixel_values difference(const pixel_values &a, const pixel_values &b) {
+  return {vec3_subtract(a.normal, b.normal), vec3_subtract(a.location, b.location),
+          vec3_subtract(a.parametric, b.parametric), vec3_subtract(a.vector1, b.vector1),
+          vec3_subtract(a.vector2, b.vector2)};
+}
+
+void plot_shaded(int x, int y, vec3 location, vec3 normal, vec3 parametric, vec3 v1, vec3 v2,
+                 bool line) {
+  vec3 d = vec3_subtract(location, eye);
+  float distance = vec3_length(d);
+  vec3 direction = distance > 0 ? vec3_scale(d, 1 / distance) : vec3_zero;
+  vec3 c = line ? shade_line_pixel(location, normal, direction, parametric, v1, v2, distance)
+                : shade_pixel(location, normal, direction, parametric, v1, v2, distance);
+  display_set_color(c.x, c.y, c.z);
+  display_plot(x, y);
+}
+
+// Spans are half-open: floor(l.x) < x <= floor(r.x), as the flat and
+// gouraud spans, so that every shading covers the same pixels.
+void span(const z_edge &l, const z_edge &r, int y) {
+  z_buffer *b = current_z_buffer();
+  float dx = l.x - r.x;
+  float slope = 0;
+  pixel_values values = edge_values(l), steps{};
+  if (dx != 0) {
+    slope = (l.depth - r.depth) / dx;
+    steps = scaled(difference(values, edge_values(r)), 1 / dx);
+  }
+  auto column = [&](float v) {
+    double f = std::floor(double(v));
+    return f < -1 ? -1 : f > b->width ? b->width : int(f);
+  };
+  int x0 = column(l.x) + 1, x1 = column(r.x);
+  if (x0 > x1) return;
+  float frac = float(x0) - l.x;
+  float depth = l.depth + slope * frac;
+  step(values, scaled(steps, frac));
+  for (int x = x0; x <= x1; x++) {
+    if (z_test_pixel(x, y, depth)) {
+      float w = z_location_unweight(depth);
+      plot_shaded(x, y, vec3_scale(values.location, w), values.normal,
+                  vec3_scale(values.parametric, w), values.vector1, values.vector2, false);
+    }
+    depth += slope;
+    step(values, steps);
+  }
+}
+
+bool finite_edge(const z_edge &e) { return std::isfinite(e.x) && std::isfinite(e.depth); }
+
+void spans(z_edge *pairs, int row) {
+  for (z_edge *l = pairs; l && l->next; l = l->next->next)
+    if (finite_edge(*l) && finite_edge(*l->next)) span(*l, *l->next, row);
+}
+
+struct segment_end {
+  double x, y, depth;
+  pixel_values values;
+};
+
+segment_end end_of(const z_vertex &v) {
+  return {v.x, v.y, v.z, {v.color, v.location, v.parametric, v.surface_vector1, v.surface_vector2}};
+}
+
+segment_end between(const segment_end &a, const segment_end &b, double t) {
+  float f = float(t);
+  pixel_values v = a.values;
+  step(v, scaled(difference(b.values, a.values), f));
+  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.depth + (b.depth - a.depth) * t, v};
+}
+
+// Cuts the segment to just around the buffer so that the walk is bounded.
+bool trim(segment_end &a, segment_end &b) {
+  double t0, t1;
+  if (!z_segment_range(a.x, a.y, b.x, b.y, t0, t1)) return false;
+  segment_end start = t0 > 0 ? between(a, b, t0) : a, end = t1 < 1 ? between(a, b, t1) : b;
+  a = start;
+  b = end;
+  return true;
+}
+
+void segment(const z_vertex &va, const z_vertex &vb) {
+  if (!std::isfinite(va.x) || !std::isfinite(va.y) || !std::isfinite(vb.x) ||
+      !std::isfinite(vb.y))
+    return;
+  segment_end a = end_of(va), b = end_of(vb);
+  if (!trim(a, b)) return;
+  int x = int(std::floor(a.x + 0.5)), y = int(std::floor(a.y + 0.5));
+  int dx = int(std::floor(b.x + 0.5)) - x, dy = int(std::floor(b.y + 0.5)) - y;
+  int sx = z_step_sign(dx), sy = z_step_sign(dy), ax = std::abs(dx), ay = std::abs(dy);
+  bool x_major = ax >= ay;
+  int major = x_major ? ax : ay, minor = x_major ? ay : ax;
+  float per_step = major ? 1.0f / float(major) : 0;
+  float depth_step = float(b.depth - a.depth) * per_step;
+  pixel_values values = a.values, steps = scaled(difference(b.values, a.values), per_step);
+  float depth = float(a.depth);
+  int err = 2 * minor - major;
+  for (int i = 0; i <= major; i++) {
+    if (z_test_pixel(x, y, depth))
+      plot_shaded(x, y, values.location, values.normal, values.parametric, values.vector1,
+                  values.vector2, true);
+    while (err > 0) {
+      if (x_major)
+        y += sy;
+      else
+        x += sx;
+      err -= 2 * major;
+    }
+    if (x_major)
+      x += sx;
+    else
+      y += sy;
+    err += 2 * minor;
+    depth += depth_step;
+    step(values, steps);
+  }
+}
+}  // namespace
+
+void phong_spans(z_edge *pairs, int row) { spans(pairs, row); }
+void phong_spans_set_parity(z_edge *pairs, int row) { spans(pairs, row); }
+void phong_spans_not_parity(z_edge *pairs, int row) { spans(pairs, row); }
+void phong_segment(const z_vertex &a, const z_vertex &b) { segment(a, b); }
+void phong_segment_set_parity(const z_vertex &a, const z_vertex &b) { segment(a, b); }
+void phong_segment_not_parity(const z_vertex &a, const z_vertex &b) { segment(a, b); }
+
+void phong_scan_polygons() {
+  int first, last;
+  if (!z_edge_rows(first, last)) {
+    end_z_edge_rows();
+    return;
+  }
+  z_edge *&active = z_active_edge_list();
+  for (int y = first; y <= last; y++) {
+    z_edge *&row = z_row_edges(y);
+    while (row) {
+      z_edge *e = row;
+      row = e->next;
+      e->next = active;
+      active = e;
+    }
+    sort_edges_by_x(active);
+    switch (get_parity_mode()) {
+      case no_parity: phong_spans(active, y); break;
+      case set_parity: phong_spans_set_parity(active, y); break;
+      case not_parity: phong_spans_not_parity(active, y); break;
+      default: CASE_NOT_HANDLED();
+    }
+    for (z_edge **link = &active; *link;) {
+      z_edge *e = *link;
+      if (e->last_row == y) {
+        *link = e->next;
+        release_z_edge(e);
+        continue;
+      }
+      e->x += e->dx;
+      e->depth += e->ddepth;
+      e->color = vec3_add(e->color, e->dcolor);
+      e->location = vec3_add(e->location, e->dlocation);
+      e->parametric = vec3_add(e->parametric, e->dparametric);
+      e->surface_vector1 = vec3_add(e->surface_vector1, e->dsurface_vector1);
+      e->surface_vector2 = vec3_add(e->surface_vector2, e->dsurface_vector2);
+      link = &e->next;
+    }
+    poll_events();
+    display_update();
+  }
+  end_z_edge_rows();
+}
+
+void phong_polyline(const z_polygon *polyline) {
+  for (const z_vertex *v = polyline->first; v && v->next; v = v->next) {
+    switch (get_parity_mode()) {
+      case no_parity: phong_segment(*v, *v->next); break;
+      case set_parity: phong_segment_set_parity(*v, *v->next); break;
+      case not_parity: phong_segment_not_parity(*v, *v->next); break;
+      default: CASE_NOT_HANDLED();
+    }
+  }
+}
+
+void phong_lines() {
+  for (const z_polygon *p = z_line_list; p; p = p->next) {
+    for (const z_vertex *v = p->first; v; v = v->next) grow_z_dirty(v->x, v->y);
+    phong_polyline(p);
+  }
+  free_z_polygons(z_line_list);
+}
