@@ -26,6 +26,48 @@ const ray_case variable_cases[] = {
      255, "Error - supersampling must be at most 16\n"},
 };
 
+const std::string ray_traced = " with show_pictures = false; render_mode = shaded; facets = 0; ";
+
+// n ray-traced picture units, each called once.
+std::string many_pictures(int n) {
+  std::string header = "do ", units;
+  for (int i = 1; i <= n; i++) {
+    header += (i > 1 ? ", p" : "p") + std::to_string(i);
+    units += "picture p" + std::to_string(i) + ray_traced + "width = 8; height = 6; is\n  writeln " +
+             std::to_string(i) + ";\nend;\n";
+  }
+  return header + ";\n" + units;
+}
+
+std::string counted(int n) {
+  std::string text;
+  for (int i = 1; i <= n; i++) text += std::to_string(i) + "\n";
+  return text;
+}
+
+// One ray-traced picture with the settings given, called twice.
+std::string one_picture(const std::string &settings) {
+  return "do pic, pic;\npicture pic" + ray_traced + settings + " is\n  writeln 'drawn';\nend;\n";
+}
+
+const ray_case scan_cases[] = {
+    {"sixteen ray-traced pictures each get a scan buffer", many_pictures(16), 0, counted(16)},
+    {"a seventeenth ray-traced picture stops", many_pictures(17), 1,
+     counted(17) + "Error - opened too many scan buffers\n"},
+    {"supersampling runs with antialiasing and single-pixel blocks",
+     one_picture("antialiasing = true; supersampling = 4;"), 0,
+     "drawn\nsupersampling\ndrawn\nsupersampling\n"},
+    {"no supersampling without antialiasing", one_picture("supersampling = 4;"), 0, "drawn\ndrawn\n"},
+    {"no supersampling with one sample", one_picture("antialiasing = true; supersampling = 1;"), 0,
+     "drawn\ndrawn\n"},
+    {"no supersampling with blocks",
+     one_picture("antialiasing = true; supersampling = 4; min_feature_size = 0.05;"), 0,
+     "drawn\ndrawn\n"},
+    {"the ordered scan runs", one_picture("scanning = ordered_scan;"), 0, "drawn\ndrawn\n"},
+    {"the random scan runs with blocks", one_picture("scanning = random_scan; min_feature_size = 0.05;"),
+     0, "drawn\ndrawn\n"},
+};
+
 void check_ray_case(const ray_case &c) {
   kepl_folder folder;
   tsl_result r = folder.run(c.program);
@@ -33,4 +75,5 @@ void check_ray_case(const ray_case &c) {
   EXPECT_EQ(r.status, c.status);
 }
 CASE_TABLE(RayPictures, Variables, variable_cases, check_ray_case);
+CASE_TABLE(RayPictures, Scans, scan_cases, check_ray_case);
 }  // namespace
