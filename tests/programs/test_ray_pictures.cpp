@@ -77,3 +77,35 @@ void check_ray_case(const ray_case &c) {
 CASE_TABLE(RayPictures, Variables, variable_cases, check_ray_case);
 CASE_TABLE(RayPictures, Scans, scan_cases, check_ray_case);
 }  // namespace
+
+namespace {
+// Until the walks trace the scene, every scan order fills the whole saved
+// picture, spare column aside, with the background, with and without
+// blocks.
+TEST(RayPictureFiles, EveryScanOrderFillsThePictureWithTheBackground) {
+  const char *orders[] = {"linear_scan", "ordered_scan", "random_scan"};
+  const char *features[] = {"0", "0.3"};
+  for (const char *order : orders) {
+    for (const char *feature : features) {
+      scratch_folder scratch;
+      scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+      scratch.write("p.kepl", std::string("do pic;\npicture pic with show_pictures = false; save_pictures = true;\n"
+                                          "  file_format = raw_format; width = 7; height = 5;\n"
+                                          "  render_mode = shaded; facets = 0; background = 0.5 0.25 1;\n"
+                                          "  scanning = ") +
+                                  order + "; min_feature_size = " + feature + ";\nis end;\n");
+      tsl_run_options options;
+      options.cwd = scratch.path();
+      tsl_result r = run_program({"p.kepl"}, options);
+      EXPECT_EQ(r.status, 0) << order;
+      std::string bytes = scratch.read("pic0000.raw");
+      ASSERT_EQ(bytes.size(), 7u * 5u * 3u) << order;
+      for (std::size_t i = 0; i < bytes.size(); i += 3)
+        EXPECT_EQ(std::to_string(uint8_t(bytes[i])) + " " + std::to_string(uint8_t(bytes[i + 1])) + " " +
+                      std::to_string(uint8_t(bytes[i + 2])),
+                  "127 63 255")
+            << order << " " << feature << " byte " << i;
+    }
+  }
+}
+}  // namespace
