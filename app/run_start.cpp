@@ -18,6 +18,8 @@
 #include "raytrace/make_voxels.h"
 #include "raytrace/tri_voxels.h"
 #include "raytrace/voxel_display.h"
+#include "raytrace/scan.h"
+#include "raytrace/supersampling.h"
 #include "scene/attributes.h"
 #include "scene/b_rep.h"
 #include "scene/coords.h"
@@ -130,8 +132,8 @@ const run_reset run_resets[] = {
     {"z_pipeline", reset_z_lines},      // with the z-buffered lines
     {"z_buffer", init_z_buffers},
     {"pipeline lists", reset_render_pipeline},  // the render driver and its shading
-    {"scan", nullptr},                  // scan loops and buffers
-    {"supersampling", nullptr},         // supersampling
+    {"scan", reset_scan_buffers},
+    {"supersampling", init_supersampling},
 };
 static_assert(sizeof(run_resets) / sizeof(run_resets[0]) == 46);
 

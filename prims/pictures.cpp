@@ -20,6 +20,7 @@
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
 #include "prims/prim_variables.h"
+#include "raytrace/scan.h"
 #include "scene/eye.h"
 #include "scene/geometry.h"
 #include "scene/grid_prims.h"
@@ -55,14 +56,44 @@ void prepare_z_buffers(decl_data *data) {
     data->parity_buffer_id = open_parity_buffer(picture_width, picture_height);
 }
 
-// The ray tracer's buffers, octrees and screen bins come with its
-// modules; until then a ray-traced picture shows its background.
+// A ray-traced picture's scan buffer, made on its first call and reused
+// after, so that unchanged blocks are not drawn again.
+void prepare_scan_buffer(decl_data *data) {
+  if (data->scan_buffer_id)
+    select_scan_buffer(data->scan_buffer_id);
+  else
+    data->scan_buffer_id = create_scan_buffer(picture_width, picture_height);
+}
+
 void prepare_buffers(decl_data *data) {
-  if (shaded_mode() && facets >= 1) prepare_z_buffers(data);
+  if (!shaded_mode()) return;
+  if (facets >= 1)
+    prepare_z_buffers(data);
+  else
+    prepare_scan_buffer(data);
 }
 void make_voxels() {}
 void make_boxels() {}
-void ray_render_scene() {}
+
+// The scan order chosen by scanning; the later frames of an anim with
+// blocks refine only what changed.
+void ray_render_scene() {
+  bool frame_update = animating && current_frame_number > 0 && min_feature_size != 0;
+  bool dithered = min_feature_size == 0 && show_pictures;
+  switch (scanning) {
+    case linear_scan: ray_render_blocks(); break;
+    case ordered_scan:
+    case random_scan:
+      if (dithered) dither_fills_on();
+      if (scanning == ordered_scan)
+        ray_render_progressive(frame_update);
+      else
+        ray_render_spiral(frame_update);
+      if (dithered) dither_fills_off();
+      break;
+    default: CASE_NOT_HANDLED();
+  }
+}
 
 // The previews of what the picture reaches and, where rays will be
 // cast, the ray tracer's database; secondary rays are the attributes'

@@ -20,6 +20,7 @@
 #include "display/image_files.h"
 #include "display/picture_geometry.h"
 #include "prims/trans_prims.h"
+#include "raytrace/supersampling.h"
 #include "scene/geometry.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
@@ -81,7 +82,6 @@ const copied_variable<int32_t> integer_variables[] = {
     {v_center_index, &v_center},
     {max_reflections_index, &max_reflections},
     {max_refractions_index, &max_refractions},
-    {supersampling_index, &supersampling},
 };
 const copied_variable<bool> boolean_variables[] = {
     {antialiasing_index, &antialiasing},
@@ -165,6 +165,14 @@ void assign_prim_state(int g) {
       facets = get_slot_integer(g);
       return;
     case scanning_index: assign_enum(scanning, map_scanning, g, "scanning"); return;
+    case supersampling_index:
+      // The sub-pixel jitter has positions for 16 samples.
+      if (get_slot_integer(g) > max_supersampling) {
+        console_printf("Error - supersampling must be at most %d\n", max_supersampling);
+        fatal_exit();
+      }
+      supersampling = get_slot_integer(g);
+      return;
     case double_buffer_index: display_set_hold(get_slot_boolean(g) ? 1 : 0); return;
     case cursor_index:
       cursor_on = get_slot_boolean(g);

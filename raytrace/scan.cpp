@@ -1,0 +1,373 @@
+#include "raytrace/scan.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+
+#include "base/console.h"
+#include "base/error_stops.h"
+#include "base/id_table.h"
+#include "display/display.h"
+#include "display/picture_geometry.h"
+#include "platform/frame_pump.h"
+#include "raytrace/supersampling.h"
+#include "scene/project.h"
+#include "scene/state_vars.h"
+
+namespace {
+vec3 background_pixel(int, int) { return background; }
+vec3 background_sample(float, float) { return background; }
+
+scan_tracer tracer = {background_pixel, background_sample};
+
+id_table<scan_buffer, max_scan_buffers> buffer_ids;
+scan_buffer *free_buffers = nullptr;
+scan_buffer *current_buffer = nullptr;
+int block_size = 1;
+
+[[noreturn]] void buffer_stop(const char *message) {
+  console_printf("%s", message);
+  tsl_exit(1);
+}
+
+size_t buffer_offset(const scan_buffer *b, int x, int y) {
+  return size_t(x) * size_t(b->pixel_bytes) + size_t(y) * size_t(b->row_bytes);
+}
+
+bool in_buffer(const scan_buffer *b, int x, int y) {
+  return b && b->pixels && x >= 0 && y >= 0 && x <= b->width && y <= b->height;
+}
+
+int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// The first grid line at or before 0 of a grid of step c through the
+// centre cx: cx + ((1 - c - cx) div c) c, div truncating toward zero.
+int grid_start(int centre, int step) { return centre + ((1 - step - centre) / step) * step; }
+
+// The largest grid line of step c through origin that is not above v.
+int grid_floor(int v, int origin, int step) {
+  int d = v - origin;
+  int q = d >= 0 ? d / step : -((-d + step - 1) / step);
+  return origin + q * step;
+}
+
+int smallest_power_of_two_not_below(int n) {
+  int p = 1;
+  while (p < n && p < (1 << 29)) p *= 2;
+  return p;
+}
+
+void fill_block(vec3 c, int x0, int y0, int x1, int y1) {
+  display_set_color(c.x, c.y, c.z);
+  display_rect(x0, y0, x1, y1);
+}
+
+// The picture's last pixel on each axis: blocks are clamped into it.
+struct picture_limits {
+  int last_x, last_y;
+  int clamp_x(int x) const { return clamp(x, 0, last_x); }
+  int clamp_y(int y) const { return clamp(y, 0, last_y); }
+};
+
+picture_limits current_limits() {
+  return {picture_width > 0 ? picture_width - 1 : 0, picture_height > 0 ? picture_height - 1 : 0};
+}
+
+packed_colour24 stored_at(int x, int y) { return scan_buffer_get(current_buffer, x, y); }
+
+void finish_scan() {
+  if (antialiasing && supersampling > 1 && block_size == 1) supersample_picture();
+}
+}  // namespace
+
+void set_scan_tracer(scan_tracer t) {
+  tracer.pixel = t.pixel ? t.pixel : background_pixel;
+  tracer.sample = t.sample ? t.sample : background_sample;
+}
+
+scan_tracer get_scan_tracer() { return tracer; }
+
+packed_colour24 pack_colour24(vec3 c) {
+  auto channel = [](float v) -> uint8_t {
+    if (!(v > 0)) return 0;  // also not a number
+    if (v >= 1) return 255;
+    return uint8_t(v * 255.0f);
+  };
+  return {channel(c.x), channel(c.y), channel(c.z)};
+}
+
+bool same_colour24(packed_colour24 a, packed_colour24 b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+void reset_scan_buffers() {
+  buffer_ids.each([](scan_buffer *b) {
+    std::free(b->pixels);
+    delete b;
+  });
+  buffer_ids.clear();
+  while (free_buffers) {
+    scan_buffer *next = free_buffers->next;
+    delete free_buffers;
+    free_buffers = next;
+  }
+  current_buffer = nullptr;
+  block_size = 1;
+}
+
+int create_scan_buffer(int width, int height) {
+  if (buffer_ids.count == max_scan_buffers) buffer_stop("Error - opened too many scan buffers\n");
+  scan_buffer *b = free_buffers;
+  if (b) {
+    free_buffers = b->next;
+  } else {
+    b = new scan_buffer{};
+  }
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  b->width = width;
+  b->height = height;
+  b->pixel_bytes = 3;
+  b->row_bytes = 3 * (width + 1);
+  size_t bytes = size_t(b->row_bytes) * (size_t(height) + 1);
+  b->pixels = static_cast<uint8_t *>(std::calloc(bytes, 1));
+  if (!b->pixels) FAILED_MALLOC();
+  b->next = nullptr;
+  // Ids are not handed out again: a freed id stays unused.
+  b->id = ++buffer_ids.count;
+  buffer_ids.records[b->id] = b;
+  current_buffer = b;
+  return b->id;
+}
+
+void select_scan_buffer(int id) {
+  scan_buffer *b = buffer_ids.at(id);
+  if (!b) buffer_stop("Error - invalid scan buffer id\n");
+  current_buffer = b;
+}
+
+void free_scan_buffer(int id) {
+  scan_buffer *b = buffer_ids.at(id);
+  if (!b) buffer_stop("Error - invalid scan buffer id\n");
+  std::free(b->pixels);
+  b->pixels = nullptr;
+  buffer_ids.records[id] = nullptr;
+  b->next = free_buffers;
+  free_buffers = b;
+  if (current_buffer == b) current_buffer = nullptr;
+}
+
+int current_scan_buffer_id() { return current_buffer ? current_buffer->id : 0; }
+scan_buffer *current_scan_buffer() { return current_buffer; }
+
+packed_colour24 scan_buffer_get(const scan_buffer *b, int x, int y) {
+  if (!in_buffer(b, x, y)) return {0, 0, 0};
+  const uint8_t *p = b->pixels + buffer_offset(b, x, y);
+  return {p[0], p[1], p[2]};
+}
+
+void scan_buffer_put(scan_buffer *b, int x, int y, packed_colour24 c) {
+  if (!in_buffer(b, x, y)) return;
+  uint8_t *p = b->pixels + buffer_offset(b, x, y);
+  p[0] = c.r;
+  p[1] = c.g;
+  p[2] = c.b;
+}
+
+int block_size_for(float min_feature, int width, int height, float aspect) {
+  double w = aspect != 0 ? double(width) / double(aspect) : double(width);
+  double x = std::floor(double(min_feature) * std::sqrt(double(height) * height + w * w));
+  int b = 1;
+  while (x >= 2.0 * b && b < (1 << 29)) b *= 2;  // not a number stays 1
+  return b;
+}
+
+void setup_ray_picture() {
+  set_supersampling(antialiasing && supersampling != 0 ? ss_on : ss_off);
+  block_size = block_size_for(min_feature_size, picture_width, picture_height, pixel_aspect);
+}
+
+int ray_block_size() { return block_size; }
+
+// Rows of blocks from the top; blocks of B > 1 are aligned on the picture
+// centre and the last ones reach the last column and row.
+void ray_render_blocks() {
+  setup_ray_picture();
+  int b = block_size;
+  if (b == 1) {
+    for (int y = 0; y <= picture_height; y++) {
+      for (int x = 0; x <= picture_width; x++) {
+        poll_events();
+        vec3 c = tracer.pixel(x, y);
+        display_set_color(c.x, c.y, c.z);
+        display_plot(x, y);
+      }
+      display_update();
+    }
+  } else {
+    picture_limits lim = current_limits();
+    int cx = picture_width / 2, cy = picture_height / 2;
+    for (int y = grid_start(cy, b); y <= lim.last_y; y += b) {
+      for (int x = grid_start(cx, b); x <= lim.last_x; x += b) {
+        poll_events();
+        int x0 = lim.clamp_x(x), y0 = lim.clamp_y(y);
+        int x1 = lim.clamp_x(x + b - 1), y1 = lim.clamp_y(y + b - 1);
+        vec3 c = tracer.pixel(x0, y0);
+        packed_colour24 p = pack_colour24(c);
+        if (same_colour24(p, stored_at(x0, y0))) continue;
+        fill_block(c, x0, y0, x1, y1);
+        scan_buffer_put(current_buffer, x0, y0, p);
+      }
+      display_update();
+    }
+  }
+  finish_scan();
+}
+
+// Coarse to fine: one colour for the whole picture, then grids of half
+// the size each about the centre, down to the block size; a block is
+// drawn only when its corner's colour differs from that of the coarser
+// block it lies in.
+void ray_render_progressive(bool frame_update) {
+  setup_ray_picture();
+  int b = block_size;
+  picture_limits lim = current_limits();
+  int s = smallest_power_of_two_not_below(picture_width > picture_height ? picture_width : picture_height);
+  int cx = picture_width / 2, cy = picture_height / 2;
+
+  vec3 first = tracer.pixel(0, 0);
+  packed_colour24 first_packed = pack_colour24(first);
+  if (!frame_update) {
+    fill_block(first, 0, 0, lim.last_x, lim.last_y);
+    scan_buffer_put(current_buffer, 0, 0, first_packed);
+  } else if (!same_colour24(first_packed, stored_at(0, 0))) {
+    fill_block(first, 0, 0, lim.clamp_x(b - 1), lim.clamp_y(b - 1));
+    scan_buffer_put(current_buffer, 0, 0, first_packed);
+  }
+  display_update();
+
+  int x0 = cx - s / 2, y0 = cy - s / 2;
+  for (int c = s / 2; c >= b && c >= 1; c /= 2) {
+    int parent = 2 * c;
+    for (int y = grid_start(cy, c); y <= lim.last_y; y += c) {
+      for (int x = grid_start(cx, c); x <= lim.last_x; x += c) {
+        int px = lim.clamp_x(x), py = lim.clamp_y(y);
+        bool is_new = (x - x0) % parent != 0 || (y - y0) % parent != 0;
+        packed_colour24 reference =
+            frame_update ? stored_at(px, py)
+                         : stored_at(lim.clamp_x(grid_floor(x, x0, parent)), lim.clamp_y(grid_floor(y, y0, parent)));
+        packed_colour24 value = reference;
+        if (is_new) {
+          vec3 colour = tracer.pixel(px, py);
+          value = pack_colour24(colour);
+          if (!same_colour24(value, reference)) {
+            int reach = frame_update ? b : c;
+            fill_block(colour, px, py, lim.clamp_x(x + reach - 1), lim.clamp_y(y + reach - 1));
+          }
+        }
+        scan_buffer_put(current_buffer, px, py, value);
+      }
+      poll_events();
+      display_update();
+    }
+  }
+  finish_scan();
+}
+
+// A walk of four moves (right, down, left, up) per level: level 1 moves by
+// half the square about the centre, and each level that completes its
+// four moves carries one move into the next, finer level. Each phase
+// visits the corners of a grid of its block size that earlier phases did
+// not visit; the blocks of the first phase are always drawn.
+void ray_render_spiral(bool frame_update) {
+  setup_ray_picture();
+  int b = block_size;
+  picture_limits lim = current_limits();
+  int t = smallest_power_of_two_not_below(picture_width > picture_height ? picture_width : picture_height);
+  int levels = 0;
+  while ((1 << levels) < t) levels++;
+  if (levels == 0) {  // a one-pixel picture
+    vec3 colour = tracer.pixel(0, 0);
+    fill_block(colour, 0, 0, 0, 0);
+    scan_buffer_put(current_buffer, 0, 0, pack_colour24(colour));
+    display_update();
+    finish_scan();
+    return;
+  }
+  constexpr int max_levels = 32;
+  int counters[max_levels + 2] = {};
+  auto level_size = [t](int k) { return t >> k; };
+  int cx = picture_width / 2, cy = picture_height / 2;
+  int x = cx - t / 2, y = cy - t / 2;
+  int size = level_size(1);
+  int reference_size = 2 * t;
+  const int grid_x = cx - t, grid_y = cy - t;
+  int deepest = 1, phase = 1;
+
+  for (;;) {
+    if (level_size(deepest) < b) break;
+    int reach = frame_update ? b : size;
+    int bx1 = x + reach - 1, by1 = y + reach - 1;
+    if (bx1 >= 0 && by1 >= 0 && x <= lim.last_x && y <= lim.last_y) {
+      int px = lim.clamp_x(x), py = lim.clamp_y(y);
+      packed_colour24 reference =
+          frame_update ? stored_at(px, py)
+                       : stored_at(lim.clamp_x(grid_floor(x, grid_x, reference_size)),
+                                   lim.clamp_y(grid_floor(y, grid_y, reference_size)));
+      vec3 colour = tracer.pixel(px, py);
+      packed_colour24 value = pack_colour24(colour);
+      if (phase == 1 || !same_colour24(value, reference))
+        fill_block(colour, px, py, lim.clamp_x(bx1), lim.clamp_y(by1));
+      scan_buffer_put(current_buffer, px, py, value);
+      display_update();
+      poll_events();
+    }
+    // One move at level 1, carrying into finer levels as counters complete.
+    int level = 1;
+    for (;;) {
+      int step = level_size(level);
+      switch (counters[level]) {
+        case 0: x += step; break;
+        case 1: y += step; break;
+        case 2: x -= step; break;
+        default: y -= step; break;
+      }
+      if (++counters[level] < 4) break;
+      counters[level] = 0;
+      level++;
+      if (level > levels) break;
+      if (level > deepest) {
+        deepest = level;
+        phase++;
+        reference_size = size;
+        size = level_size(level);
+      }
+    }
+    if (level > levels) break;
+  }
+  finish_scan();
+}
+
+void supersample_picture() {
+  console_printf("supersampling\n");
+  make_supersampling_mask();
+  int n = supersampling > max_supersampling ? max_supersampling : supersampling;
+  float share = 1.0f / float(n);
+  for (int y = 0; y < picture_height; y++) {
+    poll_events();
+    for (int x = 0; x < picture_width; x++) {
+      if (!supersampling_mask_at(x, y)) continue;
+      poll_events();
+      vec3 sum;
+      display_pixel_color(x, y, &sum.x, &sum.y, &sum.z);
+      for (int i = 2; i <= n; i++) {
+        vec2f at = subsample_position(i, x, y);
+        sum = vec3_add(sum, tracer.sample(at.x, at.y));
+      }
+      sum = vec3_scale(sum, share);
+      display_set_color(sum.x, sum.y, sum.z);
+      display_plot(x, y);
+      display_update();
+    }
+  }
+}

@@ -1,0 +1,111 @@
+// Whole-program tests of ray-traced pictures: the state variables of the
+// scans and their stops.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "program_cases.h"
+#include "tsl_runner.h"
+
+namespace {
+struct ray_case {
+  std::string name;
+  std::string program;
+  int status;
+  std::string output;
+};
+
+std::string main_program(const std::string &body) {
+  return "do main;\nprocedure main is\n" + body + "end;\n";
+}
+
+const ray_case variable_cases[] = {
+    {"supersampling 16 is taken", main_program("  supersampling = 16;\n  writeln supersampling;\n"), 0,
+     "16\n"},
+    {"supersampling above 16 is refused", main_program("  supersampling = 17;\n  writeln 'not reached';\n"),
+     255, "Error - supersampling must be at most 16\n"},
+};
+
+const std::string ray_traced = " with show_pictures = false; render_mode = shaded; facets = 0; ";
+
+// n ray-traced picture units, each called once.
+std::string many_pictures(int n) {
+  std::string header = "do ", units;
+  for (int i = 1; i <= n; i++) {
+    header += (i > 1 ? ", p" : "p") + std::to_string(i);
+    units += "picture p" + std::to_string(i) + ray_traced + "width = 8; height = 6; is\n  writeln " +
+             std::to_string(i) + ";\nend;\n";
+  }
+  return header + ";\n" + units;
+}
+
+std::string counted(int n) {
+  std::string text;
+  for (int i = 1; i <= n; i++) text += std::to_string(i) + "\n";
+  return text;
+}
+
+// One ray-traced picture with the settings given, called twice.
+std::string one_picture(const std::string &settings) {
+  return "do pic, pic;\npicture pic" + ray_traced + settings + " is\n  writeln 'drawn';\nend;\n";
+}
+
+const ray_case scan_cases[] = {
+    {"sixteen ray-traced pictures each get a scan buffer", many_pictures(16), 0, counted(16)},
+    {"a seventeenth ray-traced picture stops", many_pictures(17), 1,
+     counted(17) + "Error - opened too many scan buffers\n"},
+    {"supersampling runs with antialiasing and single-pixel blocks",
+     one_picture("antialiasing = true; supersampling = 4;"), 0,
+     "drawn\nsupersampling\ndrawn\nsupersampling\n"},
+    {"no supersampling without antialiasing", one_picture("supersampling = 4;"), 0, "drawn\ndrawn\n"},
+    {"no supersampling with one sample", one_picture("antialiasing = true; supersampling = 1;"), 0,
+     "drawn\ndrawn\n"},
+    {"no supersampling with blocks",
+     one_picture("antialiasing = true; supersampling = 4; min_feature_size = 0.05;"), 0,
+     "drawn\ndrawn\n"},
+    {"the ordered scan runs", one_picture("scanning = ordered_scan;"), 0, "drawn\ndrawn\n"},
+    {"the random scan runs with blocks", one_picture("scanning = random_scan; min_feature_size = 0.05;"),
+     0, "drawn\ndrawn\n"},
+};
+
+void check_ray_case(const ray_case &c) {
+  kepl_folder folder;
+  tsl_result r = folder.run(c.program);
+  EXPECT_EQ(run_output(r), c.output);
+  EXPECT_EQ(r.status, c.status);
+}
+CASE_TABLE(RayPictures, Variables, variable_cases, check_ray_case);
+CASE_TABLE(RayPictures, Scans, scan_cases, check_ray_case);
+}  // namespace
+
+namespace {
+// Until the walks trace the scene, every scan order fills the whole saved
+// picture, spare column aside, with the background, with and without
+// blocks.
+TEST(RayPictureFiles, EveryScanOrderFillsThePictureWithTheBackground) {
+  const char *orders[] = {"linear_scan", "ordered_scan", "random_scan"};
+  const char *features[] = {"0", "0.3"};
+  for (const char *order : orders) {
+    for (const char *feature : features) {
+      scratch_folder scratch;
+      scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+      scratch.write("p.kepl", std::string("do pic;\npicture pic with show_pictures = false; save_pictures = true;\n"
+                                          "  file_format = raw_format; width = 7; height = 5;\n"
+                                          "  render_mode = shaded; facets = 0; background = 0.5 0.25 1;\n"
+                                          "  scanning = ") +
+                                  order + "; min_feature_size = " + feature + ";\nis end;\n");
+      tsl_run_options options;
+      options.cwd = scratch.path();
+      tsl_result r = run_program({"p.kepl"}, options);
+      EXPECT_EQ(r.status, 0) << order;
+      std::string bytes = scratch.read("pic0000.raw");
+      ASSERT_EQ(bytes.size(), 7u * 5u * 3u) << order;
+      for (std::size_t i = 0; i < bytes.size(); i += 3)
+        EXPECT_EQ(std::to_string(uint8_t(bytes[i])) + " " + std::to_string(uint8_t(bytes[i + 1])) + " " +
+                      std::to_string(uint8_t(bytes[i + 2])),
+                  "127 63 255")
+            << order << " " << feature << " byte " << i;
+    }
+  }
+}
+}  // namespace

@@ -1,0 +1,286 @@
+// The scan orders over synthetic tracers: every order traces every pixel
+// and gives the same picture with single-pixel blocks; blocks of 4 are
+// uniform and aligned on the picture centre; packed colours clamp; the
+// scan buffers' ids and their stops; supersampling only across edges.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "line_picture_support.h"
+#include "platform/process_exit.h"
+#include "raytrace/scan.h"
+#include "raytrace/supersampling.h"
+#include "scene/state_vars.h"
+#include "stop_cases.h"
+
+namespace {
+// A disc of radius 9 about (20.5, 15.5) on a blue ground, and the count
+// and places of the rays traced.
+int traced_pixels = 0, traced_samples = 0;
+std::set<std::pair<int, int>> traced_at;
+
+vec3 disc_at(float x, float y) {
+  float dx = x - 20.5f, dy = y - 15.5f;
+  if (dx * dx + dy * dy <= 81) return {1.0f, 0.5f, 0.25f};
+  return {0.0f, 0.0f, 0.5f};
+}
+vec3 disc_pixel(int x, int y) {
+  traced_pixels++;
+  traced_at.insert({x, y});
+  return disc_at(float(x) + 0.5f, float(y) + 0.5f);
+}
+vec3 disc_sample(float x, float y) {
+  traced_samples++;
+  return disc_at(x, y);
+}
+
+// Red left of x = 17.3, green right of it.
+const vec3 edge_left = {0.9f, 0.1f, 0.1f}, edge_right = {0.1f, 0.8f, 0.1f};
+vec3 edge_at(float x, float) { return x < 17.3f ? edge_left : edge_right; }
+vec3 edge_pixel(int x, int y) {
+  traced_pixels++;
+  return edge_at(float(x), float(y));
+}
+vec3 edge_sample(float x, float y) {
+  traced_samples++;
+  return edge_at(x, y);
+}
+
+vec3 grey_pixel(int, int) {
+  traced_pixels++;
+  return {0.5f, 0.5f, 0.5f};
+}
+vec3 grey_sample(float, float) {
+  traced_samples++;
+  return {0.5f, 0.5f, 0.5f};
+}
+
+enum order { linear, progressive, spiral };
+const order all_orders[] = {linear, progressive, spiral};
+
+// What the next scans ask for: the block size (through
+// min_feature_size) and supersampling.
+int wanted_block = 1;
+bool wanted_antialiasing = false;
+int wanted_samples = 1;
+
+// Opens a picture of w x h cleared to grey with a fresh scan buffer and
+// scans it in the order.
+void scan_picture(order o, int w, int h, scan_tracer tracer) {
+  open_line_picture(perspective, 60, w, h);
+  antialiasing = wanted_antialiasing;
+  supersampling = wanted_samples;
+  double across = w / double(pixel_aspect);
+  min_feature_size = wanted_block == 1 ? 0 : float((wanted_block + 0.5) / std::sqrt(h * h + across * across));
+  display_set_color(0.3f, 0.3f, 0.3f);
+  display_clear();
+  reset_scan_buffers();
+  init_supersampling();
+  create_scan_buffer(w, h);
+  set_scan_tracer(tracer);
+  traced_pixels = traced_samples = 0;
+  traced_at.clear();
+  switch (o) {
+    case linear: ray_render_blocks(); break;
+    case progressive: ray_render_progressive(false); break;
+    case spiral: ray_render_spiral(false); break;
+  }
+}
+
+class Scan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wanted_block = 1;
+    wanted_antialiasing = false;
+    wanted_samples = 1;
+  }
+  void TearDown() override { set_scan_tracer({nullptr, nullptr}); }
+};
+
+uint32_t word_of(vec3 c) {
+  packed_colour24 p = pack_colour24(c);
+  return uint32_t(p.r | p.g << 8 | p.b << 16);
+}
+
+TEST_F(Scan, EveryOrderTracesEveryPixelAndGivesTheSamePicture) {
+  const std::pair<int, int> sizes[] = {{40, 30}, {33, 17}, {64, 64}, {17, 40}, {1, 1}, {2, 5}};
+  for (auto [w, h] : sizes) {
+    std::vector<uint32_t> expected;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) expected.push_back(word_of(disc_at(float(x) + 0.5f, float(y) + 0.5f)));
+    for (order o : all_orders) {
+      scan_picture(o, w, h, {disc_pixel, disc_sample});
+      EXPECT_EQ(ray_block_size(), 1);
+      EXPECT_EQ(picture_words(), expected) << w << "x" << h << " order " << int(o);
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+          EXPECT_TRUE(traced_at.count({x, y})) << x << "," << y << " order " << int(o);
+    }
+  }
+}
+
+TEST_F(Scan, BlockSizeComesFromTheDiagonal) {
+  EXPECT_EQ(block_size_for(0, 640, 480, 1), 1);
+  // A diagonal of 500 times 5.9 / 500 is 5.9: blocks of 4.
+  EXPECT_EQ(block_size_for(5.9f / 500, 400, 300, 1), 4);
+  EXPECT_EQ(block_size_for(8.0f / 500, 400, 300, 1), 8);
+  EXPECT_EQ(block_size_for(1.0f / 500, 400, 300, 1), 1);
+  EXPECT_EQ(block_size_for(std::nanf(""), 400, 300, 1), 1);
+  EXPECT_EQ(block_size_for(1e30f, 400, 300, 1), 1 << 29);
+}
+
+// Every pixel holds the colour traced at the clamped corner of the 4 x 4
+// block, aligned on the picture centre, that holds it.
+TEST_F(Scan, BlocksOfFourAreUniformAndAlignedOnTheCentre) {
+  const std::pair<int, int> sizes[] = {{40, 30}, {41, 31}, {37, 22}, {641, 9}};
+  for (auto [w, h] : sizes) {
+    for (order o : all_orders) {
+      wanted_block = 4;
+      scan_picture(o, w, h, {disc_pixel, disc_sample});
+      ASSERT_EQ(ray_block_size(), 4);
+      int cx = w / 2, cy = h / 2;
+      for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+          int bx = cx + int(std::floor((x - cx) / 4.0)) * 4, by = cy + int(std::floor((y - cy) / 4.0)) * 4;
+          bx = bx < 0 ? 0 : bx;
+          by = by < 0 ? 0 : by;
+          uint32_t expected = word_of(disc_at(float(bx) + 0.5f, float(by) + 0.5f));
+          ASSERT_EQ(picture_words()[size_t(y * w + x)], expected)
+              << w << "x" << h << " at " << x << "," << y << " order " << int(o);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Scan, PackedColoursClampBeforeTruncating) {
+  struct row {
+    vec3 c;
+    packed_colour24 p;
+  } rows[] = {{{1.004f, 0.5f, 0}, {255, 127, 0}},
+              {{-0.5f, 2, 1}, {0, 255, 255}},
+              {{std::nanf(""), INFINITY, -INFINITY}, {0, 255, 0}},
+              {{0.999f, 0.004f, 0.00393f}, {254, 1, 1}}};
+  for (const row &r : rows) {
+    packed_colour24 p = pack_colour24(r.c);
+    EXPECT_TRUE(same_colour24(p, r.p)) << int(p.r) << " " << int(p.g) << " " << int(p.b);
+  }
+  EXPECT_FALSE(same_colour24({1, 2, 3}, {1, 2, 4}));
+}
+
+TEST_F(Scan, ScanBuffersStartBlackAndKeepTheirOwnColours) {
+  reset_scan_buffers();
+  int a = create_scan_buffer(10, 5);
+  int b = create_scan_buffer(3, 3);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(current_scan_buffer_id(), 2);
+  select_scan_buffer(a);
+  scan_buffer *s = current_scan_buffer();
+  EXPECT_TRUE(same_colour24(scan_buffer_get(s, 10, 5), {0, 0, 0}));
+  scan_buffer_put(s, 10, 5, {1, 2, 3});
+  EXPECT_TRUE(same_colour24(scan_buffer_get(s, 10, 5), {1, 2, 3}));
+  // Outside the buffer nothing is written and black is read.
+  scan_buffer_put(s, 11, 0, {9, 9, 9});
+  EXPECT_TRUE(same_colour24(scan_buffer_get(s, 11, 0), {0, 0, 0}));
+  EXPECT_TRUE(same_colour24(scan_buffer_get(s, -1, 0), {0, 0, 0}));
+  reset_scan_buffers();
+}
+
+TEST_F(Scan, TooManyOrBadScanBuffersStop) {
+  expect_stops(1, {{[] {
+                      reset_scan_buffers();
+                      for (int i = 0; i < 17; i++) create_scan_buffer(4, 4);
+                    },
+                    "Error - opened too many scan buffers\n"},
+                   {[] {
+                      reset_scan_buffers();
+                      create_scan_buffer(4, 4);
+                      select_scan_buffer(2);
+                    },
+                    "Error - invalid scan buffer id\n"},
+                   {[] {
+                      reset_scan_buffers();
+                      select_scan_buffer(0);
+                    },
+                    "Error - invalid scan buffer id\n"}});
+}
+
+// A block whose colour equals the scan buffer's is not drawn again: a
+// second scan of an unchanged scene through the same buffer draws nothing
+// but, in the spiral order, the blocks of its first phase that meet the
+// picture (one of the four at this size).
+TEST_F(Scan, UnchangedBlocksAreNotDrawnAgain) {
+  const order orders[] = {linear, spiral};
+  for (order o : orders) {
+    wanted_block = 4;
+    scan_picture(o, 40, 30, {disc_pixel, disc_sample});
+    display_set_color(0.3f, 0.3f, 0.3f);
+    display_clear();
+    if (o == linear)
+      ray_render_blocks();
+    else
+      ray_render_spiral(true);
+    int drawn = 0;
+    for (uint32_t word : picture_words()) drawn += word != word_of({0.3f, 0.3f, 0.3f});
+    EXPECT_EQ(drawn, o == linear ? 0 : 16) << int(o);
+  }
+}
+
+TEST_F(Scan, SupersamplingChangesOnlyBorderPixelsToBlends) {
+  wanted_antialiasing = true;
+  wanted_samples = 16;
+  for (order o : all_orders) {
+    scan_picture(o, 40, 30, {edge_pixel, edge_sample});
+    std::vector<uint32_t> words = picture_words();
+    for (int y = 0; y < 30; y++) {
+      for (int x = 0; x < 40; x++) {
+        int r, g, b;
+        display_pixel_rgb(x, y, &r, &g, &b);
+        if (x < 16 || x > 18) {
+          EXPECT_EQ(words[size_t(y * 40 + x)], word_of(edge_at(float(x), 0))) << x << "," << y;
+        } else {
+          EXPECT_GE(r, 25);
+          EXPECT_LE(r, 229);
+          EXPECT_GE(g, 25);
+          EXPECT_LE(g, 204);
+        }
+      }
+    }
+    // Two columns on each side of the edge are marked; each takes 15 more.
+    EXPECT_EQ(traced_samples, 2 * 30 * 15) << int(o);
+  }
+}
+
+TEST_F(Scan, AUniformPictureTracesNoExtraRay) {
+  wanted_antialiasing = true;
+  wanted_samples = 9;
+  scan_picture(linear, 30, 20, {grey_pixel, grey_sample});
+  EXPECT_EQ(traced_samples, 0);
+  EXPECT_EQ(traced_pixels, 31 * 21);
+}
+
+TEST_F(Scan, SupersamplingRunsOnlyWhenAskedAndWithSinglePixelBlocks) {
+  struct row {
+    bool antialiasing;
+    int samples;
+    int block;
+    bool runs;
+  } rows[] = {{true, 4, 1, true}, {false, 4, 1, false}, {true, 1, 1, false},
+              {true, 0, 1, false}, {true, 4, 2, false}};
+  for (const row &r : rows) {
+    stop_result result = run_to_stop([r] {
+      wanted_antialiasing = r.antialiasing;
+      wanted_samples = r.samples;
+      wanted_block = r.block;
+      scan_picture(linear, 20, 10, {edge_pixel, edge_sample});
+      tsl_exit(0);
+    });
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, r.runs ? "supersampling\n" : "") << r.antialiasing << r.samples;
+  }
+}
+}  // namespace
