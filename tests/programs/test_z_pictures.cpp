@@ -28,14 +28,19 @@ int covered_count(const rgb_picture &p) {
   return n;
 }
 
+// A shader that paints its argument unlit, for pictures that check exact
+// colours: "paint colour (1 0 0) block ...".
+const std::string paint_shader =
+    "shader paint colour vector k = 1 1 1; return vector c = 0 0 0; is c = k; end;\n";
+
 class ZPictures : public ::testing::Test {
  protected:
   void SetUp() override { scratch.write("tslrc", "search_path = " + source_dir() + "\n"); }
   // Runs a picture named "scene" of the settings and body given and reads
   // its saved file.
   rgb_picture run(const std::string &settings, const std::string &body, int w = 160,
-                  int h = 120) {
-    scratch.write("p.kepl", "do scene;\npicture scene with\n\twidth = " + std::to_string(w) +
+                  int h = 120, const std::string &units = paint_shader) {
+    scratch.write("p.kepl", "do scene;\n" + units + "picture scene with\n\twidth = " + std::to_string(w) +
                                 ";\n\theight = " + std::to_string(h) +
                                 ";\n\tsave_pictures = true;\n\tshow_pictures = false;\n"
                                 "\tbackground = 0.1 0.2 0.3;\n\tfacets = 8;\n" +
@@ -64,9 +69,9 @@ TEST_F(ZPictures, TheNearSquareWinsTheOverlapInBothOrders) {
   // A red square at depth 5 and a larger green one at depth 10 behind it,
   // off to the right so that part of the green one shows.
   const std::string near_square =
-      "\tblock at -1 5 -1 edges 2 0 0  0 0.01 0  0 0 2 with color = 1 0 0; end;\n";
+      "\tpaint colour (1 0 0) block at -1 5 -1 edges 2 0 0  0 0.01 0  0 0 2;\n";
   const std::string far_square =
-      "\tblock at -1 10 -2 edges 5 0 0  0 0.01 0  0 0 4 with color = 0 1 0; end;\n";
+      "\tpaint colour (0 1 0) block at -1 10 -2 edges 5 0 0  0 0.01 0  0 0 4;\n";
   for (const char *shading : shadings) {
     for (int order = 0; order < 2; order++) {
       std::string body = order ? far_square + near_square : near_square + far_square;
@@ -98,7 +103,7 @@ TEST_F(ZPictures, AnOpenDiskSeenFromBehindIsDrawn) {
   // The disk faces +z; the eye looks at it from below.
   rgb_picture p = run(
       "\trender_mode = shaded;\n\teye = 0 0 -5;\n\tlookat = 0 0 0;\n\troll = 0;\n",
-      "\tdisk at 0 0 0 radius 1 with color = 1 1 1; end;\n");
+      "\tpaint disk at 0 0 0 radius 1;\n");
   EXPECT_TRUE(color_at(p, 80, 60, 255, 255, 255));
   EXPECT_GT(covered_count(p), 100);
 }
