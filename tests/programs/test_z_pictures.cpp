@@ -90,12 +90,12 @@ TEST_F(ZPictures, AnEyeInsideAClosedCubeSeesNoBackground) {
     rgb_picture p = run(with_shading(straight_view, shading),
                         "\tblock at -3 -3 -3 edges 6 0 0  0 6 0  0 0 6 with color = 1 1 0; end;\n");
     SCOPED_TRACE(shading);
-    // Rows are filled below a polygon's top edge, so the picture's top row
-    // (on the clipped edge) stays as it was cleared.
-    int covered = 0;
-    for (int y = 1; y < p.height; y++)
+    // Every row, the top one (on the clipped edge) included.
+    for (int y = 0; y < p.height; y++) {
+      int covered = 0;
       for (int x = 0; x < p.width; x++) covered += !background_at(p, x, y);
-    EXPECT_EQ(covered, p.width * (p.height - 1));
+      EXPECT_EQ(covered, p.width) << "row " << y;
+    }
   }
 }
 
