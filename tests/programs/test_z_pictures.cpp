@@ -342,4 +342,24 @@ TEST_F(ZPictures, AClosedCubeShowsAtMostThreeFaceColours) {
     EXPECT_LE(colours.size(), 3u);
   }
 }
+
+// The checker example: its floor shows both colours of its shader's
+// squares, lit, along a row across the front of the picture.
+TEST(CheckerExample, PaintsItsFloorInTwoLitColours) {
+  scratch_folder scratch;
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  tsl_result r = run_program({source_dir() + "/examples/checker.kepl"}, options);
+  ASSERT_EQ(r.status, 0) << r.output;
+  rgb_picture p;
+  ASSERT_TRUE(read_targa_picture(scratch.path() + "/chec0000.tga", &p)) << r.output;
+  int light = 0, dark = 0;
+  for (int x = 0; x < p.width; x++) {
+    int red = p.at(x, 330, 0), blue = p.at(x, 330, 2);
+    light += red > 150 && red > blue;
+    dark += red < 60 && blue < 80;
+  }
+  EXPECT_GT(light, 60);
+  EXPECT_GT(dark, 60);
+}
 }  // namespace
