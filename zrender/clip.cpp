@@ -12,6 +12,7 @@
 
 clip_plane orthographic_planes[4];
 view_pyramid perspective_pyramid;
+view_pyramid z_perspective_pyramid;
 view_pyramid fisheye_pyramid;
 view_pyramid edge_pyramid;
 int edge_flag;
@@ -102,6 +103,8 @@ void init_clip_pyramid() {
     }
     case perspective:
       make_view_pyramid(perspective_pyramid, tx, tz);
+      make_view_pyramid(z_perspective_pyramid, float((w / 2 + 2 / double(pixel_aspect)) / vs),
+                        float((h / 2 + 2) / vs));
       break;
     case fisheye:
       make_view_pyramid(fisheye_pyramid, tx, tz);

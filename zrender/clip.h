@@ -47,6 +47,10 @@ constexpr float clip_tolerance = 0.00001f;
 // last values and are not read.
 extern clip_plane orthographic_planes[4];  // left, right, bottom, top
 extern view_pyramid perspective_pyramid;
+// The perspective pyramid widened by two pixels on every side: z-buffered
+// polygons are clipped to it and then to the screen, so that a polygon
+// crossing the picture's border still reaches its first row and column.
+extern view_pyramid z_perspective_pyramid;
 // The outer volume of fisheye and panoramic views: what lies outside it
 // is certainly not seen. Beyond 180 degrees it is mirrored to the back and
 // the visible region is its outside.

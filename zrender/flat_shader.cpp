@@ -3,6 +3,7 @@
 #include "display/display.h"
 #include "display/video.h"
 #include "platform/frame_pump.h"
+#include "scene/coords.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/hidden_lines.h"
 #include "zrender/render.h"
@@ -24,7 +25,7 @@ void shade_surface(surface *s, trans_stack *stack, bool clipped) {
 void flat_shade(surface *s, trans_stack *stack, bool clip) {
   set_edge_colors(current_attributes.color);
   set_window_dither(1);
-  set_shading_face_forward(1);
+  set_face_forward(1);
   set_z_mode(flat_z_mode);
   if (clip)
     flat_shade_clipped(s, stack);

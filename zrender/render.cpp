@@ -7,6 +7,7 @@
 #include "display/video.h"
 #include "platform/frame_pump.h"
 #include "scene/bounds.h"
+#include "scene/coords.h"
 #include "scene/prim_b_reps.h"
 #include "scene/state_vars.h"
 #include "scene/viewing.h"
@@ -93,7 +94,6 @@ void reset_render() {
   clear_ray_hit(render_hit);
   shader_axes = shader_normal_axes = make_coord_axes(identity_trans);
   shader_level = 0;
-  reset_shade_calls();
 }
 
 void render_picture(view_object_inst *root, trans eye_trans) {
@@ -102,7 +102,7 @@ void render_picture(view_object_inst *root, trans eye_trans) {
   clear_ray_hit(render_hit);
   set_z_mode(flat_z_mode);
   set_parity_mode(no_parity);
-  set_shading_face_forward(1);
+  set_face_forward(1);
   clear_z_buffer();
   clear_parity_buffer();
   current_attributes = default_attributes;

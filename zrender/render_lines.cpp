@@ -8,6 +8,7 @@
 #include "platform/frame_pump.h"
 #include "scene/attributes.h"
 #include "scene/b_rep_normals.h"
+#include "scene/coords.h"
 #include "zrender/render.h"
 #include "zrender/shade_calls.h"
 #include "zrender/z_buffer.h"
@@ -119,7 +120,7 @@ void prepare_z_edge_points(surface *s, const trans_stack *stack, bool clipped, p
 bool begin_z_edge_pass() {
   set_window_dither(0);
   if (!second_shader_bound()) return false;
-  set_shading_face_forward(1);
+  set_face_forward(1);
   set_z_mode(gouraud_z_mode);
   return true;
 }

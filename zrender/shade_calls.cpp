@@ -1,29 +1,41 @@
 #include "zrender/shade_calls.h"
 
-#include "scene/shade_hook.h"
+#include "scene/coords.h"
+#include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/render.h"
 
 namespace {
-int face_forward = 1;
-
 vec3 vertex_parametric(const vertex *v) { return v->geometry ? v->geometry->parametric : vec3_zero; }
 
-vec3 shade(vec3 location, vec3 normal, vec3 parametric, vec3 u, vec3 v, bool object_tangents) {
-  shade_request r{};
+enum class tangent_frame { primitive, object };
+
+// Loads the sample (world coordinates unless said otherwise) and shades
+// it with the current attributes and the render hit.
+vec3 shade(vec3 location, vec3 normal, vec3 direction, double distance, vec3 parametric,
+           vec3 u, vec3 v, tangent_frame frame) {
+  clear_sample();
+  set_coords_stack(object_axes_stack, object_normal_axes_stack, shader_level);
+  set_coords_shader_axes(shader_axes, shader_normal_axes);
+  if (frame == tangent_frame::primitive)
+    set_surface_tangents(u, v);
+  else
+    set_object_tangents(u, v);
+  set_coords_primitive(render_hit.inst);
+  set_sample_location(world_coords, location);
+  set_sample_normal(world_coords, normal);
+  set_sample_direction(world_coords, direction);
+  set_sample_location(parametric_coords, parametric);
+  set_sample_distance(distance);
+  return call_shade_point(current_attributes, render_hit);
+}
+
+// The unit direction from the eye to location and the distance between.
+vec3 direction_from_eye(vec3 location, float &distance) {
   vec3 d = vec3_subtract(location, eye);
-  float distance = vec3_length(d);
-  r.location = location;
-  r.normal = normal;
-  r.direction = distance > 0 ? vec3_scale(d, 1 / distance) : vec3_zero;
-  r.parametric = parametric;
-  r.tangent_u = u;
-  r.tangent_v = v;
-  r.distance = distance;
-  r.object_tangents = object_tangents;
-  r.face_forward = face_forward;
-  return shade_point_through_hook(r, current_attributes, render_hit);
+  distance = vec3_length(d);
+  return distance > 0 ? vec3_scale(d, 1 / distance) : vec3_zero;
 }
 
 vec3 point_location(const point *p) {
@@ -31,10 +43,16 @@ vec3 point_location(const point *p) {
   return vec3{d.x, d.y, d.z};
 }
 
+// Face and vertex shading: tangents from the vertex geometry, in the
+// primitive's frame.
 vec3 shade_at_vertex(const vertex *v, vec3 normal) {
-  const vertex_data &vd = vertex_data_of(v);
-  return shade(point_location(v->point), normal, vertex_parametric(v), vd.surface_vector_1,
-               vd.surface_vector_2, false);
+  vec3 location = point_location(v->point);
+  float distance = 0;
+  vec3 direction = direction_from_eye(location, distance);
+  vec3 u = v->geometry ? v->geometry->u_tangent : vec3_zero;
+  vec3 w = v->geometry ? v->geometry->v_tangent : vec3_zero;
+  return shade(location, normal, direction, distance, vertex_parametric(v), u, w,
+               tangent_frame::primitive);
 }
 
 bool first_face_front(const point *p) {
@@ -42,10 +60,6 @@ bool first_face_front(const point *p) {
   return face_data_of(p->edge_refs->edge->face_refs->face).front_facing;
 }
 }  // namespace
-
-void set_shading_face_forward(int on) { face_forward = on; }
-int get_shading_face_forward() { return face_forward; }
-void reset_shade_calls() { face_forward = 1; }
 
 void shade_faces(surface *s) {
   for (face *f = s->topology->faces; f; f = f->next) {
@@ -70,11 +84,11 @@ void shade_vertices(surface *s) {
     render_hit.origin_point = const_cast<point *>(p);
     vertex_data &vd = vertex_data_of(v);
     if (on_silhouette && v->geometry && v->geometry->normal_agrees == 1) {
-      face_forward = 0;
+      set_face_forward(0);
       vd.shading_2 = shade_at_vertex(v, vd.normal);
       vd.shading_1 = shade_at_vertex(v, vec3_negate(vd.normal));
     } else {
-      face_forward = 1;
+      set_face_forward(1);
       vd.shading_1 = shade_at_vertex(v, vd.normal);
     }
   }
@@ -87,15 +101,19 @@ void shade_surface_vertices(surface *s) {
 
 void shade_vertex(const vertex *v) {
   const vertex_data &vd = vertex_data_of(v);
-  vec3 c = shade_line_pixel(point_location(v->point), vd.normal, vec3_zero, vertex_parametric(v),
-                            vd.surface_vector_1, vd.surface_vector_2, 0);
+  vec3 location = point_location(v->point);
+  float distance = 0;
+  vec3 direction = direction_from_eye(location, distance);
+  vec3 c = shade_line_pixel(location, vd.normal, direction, vertex_parametric(v),
+                            vd.surface_vector_1, vd.surface_vector_2, distance);
   point_data &d = point_data_of(v->point);
   d.r = c.x, d.g = c.y, d.b = c.z;
 }
 
-vec3 shade_pixel(vec3 location, vec3 normal, vec3, vec3 parametric, vec3 tangent_u,
-                 vec3 tangent_v, float) {
-  return shade(location, normal, parametric, tangent_u, tangent_v, true);
+vec3 shade_pixel(vec3 location, vec3 normal, vec3 direction, vec3 parametric, vec3 tangent_u,
+                 vec3 tangent_v, float distance) {
+  return shade(location, normal, direction, distance, parametric, tangent_u, tangent_v,
+               tangent_frame::object);
 }
 
 vec3 shade_line_pixel(vec3 location, vec3 normal, vec3 direction, vec3 parametric,

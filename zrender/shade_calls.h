@@ -1,20 +1,22 @@
 // Shader calls for the points the z-buffer renderer draws.
 //
-// Each call fills a shade request in world coordinates from the work
-// arrays and asks for the colour of the item being drawn with the
-// current attributes and the render hit. Per face the colour lands in the
-// face data, per vertex in the vertex data's two colour slots (first: the
+// Each call loads the shaded-point sample with the point's world
+// location, normal, direction and distance from the eye, its parametric
+// coordinates and tangents, names the frames of the item being drawn,
+// and asks the shading for the colour of the item with the current
+// attributes and the render hit. Per face the colour lands in the face
+// data, per vertex in the vertex data's two colour slots (first: the
 // normal turned to the viewer, or reversed at silhouette points; second:
 // the vertex's own normal at silhouette points), or in the point data
 // when a second shader colours the points.
+//
+// Whether the normal is turned to the viewer is the sample's face-forward
+// flag (set_face_forward); the vertex shading leaves it as the last
+// vertex set it.
 #pragma once
 
 #include "base/vectors.h"
 #include "scene/b_rep.h"
-
-// Whether the normal is turned to face the viewer before shading.
-void set_shading_face_forward(int on);
-int get_shading_face_forward();
 
 void shade_faces(surface *s);
 void shade_vertices(surface *s);
@@ -26,6 +28,3 @@ vec3 shade_pixel(vec3 location, vec3 normal, vec3 direction, vec3 parametric, ve
                  vec3 tangent_v, float distance);
 vec3 shade_line_pixel(vec3 location, vec3 normal, vec3 direction, vec3 parametric,
                       vec3 tangent_u, vec3 tangent_v, float distance);
-
-// Run start: normals turned to the viewer.
-void reset_shade_calls();

@@ -8,6 +8,7 @@
 #include "platform/frame_pump.h"
 #include "scene/attributes.h"
 #include "scene/bounds.h"
+#include "scene/coords.h"
 #include "scene/prim_b_reps.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
@@ -143,7 +144,7 @@ void show_all_edges(surface *s, bool clip, trans t, vec3 color) {
 void z_points(surface *s, trans_stack *stack, bool clip) {
   set_window_dither(0);
   if (second_shader_bound()) {
-    set_shading_face_forward(1);
+    set_face_forward(1);
     set_z_mode(flat_z_mode);
   } else {
     vec3 c = current_attributes.color;

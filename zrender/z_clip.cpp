@@ -94,19 +94,23 @@ void clip_polygon_to_two_planes(z_polygon *p, const wedge_pair &pair) {
   clip_polygon_to_plane(p, pair.second);
 }
 
-// The picture's sides in clipping order: x >= 0, x <= width, y <= height,
-// y >= 0.
-static int screen_sides(clip_side sides[4]) {
-  sides[0] = screen_side(0, 0, false);
+// The picture's sides in clipping order: x >= low, x <= width,
+// y <= height, y >= low.
+static int screen_sides(clip_side sides[4], float low) {
+  sides[0] = screen_side(0, low, false);
   sides[1] = screen_side(0, float(picture_width), true);
   sides[2] = screen_side(1, float(picture_height), true);
-  sides[3] = screen_side(1, 0, false);
+  sides[3] = screen_side(1, low, false);
   return 4;
 }
 
 void clip_polygon_to_screen(z_polygon *p) {
   clip_side sides[4];
-  for (int i = 0, n = screen_sides(sides); i < n; i++) clip_polygon_side(p, sides[i]);
+  // A pixel is filled when it lies below a polygon's top edge and right
+  // of its left edge, so the low sides lie one pixel outside the picture:
+  // a polygon covering it then fills row 0 and column 0 too (the scan
+  // clamps what lies outside the buffers).
+  for (int i = 0, n = screen_sides(sides, -1); i < n; i++) clip_polygon_side(p, sides[i]);
 }
 
 void clip_polygons_to_screen(z_polygon *chain) {
@@ -166,7 +170,7 @@ void clip_lines_to_two_planes(z_polygon *chain, const wedge_pair &pair) {
 
 void clip_lines_to_screen(z_polygon *chain) {
   clip_side sides[4];
-  for (int i = 0, n = screen_sides(sides); i < n; i++) clip_lines_side(chain, sides[i]);
+  for (int i = 0, n = screen_sides(sides, 0); i < n; i++) clip_lines_side(chain, sides[i]);
 }
 
 // Rebuilds the set from the points that keep says survive, in order.
@@ -344,9 +348,8 @@ void z_clip_polygons() {
       clip_polygon_to_plane(p, vec3_y);
       break;
     case z_clip_case::pyramid_only:
-      clip_polygon_to_pyramid(p, perspective_pyramid);
-      project_z_polygons(p);
-      return;
+      clip_polygon_to_pyramid(p, z_perspective_pyramid);
+      break;
     case z_clip_case::pyramid_and_screen:
       clip_polygon_to_pyramid(p, fisheye_pyramid);
       break;

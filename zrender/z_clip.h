@@ -26,8 +26,9 @@ void z_clip_points();
 void clip_polygon_to_plane(z_polygon *p, vec3 normal);
 void clip_polygon_to_pyramid(z_polygon *p, const view_pyramid &pyramid);
 void clip_polygon_to_two_planes(z_polygon *p, const wedge_pair &pair);
-// Projected coordinates, against 0..picture_width and 0..picture_height,
-// the bounds inside.
+// Projected coordinates, against -1..picture_width and -1..picture_height,
+// the bounds inside: the low bounds lie a pixel outside the picture so
+// that a polygon covering it fills its first row and column.
 void clip_polygon_to_screen(z_polygon *p);
 void clip_polygons_to_screen(z_polygon *chain);
 

@@ -3,6 +3,9 @@
 // must or must not appear, and reruns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -28,14 +31,19 @@ int covered_count(const rgb_picture &p) {
   return n;
 }
 
+// A shader that paints its argument unlit, for pictures that check exact
+// colours: "paint colour (1 0 0) block ...".
+const std::string paint_shader =
+    "shader paint colour vector k = 1 1 1; return vector c = 0 0 0; is c = k; end;\n";
+
 class ZPictures : public ::testing::Test {
  protected:
   void SetUp() override { scratch.write("tslrc", "search_path = " + source_dir() + "\n"); }
   // Runs a picture named "scene" of the settings and body given and reads
   // its saved file.
   rgb_picture run(const std::string &settings, const std::string &body, int w = 160,
-                  int h = 120) {
-    scratch.write("p.kepl", "do scene;\npicture scene with\n\twidth = " + std::to_string(w) +
+                  int h = 120, const std::string &units = paint_shader) {
+    scratch.write("p.kepl", "do scene;\n" + units + "picture scene with\n\twidth = " + std::to_string(w) +
                                 ";\n\theight = " + std::to_string(h) +
                                 ";\n\tsave_pictures = true;\n\tshow_pictures = false;\n"
                                 "\tbackground = 0.1 0.2 0.3;\n\tfacets = 8;\n" +
@@ -64,9 +72,9 @@ TEST_F(ZPictures, TheNearSquareWinsTheOverlapInBothOrders) {
   // A red square at depth 5 and a larger green one at depth 10 behind it,
   // off to the right so that part of the green one shows.
   const std::string near_square =
-      "\tblock at -1 5 -1 edges 2 0 0  0 0.01 0  0 0 2 with color = 1 0 0; end;\n";
+      "\tpaint colour (1 0 0) block at -1 5 -1 edges 2 0 0  0 0.01 0  0 0 2;\n";
   const std::string far_square =
-      "\tblock at -1 10 -2 edges 5 0 0  0 0.01 0  0 0 4 with color = 0 1 0; end;\n";
+      "\tpaint colour (0 1 0) block at -1 10 -2 edges 5 0 0  0 0.01 0  0 0 4;\n";
   for (const char *shading : shadings) {
     for (int order = 0; order < 2; order++) {
       std::string body = order ? far_square + near_square : near_square + far_square;
@@ -85,12 +93,12 @@ TEST_F(ZPictures, AnEyeInsideAClosedCubeSeesNoBackground) {
     rgb_picture p = run(with_shading(straight_view, shading),
                         "\tblock at -3 -3 -3 edges 6 0 0  0 6 0  0 0 6 with color = 1 1 0; end;\n");
     SCOPED_TRACE(shading);
-    // Rows are filled below a polygon's top edge, so the picture's top row
-    // (on the clipped edge) stays as it was cleared.
-    int covered = 0;
-    for (int y = 1; y < p.height; y++)
+    // Every row, the top one (on the clipped edge) included.
+    for (int y = 0; y < p.height; y++) {
+      int covered = 0;
       for (int x = 0; x < p.width; x++) covered += !background_at(p, x, y);
-    EXPECT_EQ(covered, p.width * (p.height - 1));
+      EXPECT_EQ(covered, p.width) << "row " << y;
+    }
   }
 }
 
@@ -98,7 +106,7 @@ TEST_F(ZPictures, AnOpenDiskSeenFromBehindIsDrawn) {
   // The disk faces +z; the eye looks at it from below.
   rgb_picture p = run(
       "\trender_mode = shaded;\n\teye = 0 0 -5;\n\tlookat = 0 0 0;\n\troll = 0;\n",
-      "\tdisk at 0 0 0 radius 1 with color = 1 1 1; end;\n");
+      "\tpaint disk at 0 0 0 radius 1;\n");
   EXPECT_TRUE(color_at(p, 80, 60, 255, 255, 255));
   EXPECT_GT(covered_count(p), 100);
 }
@@ -223,5 +231,135 @@ TEST_F(ZPictures, TheLogoReplaysThroughTheAntialiasedLine) {
   std::size_t plain = logo_levels(false), antialiased = logo_levels(true);
   EXPECT_GT(plain, 1u);
   EXPECT_GT(antialiased, plain + 4);
+}
+
+// Shaders of the lit and probed pictures below.
+const std::string probe_shaders =
+    paint_shader +
+    "shader lambert return vector c = 0 0 0; is\n"
+    "\tc = ambient_color + (light_intensity 1) * (larger 0 (normal dot (light_direction 1)));\n"
+    "end;\n"
+    "shader where return vector c = 0 0 0; is c = (location + (5 0 5)) / 10; end;\n"
+    "shader facing return vector c = 0 0 0; is c = (normal + (1 1 1)) / 2; end;\n";
+
+int byte_difference(const rgb_picture &a, const rgb_picture &b, int x, int y) {
+  int most = 0;
+  for (int c = 0; c < 3; c++) most = std::max(most, std::abs(a.at(x, y, c) - b.at(x, y, c)));
+  return most;
+}
+
+// A colour 0..1 packed as the pictures pack it.
+int packed(double v) { return int(255 * std::min(1.0, std::max(0.0, v))); }
+
+TEST_F(ZPictures, ALambertShaderMatchesFlatShadingUnderADistantLight) {
+  const std::string light = "\tdistant_light direction (0.3 -1 0.5) brightness 0.6;\n";
+  const std::string plane = "block at -20 5 -20 edges 40 0 0  0 1 0  0 0 40";
+  rgb_picture flat = run(with_shading(straight_view, "face_shading"),
+                         light + "\t" + plane + " with color = 1 1 1; end;\n", 160, 120,
+                         probe_shaders);
+  // n . l + ambient: the plane faces the eye along -y.
+  double l = 1 / std::sqrt(0.3 * 0.3 + 1 + 0.5 * 0.5);
+  EXPECT_NEAR(flat.at(80, 60, 0), packed(0.6 * l + 0.2), 1);
+  for (const char *shading : shadings) {
+    rgb_picture lambert = run(with_shading(straight_view, shading),
+                              light + "\tlambert " + plane + ";\n", 160, 120, probe_shaders);
+    SCOPED_TRACE(shading);
+    for (int y = 0; y < flat.height; y++)
+      for (int x = 0; x < flat.width; x++)
+        ASSERT_LE(byte_difference(flat, lambert, x, y), 1) << x << "," << y;
+  }
+}
+
+TEST_F(ZPictures, ALocationShaderGivesTheLocationsTheGeometryPredicts) {
+  // A plane at y = 5 facing the eye at the origin; the shader paints
+  // (location + (5 0 5)) / 10. A pixel (x, y) lies (x - 80, 60 - y)
+  // pixels from the picture's centre.
+  const int probes[][2] = {{80, 60}, {120, 60}, {40, 90}, {10, 10}, {150, 110}};
+  for (bool parallel : {false, true}) {
+    std::string view = parallel ? "\tprojection = orthographic;\n\tfield_of_view = 10;\n"
+                                : "\tprojection = perspective;\n\tfield_of_view = 60;\n";
+    rgb_picture p = run("\trender_mode = shaded;\n\teye = 0 0 0;\n\tlookat = 0 1 0;\n"
+                        "\tshading = pixel_shading;\n" + view,
+                        "\twhere block at -20 5 -20 edges 40 0 0  0 1 0  0 0 40;\n", 160, 120,
+                        probe_shaders);
+    // World units per pixel: the field of view spans the picture's
+    // diagonal in parallel views; in perspective, 5 / the projection scale.
+    double diagonal = 200, pixel = parallel
+                                       ? 10 / diagonal
+                                       : 5 / (diagonal / 2 / std::tan(30 * std::acos(-1) / 180));
+    for (const auto &probe : probes) {
+      double x = (probe[0] - 80) * pixel, z = (60 - probe[1]) * pixel;
+      SCOPED_TRACE(std::string(parallel ? "parallel " : "perspective ") +
+                   std::to_string(probe[0]) + "," + std::to_string(probe[1]));
+      EXPECT_NEAR(p.at(probe[0], probe[1], 0), packed((x + 5) / 10), 1);
+      EXPECT_NEAR(p.at(probe[0], probe[1], 1), packed(0.5), 1);
+      EXPECT_NEAR(p.at(probe[0], probe[1], 2), packed((z + 5) / 10), 1);
+    }
+  }
+}
+
+TEST_F(ZPictures, PhongShadersGetWorldNormals) {
+  // Seen from +x, the face toward the eye has the world normal +x (its
+  // camera normal would be -y), as has the sphere's point nearest the eye.
+  const char *view =
+      "\trender_mode = shaded;\n\teye = 6 0 0;\n\tlookat = 0 0 0;\n\tfield_of_view = 40;\n"
+      "\tshading = pixel_shading;\n\tfacets = 16;\n";
+  for (const char *body : {"\tfacing block at -1 -1 -1 edges 2 0 0  0 2 0  0 0 2;\n",
+                           "\tfacing sphere at 0 0 0 radius 1;\n"}) {
+    rgb_picture p = run(view, body, 160, 120, probe_shaders);
+    SCOPED_TRACE(body);
+    EXPECT_NEAR(p.at(80, 60, 0), 255, 1);
+    EXPECT_NEAR(p.at(80, 60, 1), 127, 2);
+    EXPECT_NEAR(p.at(80, 60, 2), 127, 2);
+  }
+}
+
+TEST_F(ZPictures, AWhiteSphereLitAlongTheViewIsLightPlusAmbientAtItsCentre) {
+  for (double brightness : {0.5, 0.7, 1.2}) {
+    rgb_picture p = run(with_shading(straight_view, "pixel_shading") + "\tfacets = 16;\n",
+                        "\tdistant_light direction (0 -1 0) brightness " +
+                            std::to_string(brightness) +
+                            ";\n\tsphere at 0 5 0 radius 1 with color = 1 1 1; end;\n",
+                        160, 120, probe_shaders);
+    SCOPED_TRACE(brightness);
+    for (int c = 0; c < 3; c++) EXPECT_NEAR(p.at(80, 60, c), packed(brightness + 0.2), 1);
+  }
+}
+
+TEST_F(ZPictures, AClosedCubeShowsAtMostThreeFaceColours) {
+  for (const char *shading : shadings) {
+    rgb_picture p = run(std::string("\trender_mode = shaded;\n") + cube_view + "\tshading = " +
+                            shading + ";\n",
+                        "\tfacing block at -1 -1 -1 edges 2 0 0  0 2 0  0 0 2;\n", 160, 120,
+                        probe_shaders);
+    SCOPED_TRACE(shading);
+    std::set<int> colours;
+    for (int y = 0; y < p.height; y++)
+      for (int x = 0; x < p.width; x++)
+        if (!background_at(p, x, y))
+          colours.insert(p.at(x, y, 0) * 65536 + p.at(x, y, 1) * 256 + p.at(x, y, 2));
+    EXPECT_GE(colours.size(), 2u);
+    EXPECT_LE(colours.size(), 3u);
+  }
+}
+
+// The checker example: its floor shows both colours of its shader's
+// squares, lit, along a row across the front of the picture.
+TEST(CheckerExample, PaintsItsFloorInTwoLitColours) {
+  scratch_folder scratch;
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  tsl_result r = run_program({source_dir() + "/examples/checker.kepl"}, options);
+  ASSERT_EQ(r.status, 0) << r.output;
+  rgb_picture p;
+  ASSERT_TRUE(read_targa_picture(scratch.path() + "/chec0000.tga", &p)) << r.output;
+  int light = 0, dark = 0;
+  for (int x = 0; x < p.width; x++) {
+    int red = p.at(x, 330, 0), blue = p.at(x, 330, 2);
+    light += red > 150 && red > blue;
+    dark += red < 60 && blue < 80;
+  }
+  EXPECT_GT(light, 60);
+  EXPECT_GT(dark, 60);
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -183,7 +184,8 @@ TEST_F(ZClip, WideViewSplitsLines) {
 }
 
 // Random polygons, lines and points through every projection: what comes
-// out is finite and, where the screen clip ran, inside the picture.
+// out is finite and, where the screen clip ran, inside the picture (and
+// its margin).
 TEST_F(ZClip, RandomSweepStaysFinite) {
   struct view {
     projection_kind kind;
@@ -219,10 +221,14 @@ TEST_F(ZClip, RandomSweepStaysFinite) {
             ASSERT_TRUE(std::isfinite(w->x) && std::isfinite(w->y) && std::isfinite(w->z));
             // A polyline of one vertex draws nothing and is left alone.
             bool single = list == z_line_list && !p->first->next;
-            if (v.kind != perspective && !single) {
-              ASSERT_GE(w->x, -1e-3f) << v.kind << " " << v.fov << " round " << round;
+            // Polygons reach a pixel past the low sides, so that they fill
+            // the first row and column.
+            bool polygon = list == z_polygon_list;
+            float low = polygon ? -1 : 0;
+            if ((polygon || v.kind != perspective) && !single) {
+              ASSERT_GE(w->x, low - 1e-3f) << v.kind << " " << v.fov << " round " << round;
               ASSERT_LE(w->x, 160 + 1e-3f);
-              ASSERT_GE(w->y, -1e-3f);
+              ASSERT_GE(w->y, low - 1e-3f);
               ASSERT_LE(w->y, 120 + 1e-3f);
             }
           }
@@ -234,3 +240,23 @@ TEST_F(ZClip, RandomSweepStaysFinite) {
 }
 
 }  // namespace
+
+TEST_F(ZClip, PolygonsCoveringThePictureReachPastItsLowSides) {
+  // A square far larger than the picture, in front of a perspective eye:
+  // after the clip its top and left edges lie a pixel outside the picture.
+  for (projection_kind kind : {perspective, orthographic}) {
+    set_view(kind, 60, 160, 120);
+    make_polygon({{-100, 5, -100}, {100, 5, -100}, {100, 5, 100}, {-100, 5, 100}});
+    z_clip_polygons();
+    float min_x = 1e9f, min_y = 1e9f, max_x = -1e9f, max_y = -1e9f;
+    for (vec3 p : vertices_of(z_polygon_list)) {
+      min_x = std::min(min_x, p.x), max_x = std::max(max_x, p.x);
+      min_y = std::min(min_y, p.y), max_y = std::max(max_y, p.y);
+    }
+    EXPECT_NEAR(min_x, -1, 1e-3f) << kind;
+    EXPECT_NEAR(min_y, -1, 1e-3f) << kind;
+    EXPECT_NEAR(max_x, 160, 1e-3f) << kind;
+    EXPECT_NEAR(max_y, 120, 1e-3f) << kind;
+    free_z_polygons(z_polygon_list);
+  }
+}

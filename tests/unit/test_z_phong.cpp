@@ -8,7 +8,8 @@
 #include <utility>
 
 #include "display/display.h"
-#include "scene/shade_hook.h"
+#include "scene/coords.h"
+#include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
 #include "test_support.h"
 #include "zrender/z_buffer.h"
@@ -20,10 +21,10 @@ vec3 last_location;
 int runs = 0;
 std::map<std::pair<int, int>, int> runs_at;
 
-vec3 location_as_color(const shade_request &r, const attributes &, const ray_hit &) {
+vec3 location_as_color(const attributes &, const ray_hit &) {
   runs++;
-  last_location = r.location;
-  return vec3{r.location.x / 100, r.location.y / 100, 0};
+  last_location = get_sample_location(world_coords);
+  return vec3{last_location.x / 100, last_location.y / 100, 0};
 }
 
 class ZPhong : public ::testing::Test {
@@ -33,6 +34,7 @@ class ZPhong : public ::testing::Test {
     init_vec3();
     init_z_pipeline();
     init_z_buffers();
+    init_coords();
     init_display();
     display_set_no_buffer(0);
     display_open("z", 100, 100, 300, 300);
