@@ -116,7 +116,7 @@ const run_reset run_resets[] = {
     {"primitive b_reps", reset_prim_b_reps},
     {"anim", init_anim},
     {"raytrace", reset_raytrace},  // with the octrees
-    {"precalc", nullptr},               // its precalculated data
+    {"precalc", reset_precalc},         // with the table of declarations
     {"viewing", init_viewing},
     {"preview", reset_preview},
     {"params", reset_params},

@@ -26,6 +26,7 @@
 #include "scene/lighting.h"
 #include "scene/preview.h"
 #include "scene/project.h"
+#include "scene/ray_objects.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
 #include "scene/viewing.h"
@@ -60,7 +61,6 @@ void prepare_z_buffers(decl_data *data) {
 void prepare_buffers(decl_data *data) {
   if (shaded_mode() && facets >= 1) prepare_z_buffers(data);
 }
-void precalc_picture() {}
 void make_voxels() {}
 void make_boxels() {}
 void ray_render_scene() {}

@@ -59,6 +59,8 @@ void set_object_decl_walks(const object_decl_walks &new_walks) {
   }
 }
 
+object_decl_walks current_object_decl_walks() { return walks; }
+
 void reset_preview() {
   reset_prim_b_reps();
   preview_table.reset();

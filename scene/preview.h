@@ -27,6 +27,8 @@ struct object_decl_walks {
   object_decl *(*next_marked)();
 };
 void set_object_decl_walks(const object_decl_walks &walks);
+// The walks in use, for the other stores kept by declaration.
+object_decl_walks current_object_decl_walks();
 
 // Run start: the primitive B-reps' reset (which keeps the run's one
 // grid), an empty table and no resolution built for.

@@ -1,21 +1,112 @@
-// The ray object database's records: the declaration table by object
-// number, the hit record and the patch interpolation.
+// The ray object database: the declaration table by object number, the
+// pools, the building of declarations and instances from the object
+// declarations before each picture, freeing, the hit record and the patch
+// interpolation.
 
 #include "scene/ray_objects.h"
 
+#include <variant>
+
+#include "base/error_stops.h"
+#include "base/record_blocks.h"
+#include "scene/b_rep.h"
 #include "scene/decl_lists.h"
+#include "scene/preview.h"
+#include "scene/triangles.h"
 
 ray_object_inst *top_ray_object_inst;
 const void *origin_face;
 point *origin_point;
+decl_chain<ray_object_decl> ray_object_decls;
+ray_mesh_data *shared_ray_mesh_data[primitive_kind_count];
 
-static id_slot_table<ray_object_decl> ray_decl_table;
+namespace {
+
+id_slot_table<ray_object_decl> ray_decl_table;
+// A null bottom entry and at most 256 declarations above it.
+open_stack<ray_object_decl, 257> ray_decl_stack;
+
+record_list<ray_object_decl> decl_records;
+record_list<ray_object_inst> inst_records;
+record_list<ray_mesh_data> mesh_data_records;
+record_list<interpolation> interpolation_records;
+
+ray_octree_frees octree_frees;
+
+bool owns_mesh_data(const ray_object_inst *inst) {
+  return inst->master == inst && inst->mesh_data &&
+         inst->mesh_data != shared_ray_mesh_data[inst->kind];
+}
+
+// Normal frames of the inst's frames, and the current declaration's plane
+// flag.
+void finish_inst(ray_object_inst *inst) {
+  const trans &o = inst->object_frame.trans;
+  inst->normal_frame = make_normal_coord_axes(o.origin.x, o.origin.y, o.origin.z, o.X_axis.x,
+                                              o.X_axis.y, o.X_axis.z, o.Y_axis.x, o.Y_axis.y,
+                                              o.Y_axis.z, o.Z_axis.x, o.Z_axis.y, o.Z_axis.z);
+  const trans &s = inst->shader_frame.trans;
+  inst->shader_normal_frame = make_normal_coord_axes(
+      s.origin.x, s.origin.y, s.origin.z, s.X_axis.x, s.X_axis.y, s.X_axis.z, s.Y_axis.x,
+      s.Y_axis.y, s.Y_axis.z, s.Z_axis.x, s.Z_axis.y, s.Z_axis.z);
+}
+
+void append_member(ray_object_decl *decl, ray_object_inst *inst) {
+  inst->next = nullptr;
+  if (decl->last)
+    decl->last->next = inst;
+  else
+    decl->first = inst;
+  decl->last = inst;
+  decl->member_count++;
+}
+
+// A member made from a nested declaration: shared through one kind-0
+// instance when it is large, else flattened.
+void add_nested(ray_object_decl *d, const coord_axes &frame, const attributes &attrs,
+                const coord_axes &shader_frame) {
+  if (!d) CASE_NOT_HANDLED();  // nested declarations are made before their users
+  if (d->member_count > object_group_threshold)
+    new_decl_inst(d, frame, attrs, shader_frame);
+  else
+    precalc_instance_tree(d, frame, attrs, shader_frame);
+}
+
+bool needs_mesh_data(primitive_kind kind) {
+  return kind == primitive_kind::polygon || kind == primitive_kind::shaded_polygon ||
+         kind == primitive_kind::mesh || kind == primitive_kind::volume;
+}
+
+void free_decl_of(const object_decl *decl) {
+  ray_object_decl **slot = ray_decl_table.slot(decl->id);
+  if (slot && *slot) free_ray_object_decl(*slot);
+}
+
+}  // namespace
+
+void set_ray_octree_frees(const ray_octree_frees &frees) { octree_frees = frees; }
 
 void reset_ray_objects() {
-  ray_decl_table.reset();
+  ray_object_decls = {nullptr, nullptr};
+  ray_decl_stack.reset();
   top_ray_object_inst = nullptr;
   origin_face = nullptr;
   origin_point = nullptr;
+  decl_records.reset();
+  inst_records.reset();
+  mesh_data_records.reset();
+  interpolation_records.reset();
+  for (ray_mesh_data *&shared : shared_ray_mesh_data) shared = nullptr;
+}
+
+void reset_precalc() {
+  reset_ray_objects();
+  ray_decl_table.reset();
+}
+
+ray_object_pool_counts ray_object_pools() {
+  return {decl_records.block_count(), inst_records.block_count(),
+          mesh_data_records.block_count(), interpolation_records.block_count()};
 }
 
 ray_object_decl *raytracing_decl_of(int n) { return ray_decl_table.at(n); }
@@ -27,11 +118,222 @@ void set_raytracing_decl(ray_object_decl *decl, int n) {
   decl->object_number = n;
 }
 
+void precalc_picture() {
+  const object_decl_walks walks = current_object_decl_walks();
+  for (object_decl *decl = walks.first_unreachable(); decl; decl = walks.next_unreachable())
+    free_decl_of(decl);
+  for (object_decl *decl = walks.first_marked(); decl; decl = walks.next_marked()) {
+    if (raytracing_decl_of(decl->id)) continue;
+    ray_object_decl *ray_decl = new_ray_object_decl();
+    ray_decl->bounding_frame = make_coord_axes(decl->frame);
+    set_raytracing_decl(ray_decl, decl->id);
+    precalc_object(decl);
+    end_ray_object_decl();
+  }
+  const object_decl *scene =
+      root_object_inst ? std::get<object_decl *>(root_object_inst->data) : nullptr;
+  ray_object_decl *top = scene ? raytracing_decl_of(scene->id) : nullptr;
+  if (!top) {
+    recycle_ray_object_inst(top_ray_object_inst);
+    return;
+  }
+  new_decl_inst(top, make_coord_axes(root_object_inst->trans), default_attributes,
+                identity_coord_axes);
+}
+
+void precalc_object(const object_decl *decl) {
+  for (const object_inst *inst = decl->first; inst; inst = inst->next) {
+    coord_axes frame = make_coord_axes(inst->trans);
+    coord_axes shader_frame = make_coord_axes(inst->shader_trans);
+    switch (inst->kind) {
+      case primitive_kind::complex_object:
+        add_nested(raytracing_decl_of(std::get<object_decl *>(inst->data)->id), frame,
+                   inst->attributes, shader_frame);
+        continue;
+      case primitive_kind::distant_light:
+      case primitive_kind::point_light:
+      case primitive_kind::spot_light:
+        continue;
+      case primitive_kind::sphere: case primitive_kind::cylinder: case primitive_kind::cone:
+      case primitive_kind::paraboloid: case primitive_kind::hyperboloid1:
+      case primitive_kind::hyperboloid2: case primitive_kind::plane: case primitive_kind::disk:
+      case primitive_kind::ring: case primitive_kind::triangle:
+      case primitive_kind::parallelogram: case primitive_kind::polygon:
+      case primitive_kind::torus: case primitive_kind::block:
+      case primitive_kind::shaded_triangle: case primitive_kind::shaded_polygon:
+      case primitive_kind::mesh: case primitive_kind::blob: case primitive_kind::points:
+      case primitive_kind::lines: case primitive_kind::volume:
+        break;
+      default:
+        CASE_NOT_HANDLED();
+    }
+    ray_object_inst *m = new_ray_object_inst();
+    m->kind = int(inst->kind);
+    m->object_frame = frame;
+    m->attributes = inst->attributes;
+    m->shader_frame = shader_frame;
+    m->master = m;
+    m->u_min = inst->kind_parameters[0];
+    m->u_max = inst->kind_parameters[1];
+    m->v_min = inst->kind_parameters[2];
+    m->v_max = inst->kind_parameters[3];
+    m->data = inst->data;
+    if (needs_mesh_data(inst->kind)) m->mesh_data = new_ray_mesh_data();
+    if (inst->kind == primitive_kind::shaded_triangle) m->interpolation = new_interpolation();
+    set_bounds(m->bounds, primitive_bounding_kind(inst->kind), frame.trans);
+    add_ray_object_inst(m);
+  }
+}
+
+void precalc_instance_tree(const ray_object_decl *d, const coord_axes &frame,
+                           const attributes &attrs, const coord_axes &shader_frame) {
+  for (const ray_object_inst *m = d->first; m; m = m->next) {
+    coord_axes composed = m->object_frame;
+    axes_xform_axes(composed, frame);
+    attributes merged = m->attributes;
+    merge_attributes(merged, attrs);
+    coord_axes shader = m->shader_frame;
+    if (!m->attributes.shader) {
+      shader = shader_frame;
+      axes_unxform_axes(shader, m->object_frame);
+    }
+    if (m->kind == 0) {
+      add_nested(m->decl, composed, merged, shader);
+      continue;
+    }
+    ray_object_inst *copy = new_ray_object_inst();
+    *copy = *m;  // kind data, mesh data and master shared with m
+    copy->object_frame = composed;
+    copy->attributes = merged;
+    copy->shader_frame = shader;
+    copy->last_ray = ray{};
+    copy->last_t = 0;
+    clear_ray_hit(copy->last_hit);
+    // Bounds of the copy's own place, not of m's.
+    set_bounds(copy->bounds, m->bounds.bounding_kind, composed.trans);
+    add_ray_object_inst(copy);
+  }
+}
+
+ray_object_inst *new_decl_inst(ray_object_decl *d, const coord_axes &frame,
+                               const attributes &attrs, const coord_axes &shader_frame) {
+  ray_object_inst *inst = new_ray_object_inst();
+  inst->decl = d;
+  inst->kind = 0;
+  inst->object_number = d->object_number;
+  inst->object_frame = frame;
+  inst->attributes = attrs;
+  inst->shader_frame = shader_frame;
+  set_bounds(inst->bounds, non_planar, frame.trans);
+  finish_inst(inst);
+  ray_object_decl *current = current_ray_object_decl();
+  if (current) {
+    if (d->has_plane) current->has_plane = 1;
+    append_member(current, inst);
+  } else {
+    recycle_ray_object_inst(top_ray_object_inst);
+    top_ray_object_inst = inst;
+  }
+  return inst;
+}
+
+ray_object_decl *new_ray_object_decl() {
+  ray_object_decl *decl = decl_records.take();
+  decl->bounding_frame = identity_coord_axes;
+  ray_decl_stack.push(decl, "Error - stack overflow\n");
+  return decl;
+}
+
+void end_ray_object_decl() {
+  ray_object_decl *decl = ray_decl_stack.pop("Error - stack underflow\n");
+  chain_append(ray_object_decls, decl);
+}
+
+ray_object_decl *current_ray_object_decl() { return ray_decl_stack.current(); }
+
+ray_object_inst *new_ray_object_inst() { return inst_records.take(); }
+
+void add_ray_object_inst(ray_object_inst *inst) {
+  finish_inst(inst);
+  ray_object_decl *current = current_ray_object_decl();
+  if (!current) CASE_NOT_HANDLED();  // members go into an open declaration
+  if (inst->kind == int(primitive_kind::plane)) current->has_plane = 1;
+  append_member(current, inst);
+}
+
+void free_ray_object_inst(ray_object_inst *&inst) {
+  if (!inst) return;
+  switch (primitive_kind(inst->kind)) {
+    case primitive_kind::shaded_triangle:
+      if (inst->master == inst) free_interpolation(inst->interpolation);
+      break;
+    default:
+      // A copy shares its master's record; a kind's shared record stays.
+      if (owns_mesh_data(inst)) free_ray_mesh_data(inst->mesh_data);
+      break;
+  }
+  recycle_ray_object_inst(inst);
+}
+
+void recycle_ray_object_inst(ray_object_inst *&inst) {
+  if (!inst) return;
+  inst->data = std::monostate{};
+  inst_records.give(inst);
+  inst = nullptr;
+}
+
+void free_ray_object_decl(ray_object_decl *&decl) {
+  if (!decl) return;
+  if (decl->octree && octree_frees.object_octree) octree_frees.object_octree(decl);
+  decl->octree = nullptr;
+  for (ray_object_inst *m = decl->first; m;) {
+    ray_object_inst *next = m->next;
+    free_ray_object_inst(m);
+    m = next;
+  }
+  decl->first = decl->last = nullptr;
+  decl->member_count = 0;
+  chain_unlink(ray_object_decls, decl);
+  ray_object_decl **slot = ray_decl_table.slot(decl->object_number);
+  if (slot && *slot == decl) *slot = nullptr;
+  decl_records.give(decl);
+  decl = nullptr;
+}
+
+ray_mesh_data *new_ray_mesh_data() { return mesh_data_records.take(); }
+
+void free_ray_mesh_data(ray_mesh_data *&data) {
+  if (!data) return;
+  if (data->surface) release_surface(data->surface);
+  data->surface = nullptr;
+  free_triangles(data->triangles);
+  if (octree_frees.mesh_octrees) octree_frees.mesh_octrees(data);
+  data->face_nodes = nullptr;
+  data->face_octree = nullptr;
+  data->triangle_nodes = nullptr;
+  data->triangle_octree = nullptr;
+  mesh_data_records.give(data);
+  data = nullptr;
+}
+
+interpolation *new_interpolation() { return interpolation_records.take(); }
+
+void free_interpolation(interpolation *&record) {
+  interpolation_records.give(record);
+  record = nullptr;
+}
+
 void clear_ray_hit(ray_hit &hit) {
   hit.inst = nullptr;
   hit.face = nullptr;
   hit.origin_point = nullptr;
   hit.path_count = 0;
+}
+
+void push_ray_hit_path(ray_hit &hit, ray_object_inst *inst) {
+  if (hit.path_count >= ray_hit_path_size)
+    error_stop("Error - objects nested too deeply for the ray tracer\n");
+  hit.path[hit.path_count++] = inst;
 }
 
 vec3 bilinear_interpolate(interpolation patch) {

@@ -10,11 +10,14 @@
 // what a ray hit and where the next ray starts from.
 #pragma once
 
+#include <cstddef>
+
 #include "base/trans.h"
 #include "base/vectors.h"
 #include "scene/attributes.h"
 #include "scene/bounds.h"
 #include "scene/coord_axes.h"
+#include "scene/decl_lists.h"
 #include "scene/geometry.h"
 
 struct surface;
@@ -51,7 +54,7 @@ struct ray_mesh_data {
 };
 
 // Up to this many kind-0 instances lie between the top-level instance and
-// the primitive hit.
+// the primitive hit; push_ray_hit_path stops the run beyond it.
 constexpr int ray_hit_path_size = 32;
 
 // The distance of a hit travels beside the record, never in it.
@@ -72,7 +75,7 @@ struct ray_object_decl {
   unsigned char has_plane;  // a member is a plane or instances a declaration with one
   coord_axes bounding_frame;  // maps -1..1 onto the box of the members
   ray_object_decl *next;      // in the list of every declaration; the free-list link
-  ray_object_decl *prev;
+  ray_object_decl *previous;
 };
 
 struct ray_object_inst {
@@ -96,11 +99,35 @@ struct ray_object_inst {
   struct interpolation *interpolation;  // shaded_triangle: its corner normals
 };
 
-// Run start: the declaration table emptied, no top-level instance.
+// The records made so far of each pool (each record from the heap is made
+// once; released ones are used again), for the tests.
+struct ray_object_pool_counts {
+  std::size_t decls, insts, mesh_data, interpolations;
+};
+ray_object_pool_counts ray_object_pools();
+
+// What the ray tracer builds on the database (octrees and their nodes)
+// lies above the scene model; it registers how those are freed. Unset
+// entries free nothing.
+struct ray_octree_frees {
+  void (*object_octree)(ray_object_decl *decl);  // the decl has none after
+  void (*mesh_octrees)(ray_mesh_data *data);     // face and triangle octrees with their nodes
+};
+void set_ray_octree_frees(const ray_octree_frees &frees);
+
+// Run start: no declarations, none current, no top-level instance, empty
+// pools and an empty table of shared mesh data.
 void reset_ray_objects();
+// Run start: the above, and the declaration table emptied.
+void reset_precalc();
 
 // The instance of the picture's root object: the root of every ray query.
 extern ray_object_inst *top_ray_object_inst;
+// Every ray object declaration, in order of completion.
+extern decl_chain<ray_object_decl> ray_object_decls;
+// The faceted mesh data that every instance of a kind may share, by
+// primitive kind; an instance never frees its kind's shared record.
+extern ray_mesh_data *shared_ray_mesh_data[primitive_kind_count];
 
 // The face and the B-rep point the current ray starts from, none for a
 // ray that starts on no surface: the walks never report them.
@@ -113,8 +140,60 @@ ray_object_decl *raytracing_decl_of(int n);
 // gives decl that object number.
 void set_raytracing_decl(ray_object_decl *decl, int n);
 
+// Brings the database up to date before a picture or a query: the
+// declarations of the object declarations about to be freed are freed,
+// every reached object declaration without one gets one, and the root
+// object instance becomes top_ray_object_inst (none without a root).
+void precalc_picture();
+
+// Appends the members made from the object declaration's instances to
+// the current declaration.
+void precalc_object(const object_decl *decl);
+// Appends the members of d, carried by the parent's frame, merged with its
+// attributes and under its shader frame, to the current declaration;
+// nested declarations of at most object_group_threshold members are
+// flattened too.
+void precalc_instance_tree(const ray_object_decl *d, const coord_axes &frame,
+                           const attributes &attrs, const coord_axes &shader_frame);
+// A kind-0 instance of d, appended to the current declaration or, with
+// none current, made the top-level instance (the previous one released).
+ray_object_inst *new_decl_inst(ray_object_decl *d, const coord_axes &frame,
+                               const attributes &attrs, const coord_axes &shader_frame);
+
+// A cleared declaration with the identity bounding frame, made current.
+ray_object_decl *new_ray_object_decl();
+// Appends the current declaration to ray_object_decls; none is current
+// after the outermost one. Too many open ones, or ending with none open,
+// stops the run.
+void end_ray_object_decl();
+ray_object_decl *current_ray_object_decl();
+
+// An unlinked instance with zero sweeps, no mesh data, no master and an
+// empty last-ray cache.
+ray_object_inst *new_ray_object_inst();
+// Computes the normal frames and appends inst to the current declaration.
+void add_ray_object_inst(ray_object_inst *inst);
+
+// Each releases what the record owns, returns it to its free list and
+// clears the slot. A declaration frees its members and octree and leaves
+// ray_object_decls and the table.
+void free_ray_object_inst(ray_object_inst *&inst);
+void free_ray_object_decl(ray_object_decl *&decl);
+void free_ray_mesh_data(ray_mesh_data *&data);
+// Back to the free list without releasing what it refers to (for copies
+// that share their kind data); clears the slot.
+void recycle_ray_object_inst(ray_object_inst *&inst);
+
+ray_mesh_data *new_ray_mesh_data();
+interpolation *new_interpolation();
+void free_interpolation(interpolation *&record);
+
 // No instance, face or origin point, an empty path.
 void clear_ray_hit(ray_hit &hit);
+// Appends a kind-0 instance to the hit's path; a path deeper than
+// ray_hit_path_size stops the run ("Error - objects nested too deeply
+// for the ray tracer\n").
+void push_ray_hit_path(ray_hit &hit, ray_object_inst *inst);
 
 // c1 + v (c2 - c1) and c3 + w (c4 - c3), then u of the way between them.
 vec3 bilinear_interpolate(interpolation patch);

@@ -9,7 +9,7 @@ class RayObjects : public ::testing::Test {
  protected:
   void SetUp() override {
     init_vec3();
-    reset_ray_objects();
+    reset_precalc();
   }
 };
 
@@ -25,7 +25,7 @@ TEST_F(RayObjects, DeclarationsByObjectNumber) {
   EXPECT_EQ(raytracing_decl_of(64), &a);
   EXPECT_EQ(raytracing_decl_of(0), nullptr);
   EXPECT_EQ(raytracing_decl_of(-3), nullptr);
-  reset_ray_objects();
+  reset_precalc();
   EXPECT_EQ(raytracing_decl_of(64), nullptr);
   EXPECT_EQ(top_ray_object_inst, nullptr);
 }
