@@ -20,6 +20,7 @@
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
 #include "prims/prim_variables.h"
+#include "raytrace/make_voxels.h"
 #include "scene/eye.h"
 #include "scene/geometry.h"
 #include "scene/grid_prims.h"
@@ -55,13 +56,12 @@ void prepare_z_buffers(decl_data *data) {
     data->parity_buffer_id = open_parity_buffer(picture_width, picture_height);
 }
 
-// The ray tracer's buffers, precalculated data, octrees and screen bins
+// The ray tracer's buffers and screen bins
 // come with its modules; until then these steps do nothing and a ray-
 // traced picture shows its background.
 void prepare_buffers(decl_data *data) {
   if (shaded_mode() && facets >= 1) prepare_z_buffers(data);
 }
-void make_voxels() {}
 void make_boxels() {}
 void ray_render_scene() {}
 
@@ -73,7 +73,7 @@ void prepare_databases(bool secondary_rays) {
     set_grid_resolution(facets);
     precalc_picture();
     build_previews();
-    make_voxels();
+    make_voxels(ray_object_decls.head, centre_eye_trans);
   } else if (shaded_mode() && facets < 1) {
     if (display_get_hold() == 0 && min_feature_size == 0) {
       set_grid_resolution(4);
@@ -83,7 +83,7 @@ void prepare_databases(bool secondary_rays) {
       set_grid_resolution(facets);
       precalc_picture();
     }
-    make_voxels();
+    make_voxels(ray_object_decls.head, centre_eye_trans);
     if (stereo == 0 && projection == perspective && min_feature_size == 0) make_boxels();
   } else {
     set_grid_resolution(facets >= 1 ? facets : 4);
