@@ -221,6 +221,7 @@ void make_faceted_voxels(ray_object_inst *m, view_object_inst *item, trans view)
   ray_mesh_data *r = new_ray_mesh_data();
   r->surface = s;
   r->faceted_resolution = grid_resolution();
+  faceted_data_resolution = r->faceted_resolution;
   m->mesh_data = r;
   coord_axes saved = m->object_frame;
   m->object_frame = identity_coord_axes;
@@ -330,7 +331,6 @@ void make_voxels(ray_object_decl *first, trans view) {
   if (faceted_data_resolution != 0 &&
       (facets == 0 || faceted_data_resolution != grid_resolution()))
     drop_faceted_data();
-  if (facets != 0) faceted_data_resolution = grid_resolution();
   for (ray_object_decl *d = first; d; d = d->next) {
     if (d->octree) continue;
     make_decl_surfaces(d, view);
