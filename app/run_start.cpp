@@ -137,11 +137,6 @@ const run_reset run_resets[] = {
 };
 static_assert(sizeof(run_resets) / sizeof(run_resets[0]) == 46);
 
-// The database frees the ray tracer's octrees through this pair.
-void free_mesh_octrees(ray_mesh_data *data) {
-  free_face_octree(data);
-  free_triangle_octree(data);
-}
 }  // namespace
 
 void reset_run_modules() {
@@ -153,7 +148,6 @@ void reset_run_modules() {
 void register_run_start() {
   set_run_resets_hook(reset_run_modules);
   set_logo_line_hook(draw_antialiased_line);
-  set_ray_octree_frees({free_object_octree, free_mesh_octrees});
   register_prims();
   register_textures();
 }

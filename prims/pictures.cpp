@@ -20,6 +20,7 @@
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
 #include "prims/prim_variables.h"
+#include "raytrace/make_voxels.h"
 #include "raytrace/scan.h"
 #include "scene/eye.h"
 #include "scene/geometry.h"
@@ -72,7 +73,6 @@ void prepare_buffers(decl_data *data) {
   else
     prepare_scan_buffer(data);
 }
-void make_voxels() {}
 void make_boxels() {}
 
 // The scan order chosen by scanning; the later frames of an anim with
@@ -103,7 +103,7 @@ void prepare_databases(bool secondary_rays) {
     set_grid_resolution(facets);
     precalc_picture();
     build_previews();
-    make_voxels();
+    make_voxels(ray_object_decls.head, centre_eye_trans);
   } else if (shaded_mode() && facets < 1) {
     if (display_get_hold() == 0 && min_feature_size == 0) {
       set_grid_resolution(4);
@@ -113,7 +113,7 @@ void prepare_databases(bool secondary_rays) {
       set_grid_resolution(facets);
       precalc_picture();
     }
-    make_voxels();
+    make_voxels(ray_object_decls.head, centre_eye_trans);
     if (stereo == 0 && projection == perspective && min_feature_size == 0) make_boxels();
   } else {
     set_grid_resolution(facets >= 1 ? facets : 4);

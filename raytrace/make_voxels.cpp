@@ -2,13 +2,28 @@
 
 #include "raytrace/make_voxels.h"
 
+#include <variant>
+
+#include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "platform/frame_pump.h"
+#include "raytrace/face_voxels.h"
 #include "raytrace/octree.h"
+#include "raytrace/tri_voxels.h"
 #include "raytrace/voxel_display.h"
+#include "scene/b_rep.h"
+#include "scene/b_rep_normals.h"
 #include "scene/bounds.h"
+#include "scene/coord_axes.h"
 #include "scene/geometry.h"
+#include "scene/grid_prims.h"
+#include "scene/preview.h"
+#include "scene/prim_b_reps.h"
 #include "scene/ray_objects.h"
+#include "scene/state_vars.h"
+#include "scene/triangles.h"
+#include "scene/viewing.h"
+#include "scene/xform_b_rep.h"
 
 namespace {
 
@@ -38,11 +53,85 @@ struct object_policy {
 
 using object_octree = octree_builder<object_policy>;
 
+// The grid resolution the faceted data now kept was made at; 0: none kept.
+int faceted_data_resolution;
+
+primitive_kind kind_of(const ray_object_inst *m) { return primitive_kind(m->kind); }
+
+// The kinds traced through a faceted surface while facets is on.
+bool is_faceted_kind(primitive_kind kind) {
+  switch (kind) {
+    case primitive_kind::sphere: case primitive_kind::cylinder: case primitive_kind::cone:
+    case primitive_kind::paraboloid: case primitive_kind::hyperboloid1:
+    case primitive_kind::hyperboloid2: case primitive_kind::torus: case primitive_kind::blob:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The kinds whose unswept members share one faceted record per kind.
+bool is_shared_kind(primitive_kind kind) {
+  return kind == primitive_kind::sphere || kind == primitive_kind::cylinder ||
+         kind == primitive_kind::paraboloid;
+}
+
+bool full_turn(float start, float end) { return start == 0 && end == 360; }
+
+// The member's ray structures exist; a polygon's are its triangles (or
+// its surface when it has none), a faceted member's its face octree.
+bool has_ray_structures(const ray_object_inst *m) {
+  const ray_mesh_data *r = m->mesh_data;
+  return r && (r->face_octree || r->triangle_octree || r->triangles || r->surface);
+}
+
+// The preview's item after item, none past the end.
+view_object_inst *next_item(view_object_inst *item) { return item ? item->next : nullptr; }
+
+surface *item_surface(view_object_inst *item) {
+  return item && !item->borrowed && item->surfaces ? add_surface_reference(item->surfaces)
+                                                   : nullptr;
+}
+
+// The normals, tangents and triangles of a polygon, mesh or volume surface.
+void prepare_triangles(ray_mesh_data *r) {
+  surface *s = r->surface;
+  bind_point_geometries(s, s->geometry);
+  bind_vertex_geometries(s, s->geometry);
+  bind_face_geometries(s, s->geometry);
+  if (!s->geometry->face_normals_valid) compute_face_normals(s);
+  if (!s->geometry->vertex_normals_valid) compute_vertex_normals(s);
+  if (!s->geometry->tangents_valid) compute_vertex_tangents(s);
+  r->triangles = triangulate_surface(s);
+}
+
+ray_mesh_data *own_mesh_data(ray_object_inst *m) {
+  if (!m->mesh_data) m->mesh_data = new_ray_mesh_data();
+  return m->mesh_data;
+}
+
+coord_axes normal_axes(const trans &t) {
+  trans n = normal_trans(t);
+  return make_coord_axes(n);
+}
+
+void free_mesh_octrees(ray_mesh_data *r) {
+  if (r->face_octree || r->face_nodes) free_face_octree(r);
+  if (r->triangle_octree || r->triangle_nodes) free_triangle_octree(r);
+}
+
+// Faceted data made at a resolution about to be left behind must go
+// before the previews free the surfaces it refers to.
+void before_resolution_change() { drop_faceted_data(); }
+
 }  // namespace
 
 void reset_make_voxels() {
   object_voxel_pool.reset();
   object_ref_pool.reset();
+  faceted_data_resolution = 0;
+  set_ray_octree_frees({free_object_octree, free_mesh_octrees});
+  set_grid_resolution_change_hook(before_resolution_change);
 }
 
 void build_object_octree(ray_object_decl *decl) {
@@ -82,4 +171,173 @@ void make_object_voxels(ray_object_decl *decl, trans view) {
 
 bool decl_wants_octree(const ray_object_decl *decl, bool last_of_list) {
   return decl->member_count > object_group_threshold || (last_of_list && decl->member_count > 4);
+}
+
+void drop_faceted_data() {
+  for (ray_object_decl *d = ray_object_decls.head; d; d = d->next) {
+    for (ray_object_inst *m = d->first; m; m = m->next) {
+      if (!is_faceted_kind(kind_of(m)) || !m->mesh_data) continue;
+      // A copy or a sharer only lets go; the owner frees, without looking
+      // at a record another member may have freed already.
+      if (m->master == m && m->mesh_data != shared_ray_mesh_data[m->kind])
+        free_ray_mesh_data(m->mesh_data);
+      m->mesh_data = nullptr;
+    }
+  }
+  for (ray_mesh_data *&shared : shared_ray_mesh_data) free_ray_mesh_data(shared);
+  faceted_data_resolution = 0;
+}
+
+bool is_swept(const ray_object_inst *m) {
+  switch (kind_of(m)) {
+    case primitive_kind::sphere:
+      // The latitude band is full from -90 to 90.
+      return !full_turn(m->u_min, m->u_max) || m->v_min != -90 || m->v_max != 90;
+    case primitive_kind::cylinder:
+    case primitive_kind::paraboloid:
+    case primitive_kind::disk:
+      return !full_turn(m->u_min, m->u_max);
+    case primitive_kind::triangle:
+    case primitive_kind::parallelogram:
+    case primitive_kind::block:
+      return false;
+    default:
+      CASE_NOT_HANDLED();
+  }
+}
+
+void make_faceted_voxels(ray_object_inst *m, view_object_inst *item, trans view) {
+  if (m->mesh_data) return;
+  primitive_kind kind = kind_of(m);
+  // Only an unswept member may take the kind's shared record: a swept one
+  // has a surface of its own.
+  bool shares = is_shared_kind(kind) && !is_swept(m);
+  if (shares && shared_ray_mesh_data[m->kind]) {
+    m->mesh_data = shared_ray_mesh_data[m->kind];
+    return;
+  }
+  surface *s = item_surface(item);
+  if (!s) return;  // no faceted surface: the exact shape is traced
+  ray_mesh_data *r = new_ray_mesh_data();
+  r->surface = s;
+  r->faceted_resolution = grid_resolution();
+  faceted_data_resolution = r->faceted_resolution;
+  m->mesh_data = r;
+  coord_axes saved = m->object_frame;
+  m->object_frame = identity_coord_axes;
+  make_surface_voxels(m, identity_trans, view);
+  m->object_frame = saved;
+  if (shares) shared_ray_mesh_data[m->kind] = r;
+}
+
+void make_faceted_decl(ray_object_decl *decl, view_object_inst *item, trans view) {
+  for (ray_object_inst *m = decl->first; m; m = m->next, item = next_item(item)) {
+    if (!is_faceted_kind(kind_of(m))) continue;
+    if (m->master == m)
+      make_faceted_voxels(m, item, view);
+    else if (!m->mesh_data)
+      m->mesh_data = m->master->mesh_data;
+  }
+}
+
+void make_polygon_triangles(ray_object_inst *m, view_object_inst *item) {
+  surface *s = item_surface(item);
+  if (!s) {
+    switch (kind_of(m)) {
+      case primitive_kind::polygon: s = polygon_b_rep(std::get<::polygon *>(m->data)); break;
+      case primitive_kind::shaded_polygon:
+        s = shaded_polygon_b_rep(std::get<::shaded_polygon *>(m->data));
+        break;
+      default: CASE_NOT_HANDLED();
+    }
+  }
+  ray_mesh_data *r = own_mesh_data(m);
+  r->surface = s;
+  prepare_triangles(r);
+}
+
+void make_mesh_voxels(ray_object_inst *m, view_object_inst *item, ray_object_decl *decl,
+                      trans view) {
+  surface *s = item_surface(item);
+  if (!s) {
+    switch (kind_of(m)) {
+      case primitive_kind::mesh: {
+        const mesh_data &data = std::get<mesh_data>(m->data);
+        s = mesh_b_rep(data.mesh, data.smooth != 0, true);
+        break;
+      }
+      case primitive_kind::volume: {
+        s = volume_b_rep(std::get<::volume *>(m->data));
+        trans extent;
+        normalize_to_extent(s, extent);
+        // A normalised point goes through the extent frame first, then
+        // through the instance's frame.
+        coord_axes frame = make_coord_axes(extent);
+        axes_xform_axes(frame, m->object_frame);
+        m->object_frame = frame;
+        m->normal_frame = normal_axes(frame.trans);
+        break;
+      }
+      default: CASE_NOT_HANDLED();
+    }
+  }
+  ray_mesh_data *r = own_mesh_data(m);
+  r->surface = s;
+  prepare_triangles(r);
+  make_tri_voxels(m, decl->bounding_frame.trans, view);
+}
+
+void make_decl_surfaces(ray_object_decl *decl, trans view) {
+  view_object_decl *preview = facets != 0 || show_voxels ? preview_of(decl->object_number) : nullptr;
+  view_object_inst *first_item = preview ? preview->first : nullptr;
+  if (facets != 0) make_faceted_decl(decl, first_item, view);
+  view_object_inst *item = first_item;
+  for (ray_object_inst *m = decl->first; m; m = m->next, item = next_item(item)) {
+    if (has_ray_structures(m)) continue;
+    switch (kind_of(m)) {
+      case primitive_kind::polygon:
+      case primitive_kind::shaded_polygon:
+        if (m->master == m)
+          make_polygon_triangles(m, item);
+        else
+          m->mesh_data = m->master->mesh_data;
+        break;
+      case primitive_kind::mesh:
+      case primitive_kind::volume:
+        if (m->master == m)
+          make_mesh_voxels(m, item, decl, view);
+        else
+          m->mesh_data = m->master->mesh_data;
+        if (m->kind == int(primitive_kind::volume) && item) {
+          m->object_frame = make_coord_axes(item->trans);
+          m->shader_frame = make_coord_axes(item->shader_trans);
+          m->normal_frame = normal_axes(item->trans);
+          m->shader_normal_frame = normal_axes(item->shader_trans);
+          set_bounds(m->bounds, non_planar, item->trans);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void make_voxels(ray_object_decl *first, trans view) {
+  bool saved_antialiasing = antialiasing;
+  antialiasing = false;
+  choose_show_voxels();
+  // Faceted data is only for pictures with facets on, at the resolution
+  // it was made at.
+  if (faceted_data_resolution != 0 &&
+      (facets == 0 || faceted_data_resolution != grid_resolution()))
+    drop_faceted_data();
+  for (ray_object_decl *d = first; d; d = d->next) {
+    if (d->octree) continue;
+    make_decl_surfaces(d, view);
+    if (decl_wants_octree(d, d->next == nullptr)) {
+      make_object_voxels(d, view);
+      poll_events();
+    }
+  }
+  antialiasing = saved_antialiasing;
 }

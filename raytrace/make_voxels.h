@@ -30,3 +30,38 @@ void make_object_voxels(ray_object_decl *decl, trans view);
 // Whether the declaration gets an octree: more than object_group_threshold
 // members, or more than 4 for the last declaration of the list.
 bool decl_wants_octree(const ray_object_decl *decl, bool last_of_list);
+
+struct view_object_inst;
+
+// Brings every declaration of the list (nested ones first) up to date for
+// tracing: the ray structures of its members, then the object octree
+// where decl_wants_octree says so. Declarations with an octree are done.
+// The view carries what is drawn while building; antialiasing is off
+// meanwhile. Faceted data made at another grid resolution, or while
+// facets was on when it is now 0, is dropped first.
+void make_voxels(ray_object_decl *first, trans view);
+
+// Each member's faceted surface (with facets on), triangle list or
+// triangle octree, walking the declaration's preview in step where one is
+// needed.
+void make_decl_surfaces(ray_object_decl *decl, trans view);
+// The faceted surfaces of the declaration's quadric, torus and blob
+// members; item is the preview item of the first member, or none.
+void make_faceted_decl(ray_object_decl *decl, view_object_inst *item, trans view);
+// The faceted surface and face octree of one member, from its preview
+// item; unswept spheres, cylinders and paraboloids share one per kind.
+void make_faceted_voxels(ray_object_inst *m, view_object_inst *item, trans view);
+// Whether the member's sweep leaves part of its unit shape out; a kind
+// without a sweep test stops the run.
+bool is_swept(const ray_object_inst *m);
+// The triangles of a polygon or shaded polygon, from the preview item's
+// surface or, without one, from its own outline.
+void make_polygon_triangles(ray_object_inst *m, view_object_inst *item);
+// The triangles and triangle octree of a mesh or volume; a volume made
+// without an item is normalised to its extent, which its frame takes on.
+void make_mesh_voxels(ray_object_inst *m, view_object_inst *item, ray_object_decl *decl,
+                      trans view);
+
+// Every member's faceted mesh data and the per-kind shared records back
+// to their free lists; the members trace their exact shapes after.
+void drop_faceted_data();

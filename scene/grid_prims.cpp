@@ -13,6 +13,7 @@ constexpr int table_size = grid_side;
 
 int resolution = 1;
 int tables_resolution = 0;  // 0: not built
+void (*resolution_change_hook)();
 
 // Entries j = 0 .. 2n of the current resolution.
 float half_fraction[table_size];  // j / 2n
@@ -88,11 +89,16 @@ void set_grid_resolution(int n) {
   if (n < 1) n = 1;
   if (n > max_grid_resolution) n = max_grid_resolution;
   if (n == resolution) return;
+  if (resolution_change_hook) resolution_change_hook();
   resolution = n;
   build_angle_tables();
 }
 
 int grid_resolution() { return resolution; }
+
+void set_grid_resolution_change_hook(void (*before_change)()) {
+  resolution_change_hook = before_change;
+}
 
 void build_angle_tables() {
   if (tables_resolution == resolution) return;

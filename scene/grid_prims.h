@@ -31,6 +31,11 @@ inline int grid_node(int column, int row) { return column * grid_side + row; }
 void init_grid_resolution();
 // Clamps n to 1..32; the tables follow when it changes.
 void set_grid_resolution(int n);
+// Called when the resolution is about to change, before the new one takes
+// effect: what the ray tracer keeps of surfaces made at the old one (which
+// the previews then free with the cached unit surfaces) lies above the
+// scene model and registers its release here. None: nothing is called.
+void set_grid_resolution_change_hook(void (*before_change)());
 int grid_resolution();
 // Rebuilds the angle tables when the resolution differs from theirs.
 void build_angle_tables();

@@ -50,6 +50,7 @@ struct ray_mesh_data {
   voxel *face_octree;
   triangle_node *triangle_nodes;
   voxel *triangle_octree;
+  int faceted_resolution;  // the grid resolution of a faceted surface; 0: not faceted
   ray_mesh_data *next;
 };
 

@@ -1,0 +1,169 @@
+// The ray structures of a declaration's members: faceted surfaces shared
+// per kind only by unswept members, and faceted data dropped when facets
+// goes to 0 or the grid resolution changes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "octree_support.h"
+#include "raytrace/intersect.h"
+#include "scene/coord_axes.h"
+#include "scene/grid_prims.h"
+#include "scene/prim_b_reps.h"
+#include "scene/state_vars.h"
+#include "scene/viewing.h"
+#include "test_support.h"
+
+namespace {
+
+class DeclSurfaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_octree_modules();
+    init_coord_axes();
+    reset_intersect();
+    reset_precalc();
+    set_grid_resolution(8);
+    saved_facets = facets;
+    facets = 8;
+  }
+  void TearDown() override { facets = saved_facets; }
+
+  // A unit sphere at the origin with the given longitude sweep, appended
+  // to the open declaration, with its preview item.
+  ray_object_inst *sphere(float u_min, float u_max) {
+    ray_object_inst *m = new_ray_object_inst();
+    m->kind = int(primitive_kind::sphere);
+    m->object_frame = identity_coord_axes;
+    m->shader_frame = identity_coord_axes;
+    m->master = m;
+    m->u_min = u_min;
+    m->u_max = u_max;
+    m->v_min = -90;
+    m->v_max = 90;
+    set_bounds(m->bounds, non_planar, identity_trans);
+    add_ray_object_inst(m);
+    view_object_inst item{};
+    item.trans = identity_trans;
+    item.surfaces = sphere_b_rep(u_min, u_max, -90, 90);
+    items.push_back(item);
+    return m;
+  }
+  // Ends the declaration and links its preview items in member order.
+  ray_object_decl *finish() {
+    ray_object_decl *decl = current_ray_object_decl();
+    end_ray_object_decl();
+    for (size_t i = 0; i + 1 < items.size(); i++) items[i].next = &items[i + 1];
+    return decl;
+  }
+  // Along +y near the sphere's centre (off the grid's edges), entering
+  // near longitude 270 and leaving near 90.
+  static ray through_centre() { return ray{vec3{0.03f, -5, 0.05f}, vec3{0, 1, 0}}; }
+
+  std::vector<view_object_inst> items;
+  int saved_facets = 0;
+};
+
+TEST_F(DeclSurfaces, ASweptSphereAfterAnUnsweptOneKeepsItsSweep) {
+  new_ray_object_decl();
+  ray_object_inst *full = sphere(0, 360);
+  ray_object_inst *half = sphere(0, 180);
+  ray_object_inst *again = sphere(0, 360);
+  items.reserve(3);
+  ray_object_decl *decl = finish();
+  make_faceted_decl(decl, &items[0], identity_trans);
+
+  ASSERT_NE(full->mesh_data, nullptr);
+  EXPECT_EQ(full->mesh_data, shared_ray_mesh_data[int(primitive_kind::sphere)]);
+  EXPECT_EQ(again->mesh_data, full->mesh_data);  // later unswept ones share
+  ASSERT_NE(half->mesh_data, nullptr);
+  EXPECT_NE(half->mesh_data, full->mesh_data);
+  EXPECT_EQ(half->mesh_data->surface, items[1].surfaces);
+  EXPECT_NE(half->mesh_data->face_octree, nullptr);
+  EXPECT_EQ(half->mesh_data->faceted_resolution, 8);
+
+  // The full sphere is met near y = -1; the half sphere has nothing at
+  // longitude 270 and is met on its far side.
+  EXPECT_NEAR(intersect_object(full, through_centre()), 4, 0.05);
+  EXPECT_NEAR(intersect_object(half, through_centre()), 6, 0.05);
+}
+
+TEST_F(DeclSurfaces, IsSweptByKind) {
+  ray_object_inst m{};
+  m.u_max = 360;
+  m.v_min = -90;
+  m.v_max = 90;
+  struct swept_case {
+    primitive_kind kind;
+    float u_min, u_max, v_min, v_max;
+    bool swept;
+  };
+  const swept_case cases[] = {
+      {primitive_kind::sphere, 0, 360, -90, 90, false},
+      {primitive_kind::sphere, 0, 359, -90, 90, true},
+      {primitive_kind::sphere, 10, 360, -90, 90, true},
+      {primitive_kind::sphere, 0, 360, -90, 30, true},
+      {primitive_kind::sphere, 0, 360, -30, 90, true},
+      {primitive_kind::cylinder, 0, 360, 0, 0, false},
+      {primitive_kind::cylinder, 0, 180, 0, 0, true},
+      {primitive_kind::paraboloid, 90, 360, 0, 0, true},
+      {primitive_kind::disk, 0, 360, 0, 0, false},
+      {primitive_kind::disk, 0, 90, 0, 0, true},
+      {primitive_kind::triangle, 0, 0, 0, 0, false},
+      {primitive_kind::parallelogram, 0, 0, 0, 0, false},
+      {primitive_kind::block, 0, 0, 0, 0, false},
+  };
+  for (const swept_case &c : cases) {
+    m.kind = int(c.kind);
+    m.u_min = c.u_min;
+    m.u_max = c.u_max;
+    m.v_min = c.v_min;
+    m.v_max = c.v_max;
+    EXPECT_EQ(is_swept(&m), c.swept) << m.kind << " " << c.u_min << ".." << c.u_max;
+  }
+}
+
+TEST_F(DeclSurfaces, FacetsZeroTracesTheExactShapes) {
+  new_ray_object_decl();
+  ray_object_inst *full = sphere(0, 360);
+  ray_object_inst *half = sphere(0, 180);
+  items.reserve(2);
+  ray_object_decl *decl = finish();
+  make_faceted_decl(decl, &items[0], identity_trans);
+  ASSERT_NE(half->mesh_data, nullptr);
+  float faceted = intersect_object(full, through_centre());
+
+  facets = 0;
+  make_voxels(ray_object_decls.head, identity_trans);
+  EXPECT_EQ(full->mesh_data, nullptr);
+  EXPECT_EQ(half->mesh_data, nullptr);
+  for (ray_mesh_data *shared : shared_ray_mesh_data) EXPECT_EQ(shared, nullptr);
+  // Exact: the unit sphere at y = -1.
+  const float exact = 5 - std::sqrt(1 - 0.03f * 0.03f - 0.05f * 0.05f);
+  EXPECT_NEAR(intersect_object(full, through_centre()), exact, 1e-5);
+  EXPECT_NE(faceted, intersect_object(full, through_centre()));
+  EXPECT_NEAR(intersect_object(half, through_centre()), 10 - exact, 1e-5);
+}
+
+TEST_F(DeclSurfaces, AGridResolutionChangeDropsTheFacetedData) {
+  new_ray_object_decl();
+  ray_object_inst *full = sphere(0, 360);
+  ray_object_inst *half = sphere(0, 180);
+  items.reserve(2);
+  ray_object_decl *decl = finish();
+  make_faceted_decl(decl, &items[0], identity_trans);
+  ASSERT_NE(full->mesh_data, nullptr);
+  ASSERT_NE(half->mesh_data, nullptr);
+
+  set_grid_resolution(8);  // no change: kept
+  EXPECT_NE(full->mesh_data, nullptr);
+  set_grid_resolution(4);
+  EXPECT_EQ(full->mesh_data, nullptr);
+  EXPECT_EQ(half->mesh_data, nullptr);
+  EXPECT_EQ(shared_ray_mesh_data[int(primitive_kind::sphere)], nullptr);
+  // The half sphere's surface lives on in its preview item's reference.
+  EXPECT_EQ(items[1].surfaces->reference_count, 1);
+}
+
+}  // namespace
