@@ -6,9 +6,10 @@
 #   bench/run.sh [path of tsl] [runs]
 #
 # Each time is the best of `runs` runs (3 by default). The two results
-# must agree (the loops and shader benchmarks sum floats in KEPL and doubles in Lua,
-# so they agree to 1%). The shader pair calls the body of the picture
-# benchmark's checker shader once a pixel of 640 x 480 (bench/pictures.sh).
+# must agree (the loops and shader benchmarks sum floats in KEPL and
+# doubles in Lua, so they agree to 1%). The shader pair calls the body of
+# the picture benchmark's checker shader once a pixel of 640 x 480
+# (bench/pictures.sh).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tsl=$(realpath -m "${1:-$here/../build/tsl}")
