@@ -6,8 +6,10 @@
 #   bench/run.sh [path of tsl] [runs]
 #
 # Each time is the best of `runs` runs (3 by default). The two results
-# must agree (the loops benchmark sums floats in KEPL and doubles in Lua,
-# so it agrees to 1%).
+# must agree (the loops and shader benchmarks sum floats in KEPL and
+# doubles in Lua, so they agree to 1%). The shader pair calls the body of
+# the picture benchmark's checker shader once a pixel of 640 x 480
+# (bench/pictures.sh).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tsl=$(realpath -m "${1:-$here/../build/tsl}")
@@ -31,7 +33,7 @@ best_time() {
 status=0
 cd "$here"
 printf "%-8s %10s %10s %8s\n" benchmark "kepl (s)" "lua (s)" ratio
-for name in fib loops arrays; do
+for name in fib loops arrays shader; do
   kepl_us=$(best_time "$tsl" "$name.kepl"); kepl_result=$("$tsl" "$name.kepl" 2>/dev/null | tail -n 1)
   lua_us=$(best_time "$lua" "$name.lua"); lua_result=$("$lua" "$name.lua" | tail -n 1)
   agree=$(awk -v a="$kepl_result" -v b="$lua_result" 'BEGIN {

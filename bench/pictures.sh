@@ -1,0 +1,142 @@
+#!/bin/bash
+# The picture benchmark: the scene of examples/spheres.kepl (a 5 x 5 grid
+# of spheres over a floor, one point light) at 640 x 480, rendered by tsl
+# in wireframe, hidden line, and shaded with face, vertex and pixel
+# shading, under the built-in shading and with a KEPL checker shader on
+# the floor, side by side with two peers: Mesa's software OpenGL drawing
+# the same scene with Gouraud lighting (gl_spheres.c, one thread, under an
+# Xvfb this script starts and stops) and povray ray tracing it (+WT1).
+#
+#   bench/pictures.sh [path of tsl] [runs] [folder of the peers' inputs]
+#
+# A tsl time is a render time: the best whole run of `runs` (5 by default)
+# less the best run of the same picture with nothing in it. The peers are
+# installed with apt-get when missing; they are not dependencies of tsl.
+# Goals, printed as ratios (at most 1 meets the goal):
+#   vertex shading at facets 16 / the OpenGL frame at 16 slices, over 2;
+#   pixel shading with the KEPL shader / povray's trace time;
+#   Lua's function calls per second (bench/shader.lua) / the KEPL shader's
+#   calls per second under pixel shading, over 2.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+tsl=$(realpath -m "${1:-$here/../build/tsl}")
+runs=${2:-5}
+peers=$(realpath -m "${3:-$here/../../shared/bench}")
+scene=$here/../examples/spheres.kepl
+[ -x "$tsl" ] || { echo "tsl not found: $tsl"; exit 1; }
+[ -f "$peers/gl_spheres.c" ] || { echo "peers' inputs not found in $peers"; exit 1; }
+
+need=()
+command -v povray >/dev/null || need+=(povray)
+command -v Xvfb >/dev/null || need+=(xvfb)
+[ -f /usr/include/GL/glut.h ] || need+=(freeglut3-dev)
+[ -f /usr/include/GL/glu.h ] || need+=(libglu1-mesa-dev)
+ls /usr/lib/*/dri/swrast_dri.so >/dev/null 2>&1 || need+=(libgl1-mesa-dri)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "installing the peers: ${need[*]}"
+  apt-get install -y "${need[@]}" >/dev/null || { echo "apt-get install failed"; exit 1; }
+fi
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A variant of the scene: mode, shading, facets, "checker" or "plain",
+# "full" or "empty" (the picture's body removed). Never saved.
+variant() {
+  local file=$work/$1-$2-$3-$4-$5.kepl
+  sed -e "s/render_mode = shaded;/render_mode = $1;/" \
+      -e "s/shading = vertex_shading;/shading = $2;/" \
+      -e "s/facets = 16;/facets = $3;/" \
+      -e "s/save_pictures = true;/save_pictures = false;/" "$scene" > "$file"
+  if [ "$4" = checker ]; then sed -i 's/^\tparallelogram /\tchecker size 2 parallelogram /' "$file"; fi
+  if [ "$5" = empty ]; then sed -i '/^\tlamp;$/d; /^\tparallelogram /d; /^\tchecker /d; /^\tgrid /d' "$file"; fi
+  echo "$file"
+}
+
+# Best wall time of a tsl run, in microseconds.
+best_time() {
+  local best="" t0 t1 t
+  for ((r = 0; r < runs; r++)); do
+    t0=$(date +%s%N)
+    env -u DISPLAY "$tsl" "$1" >/dev/null 2>&1
+    t1=$(date +%s%N)
+    t=$(( (t1 - t0) / 1000 ))
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+  done
+  echo "$best"
+}
+
+# Render time of a picture in milliseconds.
+render_ms() {
+  local full empty
+  full=$(best_time "$(variant "$@" full)")
+  empty=$(best_time "$(variant "$@" empty)")
+  awk -v f="$full" -v e="$empty" 'BEGIN { t = (f - e) / 1000; if (t < 0) t = 0; printf "%.1f", t }'
+}
+
+cd "$work" || exit 1
+cc -O2 "$peers/gl_spheres.c" -o gl_spheres -lglut -lGLU -lGL || { echo "gl_spheres does not build"; exit 1; }
+display_number=$(( 90 + RANDOM % 400 ))
+Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+sleep 1
+gl_ms() { LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 DISPLAY=":$display_number" ./gl_spheres "$1" 20 | tail -n 1; }
+gl16=$(gl_ms 16)
+gl32=$(gl_ms 32)
+kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
+pov_s=$(povray +WT1 -D +W640 +H480 +I"$peers/spheres_plain.pov" +O"$work/pov.png" 2>&1 |
+  sed -n 's/.*Trace Time:.*(\([0-9.]*\) seconds).*/\1/p')
+pov_ms=$(awk -v s="${pov_s:-0}" 'BEGIN { printf "%.1f", s * 1000 }')
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+printf "%-34s %10s %12s %12s\n" picture "time (ms)" "/ gl 16" "/ povray"
+printf "%-34s %10s\n" "peer: OpenGL frame, 16 slices" "$gl16"
+printf "%-34s %10s\n" "peer: OpenGL frame, 32 slices" "$gl32"
+printf "%-34s %10s\n" "peer: povray trace (+WT1)" "$pov_ms"
+declare -A times
+for shader in plain checker; do
+  for picture in "wireframe vertex_shading 16" "hidden_line vertex_shading 16" \
+                 "shaded face_shading 16" "shaded vertex_shading 16" "shaded pixel_shading 16" \
+                 "shaded vertex_shading 32"; do
+    set -- $picture
+    [ "$1" != shaded ] && [ "$shader" = checker ] && continue
+    t=$(render_ms "$1" "$2" "$3" "$shader")
+    times["$1 $2 $3 $shader"]=$t
+    printf "%-34s %10s %12s %12s\n" "$1 ${2%_shading} facets $3 $shader" "$t" \
+      "$(ratio "$t" "$gl16")" "$(ratio "$t" "$pov_ms")"
+  done
+done
+
+# The shader's calls: one a visible floor pixel under pixel shading,
+# counted by a shader that writes a character a call.
+counting=$(variant shaded pixel_shading 16 checker full)
+sed -i 's/^\tc = (dark/\twrite '"'"'x'"'"';\n\tc = (dark/' "$counting"
+calls=$(env -u DISPLAY "$tsl" "$counting" 2>/dev/null | tr -cd x | wc -c)
+shader_ms=$(awk -v a="${times[shaded pixel_shading 16 checker]}" -v b="${times[shaded pixel_shading 16 plain]}" \
+  'BEGIN { printf "%.1f", a - b }')
+kepl_rate=$(awk -v c="$calls" -v t="$shader_ms" 'BEGIN { if (t > 0) printf "%.0f", c / (t / 1000); else print 0 }')
+lua_rate=""
+if command -v lua5.4 >/dev/null; then
+  lua_calls=$((640 * 480))
+  t0=$(date +%s%N); lua5.4 "$here/shader.lua" >/dev/null; t1=$(date +%s%N)
+  lua_rate=$(awk -v c="$lua_calls" -v t="$(( (t1 - t0) / 1000 ))" 'BEGIN { printf "%.0f", c / (t / 1e6) }')
+fi
+
+echo
+echo "shader calls under pixel shading: $calls in $shader_ms ms over the built-in shading: $kepl_rate a second"
+[ -n "$lua_rate" ] && echo "Lua 5.4 calling a function of the same body: $lua_rate a second"
+echo
+echo "goals (a ratio of at most 1 meets the goal):"
+printf "  vertex shading, facets 16, over twice the OpenGL frame:  %s\n" \
+  "$(ratio "${times[shaded vertex_shading 16 plain]}" "$(awk -v g="$gl16" 'BEGIN { print 2 * g }')")"
+printf "  pixel shading with the KEPL shader, over povray:         %s\n" \
+  "$(ratio "${times[shaded pixel_shading 16 checker]}" "$pov_ms")"
+[ -n "$lua_rate" ] && printf "  Lua's calls a second over twice the shader's:             %s\n" \
+  "$(ratio "$lua_rate" "$(awk -v k="$kepl_rate" 'BEGIN { print 2 * k }')")"
+exit 0
