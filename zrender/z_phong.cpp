@@ -1,5 +1,6 @@
 #include "zrender/z_phong.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/error_stops.h"
@@ -52,6 +53,7 @@ void plot_shaded(int x, int y, vec3 location, vec3 normal, vec3 parametric, vec3
 // gouraud spans, so that every shading covers the same pixels.
 void span(const z_edge &l, const z_edge &r, int y) {
   z_buffer *b = current_z_buffer();
+  if (y < 0 || y >= b->height) return;
   float dx = l.x - r.x;
   float slope = 0;
   pixel_values values = edge_values(l), steps{};
@@ -63,7 +65,9 @@ void span(const z_edge &l, const z_edge &r, int y) {
     double f = std::floor(double(v));
     return f < -1 ? -1 : f > b->width ? b->width : int(f);
   };
-  int x0 = column(l.x) + 1, x1 = column(r.x);
+  // The buffer's spare row and column lie outside the picture: nothing
+  // there is shaded, so a shader runs once for each pixel it colours.
+  int x0 = column(l.x) + 1, x1 = std::min(column(r.x), b->width - 1);
   if (x0 > x1) return;
   float frac = float(x0) - l.x;
   float depth = l.depth + slope * frac;

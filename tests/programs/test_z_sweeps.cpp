@@ -87,11 +87,9 @@ TEST_F(ZSweeps, ACountingShaderRunsOnceAVisiblePixel) {
     }
 }
 
-// Disabled: a sphere that crosses the picture's right border gets about
-// 4% more shader calls than it has pixels (1660 for 1600 at facets 4,
-// 1820 for 1751 at facets 12), so the clipped variant shades some pixels
-// twice or outside the picture.
-TEST_F(ZSweeps, DISABLED_ACountingShaderRunsOnceAVisiblePixelAcrossTheBorder) {
+// A sphere across the picture's right and bottom borders: the buffer's
+// spare column and row are never shaded.
+TEST_F(ZSweeps, ACountingShaderRunsOnceAVisiblePixelAcrossTheBorder) {
   for (const char *facets : {"4", "12"}) {
     SCOPED_TRACE(std::string("facets ") + facets);
     expect_one_call_a_pixel(facets, "\tcounting sphere at 1.5 3 0 radius 1;\n");
