@@ -3,6 +3,7 @@
 
 #include "base/error_stops.h"
 #include "lang/run/eval_exps.h"
+#include "raytrace/walk_voxels.h"
 #include "scene/coords.h"
 #include "scene/geometry.h"
 #include "scene/lighting.h"
@@ -54,7 +55,17 @@ void init_shading() {
   init_optics();
 }
 
-void register_shading() { set_shade_point_hook(shade_point); }
+namespace {
+// Secondary rays leave the hit being shaded.
+bool secondary_ray_from_current_hit(ray r, float limit, ray_hit &hit, float &t) {
+  return secondary_ray_hit(current_shading.current_hit, r, limit, hit, t);
+}
+}  // namespace
+
+void register_shading() {
+  set_shade_point_hook(shade_point);
+  set_secondary_ray_hook(secondary_ray_from_current_hit);
+}
 
 vec3 shade_point(const attributes &attrs, const ray_hit &hit) {
   current_shading.current_attributes = attrs;
