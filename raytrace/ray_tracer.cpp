@@ -51,8 +51,7 @@ void begin_ray_picture() {
   set_coords_camera_axes(centre_camera_axes);
 }
 
-vec3 shade_ray_hit(ray r, const ray_hit &hit, float t) {
-  if (!(t < infinity) || !hit.inst) return background;
+ray_object_inst *begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction) {
   vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
   vec3 primitive_point = vec3_add(closest_hit_ray.origin, vec3_scale(closest_hit_ray.direction, t));
   vec3 normal = normal_at_point(hit.inst, primitive_point);
@@ -67,14 +66,21 @@ vec3 shade_ray_hit(ray r, const ray_hit &hit, float t) {
   set_coords_stack(objects, normals, shader_level);
   set_coords_shader_axes(shader_frame, shader_normal_frame);
   set_coords_primitive(inst);
-  set_face_forward(1);
-  vec3 view = vec3_normalize(vec3_subtract(world_point, eye));
   clear_sample();
   set_sample_location(world_coords, world_point);
   set_sample_location(primitive_coords, primitive_point);
   set_sample_normal(primitive_coords, normal);
-  set_sample_direction(world_coords, view);
+  set_sample_direction(world_coords, direction);
   set_sample_distance(t);
+  return inst;
+}
+
+vec3 shade_ray_hit(ray r, const ray_hit &hit, float t) {
+  if (!(t < infinity) || !hit.inst) return background;
+  vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
+  set_face_forward(1);
+  ray_object_inst *inst =
+      begin_hit_sample(r, hit, t, vec3_normalize(vec3_subtract(world_point, eye)));
   return call_shade_point(inst->attributes, hit);
 }
 

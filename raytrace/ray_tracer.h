@@ -21,6 +21,11 @@ void register_ray_tracer();
 // shaded point's camera axes and face-forward rule.
 void begin_ray_picture();
 
+// Makes the hit at distance t along the world ray the sample to shade:
+// the hit instance resolved with its path's attributes and frames, its
+// location, normal and distance, and the view direction given. Returns
+// the resolved instance.
+ray_object_inst *begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction);
 // The colour of a world ray's hit at distance t (background at infinity).
 vec3 shade_ray_hit(ray r, const ray_hit &hit, float t);
 // Normalises the direction, finds the nearest hit and shades it.
