@@ -16,6 +16,8 @@
 #include "raytrace/intersect.h"
 #include "raytrace/face_voxels.h"
 #include "raytrace/make_voxels.h"
+#include "raytrace/ray_tracer.h"
+#include "raytrace/walk_voxels.h"
 #include "raytrace/tri_voxels.h"
 #include "raytrace/voxel_display.h"
 #include "raytrace/scan.h"
@@ -75,6 +77,11 @@ void reset_raytrace() {
   reset_make_voxels();
   reset_voxel_display();
 }
+// The scan buffers with the primary rays' camera axes.
+void reset_scan() {
+  reset_scan_buffers();
+  reset_ray_tracer();
+}
 void reset_z_lines() {
   init_z_pipeline();
   reset_render_lines();
@@ -124,7 +131,7 @@ const run_reset run_resets[] = {
     {"params", reset_params},
     {"eval_prims", init_eval_prims},
     {"intersect", reset_intersect},
-    {"walk_voxels", nullptr},           // nearest-hit walks
+    {"walk_voxels", init_walk_voxels},  // nearest-hit walks
     {"make_boxels", nullptr},           // screen bins
     {"lighting", init_lighting},
     {"coords", reset_coords},           // eye and projection with the shaded point
@@ -132,7 +139,7 @@ const run_reset run_resets[] = {
     {"z_pipeline", reset_z_lines},      // with the z-buffered lines
     {"z_buffer", init_z_buffers},
     {"pipeline lists", reset_render_pipeline},  // the render driver and its shading
-    {"scan", reset_scan_buffers},
+    {"scan", reset_scan},
     {"supersampling", init_supersampling},
 };
 static_assert(sizeof(run_resets) / sizeof(run_resets[0]) == 46);
@@ -148,6 +155,7 @@ void reset_run_modules() {
 void register_run_start() {
   set_run_resets_hook(reset_run_modules);
   set_logo_line_hook(draw_antialiased_line);
+  register_ray_tracer();
   register_prims();
   register_textures();
 }

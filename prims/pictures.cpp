@@ -21,6 +21,7 @@
 #include "lang/run/params.h"
 #include "prims/prim_variables.h"
 #include "raytrace/make_voxels.h"
+#include "raytrace/ray_tracer.h"
 #include "raytrace/scan.h"
 #include "scene/eye.h"
 #include "scene/geometry.h"
@@ -224,12 +225,14 @@ void end_picture(ast_node *picture) {
   prepare_picture(unit_data(picture));
   renderer_active = true;
   if (shaded_mode()) make_scene_lights();
-  if (shaded_mode() && facets == 0)
+  if (shaded_mode() && facets == 0) {
+    begin_ray_picture();
     ray_render_scene();  // the ray tracer's scan orders
-  else if (stereo != 0)
+  } else if (stereo != 0) {
     draw_stereo();
-  else
+  } else {
     draw_picture(centre_eye_trans);
+  }
   renderer_active = false;
   if (shaded_mode()) clear_lights();
   if (logo_on) draw_logo();

@@ -3,6 +3,8 @@
 
 #include "base/error_stops.h"
 #include "lang/run/eval_exps.h"
+#include "raytrace/ray_tracer.h"
+#include "raytrace/walk_voxels.h"
 #include "scene/coords.h"
 #include "scene/geometry.h"
 #include "scene/lighting.h"
@@ -15,6 +17,8 @@ shading_state current_shading;
 int shader_stack_top;
 
 namespace {
+shader_state shader_stack[shader_stack_size];
+
 vec3 fogged(vec3 colour, double distance) {
   if (fog_factor == 0) return colour;
   return attenuate_colour(colour, background, distance, fog_factor);
@@ -29,13 +33,13 @@ vec3 secondary_ray_colour(ray r, float limit) {
   if (!call_secondary_ray(r, limit, hit, t))
     return current_shading.current_ray_kind == shadow_ray ? current_shading.ray_weight : background;
   current_shading.last_ray_length = t;
-  clear_sample();
-  set_sample_location(world_coords, vec3_add(r.origin, vec3_scale(r.direction, t)));
-  set_sample_direction(world_coords, r.direction);
-  set_sample_distance(t);
   int face_forward = get_face_forward();
   set_face_forward(1);
-  vec3 colour = hit.inst ? shade_point(hit.inst->attributes, hit) : background;
+  vec3 colour = background;
+  if (hit.inst) {
+    ray_object_inst *inst = begin_hit_sample(r, hit, t, r.direction);
+    colour = shade_point(inst->attributes, hit);
+  }
   set_face_forward(face_forward);
   return colour;
 }
@@ -54,7 +58,60 @@ void init_shading() {
   init_optics();
 }
 
-void register_shading() { set_shade_point_hook(shade_point); }
+void push_shader_state() {
+  if (shader_stack_top >= shader_stack_limit) error_stop("Error - shader stack overflow\n");
+  shader_state &entry = shader_stack[shader_stack_top];
+  entry.location = get_sample_location(world_coords);
+  entry.normal = get_sample_normal(world_coords);
+  entry.direction = get_sample_direction(world_coords);
+  entry.distance = get_sample_distance();
+  entry.shading = current_shading;
+  entry.origin_face = origin_face;
+  entry.origin_point = origin_point;
+  entry.inside_glass_flag = inside_glass_flag;
+  if (const ray_object_inst *inst = current_shading.current_hit.inst) {
+    if (inst->mesh_data) {
+      for (int i = 0; i < 4; i++) entry.corner_data[i] = inst->mesh_data->corner_data[i];
+      entry.hit_normal = inst->mesh_data->hit_normal;
+    }
+    if (inst->interpolation) entry.hit_interpolation = *inst->interpolation;
+  }
+  shader_stack_top++;
+}
+
+void pop_shader_state() {
+  if (shader_stack_top <= 1) error_stop("Error - shader stack underflow\n");
+  shader_stack_top--;
+  const shader_state &entry = shader_stack[shader_stack_top];
+  clear_sample();
+  set_sample_location(world_coords, entry.location);
+  set_sample_normal(world_coords, entry.normal);
+  set_sample_direction(world_coords, entry.direction);
+  set_sample_distance(entry.distance);
+  current_shading = entry.shading;
+  origin_face = entry.origin_face;
+  origin_point = entry.origin_point;
+  inside_glass_flag = entry.inside_glass_flag;
+  if (ray_object_inst *inst = current_shading.current_hit.inst) {
+    if (inst->mesh_data) {
+      for (int i = 0; i < 4; i++) inst->mesh_data->corner_data[i] = entry.corner_data[i];
+      inst->mesh_data->hit_normal = entry.hit_normal;
+    }
+    if (inst->interpolation) *inst->interpolation = entry.hit_interpolation;
+  }
+}
+
+namespace {
+// Secondary rays leave the hit being shaded.
+bool secondary_ray_from_current_hit(ray r, float limit, ray_hit &hit, float &t) {
+  return secondary_ray_hit(current_shading.current_hit, r, limit, hit, t);
+}
+}  // namespace
+
+void register_shading() {
+  set_shade_point_hook(shade_point);
+  set_secondary_ray_hook(secondary_ray_from_current_hit);
+}
 
 vec3 shade_point(const attributes &attrs, const ray_hit &hit) {
   current_shading.current_attributes = attrs;
@@ -109,15 +166,11 @@ vec3 shadow_light_colour(int light, vec3 p) {
   vec3 l = light_direction(light, p, distance);
   vec3 ambient = ambient_color;
   ambient_color = vec3_zero;
-  shading_state saved = current_shading;
-  unsigned char inside = inside_glass_flag;
-  shader_stack_top++;
+  push_shader_state();
   current_shading.ray_weight = c;
   current_shading.current_ray_kind = shadow_ray;
   vec3 result = secondary_ray_colour(ray{p, l}, distance);
-  shader_stack_top--;
-  current_shading = saved;
-  inside_glass_flag = inside;
+  pop_shader_state();
   ambient_color = ambient;
   return result;
 }

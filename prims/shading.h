@@ -24,6 +24,31 @@ extern shading_state current_shading;
 // 1 while no secondary ray is in progress.
 extern int shader_stack_top;
 
+// One saved shading: the shading state with the sample it shades, where
+// the next ray starts from, and the corner records of the hit instance,
+// which a secondary ray hitting the same mesh would overwrite.
+struct shader_state {
+  vec3 location, normal, direction;  // world coordinates
+  float distance;
+  shading_state shading;
+  const void *origin_face;
+  point *origin_point;
+  unsigned char inside_glass_flag;
+  interpolation corner_data[4];
+  vec3 hit_normal;
+  interpolation hit_interpolation;
+};
+constexpr int shader_stack_size = 257;
+// The most levels saved at once; the push past them stops the run with
+// "Error - shader stack overflow\n".
+constexpr int shader_stack_limit = 256;
+
+// Saves the state into entry shader_stack_top and advances the top.
+void push_shader_state();
+// Steps the top back and restores that entry; with nothing saved the run
+// stops with "Error - shader stack underflow\n".
+void pop_shader_state();
+
 // Run-start reset.
 void init_shading();
 // Makes the renderers' shaded points come here.

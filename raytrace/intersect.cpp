@@ -37,6 +37,12 @@ void reset_intersect() {
   reset_metaball_hits();
 }
 
+bool smooth_flag(const ray_object_inst *inst) {
+  if (const mesh_data *m = std::get_if<mesh_data>(&inst->data)) return m->smooth != 0;
+  if (volume *const *v = std::get_if<volume *>(&inst->data)) return *v && (*v)->smooth != 0;
+  return false;
+}
+
 namespace {
 const char *const hit_direction_names[] = {"entering", "leaving"};
 
@@ -356,11 +362,6 @@ float intersect_triangle_mesh(const ray_object_inst *inst, ray r, bool smooth) {
                               hit_u_tangent_interpolation, hit_v_tangent_interpolation);
 }
 
-bool smooth_flag(const ray_object_inst *inst) {
-  if (const mesh_data *m = std::get_if<mesh_data>(&inst->data)) return m->smooth != 0;
-  if (volume *const *v = std::get_if<volume *>(&inst->data)) return *v && (*v)->smooth != 0;
-  return false;
-}
 
 float intersect_in_object_space(const ray_object_inst *inst, int flag, ray r) {
   vec3 o = r.origin;

@@ -41,6 +41,9 @@ void reset_intersect();
 float intersect_object(ray_object_inst *inst, ray r);
 float intersect_object_leaving(ray_object_inst *inst, ray r);
 
+// A mesh or volume whose normals are interpolated across its faces.
+bool smooth_flag(const ray_object_inst *inst);
+
 // arctan(y / x) in degrees, from the table.
 float atan_degrees(float y, float x);
 // The polar angle of (x, y) in [0, 360).

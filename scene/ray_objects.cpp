@@ -15,6 +15,7 @@
 #include "scene/triangles.h"
 
 ray_object_inst *top_ray_object_inst;
+unsigned ray_database_generation;
 const void *origin_face;
 point *origin_point;
 decl_chain<ray_object_decl> ray_object_decls;
@@ -119,6 +120,7 @@ void set_raytracing_decl(ray_object_decl *decl, int n) {
 }
 
 void precalc_picture() {
+  ray_database_generation++;
   const object_decl_walks walks = current_object_decl_walks();
   for (object_decl *decl = walks.first_unreachable(); decl; decl = walks.next_unreachable())
     free_decl_of(decl);
@@ -207,6 +209,7 @@ void precalc_instance_tree(const ray_object_decl *d, const coord_axes &frame,
     copy->attributes = merged;
     copy->shader_frame = shader;
     copy->last_ray = ray{};
+    copy->last_generation = 0;
     copy->last_t = 0;
     clear_ray_hit(copy->last_hit);
     // Bounds of the copy's own place, not of m's.
@@ -224,7 +227,8 @@ ray_object_inst *new_decl_inst(ray_object_decl *d, const coord_axes &frame,
   inst->object_frame = frame;
   inst->attributes = attrs;
   inst->shader_frame = shader_frame;
-  set_bounds(inst->bounds, non_planar, frame.trans);
+  // A declaration with a plane reaches beyond its box.
+  set_bounds(inst->bounds, d->has_plane ? infinite_non_planar : non_planar, frame.trans);
   finish_inst(inst);
   ray_object_decl *current = current_ray_object_decl();
   if (current) {

@@ -94,6 +94,9 @@ struct ray_object_inst {
   ray last_ray;  // the cache of the last ray tested
   float last_t;
   ray_hit last_hit;
+  float last_limit;        // the limit that ray was tested with
+  ray last_object_ray;     // the ray in the hit primitive's own space
+  unsigned last_generation;  // the database generation it was made in
   int kind;  // 0, or the primitive kind 1..21
   ray_object_decl *decl;  // kind 0: the instanced declaration
   ::kind_data data;       // other kinds: the object instance's kind data
@@ -121,6 +124,10 @@ void set_ray_octree_frees(const ray_octree_frees &frees);
 void reset_ray_objects();
 // Run start: the above, and the declaration table emptied.
 void reset_precalc();
+
+// Changes each time precalc_picture brings the database up to date: the
+// walks' last-ray caches made before then are stale.
+extern unsigned ray_database_generation;
 
 // The instance of the picture's root object: the root of every ray query.
 extern ray_object_inst *top_ray_object_inst;

@@ -32,7 +32,10 @@ std::string run_in_process(const std::string &program) {
   return out;
 }
 
-const std::string ray_traced = " with show_pictures = false; render_mode = shaded; facets = 0; is\n";
+// Small pictures: these tests look at the database, not at the pixels
+// that every ray-traced picture now traces.
+const std::string ray_traced =
+    " with show_pictures = false; render_mode = shaded; facets = 0; width = 16; height = 12; is\n";
 
 // The ray object declaration of the scene's root: the picture's own.
 const ray_object_decl *scene_ray_decl() {

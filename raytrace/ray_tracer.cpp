@@ -1,0 +1,116 @@
+// Primary rays of ray-traced pictures and the shading of their hits.
+#include "raytrace/ray_tracer.h"
+
+#include "display/picture_geometry.h"
+#include "raytrace/intersect.h"
+#include "raytrace/scan.h"
+#include "raytrace/supersampling.h"
+#include "raytrace/walk_voxels.h"
+#include "scene/coords.h"
+#include "scene/eye.h"
+#include "scene/normals.h"
+#include "scene/project.h"
+#include "scene/shading_hooks.h"
+#include "scene/state_vars.h"
+
+coord_axes centre_camera_axes, left_camera_axes, right_camera_axes;
+
+namespace {
+ray camera_to_world(ray r, const coord_axes &axes) {
+  axes_unxform_point(r.origin, axes);
+  axes_unxform_vector(r.direction, axes);
+  return r;
+}
+
+// The camera ray through a sub-pixel position.
+ray sample_camera_ray(float x, float y) {
+  return screen_ray(x - float(picture_center_x), float(picture_center_y) - y);
+}
+
+vec3 camera_ray_colour(ray camera_ray) {
+  if (stereo != 0) return stereo_ray_colour(camera_ray);
+  return trace_ray_colour(camera_to_world(camera_ray, centre_camera_axes));
+}
+}  // namespace
+
+void reset_ray_tracer() {
+  centre_camera_axes = left_camera_axes = right_camera_axes = identity_coord_axes;
+}
+
+void register_ray_tracer() { set_scan_tracer({pixel_ray_colour, sample_ray_colour}); }
+
+void begin_ray_picture() {
+  centre_camera_axes = make_coord_axes(centre_eye_trans);
+  if (stereo != 0) {
+    left_camera_axes = make_coord_axes(left_eye_trans);
+    right_camera_axes = make_coord_axes(right_eye_trans);
+  } else {
+    left_camera_axes = right_camera_axes = centre_camera_axes;
+  }
+  set_face_forward(1);
+  set_coords_camera_axes(centre_camera_axes);
+}
+
+ray_object_inst *begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction) {
+  vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
+  vec3 primitive_point = vec3_add(closest_hit_ray.origin, vec3_scale(closest_hit_ray.direction, t));
+  vec3 normal = normal_at_point(hit.inst, primitive_point);
+  ray_object_inst *inst;
+  resolve_hit_object(inst, hit);
+  coord_stack *objects;
+  coord_stack *normals;
+  int shader_level;
+  coord_axes shader_frame;
+  coord_axes shader_normal_frame;
+  resolve_hit_frames(objects, normals, hit, shader_level, shader_frame, shader_normal_frame);
+  set_coords_stack(objects, normals, shader_level);
+  set_coords_shader_axes(shader_frame, shader_normal_frame);
+  set_coords_primitive(inst);
+  clear_sample();
+  set_sample_location(world_coords, world_point);
+  set_sample_location(primitive_coords, primitive_point);
+  set_sample_normal(primitive_coords, normal);
+  set_sample_direction(world_coords, direction);
+  set_sample_distance(t);
+  return inst;
+}
+
+vec3 shade_ray_hit(ray r, const ray_hit &hit, float t) {
+  if (!(t < infinity) || !hit.inst) return background;
+  vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
+  set_face_forward(1);
+  ray_object_inst *inst =
+      begin_hit_sample(r, hit, t, vec3_normalize(vec3_subtract(world_point, eye)));
+  return call_shade_point(inst->attributes, hit);
+}
+
+vec3 trace_ray_colour(ray r) {
+  r.direction = vec3_normalize(r.direction);
+  ray_hit hit;
+  clear_ray_hit(hit);
+  float t = ray_first_hit(hit, r);
+  return shade_ray_hit(r, hit, t);
+}
+
+vec3 stereo_ray_colour(ray camera_ray) {
+  // The left eye transformation turns the world the other way, so its
+  // viewpoint is on the right: its picture goes with right_color.
+  set_coords_camera_axes(right_camera_axes);
+  vec3 seen_left = trace_ray_colour(camera_to_world(camera_ray, right_camera_axes));
+  set_coords_camera_axes(left_camera_axes);
+  vec3 seen_right = trace_ray_colour(camera_to_world(camera_ray, left_camera_axes));
+  set_coords_camera_axes(centre_camera_axes);
+  float l = vec3_dot(seen_left, seen_left) / 3;
+  float r = vec3_dot(seen_right, seen_right) / 3;
+  return vec3_add(vec3_scale(left_color, l), vec3_scale(right_color, r));
+}
+
+vec3 pixel_ray_colour(int x, int y) {
+  if (antialiasing) {
+    vec2f s = subsample_position(1, x, y);
+    return camera_ray_colour(sample_camera_ray(s.x, s.y));
+  }
+  return camera_ray_colour(pixel_ray(x, y));
+}
+
+vec3 sample_ray_colour(float x, float y) { return camera_ray_colour(sample_camera_ray(x, y)); }

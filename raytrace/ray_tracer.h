@@ -1,0 +1,39 @@
+// The colour of a pixel of a ray-traced picture: the camera ray through
+// it (carried to the world, once per eye with stereo), its nearest hit
+// and the shading of that hit, or the background when it hits nothing.
+// The scans reach these through the tracer registered at start.
+#pragma once
+
+#include "base/vectors.h"
+#include "scene/coord_axes.h"
+#include "scene/ray_objects.h"
+
+// The camera axes of the picture: the centre eye's, and with stereo the
+// left and right eyes'. Set once per ray-traced picture.
+extern coord_axes centre_camera_axes, left_camera_axes, right_camera_axes;
+
+// Run start.
+void reset_ray_tracer();
+// Makes the scans trace through pixel_ray_colour and sample_ray_colour.
+void register_ray_tracer();
+
+// Per picture, after the eye transformations: the camera axes, and the
+// shaded point's camera axes and face-forward rule.
+void begin_ray_picture();
+
+// Makes the hit at distance t along the world ray the sample to shade:
+// the hit instance resolved with its path's attributes and frames, its
+// location, normal and distance, and the view direction given. Returns
+// the resolved instance.
+ray_object_inst *begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction);
+// The colour of a world ray's hit at distance t (background at infinity).
+vec3 shade_ray_hit(ray r, const ray_hit &hit, float t);
+// Normalises the direction, finds the nearest hit and shades it.
+vec3 trace_ray_colour(ray r);
+// The anaglyph colour of a camera ray: the left eye colour carries the
+// picture seen from the left viewpoint, the right one the right's.
+vec3 stereo_ray_colour(ray camera_ray);
+// The colour of pixel (x, y) (its first jittered sample when
+// antialiasing) and of the sample at a sub-pixel position.
+vec3 pixel_ray_colour(int x, int y);
+vec3 sample_ray_colour(float x, float y);

@@ -1,0 +1,192 @@
+// The shader state stack around secondary rays, and the nearest-hit walks
+// over a small database built by hand.
+#include <gtest/gtest.h>
+
+#include "app/run_start.h"
+#include "base/vectors.h"
+#include "prims/shading.h"
+#include "raytrace/intersect.h"
+#include "raytrace/walk_voxels.h"
+#include "scene/coord_axes.h"
+#include "scene/coords.h"
+#include "scene/ray_objects.h"
+#include "test_support.h"
+
+namespace {
+void start_run() {
+  register_run_start();
+  reset_run_modules();
+}
+
+TEST(ShaderStack, TwoHundredFiftyFivePushesSucceedAndTheNextStops) {
+  stop_result r = run_to_stop([] {
+    start_run();
+    for (int i = 0; i < 255; i++) push_shader_state();
+    EXPECT_EQ(shader_stack_top, 256);
+    push_shader_state();
+  });
+  EXPECT_EQ(r.output, "Error - shader stack overflow\n");
+  EXPECT_FALSE(r.returned);
+}
+
+TEST(ShaderStack, APopWithNothingSavedStops) {
+  stop_result r = run_to_stop([] {
+    start_run();
+    pop_shader_state();
+  });
+  EXPECT_EQ(r.output, "Error - shader stack underflow\n");
+  EXPECT_FALSE(r.returned);
+}
+
+TEST(ShaderStack, APopRestoresTheSampleAndTheShadingState) {
+  start_run();
+  clear_sample();
+  set_sample_location(world_coords, vec3_make(1, 2, 3));
+  set_sample_normal(world_coords, vec3_make(0, 0, 1));
+  set_sample_direction(world_coords, vec3_make(0, 1, 0));
+  set_sample_distance(7);
+  current_shading.ray_weight = vec3_make(0.5, 0.5, 0.5);
+  push_shader_state();
+  clear_sample();
+  set_sample_location(world_coords, vec3_make(9, 9, 9));
+  set_sample_normal(world_coords, vec3_make(1, 0, 0));
+  current_shading.ray_weight = vec3_zero;
+  current_shading.current_ray_kind = shadow_ray;
+  pop_shader_state();
+  expect_near(get_sample_location(world_coords), vec3_make(1, 2, 3));
+  expect_near(get_sample_normal(world_coords), vec3_make(0, 0, 1));
+  expect_near(get_sample_direction(world_coords), vec3_make(0, 1, 0));
+  EXPECT_FLOAT_EQ(get_sample_distance(), 7);
+  expect_near(current_shading.ray_weight, vec3_make(0.5, 0.5, 0.5));
+  EXPECT_EQ(current_shading.current_ray_kind, shader_ray);
+  EXPECT_EQ(shader_stack_top, 1);
+}
+
+TEST(ShaderStack, APopRestoresTheCornerRecordsOfTheHitMesh) {
+  start_run();
+  ray_object_inst inst{};
+  ray_mesh_data data{};
+  inst.mesh_data = &data;
+  data.corner_data[corner_parametrics].u = 0.25f;
+  data.hit_normal = vec3_make(0, 1, 0);
+  current_shading.current_hit.inst = &inst;
+  push_shader_state();
+  data.corner_data[corner_parametrics].u = 0.75f;
+  data.hit_normal = vec3_make(1, 0, 0);
+  pop_shader_state();
+  EXPECT_FLOAT_EQ(data.corner_data[corner_parametrics].u, 0.25f);
+  expect_near(data.hit_normal, vec3_make(0, 1, 0));
+  current_shading.current_hit.inst = nullptr;
+}
+
+// A scene of one declaration (a unit sphere at x = 3 and a plane at
+// z = -1) as the top-level instance.
+class Walks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_run();
+    ray_object_decl *decl = new_ray_object_decl();
+    sphere = new_ray_object_inst();
+    sphere->kind = int(primitive_kind::sphere);
+    sphere->object_frame = make_coord_axes(trans{vec3_make(3, 0, 0), vec3_x, vec3_y, vec3_z});
+    sphere->u_max = 360;
+    sphere->v_min = -90;
+    sphere->v_max = 90;
+    sphere->master = sphere;
+    add_ray_object_inst(sphere);
+    plane = new_ray_object_inst();
+    plane->kind = int(primitive_kind::plane);
+    plane->object_frame = make_coord_axes(trans{vec3_make(0, 0, -1), vec3_x, vec3_y, vec3_z});
+    plane->master = plane;
+    add_ray_object_inst(plane);
+    end_ray_object_decl();
+    ray_database_generation++;
+    new_decl_inst(decl, identity_coord_axes, attributes{}, identity_coord_axes);
+  }
+  ray_object_inst *sphere = nullptr;
+  ray_object_inst *plane = nullptr;
+};
+
+TEST_F(Walks, TheNearestHitNamesThePrimitiveAndItsPath) {
+  ray_hit hit;
+  clear_ray_hit(hit);
+  float t = ray_first_hit(hit, ray{vec3_make(-5, 0, 0), vec3_x});
+  EXPECT_NEAR(t, 7, 1e-4);
+  EXPECT_EQ(hit.inst, sphere);
+  ASSERT_EQ(hit.path_count, 1);
+  EXPECT_EQ(hit.path[0], top_ray_object_inst);
+}
+
+TEST_F(Walks, APlaneOutsideTheBoxIsFound) {
+  // The declaration's box is -1..1; the ray starts far outside it and
+  // never enters it.
+  ray_hit hit;
+  clear_ray_hit(hit);
+  float t = ray_first_hit(hit, ray{vec3_make(-20, 20, 5), vec3_make(0, 0, -1)});
+  EXPECT_NEAR(t, 6, 1e-4);
+  EXPECT_EQ(hit.inst, plane);
+}
+
+TEST_F(Walks, NothingBelowTheLimitIsInfinityNotTheLimit) {
+  ray_hit from, hit;
+  clear_ray_hit(from);
+  clear_ray_hit(hit);
+  EXPECT_EQ(ray_hit_before(hit, from, ray{vec3_make(-5, 0, 0), vec3_x}, 2), infinity);
+}
+
+TEST_F(Walks, ACachedMissBelowOneLimitIsNotAHitBelowALargerOne) {
+  ray_hit hit, from;
+  clear_ray_hit(from);
+  clear_ray_hit(hit);
+  ray r{vec3_make(-5, 0, 0), vec3_x};
+  EXPECT_EQ(ray_hit_before(hit, from, r, 2), infinity);
+  clear_ray_hit(hit);
+  EXPECT_NEAR(ray_hit_before(hit, from, r, 100), 7, 1e-4);
+  EXPECT_EQ(hit.inst, sphere);
+}
+
+TEST_F(Walks, ARepeatedRayGivesTheSameHitAndObjectRay) {
+  ray r{vec3_make(-5, 0.5, 0), vec3_x};
+  ray_hit first, again;
+  clear_ray_hit(first);
+  clear_ray_hit(again);
+  float t1 = ray_first_hit(first, r);
+  ray object_ray = closest_hit_ray;
+  float t2 = ray_first_hit(again, r);
+  EXPECT_EQ(t1, t2);
+  EXPECT_TRUE(same_hit_object(first, again));
+  expect_near(closest_hit_ray.origin, object_ray.origin);
+  expect_near(closest_hit_ray.direction, object_ray.direction);
+}
+
+TEST_F(Walks, AStaleCacheIsNotRead) {
+  ray r{vec3_make(-5, 0, 0), vec3_x};
+  ray_hit hit;
+  clear_ray_hit(hit);
+  ray_first_hit(hit, r);
+  // The database is built again and the sphere moved away.
+  sphere->object_frame = make_coord_axes(trans{vec3_make(3, 10, 0), vec3_x, vec3_y, vec3_z});
+  ray_database_generation++;
+  clear_ray_hit(hit);
+  EXPECT_EQ(ray_first_hit(hit, r), infinity);
+}
+
+TEST_F(Walks, ResolvingMergesThePathAttributesAndStacksTheFrames) {
+  set_color_attribute(top_ray_object_inst->attributes, vec3_make(0.1f, 0.2f, 0.3f));
+  ray_hit hit;
+  clear_ray_hit(hit);
+  ray_first_hit(hit, ray{vec3_make(-5, 0, 0), vec3_x});
+  ray_object_inst *inst = nullptr;
+  resolve_hit_object(inst, hit);
+  ASSERT_EQ(inst, global_object);
+  expect_near(inst->attributes.color, vec3_make(0.1f, 0.2f, 0.3f));
+  coord_stack *objects = nullptr, *normals = nullptr;
+  int level = -1;
+  coord_axes frame, normal_frame;
+  resolve_hit_frames(objects, normals, hit, level, frame, normal_frame);
+  EXPECT_EQ(level, 0);
+  ASSERT_NE(objects, nullptr);
+  EXPECT_EQ(coord_stack_level(objects), 2);
+  expect_near(top_coords(objects).trans.origin, vec3_make(3, 0, 0));
+}
+}  // namespace
