@@ -8,6 +8,7 @@
 
 #include "base/console.h"
 #include "base/id_table.h"
+#include "base/line_walk.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "display/picture_geometry.h"
@@ -105,34 +106,14 @@ void write_pixel(display_window &w, color_buffer &b, int x, int y) {
   sector_at(w, b, x >> 3, y >> 3) = 0;
 }
 
-int step_sign(int difference) { return difference < 0 ? -1 : 1; }
-
 int clamp_int(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
 void buffer_line(display_window &w, color_buffer &b, int x0, int y0, int x1, int y1) {
   grow_changed(b, clamp_int(x0, 0, w.width), clamp_int(y0, 0, w.height));
   grow_changed(b, clamp_int(x1, 0, w.width), clamp_int(y1, 0, w.height));
-  int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-  int sx = step_sign(x1 - x0), sy = step_sign(y1 - y0);
-  bool x_major = dx >= dy;
-  int major = x_major ? dx : dy, minor = x_major ? dy : dx;
-  int error = 2 * minor - major;
-  int x = x0, y = y0;
-  for (int i = 0; i <= major; i++) {
+  walk_line(x0, y0, x1, y1, true, [&](int x, int y) {
     if (in_buffer(w, x, y)) write_pixel(w, b, x, y);
-    while (error > 0) {
-      error -= 2 * major;
-      if (x_major)
-        y += sy;
-      else
-        x += sx;
-    }
-    error += 2 * minor;
-    if (x_major)
-      x += sx;
-    else
-      y += sy;
-  }
+  });
 }
 
 // Fills x0..x1 by y0..y1 (ordered, clamped to the buffer, not empty).

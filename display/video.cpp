@@ -9,6 +9,7 @@
 
 #include "base/console.h"
 #include "base/id_table.h"
+#include "base/line_walk.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "base/run_options.h"
@@ -450,27 +451,9 @@ void picture_line_to(int x, int y) {
   }
   // Bresenham from the pen, the end point left out.
   int x0 = w.pen_x, y0 = w.pen_y;
-  int dx = std::abs(x - x0), dy = std::abs(y - y0);
-  int sx = x < x0 ? -1 : 1, sy = y < y0 ? -1 : 1;
-  bool x_major = dx >= dy;
-  int major = x_major ? dx : dy, minor = x_major ? dy : dx;
-  int error = 2 * minor - major;
-  int px = x0, py = y0;
-  for (int i = 0; i < major; i++) {
+  walk_line(x0, y0, x, y, false, [&](int px, int py) {
     if (inside(w, px, py)) put_solid(w, px, py, w.pen_pixel);
-    while (error > 0) {
-      error -= 2 * major;
-      if (x_major)
-        py += sy;
-      else
-        px += sx;
-    }
-    error += 2 * minor;
-    if (x_major)
-      px += sx;
-    else
-      py += sy;
-  }
+  });
   grow(w.dirty, x0, y0);
   grow(w.dirty, x, y);
   w.changed = 1;
