@@ -176,11 +176,15 @@ void light_intensity_function(int g) {
   store_result(g, make_vector_value(c));
 }
 
-// Secondary rays need the ray tracer's walks, which tsl does not have
-// yet.
-void secondary_ray_function(int g) {
+// Secondary rays from the shaded point.
+void reflect_function(int g) {
   require_renderer();
-  prim_not_available(g);
+  store_result(g, make_vector_value(reflect_colour(get_local_vector(1))));
+}
+void refract_function(int g) {
+  require_renderer();
+  vec3 w = get_local_vector(2);
+  store_result(g, make_vector_value(refract_colour(get_local_scalar(1), w)));
 }
 }  // namespace
 
@@ -217,8 +221,8 @@ void register_prim_functions() {
       {light_number_index, light_number_function},
       {light_direction_index, light_direction_function},
       {light_intensity_index, light_intensity_function},
-      {reflect_index, secondary_ray_function},
-      {refract_index, secondary_ray_function},
+      {reflect_index, reflect_function},
+      {refract_index, refract_function},
   };
   for (const entry &e : entries) register_prim_handler(e.index, e.handler);
 }
