@@ -1,0 +1,99 @@
+// Whole-program tests of the query built-ins: rays against objects,
+// objects against objects, the points nearest to a point and to a plane,
+// and their refusal while a picture renders.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "program_cases.h"
+#include "tsl_runner.h"
+
+namespace {
+struct run_case {
+  const char *name;
+  std::string body;
+  int status;
+  std::string output;  // what follows "running..."
+};
+
+const std::string objects =
+    "object unit_ball is\n  sphere at 0 0 0 radius 1;\nend;\n"
+    "object near_ball is\n  sphere at 1.5 0 0 radius 1;\nend;\n"
+    "object far_ball is\n  sphere at 3 0 0 radius 1;\nend;\n"
+    "object small_ball is\n  sphere at 0 0 0 radius 0.5;\nend;\n"
+    "object big_ball is\n  sphere at 0 0 0 radius 2;\nend;\n"
+    "object placed_ball is\n  unit_ball with transform (0 0 4) (2 0 0) (0 1 0) (0 0 1); end;\nend;\n"
+    "object nothing is\nend;\n";
+
+std::string program(const std::string &body) {
+  return "do main;\n" + objects +
+         "procedure main is\n  vector o = 0 -5 0;\n  vector d = 0 1 0;\n"
+         "  vector p = 9 9 9;\n  vector n = 9 9 9;\n" +
+         body + "end;\n";
+}
+
+void check_run(const run_case &c) {
+  kepl_folder folder;
+  tsl_result r = folder.run(program(c.body), "");
+  EXPECT_EQ(run_output(r), c.output) << c.name;
+  EXPECT_EQ(r.status, c.status) << c.name;
+}
+
+const run_case query_cases[] = {
+    {"a ray along the axis hits a unit sphere",
+     "  facets = 0;\n  writeln ray_hits_object o d unit_ball;\n  writeln o ' ' d;\n", 0,
+     "true\n0.0000 -1.0000 0.0000 0.0000 -1.0000 0.0000\n"},
+    {"a ray away from the sphere misses and leaves its references",
+     "  facets = 0;\n  d = 0 -1 0;\n  writeln ray_hits_object o d unit_ball;\n"
+     "  writeln o ' ' d;\n",
+     0, "false\n0.0000 -5.0000 0.0000 0.0000 -1.0000 0.0000\n"},
+    {"a ray meets a placed and stretched sphere where it was placed",
+     "  facets = 0;\n  o = -5 0 4;\n  d = 1 0 0;\n  writeln ray_hits_object o d placed_ball;\n"
+     "  writeln o ' ' d;\n",
+     0, "true\n-2.0000 0.0000 4.0000 -1.0000 0.0000 0.0000\n"},
+    {"a ray meets a moved sphere where it was moved",
+     "  facets = 0;\n  o = 0 -5 4;\n  writeln ray_hits_object o d placed_ball;\n"
+     "  writeln o ' ' d;\n",
+     0, "true\n0.0000 -1.0000 4.0000 0.0000 -1.0000 0.0000\n"},
+    {"unit spheres 1.5 apart hit between them",
+     "  facets = 16;\n  writeln object_hits_object unit_ball near_ball p n;\n"
+     "  writeln p ' ' n;\n",
+     // On the plane halfway between them, with a unit normal.
+     0, "true\n0.7500 0.3522 -0.5556 0.7518 -0.3530 0.5569\n"},
+    {"unit spheres 3 apart do not hit and leave the references",
+     "  facets = 16;\n  writeln object_hits_object unit_ball far_ball p n;\n"
+     "  writeln p ' ' n;\n",
+     0, "false\n9.0000 9.0000 9.0000 9.0000 9.0000 9.0000\n"},
+    {"a sphere inside another does not hit",
+     "  facets = 16;\n  writeln object_hits_object small_ball big_ball p n;\n", 0, "false\n"},
+    {"the point of a sphere nearest to a point",
+     "  facets = 16;\n  writeln closest_to_point (5 0 0) unit_ball;\n", 0,
+     "1.0000 0.0000 -0.0000\n"},
+    {"a plane normal chooses by its direction and not its length",
+     "  facets = 16;\n  writeln closest_to_plane (0 0 -5) (0 0 1) unit_ball;\n"
+     "  writeln closest_to_plane (0 0 -5) (0 0 10) unit_ball;\n",
+     0, "0.0000 0.0000 -1.0000\n0.0000 0.0000 -1.0000\n"},
+    {"an empty object gives zero",
+     "  writeln closest_to_point (5 0 0) nothing;\n"
+     "  writeln closest_to_plane (5 0 0) (0 0 1) nothing;\n",
+     0, "0.0000 0.0000 0.0000\n0.0000 0.0000 0.0000\n"},
+};
+CASE_TABLE(Queries, QueryBuiltins, query_cases, check_run);
+
+// A shader that asks a query while its picture renders.
+TEST(Queries, AQueryFromAShaderStopsTheRun) {
+  const std::string text =
+      "do scene;\n" + objects +
+      "shader probe return vector c = 0 0 0; is c = closest_to_point (0 0 0) unit_ball; end;\n"
+      "picture scene with\n\twidth = 16;\n\theight = 12;\n\tsave_pictures = false;\n"
+      "\tshow_pictures = false;\n\trender_mode = shaded;\n\tfacets = 0;\n"
+      "\teye = 0 0 0;\n\tlookat = 0 1 0;\nis\n"
+      "\tprobe sphere at 0 5 0 radius 2;\nend;\n";
+  kepl_folder folder;
+  tsl_result r = folder.run(text, "");
+  EXPECT_EQ(run_output(r),
+            "Error - the query functions may not be called\n"
+            "        while a picture renders.\n");
+  EXPECT_EQ(r.status, 255);
+}
+}  // namespace
