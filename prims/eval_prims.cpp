@@ -18,6 +18,7 @@
 #include "scene/coords.h"
 #include "scene/lighting.h"
 #include "scene/optics.h"
+#include "display/image_files.h"
 #include "lang/run/params.h"
 #include "prims/anim.h"
 #include "prims/object_units.h"
@@ -34,6 +35,8 @@
 #include "scene/viewing.h"
 
 #include <vector>
+
+bool picture_to_image_active;
 
 namespace {
 // The coordinate systems that project and get_mouse take.
@@ -202,6 +205,19 @@ void refract_function(int g) {
   vec3 w = get_local_vector(2);
   store_result(g, make_vector_value(refract_colour(get_local_scalar(1), w)));
 }
+// Picture to image: a synthetic picture call whose callee stands for the
+// picture value in local 1.
+ast_node *image_callee;
+ast_node *image_call;
+
+void picture_to_image_function(int g) {
+  bool was_active = picture_to_image_active;
+  picture_to_image_active = true;
+  exec_picture_stmt(image_call);
+  picture_to_image_active = was_active;
+  store_result(g, make_integer_value(grab_picture_image()));
+}
+
 // The query objects: throw-away declarations holding the object values
 // that a query asks about, run through a synthetic object call whose
 // callee stands for the value in a local of the query built-in.
@@ -318,6 +334,13 @@ void init_eval_prims() {
   call_callee(query_call) = query_callee;
   call_ref(query_call) = query_ref;
   query_segments.clear();
+  image_callee = new_ast_node(node_kind::picture_decl);
+  unit_data(image_callee) = new_decl_data(node_kind::picture_decl);
+  image_call = new_ast_node(node_kind::picture_stmt);
+  call_callee(image_call) = image_callee;
+  call_ref(image_call) = new_ast_node(node_kind::identifier);
+  ident_offset(call_ref(image_call)) = 1;
+  picture_to_image_active = false;
 }
 
 void register_prim_functions() {
@@ -353,6 +376,7 @@ void register_prim_functions() {
       {light_intensity_index, light_intensity_function},
       {reflect_index, reflect_function},
       {refract_index, refract_function},
+      {picture_to_image_index, picture_to_image_function},
       {object_hits_object_index, object_hits_object_function},
       {ray_hits_object_index, ray_hits_object_function},
       {closest_to_point_index, closest_to_point_function},
