@@ -2,6 +2,8 @@
 #include "prims/shading.h"
 
 #include "base/error_stops.h"
+#include "lang/core/prim_binding.h"
+#include "lang/core/stacks.h"
 #include "lang/run/eval_exps.h"
 #include "raytrace/ray_tracer.h"
 #include "raytrace/walk_voxels.h"
@@ -225,17 +227,30 @@ vec3 default_shading(vec3 colour, const ray_hit &hit) {
   return fogged(result, vec3_length(vec3_subtract(eye, p)));
 }
 
+namespace {
+// The ambient colour as the shading and the program's shaders read it:
+// the render state's copy and the built-in variable. Set directly, not
+// as a store by the program, so nothing else follows the change.
+void set_ambient_color(vec3 c) {
+  ambient_color = c;
+  set_slot_value(prim_offset(ambient_color_index), make_vector_value(c));
+}
+}  // namespace
+
+// Inside a shadow ray no ambient light counts: a shader that the ray
+// meets and that adds ambient_color does not pass it on as light of the
+// lamp, and the built-in shading already passes nothing.
 vec3 shadow_light_colour(int light, vec3 p) {
   vec3 c = light_arriving(light, p);
   float distance;
   vec3 l = light_direction(light, p, distance);
   vec3 ambient = ambient_color;
-  ambient_color = vec3_zero;
+  set_ambient_color(vec3_zero);
   push_shader_state();
   current_shading.ray_weight = c;
   current_shading.current_ray_kind = shadow_ray;
   vec3 result = secondary_ray_colour(ray{p, l}, distance);
   pop_shader_state();
-  ambient_color = ambient;
+  set_ambient_color(ambient);
   return result;
 }

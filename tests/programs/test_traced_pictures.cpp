@@ -316,3 +316,22 @@ TEST_F(TracedPictures, FacingMirrorsStopAtTheShaderStackBound) {
   }
 }
 }  // namespace
+
+namespace {
+// A wall facing the eye under a light from the lower right; a sphere
+// between them shades the centre of the wall. The sphere's shader adds
+// only ambient light, which a shadow ray does not carry.
+TEST_F(TracedPictures, AShadowFallsWhereTheLightPredictsAndCarriesNoAmbient) {
+  rgb_picture p = run(std::string(straight_view) + "\tshadows = true;\n",
+                      "\tdistant_light direction 1 -1 0;\n"
+                      "\tblock at -20 10 -20 edges 40 0 0  0 1 0  0 0 40 with color = 1 1 1; end;\n"
+                      "\tglow sphere at 3 7 0 radius 1;\n",
+                      160, 120,
+                      "shader glow return vector c = 0 0 0; is c = ambient_color; end;\n");
+  const double lit = 1 / std::sqrt(2.0) + 0.2;
+  for (int c = 0; c < 3; c++) {
+    EXPECT_NEAR(p.at(80, 60, c), packed_channel(0.2), 1) << c;  // the shadow's centre
+    EXPECT_NEAR(p.at(40, 60, c), packed_channel(lit), 1) << c;  // beside it
+  }
+}
+}  // namespace
