@@ -233,7 +233,8 @@ namespace {
 // as a store by the program, so nothing else follows the change.
 void set_ambient_color(vec3 c) {
   ambient_color = c;
-  set_slot_value(prim_offset(ambient_color_index), make_vector_value(c));
+  // The built-in variables live on the run-time stack of a running program.
+  if (run_stack_slots) set_slot_value(prim_offset(ambient_color_index), make_vector_value(c));
 }
 }  // namespace
 
