@@ -335,3 +335,18 @@ TEST_F(TracedPictures, AShadowFallsWhereTheLightPredictsAndCarriesNoAmbient) {
   }
 }
 }  // namespace
+
+namespace {
+// Index 1 goes straight on and only changes sides: the ray that enters
+// the sphere meets its far side from inside, and the shader says so.
+TEST_F(TracedPictures, RefractionByIndexOneCrossesIntoTheGlass) {
+  rgb_picture p = run(std::string(straight_view) + "\trefractions = true;\n",
+                      "\tclear sphere at 0 5 0 radius 1;\n", 160, 120,
+                      "shader clear return vector c = 0 0 0; is\n"
+                      "  if inside_glass then c = 1 0 0; else c = refract 1 (0.5 0.5 0.5); end;\n"
+                      "end;\n");
+  EXPECT_EQ(p.at(80, 60, 0), packed_channel(0.5));
+  EXPECT_EQ(p.at(80, 60, 1), 0);
+  EXPECT_EQ(p.at(80, 60, 2), 0);
+}
+}  // namespace
