@@ -97,3 +97,34 @@ TEST(Queries, AQueryFromAShaderStopsTheRun) {
   EXPECT_EQ(r.status, 255);
 }
 }  // namespace
+
+namespace {
+// A row of n spheres, placed and stretched inside another object: with 32
+// members the row is drawn flattened into its user, with 33 as a group of
+// its own. The queries answer the same either way.
+std::string row_queries(int n) {
+  std::string row = "row" + std::to_string(n);
+  return "do main;\nobject " + row +
+         " is\n  integer i;\n  scalar x;\n  for i = 1 .. " + std::to_string(n) +
+         " do x = 3 * (i - 1); sphere at x 0 0 radius 1; end;\nend;\n"
+         "object held is\n  " + row +
+         " with transform (0 0 4) (2 0 0) (0 1 0) (0 0 1); end;\nend;\n"
+         "object probe is\n  sphere at 6.5 0 4 radius 1;\nend;\n"
+         "procedure main is\n  vector o = 11 -5 4;\n  vector d = 0 1 0;\n  vector p, n;\n"
+         "  facets = 0;\n  writeln ray_hits_object o d held;\n  writeln o ' ' d;\n"
+         "  facets = 16;\n  writeln closest_to_point (12 -5 4) held;\n"
+         "  writeln object_hits_object held probe p n;\nend;\n";
+}
+
+TEST(Queries, ThirtyTwoAndThirtyThreeMembersAnswerAlike) {
+  // The stretched sphere at x = 12 has the normal (x - 12) / 4, y there.
+  const std::string expected =
+      "true\n11.0000 -0.8660 4.0000 -0.2773 -0.9608 0.0000\n12.0000 -1.0000 4.0000\ntrue\n";
+  for (int n : {32, 33}) {
+    kepl_folder folder;
+    tsl_result r = folder.run(row_queries(n), "");
+    EXPECT_EQ(run_output(r), expected) << n;
+    EXPECT_EQ(r.status, 0) << n;
+  }
+}
+}  // namespace
