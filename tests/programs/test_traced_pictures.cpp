@@ -350,3 +350,26 @@ TEST_F(TracedPictures, RefractionByIndexOneCrossesIntoTheGlass) {
   EXPECT_EQ(p.at(80, 60, 2), 0);
 }
 }  // namespace
+
+namespace {
+// A point light at (0, 6, 0) before a wall at y = 10: the wall point
+// (-4, 10, 0) is lit past a sphere beyond the light, on the line from it
+// through the light, and shadowed by one between.
+TEST_F(TracedPictures, APointLightIsShadowedOnlyByWhatLiesBeforeIt) {
+  const std::string scene =
+      "\tpoint_light brightness 10 with transform (0 6 0) (1 0 0) (0 1 0) (0 0 1); end;\n"
+      "\tblock at -20 10 -20 edges 40 0 0  0 1 0  0 0 40 with color = 1 1 1; end;\n";
+  const std::string settings = std::string(straight_view) + "\tshadows = true;\n";
+  rgb_picture open = run(settings, scene);
+  rgb_picture beyond = run(settings, scene + "\tsphere at 2 4 0 radius 0.5;\n");
+  rgb_picture between = run(settings, scene + "\tsphere at -2 8 0 radius 0.5;\n");
+  // The pixel that sees (-4, 10, 0).
+  double s = std::sqrt(160.0 * 160 + 120 * 120) * 0.5 / std::tan(30 * M_PI / 180);
+  int x = int(std::lround(80 - 0.4 * s));
+  EXPECT_GT(open.at(x, 60, 0), packed_channel(0.2) + 10);
+  for (int c = 0; c < 3; c++) {
+    EXPECT_EQ(beyond.at(x, 60, c), open.at(x, 60, c)) << c;
+    EXPECT_NEAR(between.at(x, 60, c), packed_channel(0.2), 1) << c;
+  }
+}
+}  // namespace
