@@ -205,12 +205,23 @@ void refract_function(int g) {
   vec3 w = get_local_vector(2);
   store_result(g, make_vector_value(refract_colour(get_local_scalar(1), w)));
 }
+// Queries and pictures rebuild the ray database, the previews and the
+// buffers that a rendering picture is walking: the built-in at global
+// offset g is refused while one renders.
+void require_no_renderer(int g) {
+  if (!renderer_active) return;
+  console_printf("Error - %s may not be called\n", prim_unit_name(g).c_str());
+  console_printf("        while a picture renders.\n");
+  fatal_exit();
+}
+
 // Picture to image: a synthetic picture call whose callee stands for the
 // picture value in local 1.
 ast_node *image_callee;
 ast_node *image_call;
 
 void picture_to_image_function(int g) {
+  require_no_renderer(g);
   bool was_active = picture_to_image_active;
   picture_to_image_active = true;
   exec_picture_stmt(image_call);
@@ -226,14 +237,6 @@ ast_node *query_call;
 ast_node *query_ref;
 std::vector<world_segment> query_segments;
 
-// A query rebuilds the ray database and the previews that a rendering
-// picture is walking: refused while one renders.
-void require_no_renderer() {
-  if (!renderer_active) return;
-  console_printf("Error - the query functions may not be called\n");
-  console_printf("        while a picture renders.\n");
-  fatal_exit();
-}
 
 object_decl *begin_query_object() {
   enter_picture_id(1);
@@ -264,7 +267,6 @@ void end_query_object(object_decl *decl) {
 // A query object of the object values in the locals, with its previews
 // and, for rays, its ray database.
 void make_query_object(std::initializer_list<int> locals, bool rays) {
-  require_no_renderer();
   set_grid_resolution(facets);
   object_decl *decl = begin_query_object();
   for (int k : locals) add_query_value(k);
@@ -288,6 +290,7 @@ bool edges_cross(int a, int b, vec3 &point, vec3 &normal) {
 }
 
 void object_hits_object_function(int g) {
+  require_no_renderer(g);
   vec3 point, normal;
   bool hit = edges_cross(1, 2, point, normal) || edges_cross(2, 1, point, normal);
   if (hit) {
@@ -298,6 +301,7 @@ void object_hits_object_function(int g) {
 }
 
 void ray_hits_object_function(int g) {
+  require_no_renderer(g);
   ray r{reference_vector(1), reference_vector(2)};
   make_query_object({3}, true);
   ray_hit hit;
@@ -313,12 +317,14 @@ void ray_hits_object_function(int g) {
 }
 
 void closest_to_point_function(int g) {
+  require_no_renderer(g);
   vec3 p = get_local_vector(1);
   make_query_object({2}, false);
   store_result(g, make_vector_value(closest_to_point(scene_view_object_inst, p)));
 }
 
 void closest_to_plane_function(int g) {
+  require_no_renderer(g);
   vec3 p = get_local_vector(1), n = get_local_vector(2);
   make_query_object({3}, false);
   store_result(g, make_vector_value(closest_to_plane(scene_view_object_inst, p, n)));

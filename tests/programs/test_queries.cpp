@@ -80,21 +80,37 @@ const run_case query_cases[] = {
 };
 CASE_TABLE(Queries, QueryBuiltins, query_cases, check_run);
 
-// A shader that asks a query while its picture renders.
-TEST(Queries, AQueryFromAShaderStopsTheRun) {
-  const std::string text =
-      "do scene;\n" + objects +
-      "shader probe return vector c = 0 0 0; is c = closest_to_point (0 0 0) unit_ball; end;\n"
-      "picture scene with\n\twidth = 16;\n\theight = 12;\n\tsave_pictures = false;\n"
-      "\tshow_pictures = false;\n\trender_mode = shaded;\n\tfacets = 0;\n"
-      "\teye = 0 0 0;\n\tlookat = 0 1 0;\nis\n"
-      "\tprobe sphere at 0 5 0 radius 2;\nend;\n";
-  kepl_folder folder;
-  tsl_result r = folder.run(text, "");
-  EXPECT_EQ(run_output(r),
-            "Error - the query functions may not be called\n"
-            "        while a picture renders.\n");
-  EXPECT_EQ(r.status, 255);
+// A shader that asks a query, or renders a picture into an image, while
+// its own picture renders.
+struct shader_call_case {
+  const char *call;
+  const char *output;
+};
+
+TEST(Queries, AQueryOrAPictureFromAShaderStopsTheRun) {
+  const shader_call_case cases[] = {
+      {"closest_to_point (0 0 0) unit_ball",
+       "Error - closest_to_point may not be called\n        while a picture renders.\n"},
+      {"closest_to_plane (0 0 0) (0 0 1) unit_ball",
+       "Error - closest_to_plane may not be called\n        while a picture renders.\n"},
+      {"get_image (picture_to_image card) at 0 0",
+       "Error - picture_to_image may not be called\n        while a picture renders.\n"},
+  };
+  for (const shader_call_case &c : cases) {
+    const std::string settings =
+        "\twidth = 16;\n\theight = 12;\n\tsave_pictures = false;\n"
+        "\tshow_pictures = false;\n\trender_mode = shaded;\n\tfacets = 0;\n"
+        "\teye = 0 0 0;\n\tlookat = 0 1 0;\nis\n";
+    const std::string text = "do scene;\n" + objects + "picture card with\n" + settings +
+                             "\tsphere at 0 5 0 radius 2;\nend;\n"
+                             "shader probe return vector c = 0 0 0; is c = " +
+                             c.call + "; end;\npicture scene with\n" + settings +
+                             "\tprobe sphere at 0 5 0 radius 2;\nend;\n";
+    kepl_folder folder;
+    tsl_result r = folder.run(text, "");
+    EXPECT_EQ(run_output(r), c.output) << c.call;
+    EXPECT_EQ(r.status, 255) << c.call;
+  }
 }
 }  // namespace
 
