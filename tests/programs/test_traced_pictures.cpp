@@ -373,3 +373,30 @@ TEST_F(TracedPictures, APointLightIsShadowedOnlyByWhatLiesBeforeIt) {
   }
 }
 }  // namespace
+
+namespace {
+// Between two mirrors of weight 0.4 a ray goes on while the product of
+// the weights along it, dotted with itself, exceeds min_ray_weight.
+TEST_F(TracedPictures, TheLeastRayWeightEndsTheReflections) {
+  struct weight_case {
+    const char *min_ray_weight;
+    double factor;  // of the white background at the centre
+  };
+  // 0.48 > 0.25 and 0.0768 < 0.25: one reflection; 0.0768 > 0.05 and
+  // 0.0123 < 0.05: two.
+  const weight_case cases[] = {{"0.25", 0.4 * 0.4}, {"0.05", 0.4 * 0.4 * 0.4}};
+  for (const weight_case &c : cases) {
+    rgb_picture p = run(std::string(straight_view) +
+                            "\tbackground = 1 1 1;\n\treflections = true;\n"
+                            "\tmax_reflections = 10;\n\tmin_ray_weight = " +
+                            c.min_ray_weight + ";\n",
+                        "\tmirror weight (0.4 0.4 0.4)\n"
+                        "\t  block at -100 5 -100 edges 200 0 0  0 1 0  0 0 200;\n"
+                        "\tmirror weight (0.4 0.4 0.4)\n"
+                        "\t  block at -100 -6 -100 edges 200 0 0  0 1 0  0 0 200;\n",
+                        16, 12, ray_shaders);
+    for (int channel = 0; channel < 3; channel++)
+      EXPECT_NEAR(p.at(8, 6, channel), packed_channel(c.factor), 1) << c.min_ray_weight;
+  }
+}
+}  // namespace
