@@ -18,6 +18,25 @@
 #include "scene/coords.h"
 #include "scene/lighting.h"
 #include "scene/optics.h"
+#include "display/image_files.h"
+#include "lang/run/params.h"
+#include "prims/anim.h"
+#include "prims/object_units.h"
+#include "prims/trans_prims.h"
+#include "raytrace/collision.h"
+#include "raytrace/make_voxels.h"
+#include "raytrace/walk_voxels.h"
+#include "scene/geometry.h"
+#include "scene/grid_prims.h"
+#include "scene/preview.h"
+#include "scene/ray_objects.h"
+#include "scene/stacks.h"
+#include "scene/state_vars.h"
+#include "scene/viewing.h"
+
+#include <vector>
+
+bool picture_to_image_active;
 
 namespace {
 // The coordinate systems that project and get_mouse take.
@@ -176,15 +195,159 @@ void light_intensity_function(int g) {
   store_result(g, make_vector_value(c));
 }
 
-// Secondary rays need the ray tracer's walks, which tsl does not have
-// yet.
-void secondary_ray_function(int g) {
+// Secondary rays from the shaded point.
+void reflect_function(int g) {
   require_renderer();
-  prim_not_available(g);
+  store_result(g, make_vector_value(reflect_colour(get_local_vector(1))));
+}
+void refract_function(int g) {
+  require_renderer();
+  vec3 w = get_local_vector(2);
+  store_result(g, make_vector_value(refract_colour(get_local_scalar(1), w)));
+}
+// Queries and pictures rebuild the ray database, the previews and the
+// buffers that a rendering picture is walking: the built-in at global
+// offset g is refused while one renders.
+void require_no_renderer(int g) {
+  if (!renderer_active) return;
+  console_printf("Error - %s may not be called\n", prim_unit_name(g).c_str());
+  console_printf("        while a picture renders.\n");
+  fatal_exit();
+}
+
+// Picture to image: a synthetic picture call whose callee stands for the
+// picture value in local 1.
+ast_node *image_callee;
+ast_node *image_call;
+
+void picture_to_image_function(int g) {
+  require_no_renderer(g);
+  bool was_active = picture_to_image_active;
+  picture_to_image_active = true;
+  exec_picture_stmt(image_call);
+  picture_to_image_active = was_active;
+  store_result(g, make_integer_value(grab_picture_image()));
+}
+
+// The query objects: throw-away declarations holding the object values
+// that a query asks about, run through a synthetic object call whose
+// callee stands for the value in a local of the query built-in.
+ast_node *query_callee;
+ast_node *query_call;
+ast_node *query_ref;
+std::vector<world_segment> query_segments;
+
+
+object_decl *begin_query_object() {
+  enter_picture_id(1);
+  push_object(nullptr);
+  current_trans_kind = trans_object;
+  push_trans(object_trans_stack);
+  set_top_trans(object_trans_stack, identity_trans);
+  publish_trans_vars();
+  return begin_object_def("object");
+}
+
+// Runs the object value in local k into the query object.
+void add_query_value(int k) {
+  ident_offset(query_ref) = k;
+  exec_object_stmt(query_call);
+}
+
+void end_query_object(object_decl *decl) {
+  end_object_def();
+  pop_trans(object_trans_stack);
+  publish_trans_vars();
+  add_object_instance(decl, decl->frame);
+  pop_object();
+  mark_reachable_objects();
+  clear_inst_cache();
+}
+
+// A query object of the object values in the locals, with its previews
+// and, for rays, its ray database.
+void make_query_object(std::initializer_list<int> locals, bool rays) {
+  set_grid_resolution(facets);
+  object_decl *decl = begin_query_object();
+  for (int k : locals) add_query_value(k);
+  end_query_object(decl);
+  if (rays) precalc_picture();
+  build_previews();
+  if (rays) make_voxels(ray_object_decls.head, centre_eye_trans);
+  free_unreachable_objects();
+}
+
+vec3 reference_vector(int k) { return get_slot_vector(get_local_index(k)); }
+void set_reference_vector(int k, vec3 v) { set_slot_value(get_local_index(k), make_vector_value(v)); }
+
+// The edges of object value a that cross object value b.
+bool edges_cross(int a, int b, vec3 &point, vec3 &normal) {
+  make_query_object({a}, false);
+  query_segments.clear();
+  collect_world_segments(scene_view_object_inst, query_segments);
+  make_query_object({b}, true);
+  return first_segment_hit(query_segments, point, normal);
+}
+
+void object_hits_object_function(int g) {
+  require_no_renderer(g);
+  vec3 point, normal;
+  bool hit = edges_cross(1, 2, point, normal) || edges_cross(2, 1, point, normal);
+  if (hit) {
+    set_reference_vector(3, point);
+    set_reference_vector(4, normal);
+  }
+  store_result(g, make_boolean_value(hit));
+}
+
+void ray_hits_object_function(int g) {
+  require_no_renderer(g);
+  ray r{reference_vector(1), reference_vector(2)};
+  make_query_object({3}, true);
+  ray_hit hit;
+  clear_ray_hit(hit);
+  float t = ray_first_hit(hit, r);
+  bool found = t < infinity && hit.inst;
+  if (found) {
+    ray_hit_point_and_normal(r, hit, t);
+    set_reference_vector(1, r.origin);
+    set_reference_vector(2, r.direction);
+  }
+  store_result(g, make_boolean_value(found));
+}
+
+void closest_to_point_function(int g) {
+  require_no_renderer(g);
+  vec3 p = get_local_vector(1);
+  make_query_object({2}, false);
+  store_result(g, make_vector_value(closest_to_point(scene_view_object_inst, p)));
+}
+
+void closest_to_plane_function(int g) {
+  require_no_renderer(g);
+  vec3 p = get_local_vector(1), n = get_local_vector(2);
+  make_query_object({3}, false);
+  store_result(g, make_vector_value(closest_to_plane(scene_view_object_inst, p, n)));
 }
 }  // namespace
 
-void init_eval_prims() { renderer_active = false; }
+void init_eval_prims() {
+  renderer_active = false;
+  query_callee = new_ast_node(node_kind::object_decl);
+  unit_data(query_callee) = new_decl_data(node_kind::object_decl);
+  query_ref = new_ast_node(node_kind::identifier);
+  query_call = new_ast_node(node_kind::object_stmt);
+  call_callee(query_call) = query_callee;
+  call_ref(query_call) = query_ref;
+  query_segments.clear();
+  image_callee = new_ast_node(node_kind::picture_decl);
+  unit_data(image_callee) = new_decl_data(node_kind::picture_decl);
+  image_call = new_ast_node(node_kind::picture_stmt);
+  call_callee(image_call) = image_callee;
+  call_ref(image_call) = new_ast_node(node_kind::identifier);
+  ident_offset(call_ref(image_call)) = 1;
+  picture_to_image_active = false;
+}
 
 void register_prim_functions() {
   struct entry {
@@ -217,8 +380,13 @@ void register_prim_functions() {
       {light_number_index, light_number_function},
       {light_direction_index, light_direction_function},
       {light_intensity_index, light_intensity_function},
-      {reflect_index, secondary_ray_function},
-      {refract_index, secondary_ray_function},
+      {reflect_index, reflect_function},
+      {refract_index, refract_function},
+      {picture_to_image_index, picture_to_image_function},
+      {object_hits_object_index, object_hits_object_function},
+      {ray_hits_object_index, ray_hits_object_function},
+      {closest_to_point_index, closest_to_point_function},
+      {closest_to_plane_index, closest_to_plane_function},
   };
   for (const entry &e : entries) register_prim_handler(e.index, e.handler);
 }

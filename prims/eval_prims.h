@@ -6,6 +6,10 @@
 // tag, in the local after them (its return variable).
 #pragma once
 
+// Set while a picture runs to be copied into an image: the picture keeps
+// its colour buffer.
+extern bool picture_to_image_active;
+
 // Run-start reset.
 void init_eval_prims();
 

@@ -19,6 +19,7 @@
 #include "lang/run/eval_exps.h"
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
+#include "prims/eval_prims.h"
 #include "prims/prim_variables.h"
 #include "raytrace/make_voxels.h"
 #include "raytrace/ray_tracer.h"
@@ -175,7 +176,7 @@ void save_picture(ast_node *picture) {
 void begin_picture(ast_node *picture) {
   decl_data *data = unit_data(picture);
   display_set_no_screen(!show_pictures);
-  display_set_no_buffer(!(save_pictures || antialiasing || stereo != 0));
+  display_set_no_buffer(!(save_pictures || antialiasing || stereo != 0 || picture_to_image_active));
   if (data->window_id) {
     display_select(data->window_id);
   } else {

@@ -2,6 +2,8 @@
 #include "prims/shading.h"
 
 #include "base/error_stops.h"
+#include "lang/core/prim_binding.h"
+#include "lang/core/stacks.h"
 #include "lang/run/eval_exps.h"
 #include "raytrace/ray_tracer.h"
 #include "raytrace/walk_voxels.h"
@@ -133,12 +135,77 @@ vec3 run_shader(ast_node *shader, const ray_hit &hit) {
   return fogged(colour, get_sample_distance());
 }
 
-bool shadows_on() {
-  bool on = object_attributes_stack &&
-            top_attributes(object_attributes_stack).shadows;
+namespace {
+// The picture's flag, and the instance's attribute where it defines one.
+bool flag_on(unsigned char attributes::*flag, int kind) {
+  bool on = object_attributes_stack && top_attributes(object_attributes_stack).*flag;
   const attributes &a = current_shading.current_attributes;
-  if (a.defined[shadow_attributes]) on = on && a.shadows;
+  if (a.defined[kind]) on = on && a.*flag;
   return on;
+}
+
+// Starts a secondary ray of weight w: the outermost shader's rays start
+// at full weight. Whether the ray is worth casting.
+bool begin_weighted_ray(vec3 w, bool on, int depth, int max_depth) {
+  if (shader_stack_top == 1) current_shading.ray_weight = vec3_one;
+  push_shader_state();
+  current_shading.ray_weight = vec3_multiply(current_shading.ray_weight, w);
+  vec3 weight = current_shading.ray_weight;
+  return on && depth < max_depth && vec3_dot(weight, weight) > min_ray_weight;
+}
+
+vec3 end_weighted_ray(vec3 colour, vec3 w) {
+  colour = vec3_multiply(colour, w);
+  pop_shader_state();
+  return colour;
+}
+
+ray sample_ray() {
+  return ray{get_sample_location(world_coords), get_sample_direction(world_coords)};
+}
+}  // namespace
+
+bool shadows_on() { return flag_on(&attributes::shadows, shadow_attributes); }
+
+vec3 reflect_colour(vec3 w) {
+  if (current_shading.current_ray_kind == shadow_ray) return vec3_zero;
+  vec3 colour = background;
+  if (begin_weighted_ray(w, flag_on(&attributes::reflections, reflection_attributes),
+                         current_shading.reflection_depth, max_reflections)) {
+    ray r = reflect_vector(sample_ray(), get_sample_normal(world_coords));
+    current_shading.reflection_depth++;
+    colour = secondary_ray_colour(r, current_shading.ray_length_limit);
+    current_shading.reflection_depth--;
+  }
+  return end_weighted_ray(colour, w);
+}
+
+vec3 refract_colour(double k, vec3 w) {
+  vec3 colour = background;
+  if (begin_weighted_ray(w, flag_on(&attributes::refractions, refraction_attributes),
+                         current_shading.refraction_depth, max_refractions)) {
+    ray r = sample_ray();
+    current_shading.refraction_depth++;
+    switch (current_shading.current_ray_kind) {
+      case shader_ray:
+        if (k != 1) {
+          float length = vec3_length(r.direction);
+          r = refract_vector(r, get_sample_normal(world_coords), k);
+          r.direction = vec3_scale(vec3_normalize(r.direction), length);
+        } else {
+          inside_glass_flag = !inside_glass_flag;
+        }
+        break;
+      case shadow_ray:
+        current_shading.ray_length_limit -= current_shading.last_ray_length;
+        inside_glass_flag = !inside_glass_flag;
+        break;
+      default: CASE_NOT_HANDLED();
+    }
+    colour = secondary_ray_colour(r, current_shading.ray_length_limit);
+    current_shading.refraction_depth--;
+  }
+  return end_weighted_ray(colour, w);
 }
 
 vec3 default_shading(vec3 colour, const ray_hit &hit) {
@@ -160,17 +227,31 @@ vec3 default_shading(vec3 colour, const ray_hit &hit) {
   return fogged(result, vec3_length(vec3_subtract(eye, p)));
 }
 
+namespace {
+// The ambient colour as the shading and the program's shaders read it:
+// the render state's copy and the built-in variable. Set directly, not
+// as a store by the program, so nothing else follows the change.
+void set_ambient_color(vec3 c) {
+  ambient_color = c;
+  // The built-in variables live on the run-time stack of a running program.
+  if (run_stack_slots) set_slot_value(prim_offset(ambient_color_index), make_vector_value(c));
+}
+}  // namespace
+
+// Inside a shadow ray no ambient light counts: a shader that the ray
+// meets and that adds ambient_color does not pass it on as light of the
+// lamp, and the built-in shading already passes nothing.
 vec3 shadow_light_colour(int light, vec3 p) {
   vec3 c = light_arriving(light, p);
   float distance;
   vec3 l = light_direction(light, p, distance);
   vec3 ambient = ambient_color;
-  ambient_color = vec3_zero;
+  set_ambient_color(vec3_zero);
   push_shader_state();
   current_shading.ray_weight = c;
   current_shading.current_ray_kind = shadow_ray;
   vec3 result = secondary_ray_colour(ray{p, l}, distance);
   pop_shader_state();
-  ambient_color = ambient;
+  set_ambient_color(ambient);
   return result;
 }

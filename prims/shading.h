@@ -60,5 +60,11 @@ vec3 run_shader(ast_node *shader, const ray_hit &hit);
 vec3 default_shading(vec3 colour, const ray_hit &hit);
 // The light of light i reaching p, through a shadow ray.
 vec3 shadow_light_colour(int light, vec3 p);
+// The colour a reflected ray brings, times weight w: the background
+// when no ray is cast, zero inside a shadow ray.
+vec3 reflect_colour(vec3 w);
+// The colour a ray refracted by index k brings, times weight w; inside a
+// shadow ray it goes straight on, through the rest of the light's way.
+vec3 refract_colour(double k, vec3 w);
 // Whether shadows are on for the instance being shaded.
 bool shadows_on();

@@ -190,7 +190,6 @@ const program_case function_calls_cases[] = {
 };
 CASE_TABLE(Expressions, FunctionCalls, function_calls_cases, check_case);
 
-const std::string not_available = "        in this version of tsl.\n";
 const program_case run_time_errors_cases[] = {
     {"div by zero",
      main_program("  integer zero = 0;\n", "  writeln 1 div zero;\n"), 255,
@@ -229,10 +228,10 @@ const program_case run_time_errors_cases[] = {
      "Error - shading functions may not be called\n"
      "        except in shaders which may be invoked\n"
      "        only by the renderer.\n"},
-    {"a built-in function whose module is missing",
-     main_program("  vector p = closest_to_point 0 0 0 thing;\n", "",
+    {"a built-in function of the last module to be built answers",
+     main_program("  vector p = closest_to_point 5 0 0 thing;\n", "  writeln p;\n",
                   "object thing is sphere; end;\n"),
-     255, "Error - the built-in closest_to_point can not run\n" + not_available},
+     0, "1.0000 0.0000 -0.0000\n"},
 };
 CASE_TABLE(Expressions, RunTimeErrors, run_time_errors_cases, check_case);
 

@@ -51,6 +51,35 @@ TEST_F(Images, TextureIsLoadedReadAndFreed) {
   EXPECT_EQ(r.status, 0);
 }
 
+// A picture rendered into an image: red on its left half and its upper
+// quarter, the background elsewhere.
+TEST_F(Images, APictureTurnedIntoAnImageReadsBackItsColours) {
+  scratch.write(
+      "p.kepl",
+      "do main;\n"
+      "shader paint colour vector k = 1 1 1; return vector c = 0 0 0; is c = k; end;\n"
+      "picture card with\n"
+      "  width = 40; height = 30; save_pictures = false; show_pictures = false;\n"
+      "  background = 0.2 0.4 0.6; render_mode = shaded; facets = 0;\n"
+      "  eye = 0 0 0; lookat = 0 1 0; field_of_view = 60;\nis\n"
+      "  paint colour (1 0 0) block at -100 10 -100 edges 100 0 0  0 1 0  0 0 200;\n"
+      "  paint colour (0 1 0) block at 0 10 1.5 edges 100 0 0  0 1 0  0 0 100;\n"
+      "end;\n"
+      "procedure main is\n"
+      "  integer image = picture_to_image card;\n"
+      "  writeln image;\n"
+      "  writeln (get_image image at 0.25 0.5);\n"
+      "  writeln (get_image image at 0.75 0.25);\n"
+      "  writeln (get_image image at 0.75 0.9);\n"
+      "end;\n");
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  tsl_result r = run_program({"p.kepl"}, options);
+  EXPECT_EQ(run_output(r),
+            "1\n1.0000 0.0000 0.0000\n0.2000 0.4000 0.6000\n0.0000 1.0000 0.0000\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST_F(Images, RawFormatGivesAnEmptyImageThatReadsBlack) {
   tsl_result r = run(
       "  integer i;\n"

@@ -54,6 +54,12 @@ const run_case shaded_point_cases[] = {
      program("  vector v = light_direction 1;\n"), 255, outside_renderer},
     {"reflect outside a renderer", program("  vector v = reflect 1 1 1;\n"), 255,
      outside_renderer},
+    {"reflect from a procedure",
+     "do main;\nprocedure bounce is\n  vector v = reflect 1 1 1;\nend;\n"
+     "procedure main is\n  bounce;\nend;\n",
+     255, outside_renderer},
+    {"refract outside a renderer", program("  vector v = refract 1.5 (1 1 1);\n"), 255,
+     outside_renderer},
 };
 CASE_TABLE(ShadedPoint, Builtins, shaded_point_cases, check_run);
 

@@ -52,9 +52,9 @@ class TracedPictures : public ::testing::Test {
 
   // A picture named "scene" of the settings and body given.
   rgb_picture run(const std::string &settings, const std::string &body, int w = 160,
-                  int h = 120) {
+                  int h = 120, const std::string &units = "") {
     return run_program_text(
-        "do scene;\npicture scene with\n\twidth = " + std::to_string(w) + ";\n\theight = " +
+        "do scene;\n" + units + "picture scene with\n\twidth = " + std::to_string(w) + ";\n\theight = " +
             std::to_string(h) +
             ";\n\tsave_pictures = true;\n\tshow_pictures = false;\n"
             "\tbackground = 0.1 0.2 0.3;\n\trender_mode = shaded;\n" +
@@ -213,5 +213,190 @@ TEST_F(TracedPictures, StereoLeftImageLiesRightOfTheRightImageWhenTraced) {
 
 TEST_F(TracedPictures, StereoLeftImageLiesRightOfTheRightImageThroughTheZBuffer) {
   check_stereo(run(stereo_settings + "\tfacets = 32;\n", stereo_body));
+}
+
+// Secondary rays from shaders.
+const std::string ray_shaders =
+    "shader mirror weight vector w = 1 1 1; return vector c = 0 0 0; is c = reflect w; end;\n"
+    "shader glass return vector c = 0 0 0; is c = refract 1.5 (1 1 1); end;\n"
+    "shader paint colour vector k = 1 1 1; return vector c = 0 0 0; is c = k; end;\n";
+
+int packed_channel(double v) { return int(255 * std::fmin(1.0, std::fmax(0.0, v))); }
+
+TEST_F(TracedPictures, AMirrorWithoutReflectionsGivesTheBackgroundTimesItsWeight) {
+  const double weight[3] = {0.5, 0.25, 1};
+  for (int max : {0, 2}) {
+    rgb_picture p = run(std::string(straight_view) + "\treflections = true;\n\tmax_reflections = " +
+                            std::to_string(max) + ";\n",
+                        "\tdistant_light direction 0 -1 0;\n"
+                        "\tmirror weight (0.5 0.25 1) sphere at 0 5 0 radius 1;\n",
+                        160, 120, ray_shaders);
+    // Reflected back past the eye, the ray meets nothing either way.
+    for (int c = 0; c < 3; c++)
+      EXPECT_NEAR(p.at(80, 60, c), packed_channel(weight[c] * (bg[c] + 0.5) / 255), 1)
+          << max << " " << c;
+  }
+}
+
+TEST_F(TracedPictures, AMirrorShowsTheObjectItFaces) {
+  // A mirror plane ahead, tilted by 45 degrees, shows a painted sphere to
+  // its side at the centre of the picture.
+  rgb_picture p = run(std::string(straight_view) + "\treflections = true;\n",
+                      "\tmirror weight (0.5 0.5 0.5)\n"
+                      "\t  block at -3 2 -3 edges 6 6 0  0 0 6  0.01 -0.01 0;\n"
+                      "\tpaint colour (0.8 0.4 0.2) sphere at 5 5 0 radius 1;\n",
+                      160, 120, ray_shaders);
+  const double k[3] = {0.8, 0.4, 0.2};
+  for (int c = 0; c < 3; c++) EXPECT_NEAR(p.at(80, 60, c), packed_channel(0.5 * k[c]), 1) << c;
+}
+
+TEST_F(TracedPictures, AGlassSphereBendsTheViewWithoutAnEdgeRing) {
+  // Behind the sphere, the left half of the wall is red and the right
+  // half green; a ball lens turns the view beyond it round.
+  const std::string wall =
+      "\tpaint colour (1 0 0) block at -1000 20 -1000 edges 1000 0 0  0 1 0  0 0 2000;\n"
+      "\tpaint colour (0 1 0) block at 0 20 -1000 edges 1000 0 0  0 1 0  0 0 2000;\n";
+  rgb_picture p = run(std::string(straight_view) + "\trefractions = true;\n",
+                      wall + "\tglass sphere at 0 5 0 radius 1;\n", 160, 120, ray_shaders);
+  double diagonal = std::sqrt(160.0 * 160 + 120 * 120);
+  double radius = diagonal * 0.5 / std::tan(30 * M_PI / 180) / std::sqrt(24.0);
+  int inside = 0;
+  for (int y = 0; y < p.height; y++)
+    for (int x = 0; x < p.width; x++) {
+      double d = std::hypot(x - 80, 60 - y);
+      if (std::fabs(d - radius) <= 1.5 || std::abs(x - 80) <= 2) continue;
+      // Every pixel shows the wall: red or green, never the background.
+      bool red = p.at(x, y, 0) == 255 && p.at(x, y, 1) == 0;
+      bool green = p.at(x, y, 0) == 0 && p.at(x, y, 1) == 255;
+      ASSERT_TRUE(red || green) << x << ", " << y;
+      bool left = x < 80;
+      if (d < radius) {
+        inside++;
+        EXPECT_EQ(red, !left) << x << ", " << y;
+      } else {
+        EXPECT_EQ(red, left) << x << ", " << y;
+      }
+    }
+  EXPECT_GT(inside, 200);
+}
+
+// Two mirrors face each other across the eye: every ray goes to and fro
+// until the reflection depth runs out.
+std::string facing_mirrors(int max_reflections) {
+  return "do scene;\n" + ray_shaders +
+         "picture scene with\n\twidth = 4;\n\theight = 3;\n\tsave_pictures = false;\n"
+         "\tshow_pictures = false;\n\trender_mode = shaded;\n\tfacets = 0;\n"
+         "\teye = 0 0 0;\n\tlookat = 0 1 0;\n\tfield_of_view = 1;\n"
+         "\treflections = true;\n\tmin_ray_weight = 0;\n\tmax_reflections = " +
+         std::to_string(max_reflections) +
+         ";\nis\n"
+         "\tmirror block at -1000 5 -1000 edges 2000 0 0  0 1 0  0 0 2000;\n"
+         "\tmirror block at -1000 -6 -1000 edges 2000 0 0  0 1 0  0 0 2000;\n"
+         "end;\n";
+}
+
+TEST_F(TracedPictures, FacingMirrorsStopAtTheShaderStackBound) {
+  struct depth_case {
+    int max_reflections;
+    int status;
+    const char *output;
+  };
+  const depth_case cases[] = {
+      {300, 255, "Error - shader stack overflow\n"},
+      {200, 0, ""},
+  };
+  for (const depth_case &c : cases) {
+    scratch.write("p.kepl", facing_mirrors(c.max_reflections));
+    tsl_run_options options;
+    options.cwd = scratch.path();
+    options.timeout_seconds = 120;
+    tsl_result r = run_program({"p.kepl"}, options);
+    EXPECT_EQ(r.status, c.status) << c.max_reflections << r.output;
+    EXPECT_EQ(run_output(r), c.output) << c.max_reflections;
+  }
+}
+}  // namespace
+
+namespace {
+// A wall facing the eye under a light from the lower right; a sphere
+// between them shades the centre of the wall. The sphere's shader adds
+// only ambient light, which a shadow ray does not carry.
+TEST_F(TracedPictures, AShadowFallsWhereTheLightPredictsAndCarriesNoAmbient) {
+  rgb_picture p = run(std::string(straight_view) + "\tshadows = true;\n",
+                      "\tdistant_light direction 1 -1 0;\n"
+                      "\tblock at -20 10 -20 edges 40 0 0  0 1 0  0 0 40 with color = 1 1 1; end;\n"
+                      "\tglow sphere at 3 7 0 radius 1;\n",
+                      160, 120,
+                      "shader glow return vector c = 0 0 0; is c = ambient_color; end;\n");
+  const double lit = 1 / std::sqrt(2.0) + 0.2;
+  for (int c = 0; c < 3; c++) {
+    EXPECT_NEAR(p.at(80, 60, c), packed_channel(0.2), 1) << c;  // the shadow's centre
+    EXPECT_NEAR(p.at(40, 60, c), packed_channel(lit), 1) << c;  // beside it
+  }
+}
+}  // namespace
+
+namespace {
+// Index 1 goes straight on and only changes sides: the ray that enters
+// the sphere meets its far side from inside, and the shader says so.
+TEST_F(TracedPictures, RefractionByIndexOneCrossesIntoTheGlass) {
+  rgb_picture p = run(std::string(straight_view) + "\trefractions = true;\n",
+                      "\tclear sphere at 0 5 0 radius 1;\n", 160, 120,
+                      "shader clear return vector c = 0 0 0; is\n"
+                      "  if inside_glass then c = 1 0 0; else c = refract 1 (0.5 0.5 0.5); end;\n"
+                      "end;\n");
+  EXPECT_EQ(p.at(80, 60, 0), packed_channel(0.5));
+  EXPECT_EQ(p.at(80, 60, 1), 0);
+  EXPECT_EQ(p.at(80, 60, 2), 0);
+}
+}  // namespace
+
+namespace {
+// A point light at (0, 6, 0) before a wall at y = 10: the wall point
+// (-4, 10, 0) is lit past a sphere beyond the light, on the line from it
+// through the light, and shadowed by one between.
+TEST_F(TracedPictures, APointLightIsShadowedOnlyByWhatLiesBeforeIt) {
+  const std::string scene =
+      "\tpoint_light brightness 10 with transform (0 6 0) (1 0 0) (0 1 0) (0 0 1); end;\n"
+      "\tblock at -20 10 -20 edges 40 0 0  0 1 0  0 0 40 with color = 1 1 1; end;\n";
+  const std::string settings = std::string(straight_view) + "\tshadows = true;\n";
+  rgb_picture open = run(settings, scene);
+  rgb_picture beyond = run(settings, scene + "\tsphere at 2 4 0 radius 0.5;\n");
+  rgb_picture between = run(settings, scene + "\tsphere at -2 8 0 radius 0.5;\n");
+  // The pixel that sees (-4, 10, 0).
+  double s = std::sqrt(160.0 * 160 + 120 * 120) * 0.5 / std::tan(30 * M_PI / 180);
+  int x = int(std::lround(80 - 0.4 * s));
+  EXPECT_GT(open.at(x, 60, 0), packed_channel(0.2) + 10);
+  for (int c = 0; c < 3; c++) {
+    EXPECT_EQ(beyond.at(x, 60, c), open.at(x, 60, c)) << c;
+    EXPECT_NEAR(between.at(x, 60, c), packed_channel(0.2), 1) << c;
+  }
+}
+}  // namespace
+
+namespace {
+// Between two mirrors of weight 0.4 a ray goes on while the product of
+// the weights along it, dotted with itself, exceeds min_ray_weight.
+TEST_F(TracedPictures, TheLeastRayWeightEndsTheReflections) {
+  struct weight_case {
+    const char *min_ray_weight;
+    double factor;  // of the white background at the centre
+  };
+  // 0.48 > 0.25 and 0.0768 < 0.25: one reflection; 0.0768 > 0.05 and
+  // 0.0123 < 0.05: two.
+  const weight_case cases[] = {{"0.25", 0.4 * 0.4}, {"0.05", 0.4 * 0.4 * 0.4}};
+  for (const weight_case &c : cases) {
+    rgb_picture p = run(std::string(straight_view) +
+                            "\tbackground = 1 1 1;\n\treflections = true;\n"
+                            "\tmax_reflections = 10;\n\tmin_ray_weight = " +
+                            c.min_ray_weight + ";\n",
+                        "\tmirror weight (0.4 0.4 0.4)\n"
+                        "\t  block at -100 5 -100 edges 200 0 0  0 1 0  0 0 200;\n"
+                        "\tmirror weight (0.4 0.4 0.4)\n"
+                        "\t  block at -100 -6 -100 edges 200 0 0  0 1 0  0 0 200;\n",
+                        16, 12, ray_shaders);
+    for (int channel = 0; channel < 3; channel++)
+      EXPECT_NEAR(p.at(8, 6, channel), packed_channel(c.factor), 1) << c.min_ray_weight;
+  }
 }
 }  // namespace
