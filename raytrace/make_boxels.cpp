@@ -28,11 +28,21 @@ int columns, rows;
 
 bool unbounded(int kind) { return kind == infinite_planar || kind == infinite_non_planar; }
 
-// The distance from the eye (the camera origin) to the nearest corner of
-// the bounds: the order in which a boxel's objects are tested.
+// A distance from the eye (the camera origin) that no point of the bounds
+// is nearer than: the distance to the corners' centre less the farthest
+// corner's distance from that centre, at least 0. A boxel's objects are
+// tested in this order, and the test stops at the first that cannot be
+// nearer than the hit found.
 float bounds_depth(const bounds &b) {
   if (unbounded(b.bounding_kind)) return infinity;
-  return vec3_length(nearest_bounds_corner_to_origin(b));
+  int count = b.bounding_kind == planar ? 4 : 8;
+  vec3 centre = vec3_zero;
+  for (int i = 0; i < count; i++) centre = vec3_add(centre, b.corners[i]);
+  centre = vec3_scale(centre, 1.0 / count);
+  float radius = 0;
+  for (int i = 0; i < count; i++)
+    radius = std::max(radius, vec3_length(vec3_subtract(b.corners[i], centre)));
+  return std::max(0.0f, vec3_length(centre) - radius);
 }
 
 void add_to_boxel(int object, int column, int row) {
@@ -248,7 +258,11 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
       hit = scratch;
     }
   };
-  for (int e = first; e >= 0; e = entries[size_t(e)].next) test(entries[size_t(e)].object);
+  for (int e = first; e >= 0; e = entries[size_t(e)].next) {
+    int index = entries[size_t(e)].object;
+    if (!(objects[size_t(index)].depth < best)) break;
+    test(index);
+  }
   for (int index : always) test(index);
   if (best < infinity) axes_unxform_ray(r, boxel_view_axes);
   return best;
