@@ -127,17 +127,19 @@ done
 
 # Spheres nested in groups of ten, spread over the ground in x and y by
 # turns (a level of ten groups is ten times the width of its groups), for
-# a count of 10^k, seen from above with the whole field in view, at
-# 640 x 480 and at 8 x 6; the difference of the two is the trace time.
-# About half of the field is covered whatever the count, and every ray
-# meets one layer of spheres, so a time that grows with the logarithm of
-# the count is the walks' depth.
+# a count of 10^k, seen from above with the whole field in view. The
+# picture is drawn four times in a run, at 640 x 480 and at 8 x 6; a
+# quarter of the difference of the two is its trace time. Every ray meets
+# one layer of spheres, about half of whose field is covered whatever the
+# count; the fields of 10^k spheres with k odd are ten times longer than
+# wide and fill less of the picture, so the time is also given per pixel
+# that shows a sphere (counted in a saved raw image).
 nested() {
   local count=$1 width=$2 height=$3 file=$work/nested-$1-$2.kepl
   local levels=${#count}; levels=$((levels - 1))
   local sx=20 sy=2 k
   {
-    echo "do nested;"
+    echo "do nested, nested, nested, nested;"
     echo "object g1 scalar x, y; is integer i; for i = 0 .. 9 do sphere at (x + i * 2) y 0 radius 0.8; end; end;"
     for ((k = 2; k <= levels; k++)); do
       if ((k % 2 == 0)); then
@@ -162,15 +164,26 @@ nested_ms() {
   local full empty
   full=$(best_time "$(nested "$1" 640 480)")
   empty=$(best_time "$(nested "$1" 8 6)")
-  awk -v f="$full" -v e="$empty" 'BEGIN { t = (f - e) / 1000; if (t < 0) t = 0; printf "%.1f", t }'
+  awk -v f="$full" -v e="$empty" 'BEGIN { t = (f - e) / 4000; if (t < 0) t = 0; printf "%.1f", t }'
+}
+# The pixels of the 640 x 480 picture that are not its background.
+nested_covered() {
+  local file
+  file=$(nested "$1" 640 480)
+  sed -i 's/^do nested, nested, nested, nested;/do nested;/; s/save_pictures = false;/save_pictures = true; file_format = raw_format;/' "$file"
+  (cd "$work" && env -u DISPLAY "$tsl" "$file" >/dev/null 2>&1)
+  od -An -v -tu1 -w3 "$work/nest0000.raw" | awk '!($1 == 51 && $2 == 76 && $3 == 127) { n++ } END { print n + 0 }'
+  rm -f "$work/nest0000.raw"
 }
 echo
-printf "%-34s %10s %12s\n" "nested spheres, ray traced" "trace (ms)" "/ 1,000"
+printf "%-34s %10s %12s %12s %12s\n" "nested spheres, ray traced" "trace (ms)" "/ 1,000" "covered px" "us / px"
 base=""
 for count in 1000 10000 100000; do
   t=$(nested_ms "$count")
+  covered=$(nested_covered "$count")
   [ -z "$base" ] && base=$t
-  printf "%-34s %10s %12s\n" "$count spheres" "$t" "$(ratio "$t" "$base")"
+  printf "%-34s %10s %12s %12s %12s\n" "$count spheres" "$t" "$(ratio "$t" "$base")" "$covered" \
+    "$(awk -v t="$t" -v c="$covered" 'BEGIN { if (c > 0) printf "%.2f", t * 1000 / c; else print "-" }')"
 done
 
 # The shader's calls: one a visible floor pixel under pixel shading,
