@@ -15,6 +15,7 @@
 #include "prims/shading.h"
 #include "raytrace/intersect.h"
 #include "raytrace/face_voxels.h"
+#include "raytrace/make_boxels.h"
 #include "raytrace/make_voxels.h"
 #include "raytrace/ray_tracer.h"
 #include "raytrace/walk_voxels.h"
@@ -132,7 +133,7 @@ const run_reset run_resets[] = {
     {"eval_prims", init_eval_prims},
     {"intersect", reset_intersect},
     {"walk_voxels", init_walk_voxels},  // nearest-hit walks
-    {"make_boxels", nullptr},           // screen bins
+    {"make_boxels", reset_boxels},         // screen bins
     {"lighting", init_lighting},
     {"coords", reset_coords},           // eye and projection with the shaded point
     {"shading", init_shading},          // the shading state, with the optics

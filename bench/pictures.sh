@@ -3,9 +3,13 @@
 # of spheres over a floor, one point light) at 640 x 480, rendered by tsl
 # in wireframe, hidden line, and shaded with face, vertex and pixel
 # shading, under the built-in shading and with a KEPL checker shader on
-# the floor, side by side with two peers: Mesa's software OpenGL drawing
-# the same scene with Gouraud lighting (gl_spheres.c, one thread, under an
-# Xvfb this script starts and stops) and povray ray tracing it (+WT1).
+# the floor, and ray traced (facets 0) with the built-in shading, with the
+# checker shader and with shadows, side by side with two peers: Mesa's
+# software OpenGL drawing the same scene with Gouraud lighting
+# (gl_spheres.c, one thread, under an Xvfb this script starts and stops)
+# and povray ray tracing it (+WT1). Then a scene of 1,000, 10,000 and
+# 100,000 spheres nested in groups of ten is ray traced, whose trace
+# times should grow with the logarithm of the count.
 #
 #   bench/pictures.sh [path of tsl] [runs] [folder of the peers' inputs]
 #
@@ -15,6 +19,7 @@
 # Goals, printed as ratios (at most 1 meets the goal):
 #   vertex shading at facets 16 / the OpenGL frame at 16 slices, over 2;
 #   pixel shading with the KEPL shader / povray's trace time;
+#   each ray-traced picture / povray's trace time;
 #   Lua's function calls per second (bench/shader.lua) / the KEPL shader's
 #   calls per second under pixel shading, over 2.
 set -u
@@ -45,8 +50,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A variant of the scene: mode, shading, facets, "checker" or "plain",
-# "full" or "empty" (the picture's body removed). Never saved.
+# A variant of the scene: mode, shading, facets, "checker", "plain" or
+# "shadows" (plain with shadows on), "full" or "empty" (the picture's
+# body removed). Never saved.
 variant() {
   local file=$work/$1-$2-$3-$4-$5.kepl
   sed -e "s/render_mode = shaded;/render_mode = $1;/" \
@@ -54,6 +60,7 @@ variant() {
       -e "s/facets = 16;/facets = $3;/" \
       -e "s/save_pictures = true;/save_pictures = false;/" "$scene" > "$file"
   if [ "$4" = checker ]; then sed -i 's/^\tparallelogram /\tchecker size 2 parallelogram /' "$file"; fi
+  if [ "$4" = shadows ]; then sed -i 's/^\tfacets = \(.*\);$/\tfacets = \1;\n\tshadows = true;/' "$file"; fi
   if [ "$5" = empty ]; then sed -i '/^\tlamp;$/d; /^\tparallelogram /d; /^\tchecker /d; /^\tgrid /d' "$file"; fi
   echo "$file"
 }
@@ -112,6 +119,72 @@ for shader in plain checker; do
       "$(ratio "$t" "$gl16")" "$(ratio "$t" "$pov_ms")"
   done
 done
+for shader in plain checker shadows; do
+  t=$(render_ms shaded pixel_shading 0 "$shader")
+  times["ray traced $shader"]=$t
+  printf "%-34s %10s %12s %12s\n" "ray traced $shader" "$t" "$(ratio "$t" "$gl16")" "$(ratio "$t" "$pov_ms")"
+done
+
+# Spheres nested in groups of ten, spread over the ground in x and y by
+# turns (a level of ten groups is ten times the width of its groups), for
+# a count of 10^k, seen from above with the whole field in view. The
+# picture is drawn four times in a run, at 640 x 480 and at 8 x 6; a
+# quarter of the difference of the two is its trace time. Every ray meets
+# one layer of spheres, about half of whose field is covered whatever the
+# count; the fields of 10^k spheres with k odd are ten times longer than
+# wide and fill less of the picture, so the time is also given per pixel
+# that shows a sphere (counted in a saved raw image).
+nested() {
+  local count=$1 width=$2 height=$3 file=$work/nested-$1-$2.kepl
+  local levels=${#count}; levels=$((levels - 1))
+  local sx=20 sy=2 k
+  {
+    echo "do nested, nested, nested, nested;"
+    echo "object g1 scalar x, y; is integer i; for i = 0 .. 9 do sphere at (x + i * 2) y 0 radius 0.8; end; end;"
+    for ((k = 2; k <= levels; k++)); do
+      if ((k % 2 == 0)); then
+        echo "object g$k scalar x, y; is integer i; for i = 0 .. 9 do g$((k - 1)) x (y + i * $sy); end; end;"
+        sy=$((sy * 10))
+      else
+        echo "object g$k scalar x, y; is integer i; for i = 0 .. 9 do g$((k - 1)) (x + i * $sx) y; end; end;"
+        sx=$((sx * 10))
+      fi
+    done
+    local size=$(( sx > sy ? sx : sy ))
+    echo "picture nested with width = $width; height = $height; background = 0.2 0.3 0.5;"
+    echo "  render_mode = shaded; facets = 0; save_pictures = false;"
+    echo "  eye = $((sx / 2)) $((sy / 2 - size * 3 / 10)) $((size * 13 / 10)); lookat = $((sx / 2)) $((sy / 2)) 0; is"
+    echo "  distant_light direction 1 -1 2;"
+    echo "  g$levels 0 0 with color = 0.8 0.3 0.2; end;"
+    echo "end;"
+  } > "$file"
+  echo "$file"
+}
+nested_ms() {
+  local full empty
+  full=$(best_time "$(nested "$1" 640 480)")
+  empty=$(best_time "$(nested "$1" 8 6)")
+  awk -v f="$full" -v e="$empty" 'BEGIN { t = (f - e) / 4000; if (t < 0) t = 0; printf "%.1f", t }'
+}
+# The pixels of the 640 x 480 picture that are not its background.
+nested_covered() {
+  local file
+  file=$(nested "$1" 640 480)
+  sed -i 's/^do nested, nested, nested, nested;/do nested;/; s/save_pictures = false;/save_pictures = true; file_format = raw_format;/' "$file"
+  (cd "$work" && env -u DISPLAY "$tsl" "$file" >/dev/null 2>&1)
+  od -An -v -tu1 -w3 "$work/nest0000.raw" | awk '!($1 == 51 && $2 == 76 && $3 == 127) { n++ } END { print n + 0 }'
+  rm -f "$work/nest0000.raw"
+}
+echo
+printf "%-34s %10s %12s %12s %12s\n" "nested spheres, ray traced" "trace (ms)" "/ 1,000" "covered px" "us / px"
+base=""
+for count in 1000 10000 100000; do
+  t=$(nested_ms "$count")
+  covered=$(nested_covered "$count")
+  [ -z "$base" ] && base=$t
+  printf "%-34s %10s %12s %12s %12s\n" "$count spheres" "$t" "$(ratio "$t" "$base")" "$covered" \
+    "$(awk -v t="$t" -v c="$covered" 'BEGIN { if (c > 0) printf "%.2f", t * 1000 / c; else print "-" }')"
+done
 
 # The shader's calls: one a visible floor pixel under pixel shading,
 # counted by a shader that writes a character a call.
@@ -137,6 +210,10 @@ printf "  vertex shading, facets 16, over twice the OpenGL frame:  %s\n" \
   "$(ratio "${times[shaded vertex_shading 16 plain]}" "$(awk -v g="$gl16" 'BEGIN { print 2 * g }')")"
 printf "  pixel shading with the KEPL shader, over povray:         %s\n" \
   "$(ratio "${times[shaded pixel_shading 16 checker]}" "$pov_ms")"
+for shader in plain checker shadows; do
+  printf "  ray traced, %-8s over povray:                       %s\n" "$shader" \
+    "$(ratio "${times[ray traced $shader]}" "$pov_ms")"
+done
 [ -n "$lua_rate" ] && printf "  Lua's calls a second over twice the shader's:             %s\n" \
   "$(ratio "$lua_rate" "$(awk -v k="$kepl_rate" 'BEGIN { print 2 * k }')")"
 exit 0

@@ -21,6 +21,7 @@
 #include "lang/run/params.h"
 #include "prims/eval_prims.h"
 #include "prims/prim_variables.h"
+#include "raytrace/make_boxels.h"
 #include "raytrace/make_voxels.h"
 #include "raytrace/ray_tracer.h"
 #include "raytrace/scan.h"
@@ -75,8 +76,6 @@ void prepare_buffers(decl_data *data) {
   else
     prepare_scan_buffer(data);
 }
-void make_boxels() {}
-
 // The scan order chosen by scanning; the later frames of an anim with
 // blocks refine only what changed.
 void ray_render_scene() {
@@ -116,7 +115,7 @@ void prepare_databases(bool secondary_rays) {
       precalc_picture();
     }
     make_voxels(ray_object_decls.head, centre_eye_trans);
-    if (stereo == 0 && projection == perspective && min_feature_size == 0) make_boxels();
+    if (stereo == 0 && projection == perspective && min_feature_size == 0) make_boxels(top_ray_object_inst, centre_eye_trans);
   } else {
     set_grid_resolution(facets >= 1 ? facets : 4);
     build_previews();
@@ -229,6 +228,7 @@ void end_picture(ast_node *picture) {
   if (shaded_mode() && facets == 0) {
     begin_ray_picture();
     ray_render_scene();  // the ray tracer's scan orders
+    free_boxels();
   } else if (stereo != 0) {
     draw_stereo();
   } else {

@@ -3,6 +3,7 @@
 
 #include "display/picture_geometry.h"
 #include "raytrace/intersect.h"
+#include "raytrace/make_boxels.h"
 #include "raytrace/scan.h"
 #include "raytrace/supersampling.h"
 #include "raytrace/walk_voxels.h"
@@ -105,12 +106,27 @@ vec3 stereo_ray_colour(ray camera_ray) {
   return vec3_add(vec3_scale(left_color, l), vec3_scale(right_color, r));
 }
 
+// With screen bins a primary ray tests only what its boxel lists.
 vec3 pixel_ray_colour(int x, int y) {
+  ray r;
+  ray_hit hit;
+  clear_ray_hit(hit);
   if (antialiasing) {
     vec2f s = subsample_position(1, x, y);
-    return camera_ray_colour(sample_camera_ray(s.x, s.y));
+    if (!boxels_made) return camera_ray_colour(sample_camera_ray(s.x, s.y));
+    float t = cast_sample_ray(r, hit, s.x, s.y);
+    return shade_ray_hit(r, hit, t);
   }
-  return camera_ray_colour(pixel_ray(x, y));
+  if (!boxels_made) return camera_ray_colour(pixel_ray(x, y));
+  float t = cast_pixel_ray(r, hit, x, y);
+  return shade_ray_hit(r, hit, t);
 }
 
-vec3 sample_ray_colour(float x, float y) { return camera_ray_colour(sample_camera_ray(x, y)); }
+vec3 sample_ray_colour(float x, float y) {
+  if (!boxels_made) return camera_ray_colour(sample_camera_ray(x, y));
+  ray r;
+  ray_hit hit;
+  clear_ray_hit(hit);
+  float t = cast_sample_ray(r, hit, x, y);
+  return shade_ray_hit(r, hit, t);
+}

@@ -10,6 +10,7 @@
 #include "base/console.h"
 #include "lang/run/interpreter.h"
 #include "parse_support.h"
+#include "run_support.h"
 #include "scene/coord_axes.h"
 #include "scene/geometry.h"
 #include "scene/ray_objects.h"
@@ -18,19 +19,7 @@
 
 namespace {
 
-// Runs the program in the test process; the console text it printed.
-std::string run_in_process(const std::string &program) {
-  parsed_program p = parse_text(program);
-  EXPECT_TRUE(p.ok) << p.console;
-  if (!p.ok) return p.console;
-  register_run_start();
-  reset_console();
-  interpret(p.root);
-  std::string out;
-  for (char c : console_text())
-    if (c != '\r') out += c;
-  return out;
-}
+std::string run_in_process(const std::string &program) { return run_program_here(program); }
 
 // Small pictures: these tests look at the database, not at the pixels
 // that every ray-traced picture now traces.

@@ -1,0 +1,58 @@
+// Screen bins for the primary rays of a perspective picture.
+//
+// The picture is cut into boxels of 8 x 8 pixels. The database is walked
+// from the top-level instance in camera space and cut into primary
+// objects: every primitive, and every instance of a declaration that
+// looks small on the screen, each with its frames and attributes
+// composed and its hit path fixed. A primary object is listed, nearest
+// first, in every boxel its projected box may reach; unbounded ones, and
+// small declarations that hold a plane, are tested for every pixel.
+#pragma once
+
+#include "base/trans.h"
+#include "base/vectors.h"
+#include "scene/coord_axes.h"
+#include "scene/ray_objects.h"
+
+struct primary_object {
+  ray_object_inst *copy;  // owned: frames in camera space, attributes merged
+  ray_hit hit;            // inst: the database instance; path: the kind-0 ones above it
+  float depth;            // from the eye to the nearest point of the copy's bounds
+};
+
+struct boxel_entry {
+  int object;  // index into the primary objects
+  int next;    // -1 ends the list
+};
+
+extern int boxel_width, boxel_height;
+extern unsigned char boxels_made;
+// The view axes the primary objects live under (world to camera).
+extern coord_axes boxel_view_axes;
+
+// Run start.
+void reset_boxels();
+// Builds the bins of the picture for the top-level instance under view.
+void make_boxels(ray_object_inst *top, trans view);
+// Nothing without bins; the primary objects and their copies released.
+void free_boxels();
+
+int boxel_columns();
+int boxel_rows();
+// The first entry of the boxel that holds pixel column c, row r, clamped
+// to the array; -1 for none.
+int boxel_at(int column, int row);
+const boxel_entry &boxel_entry_at(int index);
+primary_object &primary_object_at(int index);
+// The primary objects tested for every pixel, and their count.
+int always_tested_count();
+int always_tested_at(int i);
+int primary_object_count();
+
+// Carries a ray into the boxel axes' space and tests one primary object;
+// the hit names the database instances.
+float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double limit);
+// The nearest hit of the camera ray through pixel (x, y) or the sample at
+// (fx, fy), through the bins; the ray comes back in world coordinates.
+float cast_pixel_ray(ray &r, ray_hit &hit, int x, int y);
+float cast_sample_ray(ray &r, ray_hit &hit, float fx, float fy);
