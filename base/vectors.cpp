@@ -55,8 +55,6 @@ vec3 vec3_make(double x, double y, double z) { return vec3{float(x), float(y), f
 
 bool vec3_is_zero(vec3 a) { return a.x == 0 && a.y == 0 && a.z == 0; }
 
-bool vec3_equal(vec3 a, vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
 vec3 vec3_add(vec3 a, vec3 b) {
   return vec3_make(double(a.x) + b.x, double(a.y) + b.y, double(a.z) + b.z);
 }
@@ -73,10 +71,6 @@ vec3 vec3_multiply(vec3 a, vec3 b) {
 
 vec3 vec3_divide(vec3 a, vec3 b) {
   return vec3_make(double(a.x) / b.x, double(a.y) / b.y, double(a.z) / b.z);
-}
-
-float vec3_dot(vec3 a, vec3 b) {
-  return float(double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z);
 }
 
 vec3 vec3_cross(vec3 a, vec3 b) {

@@ -41,13 +41,16 @@ void init_math_constants();
 // 3-D operations.
 vec3 vec3_make(double x, double y, double z);
 bool vec3_is_zero(vec3 a);
-bool vec3_equal(vec3 a, vec3 b);  // exact compare
+// Exact compare; inline, as the ray caches compare a ray per test.
+inline bool vec3_equal(vec3 a, vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 vec3 vec3_add(vec3 a, vec3 b);
 vec3 vec3_subtract(vec3 a, vec3 b);
 vec3 vec3_scale(vec3 a, double s);
 vec3 vec3_multiply(vec3 a, vec3 b);  // component-wise
 vec3 vec3_divide(vec3 a, vec3 b);    // component-wise
-float vec3_dot(vec3 a, vec3 b);
+inline float vec3_dot(vec3 a, vec3 b) {
+  return float(double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z);
+}
 vec3 vec3_cross(vec3 a, vec3 b);
 float vec3_length(vec3 a);
 vec3 vec3_normalize(vec3 a);  // lengths below 1e-6 count as 1e-6
