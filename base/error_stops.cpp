@@ -26,6 +26,11 @@ void idle_stop(int headless_status) {
   tsl_exit(headless_status);
 }
 
+void table_stop(const char *message) {
+  console_printf("%s", message);
+  tsl_exit(1);
+}
+
 void case_not_handled(int line, const char *file) {
   console_printf("Case value not handled on line %d of file %s\n", line,
                  module_file_name(file));

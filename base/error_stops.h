@@ -18,6 +18,10 @@
 // status given.
 [[noreturn]] void idle_stop(int headless_status);
 
+// Prints the message and ends with status 1: the overflow or bad id of a
+// window, buffer, image or stack table.
+[[noreturn]] void table_stop(const char *message);
+
 // "Case value not handled on line %d of file %s\n", exit status 3.
 [[noreturn]] void case_not_handled(int line, const char *file);
 #define CASE_NOT_HANDLED() case_not_handled(__LINE__, __FILE__)

@@ -202,8 +202,7 @@ void blend_sector(display_window &w, int sx, int sy, float er, float eg, float e
 }
 
 void bad_window_id() {
-  console_printf("Error - invalid window id\n");
-  tsl_exit(1);
+  table_stop("Error - invalid window id\n");
 }
 
 void release_window(display_window *w) {
@@ -251,8 +250,7 @@ int display_open(const char *title, int width, int height, int centre_x, int cen
   display_window *w = window_records.take();
   int id = windows.add(w);
   if (id == 0) {
-    console_printf("Error - opened too many windows\n");
-    tsl_exit(1);
+    table_stop("Error - opened too many windows\n");
   }
   w->id = id;
   w->width = width;

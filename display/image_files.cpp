@@ -270,8 +270,7 @@ image_slot &new_image_slot() {
   // A record from the free list keeps its table entry, and so its id.
   bool reused = slot_records.free_count() > 0;
   if (!reused && image_count == max_image_slots) {
-    console_printf("Error - loaded too many images\n");
-    tsl_exit(1);
+    table_stop("Error - loaded too many images\n");
   }
   image_slot *slot = slot_records.take();
   if (reused) {

@@ -345,8 +345,7 @@ int open_picture_window(const char *, int width, int height, int centre_x, int c
   picture_window *w = window_records.take();
   int id = windows.add(w);
   if (id == 0) {
-    console_printf("Error - opened too many windows\n");
-    tsl_exit(1);
+    table_stop("Error - opened too many windows\n");
   }
   w->id = id;
   w->width = width;
@@ -392,8 +391,7 @@ void select_picture_window(int id) {
 void close_picture_window(int id) {
   picture_window *w = find_picture_window(id);
   if (!w) {
-    console_printf("Error - invalid window id\n");
-    tsl_exit(1);
+    table_stop("Error - invalid window id\n");
   }
   if (w == current) {
     current = nullptr;

@@ -25,11 +25,6 @@ scan_buffer *free_buffers = nullptr;
 scan_buffer *current_buffer = nullptr;
 int block_size = 1;
 
-[[noreturn]] void buffer_stop(const char *message) {
-  console_printf("%s", message);
-  tsl_exit(1);
-}
-
 size_t buffer_offset(const scan_buffer *b, int x, int y) {
   return size_t(x) * size_t(b->pixel_bytes) + size_t(y) * size_t(b->row_bytes);
 }
@@ -116,7 +111,7 @@ void reset_scan_buffers() {
 }
 
 int create_scan_buffer(int width, int height) {
-  if (buffer_ids.count == max_scan_buffers) buffer_stop("Error - opened too many scan buffers\n");
+  if (buffer_ids.count == max_scan_buffers) table_stop("Error - opened too many scan buffers\n");
   scan_buffer *b = free_buffers;
   if (b) {
     free_buffers = b->next;
@@ -142,13 +137,13 @@ int create_scan_buffer(int width, int height) {
 
 void select_scan_buffer(int id) {
   scan_buffer *b = buffer_ids.at(id);
-  if (!b) buffer_stop("Error - invalid scan buffer id\n");
+  if (!b) table_stop("Error - invalid scan buffer id\n");
   current_buffer = b;
 }
 
 void free_scan_buffer(int id) {
   scan_buffer *b = buffer_ids.at(id);
-  if (!b) buffer_stop("Error - invalid scan buffer id\n");
+  if (!b) table_stop("Error - invalid scan buffer id\n");
   std::free(b->pixels);
   b->pixels = nullptr;
   buffer_ids.records[id] = nullptr;

@@ -78,8 +78,7 @@ void store_preview(view_object_decl *group, int object_id) {
   view_object_decl **slot = preview_table.grow_to(object_id);
   if (!slot) CASE_NOT_HANDLED();  // ids start at 1
   if (*slot) {
-    console_printf("Error - tried to overwrite an existing object\n");
-    tsl_exit(1);
+    table_stop("Error - tried to overwrite an existing object\n");
   }
   group->object_id = object_id;
   *slot = group;

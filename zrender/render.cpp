@@ -38,7 +38,6 @@ trans_stack *render_trans_stack = nullptr;
 trans_stack *render_shader_trans = nullptr;
 attributes_stack *render_attribute_stack = nullptr;
 
-bool is_infinite(int kind) { return kind == infinite_planar || kind == infinite_non_planar; }
 
 bool is_small(int kind, trans t) {
   if (min_feature_size == 0) return false;
@@ -140,13 +139,7 @@ void render_view_object_inst(view_object_inst *item, int clip_state) {
   apply_trans(render_trans_stack, item->trans);
   trans t = top_trans(render_trans_stack);
   int kind = item->bounding_kind;
-  if (is_infinite(kind)) {
-    clip_state = 2;
-  } else if (clip_state != 0) {
-    bounds b;
-    set_bounds(b, kind, t);
-    clip_state = box_visibility(b);
-  }
+  clip_state = item_visibility(kind, t, clip_state);
   if (clip_state != completely_invisible) {
     push_attributes(render_attribute_stack);
     apply_attributes(render_attribute_stack, item->attributes);

@@ -29,7 +29,6 @@ namespace {
 trans_stack *walk_trans = nullptr;
 attributes_stack *walk_attributes = nullptr;
 
-bool is_infinite(int kind) { return kind == infinite_planar || kind == infinite_non_planar; }
 
 bool is_small(int kind, trans t) {
   if (min_feature_size == 0) return false;
@@ -66,13 +65,7 @@ void show_view_object_inst(view_object_inst *item, int clip_state, int depth_lim
   apply_trans(walk_trans, item->trans);
   trans t = top_trans(walk_trans);
   int kind = item->bounding_kind;
-  if (is_infinite(kind)) {
-    clip_state = 2;
-  } else if (clip_state != 0) {
-    bounds b;
-    set_bounds(b, kind, t);
-    clip_state = box_visibility(b);
-  }
+  clip_state = item_visibility(kind, t, clip_state);
   if (clip_state != completely_invisible) {
     push_attributes(walk_attributes);
     apply_attributes(walk_attributes, item->attributes);

@@ -224,3 +224,11 @@ trans voxel_view_trans(const extent_box &box) {
   vec3 origin{float(-centre.x * s), float(distance - centre.y * s), float(-centre.z * s)};
   return trans{origin, vec3{float(s), 0, 0}, vec3{0, float(s), 0}, vec3{0, 0, float(s)}};
 }
+
+visibility item_visibility(int kind, trans t, int parent) {
+  if (kind == infinite_planar || kind == infinite_non_planar) return partially_visible;
+  if (parent == completely_visible) return completely_visible;
+  bounds b;
+  set_bounds(b, kind, t);
+  return box_visibility(b);
+}

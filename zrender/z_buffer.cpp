@@ -45,11 +45,6 @@ int current_z_mode, current_parity_mode;
 int min_row = empty_min, max_row = -1;
 int list_color_kind;
 
-[[noreturn]] void buffer_stop(const char *message) {
-  console_printf("%s", message);
-  tsl_exit(1);
-}
-
 // Conversion to int toward zero that is defined for every float: not a
 // number counts as 0 and magnitudes are held far beyond any picture.
 int safe_trunc(double v) {
@@ -94,7 +89,7 @@ int open_buffer(buffer_kind &kind, int width, int height) {
   b->id = kind.ids.add(b);
   if (b->id == 0) {
     buffer_records.give(b);
-    buffer_stop(kind.overflow);
+    table_stop(kind.overflow);
   }
   b->next = nullptr;
   b->width = width;
@@ -119,7 +114,7 @@ int open_buffer(buffer_kind &kind, int width, int height) {
 
 z_buffer *checked_buffer(buffer_kind &kind, int id) {
   z_buffer *b = kind.ids.at(id);
-  if (!b) buffer_stop(kind.bad_id);
+  if (!b) table_stop(kind.bad_id);
   return b;
 }
 
