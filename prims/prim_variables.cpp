@@ -203,8 +203,8 @@ void assign_prim_state(int g) {
 }
 
 namespace {
-// The built-in procedures that do their work here; the rest stop as
-// not available until their modules exist.
+// The built-in procedures of the platform; the others register in the
+// modules that do their work.
 void beep_procedure(int) { platform_beep(); }
 void show_text_procedure(int) { platform_show_text(); }
 void hide_text_procedure(int) { platform_hide_text(); }
