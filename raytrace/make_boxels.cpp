@@ -224,7 +224,7 @@ int always_tested_at(int i) { return always[size_t(i)]; }
 int primary_object_count() { return int(objects.size()); }
 
 float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double limit) {
-  hit = p.hit;
+  copy_ray_hit(hit, p.hit);
   hit.inst = p.copy;
   float t = ray_hit_inst(hit, camera_ray, limit);
   if (!(t < infinity)) return t;
@@ -255,7 +255,7 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
     float t = primary_object_hit(objects[size_t(index)], scratch, r, best);
     if (t < best) {
       best = t;
-      hit = scratch;
+      copy_ray_hit(hit, scratch);
     }
   };
   for (int e = first; e >= 0; e = entries[size_t(e)].next) {

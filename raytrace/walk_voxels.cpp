@@ -71,12 +71,13 @@ bool reaches_beyond_box(const ray_object_inst *m) {
 // Tests one member with a copy of the template naming it; a distance
 // strictly below best makes the copy the answer.
 bool test_member(ray_object_inst *m, ray_hit &out, ray r, const ray_hit &path, float &best) {
-  ray_hit copy = path;
+  ray_hit copy;
+  copy_ray_hit(copy, path);
   copy.inst = m;
   float t = ray_hit_inst(copy, r, best);
   if (!(t < best)) return false;
   best = t;
-  out = copy;
+  copy_ray_hit(out, copy);
   return true;
 }
 
@@ -88,7 +89,7 @@ float scene_query(ray_hit &hit, ray r, double limit) {
   path.inst = top_ray_object_inst;
   float t = ray_hit_inst(path, r, limit);
   if (!(t < limit)) return infinity;
-  hit = path;
+  copy_ray_hit(hit, path);
   return t;
 }
 }  // namespace
@@ -123,9 +124,10 @@ float ray_hit_inst(ray_hit &hit, ray r, double limit) {
     if (inst->last_t < inst->last_limit) {
       // The cached hit below the path that reaches the instance now.
       int count = hit.path_count;
-      ray_hit found = inst->last_hit;
+      ray_hit found;
+      copy_ray_hit(found, inst->last_hit);
       for (int i = 0; i < count && i < found.path_count; i++) found.path[i] = hit.path[i];
-      hit = found;
+      copy_ray_hit(hit, found);
       if (inst->last_t < closest_hit_t) {
         closest_hit_t = inst->last_t;
         closest_hit_ray = inst->last_object_ray;
@@ -154,7 +156,7 @@ float ray_hit_inst(ray_hit &hit, ray r, double limit) {
   inst->last_ray = r;
   inst->last_t = t;
   inst->last_limit = tested_limit;
-  inst->last_hit = hit;
+  copy_ray_hit(inst->last_hit, hit);
   inst->last_generation = ray_database_generation;
   return t;
 }
@@ -184,7 +186,8 @@ float ray_hit_decl_inst(ray_hit &hit, ray r, double limit) {
   axes_unxform_vector(local.direction, inst->object_frame);
   vec3 start;
   bool entered = octree_walk_start(local, start);
-  ray_hit path = hit;
+  ray_hit path;
+  copy_ray_hit(path, hit);
   path.face = nullptr;
   path.origin_point = nullptr;
   push_ray_hit_path(path, inst);

@@ -198,6 +198,15 @@ void free_interpolation(interpolation *&record);
 
 // No instance, face or origin point, an empty path.
 void clear_ray_hit(ray_hit &hit);
+// to := from, copying only the path entries in use: the walks copy hits
+// per member tested.
+inline void copy_ray_hit(ray_hit &to, const ray_hit &from) {
+  to.inst = from.inst;
+  to.face = from.face;
+  to.origin_point = from.origin_point;
+  to.path_count = from.path_count;
+  for (int i = 0; i < from.path_count; i++) to.path[i] = from.path[i];
+}
 // Appends a kind-0 instance to the hit's path; a path deeper than
 // ray_hit_path_size stops the run ("Error - objects nested too deeply
 // for the ray tracer\n").
