@@ -4,12 +4,14 @@
 # in wireframe, hidden line, and shaded with face, vertex and pixel
 # shading, under the built-in shading and with a KEPL checker shader on
 # the floor, and ray traced (facets 0) with the built-in shading, with the
-# checker shader and with shadows, side by side with two peers: Mesa's
+# checker shader, with shadows, and with shadows, reflections and shaders
+# as in povray's spheres.pov, side by side with two peers: Mesa's
 # software OpenGL drawing the same scene with Gouraud lighting
 # (gl_spheres.c, one thread, under an Xvfb this script starts and stops)
-# and povray ray tracing it (+WT1). Then a scene of 1,000, 10,000 and
-# 100,000 spheres nested in groups of ten is ray traced, whose trace
-# times should grow with the logarithm of the count.
+# and povray ray tracing spheres_plain.pov and spheres.pov (+WT1). Then a
+# scene of 1,000, 10,000 and 100,000 spheres nested in groups of ten is
+# ray traced, whole and through a window of the same size at its centre,
+# whose trace times should grow with the logarithm of the count.
 #
 #   bench/pictures.sh [path of tsl] [runs] [folder of the peers' inputs]
 #
@@ -19,7 +21,8 @@
 # Goals, printed as ratios (at most 1 meets the goal):
 #   vertex shading at facets 16 / the OpenGL frame at 16 slices, over 2;
 #   pixel shading with the KEPL shader / povray's trace time;
-#   each ray-traced picture / povray's trace time;
+#   each ray-traced picture / povray's trace time on the matching scene
+#   (spheres.pov for the one with reflections, else spheres_plain.pov);
 #   Lua's function calls per second (bench/shader.lua) / the KEPL shader's
 #   calls per second under pixel shading, over 2.
 set -u
@@ -50,18 +53,54 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A variant of the scene: mode, shading, facets, "checker", "plain" or
-# "shadows" (plain with shadows on), "full" or "empty" (the picture's
-# body removed). Never saved.
+# A variant of the scene: mode, shading, facets, "checker", "plain",
+# "shadows" (plain with shadows on) or "full" (as povray's spheres.pov:
+# shadows and reflections on, the checker shader on the floor and a
+# shader with a highlight and a reflection of weight 0.3 on the spheres),
+# "full" or "empty" (the picture's body removed). Ray-traced variants
+# (facets 0) have an infinite plane for a floor, as povray's scenes do;
+# the z-buffer ones keep the square that OpenGL draws. Never saved.
 variant() {
   local file=$work/$1-$2-$3-$4-$5.kepl
   sed -e "s/render_mode = shaded;/render_mode = $1;/" \
       -e "s/shading = vertex_shading;/shading = $2;/" \
       -e "s/facets = 16;/facets = $3;/" \
       -e "s/save_pictures = true;/save_pictures = false;/" "$scene" > "$file"
-  if [ "$4" = checker ]; then sed -i 's/^\tparallelogram /\tchecker size 2 parallelogram /' "$file"; fi
-  if [ "$4" = shadows ]; then sed -i 's/^\tfacets = \(.*\);$/\tfacets = \1;\n\tshadows = true;/' "$file"; fi
-  if [ "$5" = empty ]; then sed -i '/^\tlamp;$/d; /^\tparallelogram /d; /^\tchecker /d; /^\tgrid /d' "$file"; fi
+  if [ "$4" = checker ] || [ "$4" = full ]; then sed -i 's/^\tparallelogram /\tchecker size 2 parallelogram /' "$file"; fi
+  if [ "$4" = shadows ] || [ "$4" = full ]; then sed -i 's/^\tfacets = \(.*\);$/\tfacets = \1;\n\tshadows = true;/' "$file"; fi
+  if [ "$4" = full ]; then
+    sed -i 's/^\tshadows = true;$/\tshadows = true;\n\treflections = true;/; s/^\tgrid with/\tshiny grid with/' "$file"
+    cat > "$work/shiny.kepl" <<'SHINY'
+{ Ambient and diffuse light as the built-in shading gives, a highlight
+  of weight 0.5 and exponent 40 about the mirror direction, and the
+  reflected light of weight 0.3: the finish of povray's spheres. }
+shader shiny
+	tint vector tint = 0.8 0.3 0.2;
+	return vector c = 0 0 0;
+is
+	vector n = normal;
+	vector d = direction;
+	vector r = d - n * (2 * (d dot n));
+	vector lit = ambient_color;
+	vector highlight = 0 0 0;
+	vector l = 0 0 0;
+	vector arriving = 0 0 0;
+	integer i;
+	for i = 1 .. light_number do
+		l = light_direction i;
+		arriving = light_intensity i;
+		lit = lit + arriving * (larger 0 (n dot l));
+		highlight = highlight + arriving * (0.5 * ((larger 0 (r dot l)) ^ 40));
+	end;
+	c = tint * lit + highlight + (reflect (0.3 0.3 0.3));
+end;
+
+SHINY
+    { sed '/^picture spheres with/,$d' "$file"; cat "$work/shiny.kepl"; sed -n '/^picture spheres with/,$p' "$file"; } > "$file.new"
+    mv "$file.new" "$file"
+  fi
+  if [ "$3" = 0 ]; then sed -i 's/parallelogram at -50 -50 -1 edges 100 0 0  0 100 0 with/plane at 0 0 -1 with/' "$file"; fi
+  if [ "$5" = empty ]; then sed -i '/^\tlamp;$/d; /^\tparallelogram /d; /^\tplane /d; /^\tchecker /d; /^\tgrid /d; /^\tshiny /d' "$file"; fi
   echo "$file"
 }
 
@@ -99,6 +138,11 @@ kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
 pov_s=$(povray +WT1 -D +W640 +H480 +I"$peers/spheres_plain.pov" +O"$work/pov.png" 2>&1 |
   sed -n 's/.*Trace Time:.*(\([0-9.]*\) seconds).*/\1/p')
 pov_ms=$(awk -v s="${pov_s:-0}" 'BEGIN { printf "%.1f", s * 1000 }')
+pov_full_s=$(povray +WT1 -D +W640 +H480 +I"$peers/spheres.pov" +O"$work/pov_full.png" 2>&1 |
+  sed -n 's/.*Trace Time:.*(\([0-9.]*\) seconds).*/\1/p')
+pov_full_ms=$(awk -v s="${pov_full_s:-0}" 'BEGIN { printf "%.1f", s * 1000 }')
+# The povray scene a tsl variant is matched with: spheres.pov for "full".
+peer_of() { if [ "$1" = full ]; then echo "$pov_full_ms"; else echo "$pov_ms"; fi; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
@@ -106,6 +150,7 @@ printf "%-34s %10s %12s %12s\n" picture "time (ms)" "/ gl 16" "/ povray"
 printf "%-34s %10s\n" "peer: OpenGL frame, 16 slices" "$gl16"
 printf "%-34s %10s\n" "peer: OpenGL frame, 32 slices" "$gl32"
 printf "%-34s %10s\n" "peer: povray trace (+WT1)" "$pov_ms"
+printf "%-34s %10s\n" "peer: povray spheres.pov" "$pov_full_ms"
 declare -A times
 for shader in plain checker; do
   for picture in "wireframe vertex_shading 16" "hidden_line vertex_shading 16" \
@@ -119,10 +164,10 @@ for shader in plain checker; do
       "$(ratio "$t" "$gl16")" "$(ratio "$t" "$pov_ms")"
   done
 done
-for shader in plain checker shadows; do
+for shader in plain checker shadows full; do
   t=$(render_ms shaded pixel_shading 0 "$shader")
   times["ray traced $shader"]=$t
-  printf "%-34s %10s %12s %12s\n" "ray traced $shader" "$t" "$(ratio "$t" "$gl16")" "$(ratio "$t" "$pov_ms")"
+  printf "%-34s %10s %12s %12s\n" "ray traced $shader" "$t" "$(ratio "$t" "$gl16")" "$(ratio "$t" "$(peer_of "$shader")")"
 done
 
 # Spheres nested in groups of ten, spread over the ground in x and y by
@@ -134,8 +179,12 @@ done
 # count; the fields of 10^k spheres with k odd are ten times longer than
 # wide and fill less of the picture, so the time is also given per pixel
 # that shows a sphere (counted in a saved raw image).
+# With a fourth argument "window" the eye looks straight down from 16
+# above the field's centre (between four spheres whatever the count), so
+# that the picture is the same for every count and only what lies
+# outside the view and the depth of the nesting change.
 nested() {
-  local count=$1 width=$2 height=$3 file=$work/nested-$1-$2.kepl
+  local count=$1 width=$2 height=$3 view=${4:-whole} file=$work/nested-$1-$2-${4:-whole}.kepl
   local levels=${#count}; levels=$((levels - 1))
   local sx=20 sy=2 k
   {
@@ -153,7 +202,11 @@ nested() {
     local size=$(( sx > sy ? sx : sy ))
     echo "picture nested with width = $width; height = $height; background = 0.2 0.3 0.5;"
     echo "  render_mode = shaded; facets = 0; save_pictures = false;"
-    echo "  eye = $((sx / 2)) $((sy / 2 - size * 3 / 10)) $((size * 13 / 10)); lookat = $((sx / 2)) $((sy / 2)) 0; is"
+    if [ "$view" = window ]; then
+      echo "  eye = $((sx / 2 - 1)) $((sy / 2 - 5)) 16; lookat = $((sx / 2 - 1)) $((sy / 2 - 1)) 0; is"
+    else
+      echo "  eye = $((sx / 2)) $((sy / 2 - size * 3 / 10)) $((size * 13 / 10)); lookat = $((sx / 2)) $((sy / 2)) 0; is"
+    fi
     echo "  distant_light direction 1 -1 2;"
     echo "  g$levels 0 0 with color = 0.8 0.3 0.2; end;"
     echo "end;"
@@ -162,28 +215,30 @@ nested() {
 }
 nested_ms() {
   local full empty
-  full=$(best_time "$(nested "$1" 640 480)")
-  empty=$(best_time "$(nested "$1" 8 6)")
+  full=$(best_time "$(nested "$1" 640 480 "${2:-whole}")")
+  empty=$(best_time "$(nested "$1" 8 6 "${2:-whole}")")
   awk -v f="$full" -v e="$empty" 'BEGIN { t = (f - e) / 4000; if (t < 0) t = 0; printf "%.1f", t }'
 }
 # The pixels of the 640 x 480 picture that are not its background.
 nested_covered() {
   local file
-  file=$(nested "$1" 640 480)
+  file=$(nested "$1" 640 480 "${2:-whole}")
   sed -i 's/^do nested, nested, nested, nested;/do nested;/; s/save_pictures = false;/save_pictures = true; file_format = raw_format;/' "$file"
   (cd "$work" && env -u DISPLAY "$tsl" "$file" >/dev/null 2>&1)
   od -An -v -tu1 -w3 "$work/nest0000.raw" | awk '!($1 == 51 && $2 == 76 && $3 == 127) { n++ } END { print n + 0 }'
   rm -f "$work/nest0000.raw"
 }
-echo
-printf "%-34s %10s %12s %12s %12s\n" "nested spheres, ray traced" "trace (ms)" "/ 1,000" "covered px" "us / px"
-base=""
-for count in 1000 10000 100000; do
-  t=$(nested_ms "$count")
-  covered=$(nested_covered "$count")
-  [ -z "$base" ] && base=$t
-  printf "%-34s %10s %12s %12s %12s\n" "$count spheres" "$t" "$(ratio "$t" "$base")" "$covered" \
-    "$(awk -v t="$t" -v c="$covered" 'BEGIN { if (c > 0) printf "%.2f", t * 1000 / c; else print "-" }')"
+for view in whole window; do
+  echo
+  printf "%-34s %10s %12s %12s %12s\n" "nested spheres, ray traced, $view" "trace (ms)" "/ 1,000" "covered px" "us / px"
+  base=""
+  for count in 1000 10000 100000; do
+    t=$(nested_ms "$count" "$view")
+    covered=$(nested_covered "$count" "$view")
+    [ -z "$base" ] && base=$t
+    printf "%-34s %10s %12s %12s %12s\n" "$count spheres" "$t" "$(ratio "$t" "$base")" "$covered" \
+      "$(awk -v t="$t" -v c="$covered" 'BEGIN { if (c > 0) printf "%.2f", t * 1000 / c; else print "-" }')"
+  done
 done
 
 # The shader's calls: one a visible floor pixel under pixel shading,
@@ -211,9 +266,11 @@ printf "  vertex shading, facets 16, over twice the OpenGL frame:  %s\n" \
 printf "  pixel shading with the KEPL shader, over povray:         %s\n" \
   "$(ratio "${times[shaded pixel_shading 16 checker]}" "$pov_ms")"
 for shader in plain checker shadows; do
-  printf "  ray traced, %-8s over povray:                       %s\n" "$shader" \
+  printf "  ray traced, %-8s over povray on spheres_plain.pov:  %s\n" "$shader" \
     "$(ratio "${times[ray traced $shader]}" "$pov_ms")"
 done
+printf "  ray traced, full     over povray on spheres.pov:        %s\n" \
+  "$(ratio "${times[ray traced full]}" "$pov_full_ms")"
 [ -n "$lua_rate" ] && printf "  Lua's calls a second over twice the shader's:             %s\n" \
   "$(ratio "$lua_rate" "$(awk -v k="$kepl_rate" 'BEGIN { print 2 * k }')")"
 exit 0
