@@ -352,7 +352,8 @@ float primary_object_depth(const bounds &b, const coord_axes &axes) {
     case non_planar: {
       vec3 eye_point = vec3_zero;
       axes_unxform_point(eye_point, axes);
-      if (extent_contains(unit_extent_box, eye_point)) return 0;
+      if (std::fabs(eye_point.x) <= 1 && std::fabs(eye_point.y) <= 1 && std::fabs(eye_point.z) <= 1)
+        return 0;
       count = 8;
       break;
     }
