@@ -5,11 +5,11 @@
 // objects: every primitive, and every instance of a declaration that
 // looks small on the screen, each with its frames and attributes
 // composed and its hit path fixed. A primary object is listed, nearest
-// first, in every boxel its projected box may reach; unbounded ones, and
-// small declarations that hold a plane, are tested for every pixel. The
-// boxels of an object are those whose centres its projected bounds cover
-// or lie within a boxel's half width and height of its outline, so that
-// every ray and sample of a pixel finds it in the pixel's boxel.
+// first, in the boxels whose centres its projected bounds cover or lie
+// within a boxel's half width and height of their outline, so that every
+// ray and sample of a pixel that can hit it finds it in the pixel's
+// boxel; unbounded ones, and small declarations that hold a plane, are
+// tested for every pixel.
 #pragma once
 
 #include "base/trans.h"
