@@ -11,8 +11,15 @@
 #include "raytrace/walk_voxels.h"
 #include "scene/attributes.h"
 #include "scene/bounds.h"
+#include "scene/prim_b_reps.h"
 #include "scene/project.h"
+#include "scene/state_vars.h"
+#include "scene/xform_b_rep.h"
+#include "zrender/surface_driver.h"
 #include "zrender/visibility.h"
+#include "zrender/z_buffer.h"
+#include "zrender/z_clip.h"
+#include "zrender/z_pipeline.h"
 
 int boxel_width = 8, boxel_height = 8;
 unsigned char boxels_made;
@@ -26,24 +33,19 @@ std::vector<int> heads;   // (columns + 1) x (rows + 1) list heads
 std::vector<int> always;  // indices of the always-tested objects
 int columns, rows;
 
-bool unbounded(int kind) { return kind == infinite_planar || kind == infinite_non_planar; }
+// The outlines being binned, scanned in boxel units: x / boxel_width - 0.5
+// and y / boxel_height - 0.5, so that a boxel's centre has whole
+// coordinates. The edges are the z buffer's edge records (x and its step
+// per row, the last row); the table has one slot per picture row, of
+// which the boxel rows use the first.
+z_edge_table edge_table;
+constexpr int no_rows = 32767;
+int lowest_row = no_rows, highest_row = -1;
+z_edge *active_edges;
+// The outlines of the bounded kinds, fetched for each picture.
+surface *unit_square, *unit_cube;
 
-// A distance from the eye (the camera origin) that no point of the bounds
-// is nearer than: the distance to the corners' centre less the farthest
-// corner's distance from that centre, at least 0. A boxel's objects are
-// tested in this order, and the test stops at the first that cannot be
-// nearer than the hit found.
-float bounds_depth(const bounds &b) {
-  if (unbounded(b.bounding_kind)) return infinity;
-  int count = b.bounding_kind == planar ? 4 : 8;
-  vec3 centre = vec3_zero;
-  for (int i = 0; i < count; i++) centre = vec3_add(centre, b.corners[i]);
-  centre = vec3_scale(centre, 1.0 / count);
-  float radius = 0;
-  for (int i = 0; i < count; i++)
-    radius = std::max(radius, vec3_length(vec3_subtract(b.corners[i], centre)));
-  return std::max(0.0f, vec3_length(centre) - radius);
-}
+bool unbounded(int kind) { return kind == infinite_planar || kind == infinite_non_planar; }
 
 void add_to_boxel(int object, int column, int row) {
   int &head = heads[size_t(column) + size_t(row) * size_t(columns + 1)];
@@ -53,7 +55,10 @@ void add_to_boxel(int object, int column, int row) {
     previous = at;
     at = entries[size_t(at)].next;
   }
-  if (at >= 0 && entries[size_t(at)].object == object) return;
+  // The object may already be listed among the entries of its own depth.
+  for (int same = at; same >= 0 && !(depth < objects[size_t(entries[size_t(same)].object)].depth);
+       same = entries[size_t(same)].next)
+    if (entries[size_t(same)].object == object) return;
   // Linked by index: the pool may move as it grows.
   entries.push_back(boxel_entry{object, at});
   int added = int(entries.size() - 1);
@@ -63,43 +68,212 @@ void add_to_boxel(int object, int column, int row) {
     entries[size_t(previous)].next = added;
 }
 
-// Every boxel that a ray through the projected box may start in: the
-// rectangle around the projected corners, widened by a pixel for the
-// rays' and samples' offsets within their pixels and clamped to the
-// array. A box reaching behind the eye covers the whole picture.
-void bin_object(int object) {
-  const bounds &b = objects[size_t(object)].copy->bounds;
-  int count = b.bounding_kind == planar ? 4 : 8;
-  double x0 = 1e30, x1 = -1e30, y0 = 1e30, y1 = -1e30;
-  bool behind = false;
-  for (int i = 0; i < count; i++) {
-    vec3 c = b.corners[i];
-    if (!(c.y > 1e-6f)) {
-      behind = true;
-      break;
-    }
-    vec3 p = project_point_depth(c);
-    x0 = std::min(x0, double(p.x));
-    x1 = std::max(x1, double(p.x));
-    y0 = std::min(y0, double(p.y));
-    y1 = std::max(y1, double(p.y));
-  }
-  int c0 = 0, c1 = columns, r0 = 0, r1 = rows;
-  if (!behind) {
-    auto cell = [](double v, int size, int top) {
-      double c = std::floor(v / size);
-      return int(std::clamp(c, 0.0, double(top)));
-    };
-    if (x1 + 2 < 0 || y1 + 2 < 0 || x0 - 2 > picture_width || y0 - 2 > picture_height) return;
-    c0 = cell(x0 - 2, boxel_width, columns);
-    c1 = cell(x1 + 2, boxel_width, columns);
-    r0 = cell(y0 - 2, boxel_height, rows);
-    r1 = cell(y1 + 2, boxel_height, rows);
-  }
-  for (int r = r0; r <= r1; r++)
-    for (int c = c0; c <= c1; c++) add_to_boxel(object, c, r);
+// A coordinate in boxel units to the whole number at or below it, held
+// between the limits (which keeps huge values in int range).
+double floor_within(double v, double low, double high) {
+  return std::clamp(std::floor(v), low, high);
 }
 
+void release_boxel_edges() {
+  for (int r = lowest_row; r <= highest_row; r++) {
+    for (z_edge *e = edge_table[size_t(r)]; e;) {
+      z_edge *next = e->next;
+      release_z_edge(e);
+      e = next;
+    }
+    edge_table[size_t(r)] = nullptr;
+  }
+  lowest_row = no_rows;
+  highest_row = -1;
+}
+
+// The edge a..b in boxel units takes the rows r with top y < r <= bottom
+// y, clamped to the rows of the bins and of the table; an edge without
+// rows, or one that is not finite, is dropped.
+void add_boxel_edge(vec2 a, vec2 b) {
+  if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y)))
+    return;
+  if (b.y < a.y) std::swap(a, b);
+  double top_row = double(std::min(rows, int(edge_table.size()) - 1));
+  double first = floor_within(double(a.y), -1, top_row) + 1;
+  double last = floor_within(double(b.y), -1, top_row);
+  if (first < 0) first = 0;
+  if (first > last) return;
+  double step = (double(b.x) - a.x) / (double(b.y) - a.y);
+  z_edge *e = new_z_edge();
+  e->dx = float(step);
+  e->x = float(a.x + step * (first - a.y));
+  e->last_row = int(last);
+  int row = int(first);
+  e->next = edge_table[size_t(row)];
+  edge_table[size_t(row)] = e;
+  lowest_row = std::min(lowest_row, row);
+  highest_row = std::max(highest_row, int(last));
+}
+
+vec2 boxel_units(float x, float y) {
+  return vec2{float(double(x) / boxel_width - 0.5), float(double(y) / boxel_height - 0.5)};
+}
+
+// Every edge of the polygons of the chain, from projected pixel
+// coordinates, after the edges of the last scan are released.
+void build_boxel_edges(const z_polygon *chain) {
+  release_boxel_edges();
+  for (const z_polygon *p = chain; p; p = p->next) {
+    for (const z_vertex *v = p->first; v; v = v->next) {
+      const z_vertex *w = v->next ? v->next : p->first;
+      add_boxel_edge(boxel_units(v->x, v->y), boxel_units(w->x, w->y));
+    }
+  }
+}
+
+// The boxels whose centres lie between consecutive pairs of the active
+// edges on the row: columns c with left x < c <= right x.
+void fill_boxel_span(int object, int row) {
+  double last_column = double(columns);
+  for (const z_edge *l = active_edges; l && l->next; l = l->next->next) {
+    if (!(std::isfinite(l->x) && std::isfinite(l->next->x))) continue;
+    int c0 = int(floor_within(double(l->x), -1, last_column) + 1);
+    int c1 = int(floor_within(double(l->next->x), -1, last_column));
+    for (int c = std::max(c0, 0); c <= c1; c++) add_to_boxel(object, c, row);
+  }
+}
+
+// Every row of the edges built, through the active edge list; the edges
+// go back to their free list as they end.
+void scan_boxel_rows(int object) {
+  for (int row = lowest_row; row <= highest_row; row++) {
+    z_edge *&slot = edge_table[size_t(row)];
+    while (slot) {
+      z_edge *e = slot;
+      slot = e->next;
+      e->next = active_edges;
+      active_edges = e;
+    }
+    sort_edges_by_x(active_edges);
+    fill_boxel_span(object, row);
+    for (z_edge **link = &active_edges; *link;) {
+      z_edge *e = *link;
+      if (e->last_row == row) {
+        *link = e->next;
+        release_z_edge(e);
+      } else {
+        e->x += e->dx;
+        link = &e->next;
+      }
+    }
+  }
+  lowest_row = no_rows;
+  highest_row = -1;
+}
+
+// The edge P..Q of a projected outline (pixel coordinates), widened and
+// lengthened at both ends by as much as a boxel's square reaches across
+// and along it from its centre, and a little more for rounding: every
+// boxel that the edge passes through, or passes within its square, then
+// has its centre inside the quad and gets the object.
+void bin_outline_edge(int object, vec2 p, vec2 q) {
+  double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
+  double length = std::sqrt(dx * dx + dy * dy);
+  if (!(length > 0) || !std::isfinite(length)) return;
+  double ex = dx / length, ey = dy / length;
+  const double margin = 1.0 / 16;
+  double half_w = 0.5 * boxel_width, half_h = 0.5 * boxel_height;
+  double along = half_w * std::fabs(ex) + half_h * std::fabs(ey) + margin;
+  double across = half_w * std::fabs(ey) + half_h * std::fabs(ex) + margin;
+  double ax = ex * along, ay = ey * along;     // e
+  double nx = -ey * across, ny = ex * across;  // n
+  vec2 quad[4] = {boxel_units(float(p.x - nx - ax), float(p.y - ny - ay)),
+                  boxel_units(float(p.x + nx - ax), float(p.y + ny - ay)),
+                  boxel_units(float(q.x + nx + ax), float(q.y + ny + ay)),
+                  boxel_units(float(q.x - nx + ax), float(q.y - ny + ay))};
+  release_boxel_edges();
+  for (int i = 0; i < 4; i++) add_boxel_edge(quad[i], quad[(i + 1) % 4]);
+  scan_boxel_rows(object);
+}
+
+// The projected polygons of one face: the boxels whose centres they
+// cover, then the boxels along each of their edges.
+void bin_projected_polygons(int object, const z_polygon *chain) {
+  build_boxel_edges(chain);
+  scan_boxel_rows(object);
+  for (const z_polygon *p = chain; p; p = p->next) {
+    for (const z_vertex *v = p->first; v; v = v->next) {
+      const z_vertex *w = v->next ? v->next : p->first;
+      bin_outline_edge(object, vec2{v->x, v->y}, vec2{w->x, w->y});
+    }
+  }
+}
+
+bool open_surface(const surface *s) {
+  switch (s->closure) {
+    case closure::open: return true;
+    case closure::closed: return false;
+  }
+  CASE_NOT_HANDLED();
+}
+
+// The object goes into every boxel that its bounds' projected outline
+// covers or passes near: the faces of the unit square or cube that face
+// the eye, carried into camera space by the copy's frame, projected
+// (clipped first unless the object is completely visible) and scanned.
+void bin_object(int object, bool clipped) {
+  const ray_object_inst *copy = objects[size_t(object)].copy;
+  surface *s;
+  switch (copy->bounds.bounding_kind) {
+    case planar: s = unit_square; break;
+    case non_planar: s = unit_cube; break;
+    case infinite_planar:
+    case infinite_non_planar: return;
+    default: CASE_NOT_HANDLED();
+  }
+  trans t = copy->object_frame.trans;
+  topology *top = s->topology;
+  bind_point_geometries(s, s->geometry);
+  bind_face_geometries(s, s->geometry);
+  load_point_data(top);
+  load_face_data(top);  // every face front-facing
+  if (!open_surface(s)) {
+    if (projection == orthographic)
+      mark_front_faces_parallel(s, t);
+    else
+      mark_front_faces_perspective(s, t);
+  }
+  transform_point_data(t);
+  if (!clipped) project_point_data_3d();
+  for (const face *f = top->faces; f; f = f->next) {
+    if (!face_data_of(f).front_facing) continue;
+    begin_z_polygon();
+    add_face_vertices(f, clipped, [](const vertex *) {});
+    if (clipped) z_clip_polygons();
+    bin_projected_polygons(object, z_polygon_list);
+    free_z_polygons(z_polygon_list);
+  }
+}
+
+// The distance from the eye (the camera origin) to the point p + s a + t b
+// nearest it when that point lies strictly inside the parallelogram
+// (0 < s, t < 1); with b zero, to the segment p + s a. Infinity when the
+// foot lies outside or the shape has no extent.
+double foot_distance(vec3 p, vec3 a, vec3 b) {
+  double aa = vec3_dot(a, a), ab = vec3_dot(a, b), bb = vec3_dot(b, b);
+  double pa = -double(vec3_dot(p, a)), pb = -double(vec3_dot(p, b));
+  double s, t;
+  if (bb == 0) {
+    if (!(aa > 0)) return infinity;
+    s = pa / aa;
+    t = 0;
+  } else {
+    double det = aa * bb - ab * ab;
+    if (!(det > 1e-12 * aa * bb)) return infinity;
+    s = (pa * bb - pb * ab) / det;
+    t = (pb * aa - pa * ab) / det;
+    if (!(t > 0 && t < 1)) return infinity;
+  }
+  if (!(s > 0 && s < 1)) return infinity;
+  double x = p.x + s * a.x + t * b.x, y = p.y + s * a.y + t * b.y, z = p.z + s * a.z + t * b.z;
+  return std::sqrt(x * x + y * y + z * z);
+}
 int make_primary_object(const ray_object_inst *source, const ray_hit &path, const attributes &a,
                         const coord_axes &s, const coord_axes &sn, const coord_axes &frame,
                         const coord_axes &normal_frame, const bounds &placed) {
@@ -123,7 +297,7 @@ int make_primary_object(const ray_object_inst *source, const ray_hit &path, cons
   p.hit.inst = const_cast<ray_object_inst *>(source);
   p.hit.face = nullptr;
   p.hit.origin_point = nullptr;
-  p.depth = bounds_depth(placed);
+  p.depth = primary_object_depth(placed, frame);
   objects.push_back(p);
   return int(objects.size() - 1);
 }
@@ -167,9 +341,58 @@ void add_inst_to_boxels(ray_object_inst *inst, int v, ray_hit &path, const attri
   if (infinite || holds_plane)
     always.push_back(p);
   else
-    bin_object(p);
+    bin_object(p, v != completely_visible);
 }
 }  // namespace
+
+float primary_object_depth(const bounds &b, const coord_axes &axes) {
+  int count;
+  switch (b.bounding_kind) {
+    case planar: count = 4; break;
+    case non_planar: {
+      vec3 eye_point = vec3_zero;
+      axes_unxform_point(eye_point, axes);
+      if (std::fabs(eye_point.x) <= 1 && std::fabs(eye_point.y) <= 1 && std::fabs(eye_point.z) <= 1)
+        return 0;
+      count = 8;
+      break;
+    }
+    case infinite_planar:
+    case infinite_non_planar: return infinity;
+    default: CASE_NOT_HANDLED();
+  }
+  // The nearest point lies at a corner, or inside an edge, or inside a
+  // face; each candidate is the distance to a point of the bounds.
+  double nearest = infinity;
+  for (int i = 0; i < count; i++) nearest = std::min(nearest, double(vec3_length(b.corners[i])));
+  // Corner 4i + 2j + k (the square's corners 2i + j): an edge joins
+  // corners that differ in one bit, a face holds the corners that agree
+  // in one bit.
+  for (int bit = 1; bit < count; bit <<= 1) {
+    for (int c = 0; c < count; c++) {
+      if (c & bit) continue;
+      vec3 edge = vec3_subtract(b.corners[c | bit], b.corners[c]);
+      nearest = std::min(nearest, foot_distance(b.corners[c], edge, vec3_zero));
+    }
+  }
+  if (count == 4) {
+    vec3 origin = b.corners[0];
+    nearest = std::min(nearest, foot_distance(origin, vec3_subtract(b.corners[2], origin),
+                                              vec3_subtract(b.corners[1], origin)));
+  } else {
+    const int axis_bits[3] = {4, 2, 1};
+    for (int k = 0; k < 3; k++) {
+      int held = axis_bits[k], u = axis_bits[(k + 1) % 3], v = axis_bits[(k + 2) % 3];
+      for (int side : {0, held}) {
+        vec3 origin = b.corners[side];
+        nearest = std::min(nearest, foot_distance(origin, vec3_subtract(b.corners[side | u], origin),
+                                                  vec3_subtract(b.corners[side | v], origin)));
+      }
+    }
+  }
+  // Rounding must not put the bound beyond a hit on the nearest face.
+  return float(nearest * (1 - 1e-5));
+}
 
 void reset_boxels() {
   boxel_width = boxel_height = 8;
@@ -180,6 +403,12 @@ void reset_boxels() {
   columns = rows = 0;
   boxels_made = 0;
   boxel_view_axes = identity_coord_axes;
+  // The edge records went back with the z buffer's pool at its reset.
+  edge_table.clear();
+  lowest_row = no_rows;
+  highest_row = -1;
+  active_edges = nullptr;
+  unit_square = unit_cube = nullptr;
 }
 
 void make_boxels(ray_object_inst *top, trans view) {
@@ -188,12 +417,21 @@ void make_boxels(ray_object_inst *top, trans view) {
   columns = picture_width / boxel_width + 1;
   rows = picture_height / boxel_height + 1;
   heads.assign(size_t(columns + 1) * size_t(rows + 1), -1);
+  edge_table.assign(size_t(std::max(picture_height, 0)) + 1, nullptr);
+  lowest_row = no_rows;
+  highest_row = -1;
+  active_edges = nullptr;
+  unit_square = parallelogram_b_rep();
+  unit_cube = block_b_rep();
   if (top) {
     ray_hit path;
     clear_ray_hit(path);
     add_inst_to_boxels(top, partially_visible, path, default_attributes, identity_coord_axes,
                        identity_coord_axes, boxel_view_axes, boxel_view_axes);
   }
+  // Every scan hands its edges back; the table lives only while binning.
+  edge_table.clear();
+  unit_square = unit_cube = nullptr;
   boxels_made = 1;
 }
 

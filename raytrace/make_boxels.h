@@ -5,8 +5,11 @@
 // objects: every primitive, and every instance of a declaration that
 // looks small on the screen, each with its frames and attributes
 // composed and its hit path fixed. A primary object is listed, nearest
-// first, in every boxel its projected box may reach; unbounded ones, and
-// small declarations that hold a plane, are tested for every pixel.
+// first, in the boxels whose centres its projected bounds cover or lie
+// within a boxel's half width and height of their outline, so that every
+// ray and sample of a pixel that can hit it finds it in the pixel's
+// boxel; unbounded ones, and small declarations that hold a plane, are
+// tested for every pixel.
 #pragma once
 
 #include "base/trans.h"
@@ -19,6 +22,13 @@ struct primary_object {
   ray_hit hit;            // inst: the database instance; path: the kind-0 ones above it
   float depth;            // from the eye to the nearest point of the copy's bounds
 };
+
+// The distance from the eye (the camera origin) to the nearest point of
+// bounds in camera space, never more: 0 when the eye lies inside a
+// non_planar one (axes its frame), infinity for the infinite kinds. A
+// boxel's list is tested nearest first and stops at the first object
+// whose depth is not below the hit found.
+float primary_object_depth(const bounds &b, const coord_axes &axes);
 
 struct boxel_entry {
   int object;  // index into the primary objects

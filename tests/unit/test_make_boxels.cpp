@@ -3,14 +3,17 @@
 // primary ray is checked against the walk from the top-level instance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "display/picture_geometry.h"
 #include "raytrace/intersect.h"
 #include "raytrace/make_boxels.h"
 #include "raytrace/walk_voxels.h"
 #include "scene/coord_axes.h"
+#include "scene/bounds.h"
 #include "scene/eye.h"
 #include "scene/project.h"
 #include "scene/ray_objects.h"
@@ -122,5 +125,223 @@ TEST(ScreenBins, AnEmptyBoxelWithNothingAlwaysTestedCastsNoRay) {
   // Indices beyond the array are clamped to its last boxel.
   EXPECT_EQ(boxel_at(1000, -5), boxel_at(boxel_columns(), 0));
   free_boxels();
+}
+
+// A ray-traced picture of the body, width x height pixels, eye and
+// look-at as given.
+std::string traced_picture(int width, int height, const std::string &eye,
+                           const std::string &lookat, const std::string &body) {
+  return "do pic;\npicture pic with show_pictures = false; render_mode = shaded; facets = 0;\n"
+         "  width = " + std::to_string(width) + "; height = " + std::to_string(height) +
+         "; eye = " + eye + "; lookat = " + lookat + "; is\n  distant_light direction 1 -0.5 2;\n" +
+         body + "end;\n";
+}
+
+// Every pixel ray, and samples x samples sample rays spread over each
+// pixel, through the bins against the same ray tested on every primary
+// object: both hit the same instance at the same distance, or both miss.
+// (The walk from the top-level instance works in world coordinates, where
+// rays that graze a thin object may round the other way.) Returns the
+// count of hits.
+int expect_bins_agree_with_every_object(int samples) {
+  int hits = 0, failures = 0;
+  auto check = [&](bool sample, int x, int y, float fx, float fy) {
+    ray binned_ray;
+    ray_hit binned, scratch, exhaustive;
+    clear_ray_hit(binned);
+    clear_ray_hit(exhaustive);
+    float tb = sample ? cast_sample_ray(binned_ray, binned, fx, fy)
+                      : cast_pixel_ray(binned_ray, binned, x, y);
+    ray r = sample ? screen_ray(fx - float(picture_center_x), float(picture_center_y) - fy)
+                   : pixel_ray(x, y);
+    r.direction = vec3_normalize(r.direction);
+    float te = infinity;
+    for (int i = 0; i < primary_object_count(); i++) {
+      float t = primary_object_hit(primary_object_at(i), scratch, r, te);
+      if (t < te) {
+        te = t;
+        copy_ray_hit(exhaustive, scratch);
+      }
+    }
+    bool agree = (tb < infinity) == (te < infinity);
+    if (agree && te < infinity) {
+      hits++;
+      agree = tb == te && binned.inst == exhaustive.inst;
+    }
+    if (!agree && failures++ < 8)
+      ADD_FAILURE() << "at " << fx << " " << fy << ": binned " << tb << ", every object " << te;
+  };
+  for (int y = 0; y < picture_height; y++) {
+    for (int x = 0; x < picture_width; x++) {
+      check(false, x, y, float(x), float(y));
+      for (int i = 0; i < samples; i++)
+        for (int j = 0; j < samples; j++)
+          check(true, x, y, float(x) + (float(i) + 0.5f) / float(samples),
+                float(y) + (float(j) + 0.5f) / float(samples));
+    }
+  }
+  EXPECT_EQ(failures, 0);
+  return hits;
+}
+
+// The boxels that list the primary object.
+int boxels_listing(int object) {
+  int count = 0;
+  for (int r = 0; r <= boxel_rows(); r++)
+    for (int c = 0; c <= boxel_columns(); c++)
+      for (int e = boxel_at(c, r); e >= 0; e = boxel_entry_at(e).next)
+        if (boxel_entry_at(e).object == object) count++;
+  return count;
+}
+
+// The boxels of the rectangle around the object's projected corners.
+int boxels_around_corners(int object) {
+  const bounds &b = primary_object_at(object).copy->bounds;
+  float x0 = infinity, x1 = -infinity, y0 = infinity, y1 = -infinity;
+  for (const vec3 &corner : b.corners) {
+    vec3 p = project_point_depth(corner);
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  return (int(x1) / boxel_width - int(x0) / boxel_width + 1) *
+         (int(y1) / boxel_height - int(y0) / boxel_height + 1);
+}
+
+bool every_boxel_empty() {
+  for (int r = 0; r <= boxel_rows(); r++)
+    for (int c = 0; c <= boxel_columns(); c++)
+      if (boxel_at(c, r) >= 0) return false;
+  return true;
+}
+
+// Cylinders far thinner than a boxel, at every angle across the picture:
+// their outlines hold hardly a boxel centre, yet every ray and sample
+// that hits one finds it in its pixel's boxel, and each is listed only
+// along its outline, not over the rectangle around it.
+TEST(ScreenBins, ObjectsThinnerThanABoxelLandInTheBoxelsAlongTheirOutlines) {
+  std::string body;
+  for (int a = 0; a < 180; a += 15) {
+    double r = a * 3.14159265358979 / 180, c = std::cos(r), s = std::sin(r);
+    auto at = [&](double d) {
+      return std::to_string(d * c) + " " + std::to_string(0.02 * a) + " " + std::to_string(d * s);
+    };
+    body += "  cylinder from " + at(0.25 + 0.01 * a) + " to " + at(4.2) + " radius 0.025;\n";
+  }
+  ASSERT_EQ(run_program_here(traced_picture(120, 120, "0 -9 0", "0 0 0", body)), "");
+  make_boxels(top_ray_object_inst, centre_eye_trans);
+  ASSERT_EQ(primary_object_count(), 12);
+  EXPECT_EQ(always_tested_count(), 0);
+  int listed = 0, around = 0;
+  for (int i = 0; i < primary_object_count(); i++) {
+    EXPECT_GE(boxels_listing(i), 5) << i;
+    EXPECT_LE(boxels_listing(i), boxels_around_corners(i)) << i;
+    listed += boxels_listing(i);
+    around += boxels_around_corners(i);
+  }
+  // The slanted ones leave out most of the rectangle around them.
+  EXPECT_LT(listed * 3, around * 2);
+  EXPECT_GT(expect_bins_agree_with_every_object(3), 1000);
+  free_boxels();
+}
+
+// A sphere wholly outside the view is neither binned nor always tested.
+TEST(ScreenBins, ASphereOffScreenIsInNoBoxelAndNotAlwaysTested) {
+  const char *places[] = {"0 -14 0",  // behind the eye
+                          "-9 0 0", "9 0 0", "0 0 -9", "0 0 9", "0 -10 3"};
+  for (const char *place : places) {
+    SCOPED_TRACE(place);
+    ASSERT_EQ(run_program_here(traced_picture(64, 48, "0 -10 0", "0 0 0",
+                                              std::string("  sphere at ") + place + " radius 0.5;\n")),
+              "");
+    make_boxels(top_ray_object_inst, centre_eye_trans);
+    EXPECT_EQ(always_tested_count(), 0);
+    EXPECT_TRUE(every_boxel_empty());
+    EXPECT_EQ(expect_bins_agree_with_every_object(0), 0);
+    free_boxels();
+  }
+}
+
+// Scenes whose boxes cross the eye plane, hold the eye, or are seen
+// nearly edge-on, in pictures whose sides are not whole boxels: every
+// pixel ray and sample that hits them finds them through the bins.
+struct clipped_scene {
+  const char *name;
+  int width, height;
+  const char *eye, *lookat, *body;
+  bool eye_inside;  // a box holds the eye: its object's depth is 0
+};
+
+const clipped_scene clipped_scenes[] = {
+    {"a floor block reaching behind the eye", 97, 99, "0 -10 1", "0 0 0",
+     "  block at -30 -40 -3 edges 60 0 0  0 80 0  0 0 1;\n"
+     "  block at 3 -30 -2 edges 0.5 0 0  0 60 0  0 0 5;\n"
+     "  sphere at 0 0 0 radius 1;\n",
+     false},
+    {"the eye inside a room", 90, 91, "0 0 0", "0 10 1",
+     "  block at -5 -5 -5 edges 10 0 0  0 10 0  0 0 10;\n  sphere at 1 3 0 radius 0.7;\n", true},
+    {"a long square seen at a grazing angle", 101, 75, "0 -10 0.05", "0 0 0",
+     "  parallelogram at -60 -9 0 edges 120 0 0  0 300 0;\n  sphere at 0 20 1 radius 1;\n", false},
+    {"a square passing under the eye at a grazing angle", 83, 67, "0 -10 0.1", "0 0 0",
+     "  parallelogram at -60 -50 0 edges 120 0 0  0 300 0;\n", false},
+    {"a wall nearly edge-on beside the eye", 99, 97, "0 -10 0", "0 0 0",
+     "  block at 0.4 -30 -4 edges 0.05 0 0  0 60 0  0 0 8;\n  sphere at -1 2 0 radius 1;\n", false},
+};
+
+TEST(ScreenBins, ObjectsReachingBehindTheEyeOrSeenEdgeOnAreFoundByEveryRay) {
+  for (const clipped_scene &scene : clipped_scenes) {
+    SCOPED_TRACE(scene.name);
+    ASSERT_EQ(run_program_here(traced_picture(scene.width, scene.height, scene.eye, scene.lookat,
+                                              scene.body)),
+              "");
+    make_boxels(top_ray_object_inst, centre_eye_trans);
+    EXPECT_EQ(always_tested_count(), 0);
+    int at_the_eye = 0;
+    for (int i = 0; i < primary_object_count(); i++)
+      if (primary_object_at(i).depth == 0) at_the_eye++;
+    EXPECT_EQ(at_the_eye, scene.eye_inside ? 1 : 0);
+    EXPECT_GT(expect_bins_agree_with_every_object(2), scene.width * scene.height / 4);
+    free_boxels();
+  }
+}
+
+// The depth of a primary object is the distance from the eye to the
+// nearest point of its bounds: at a face, along an edge (where neither a
+// corner nor a face plane gives it), at a corner, 0 with the eye inside.
+TEST(ScreenBins, ThePrimaryObjectDepthIsTheNearestDistanceToTheBounds) {
+  struct depth_case {
+    const char *name;
+    int kind;
+    trans frame;
+    double nearest;
+  };
+  init_math_constants();
+  init_vec3();
+  auto box = [](vec3 centre, vec3 x, vec3 y, vec3 z) { return trans{centre, x, y, z}; };
+  const depth_case cases[] = {
+      {"cube, near face", non_planar, box(vec3_make(0, 5, 0), vec3_x, vec3_y, vec3_z), 4},
+      {"cube, near edge", non_planar, box(vec3_make(3, 3, 0), vec3_x, vec3_y, vec3_z),
+       2 * std::sqrt(2.0)},
+      {"cube, near corner", non_planar, box(vec3_make(3, 3, 3), vec3_x, vec3_y, vec3_z),
+       2 * std::sqrt(3.0)},
+      {"cube round the eye", non_planar, box(vec3_make(0, 0.5, 0), vec3_x, vec3_y, vec3_z), 0},
+      {"long thin box, near edge", non_planar,
+       box(vec3_make(2, 10, 0), vec3_make(0.1, 0, 0), vec3_make(0, 10, 0), vec3_make(0, 0, 0.1)),
+       1.9},
+      {"square facing the eye", planar, box(vec3_make(0, 5, 0), vec3_x, vec3_z, vec3_y), 5},
+      {"square below the eye, near edge", planar,
+       box(vec3_make(0, 5, -1), vec3_x, vec3_y, vec3_z), std::sqrt(17.0)},
+      {"square round the eye's foot", planar, box(vec3_make(0, 0.5, -2), vec3_x, vec3_y, vec3_z),
+       2},
+  };
+  for (const depth_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    bounds b;
+    set_bounds(b, c.kind, c.frame);
+    float depth = primary_object_depth(b, make_coord_axes(c.frame));
+    EXPECT_LE(depth, c.nearest);
+    EXPECT_NEAR(depth, c.nearest, 1e-4 * c.nearest + 1e-6);
+  }
+  bounds plane;
+  set_bounds(plane, infinite_planar, identity_trans);
+  EXPECT_EQ(primary_object_depth(plane, identity_coord_axes), infinity);
 }
 }  // namespace
