@@ -123,11 +123,13 @@ float ray_hit_inst(ray_hit &hit, ray r, double limit) {
   if (cached) {
     if (inst->last_t < inst->last_limit) {
       // The cached hit below the path that reaches the instance now.
-      int count = hit.path_count;
-      ray_hit found;
-      copy_ray_hit(found, inst->last_hit);
-      for (int i = 0; i < count && i < found.path_count; i++) found.path[i] = hit.path[i];
-      copy_ray_hit(hit, found);
+      // The entries the hit already holds stay; the rest come from the cache.
+      const ray_hit &found = inst->last_hit;
+      for (int i = hit.path_count; i < found.path_count; i++) hit.path[i] = found.path[i];
+      hit.inst = found.inst;
+      hit.face = found.face;
+      hit.origin_point = found.origin_point;
+      hit.path_count = found.path_count;
       if (inst->last_t < closest_hit_t) {
         closest_hit_t = inst->last_t;
         closest_hit_ray = inst->last_object_ray;
@@ -146,12 +148,7 @@ float ray_hit_inst(ray_hit &hit, ray r, double limit) {
   } else {
     t = ray_hit_primitive(hit, r);
     if (t < limit) keep_hit_records(inst);
-    if (t < infinity) {
-      ray local = r;
-      axes_unxform_vector(local.direction, inst->object_frame);
-      axes_unxform_point(local.origin, inst->object_frame);
-      inst->last_object_ray = local;
-    }
+    if (t < infinity) inst->last_object_ray = object_space_ray;
   }
   inst->last_ray = r;
   inst->last_t = t;

@@ -192,8 +192,19 @@ void store(int a, int kind, vec3 v) {
 
 bool reach(int a, int kind);
 
+// Links that carry locations only and whose search from the outer side
+// can store nothing for the other arrays: display to screen, and screen
+// to camera. Skipping them for normals and directions saves the walk to
+// the display end of the chain that would fail anyway.
+bool location_only_outer_link(int from, int kind) {
+  return (from == display_coords && kind == screen_coords) ||
+         (from == screen_coords && kind == camera_coords);
+}
+
 bool reach_from(int a, int from, int kind) {
-  if (from == none || !reach(a, from)) return false;
+  if (from == none) return false;
+  if (a != location_array && location_only_outer_link(from, kind)) return false;
+  if (!reach(a, from)) return false;
   vec3 v = slots[a][from];
   if (!convert(a, from, kind, v)) return false;
   if (a == normal_array && normalises(from, kind)) v = vec3_normalize(v);
