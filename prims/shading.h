@@ -9,7 +9,8 @@
 
 enum ray_kind : int { shader_ray, shadow_ray };
 
-// The shading state, saved and restored around every secondary ray.
+// The shading state, saved and restored around every secondary ray (field
+// by field: a new field goes into copy_shading_state too).
 struct shading_state {
   ray_hit current_hit;
   ::attributes current_attributes;
