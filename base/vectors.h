@@ -62,9 +62,12 @@ vec3 vec3_cross(vec3 a, vec3 b);
 inline float vec3_length(vec3 a) { return float(std::sqrt(double(vec3_dot(a, a)))); }
 // Lengths below 1e-6 count as 1e-6.
 inline vec3 vec3_normalize(vec3 a) {
-  double length = vec3_length(a);
+  // A square length of exactly 1 is a length of exactly 1, and dividing by
+  // it changes no bit: such a vector comes back as it is, without the root.
+  const float square = vec3_dot(a, a);
+  if (square == 1) return a;
+  double length = float(std::sqrt(double(square)));
   if (length < 1e-6) length = 1e-6;
-  // Dividing by exactly 1 changes no bit: a unit vector comes back as it is.
   if (length == 1) return a;
   return vec3_make(a.x / length, a.y / length, a.z / length);
 }
