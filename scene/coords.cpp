@@ -212,7 +212,13 @@ bool location_only_outer_link(int from, int kind) {
 
 bool reach_from(int a, int from, int kind) {
   if (from == none) return false;
-  if (a != location_array && location_only_outer_link(from, kind)) return false;
+  if (a != location_array) {
+    if (location_only_outer_link(from, kind)) return false;
+    // Without the screen link, world is the camera slot's only neighbour
+    // for these arrays, and world is being searched: camera helps only
+    // when it is known already.
+    if (from == camera_coords && kind == world_coords && !valid[a][camera_coords]) return false;
+  }
   if (!reach(a, from)) return false;
   vec3 v = slots[a][from];
   if (!convert(a, from, kind, v)) return false;
