@@ -233,10 +233,12 @@ vec3 default_shading(vec3 colour, const ray_hit &hit) {
     vec3 l = light_direction(i, p, distance);
     float facing = vec3_dot(n, l);
     if (facing <= 0) continue;
-    vec3 light = shadows && select_light(i) ? shadow_light_colour(i, p) : light_arriving(i, p);
+    vec3 light = shadows && select_light(i) ? shadow_light_colour(i, p, l, distance)
+                                            : light_arriving(i, p);
     sum = vec3_add(sum, vec3_scale(light, facing));
   }
   vec3 result = vec3_multiply(colour, vec3_add(sum, ambient_color));
+  if (fog_factor == 0) return result;
   return fogged(result, vec3_length(vec3_subtract(eye, p)));
 }
 
@@ -255,9 +257,13 @@ void set_ambient_color(vec3 c) {
 // meets and that adds ambient_color does not pass it on as light of the
 // lamp, and the built-in shading already passes nothing.
 vec3 shadow_light_colour(int light, vec3 p) {
-  vec3 c = light_arriving(light, p);
   float distance;
   vec3 l = light_direction(light, p, distance);
+  return shadow_light_colour(light, p, l, distance);
+}
+
+vec3 shadow_light_colour(int light, vec3 p, vec3 l, float distance) {
+  vec3 c = light_arriving(light, p);
   vec3 ambient = ambient_color;
   set_ambient_color(vec3_zero);
   push_shader_state();
