@@ -51,19 +51,7 @@ void init_math_constants() {
 
 /* 3-D operations */
 
-vec3 vec3_make(double x, double y, double z) { return vec3{float(x), float(y), float(z)}; }
-
 bool vec3_is_zero(vec3 a) { return a.x == 0 && a.y == 0 && a.z == 0; }
-
-vec3 vec3_add(vec3 a, vec3 b) {
-  return vec3_make(double(a.x) + b.x, double(a.y) + b.y, double(a.z) + b.z);
-}
-
-vec3 vec3_subtract(vec3 a, vec3 b) {
-  return vec3_make(double(a.x) - b.x, double(a.y) - b.y, double(a.z) - b.z);
-}
-
-vec3 vec3_scale(vec3 a, double s) { return vec3_make(a.x * s, a.y * s, a.z * s); }
 
 vec3 vec3_multiply(vec3 a, vec3 b) {
   return vec3_make(double(a.x) * b.x, double(a.y) * b.y, double(a.z) * b.z);
@@ -76,14 +64,6 @@ vec3 vec3_divide(vec3 a, vec3 b) {
 vec3 vec3_cross(vec3 a, vec3 b) {
   return vec3_make(double(a.y) * b.z - double(a.z) * b.y, double(a.z) * b.x - double(a.x) * b.z,
                    double(a.x) * b.y - double(a.y) * b.x);
-}
-
-float vec3_length(vec3 a) { return float(std::sqrt(double(vec3_dot(a, a)))); }
-
-vec3 vec3_normalize(vec3 a) {
-  double length = vec3_length(a);
-  if (length < 1e-6) length = 1e-6;
-  return vec3_make(a.x / length, a.y / length, a.z / length);
 }
 
 vec3 vec3_parallel(vec3 a, vec3 b) {

@@ -6,6 +6,8 @@
 // functions at the start of every parse and every run.
 #pragma once
 
+#include <cmath>
+
 struct vec3 {
   float x, y, z;
 };
@@ -38,22 +40,37 @@ void init_vec3();
 void init_vec2();
 void init_math_constants();
 
-// 3-D operations.
-vec3 vec3_make(double x, double y, double z);
+// 3-D operations. The small ones that the ray tracer calls per ray and
+// per shaded point are inline.
+inline vec3 vec3_make(double x, double y, double z) { return vec3{float(x), float(y), float(z)}; }
 bool vec3_is_zero(vec3 a);
 // Exact compare; inline, as the ray caches compare a ray per test.
 inline bool vec3_equal(vec3 a, vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-vec3 vec3_add(vec3 a, vec3 b);
-vec3 vec3_subtract(vec3 a, vec3 b);
-vec3 vec3_scale(vec3 a, double s);
+inline vec3 vec3_add(vec3 a, vec3 b) {
+  return vec3_make(double(a.x) + b.x, double(a.y) + b.y, double(a.z) + b.z);
+}
+inline vec3 vec3_subtract(vec3 a, vec3 b) {
+  return vec3_make(double(a.x) - b.x, double(a.y) - b.y, double(a.z) - b.z);
+}
+inline vec3 vec3_scale(vec3 a, double s) { return vec3_make(a.x * s, a.y * s, a.z * s); }
 vec3 vec3_multiply(vec3 a, vec3 b);  // component-wise
 vec3 vec3_divide(vec3 a, vec3 b);    // component-wise
 inline float vec3_dot(vec3 a, vec3 b) {
   return float(double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z);
 }
 vec3 vec3_cross(vec3 a, vec3 b);
-float vec3_length(vec3 a);
-vec3 vec3_normalize(vec3 a);  // lengths below 1e-6 count as 1e-6
+inline float vec3_length(vec3 a) { return float(std::sqrt(double(vec3_dot(a, a)))); }
+// Lengths below 1e-6 count as 1e-6.
+inline vec3 vec3_normalize(vec3 a) {
+  // A square length of exactly 1 is a length of exactly 1, and dividing by
+  // it changes no bit: such a vector comes back as it is, without the root.
+  const float square = vec3_dot(a, a);
+  if (square == 1) return a;
+  double length = float(std::sqrt(double(square)));
+  if (length < 1e-6) length = 1e-6;
+  if (length == 1) return a;
+  return vec3_make(a.x / length, a.y / length, a.z / length);
+}
 vec3 vec3_parallel(vec3 a, vec3 b);
 vec3 vec3_perpendicular(vec3 a, vec3 b);
 float vec3_triple(vec3 a, vec3 b, vec3 c);  // a . (b x c)

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <stdio_ext.h>
+
 #include "platform/events.h"
 #include "platform/process_exit.h"
 
@@ -16,7 +18,8 @@ unsigned long current_picture_window_id = 0;
 
 void poll_events() {
   platform_dispatch_pending_events();
-  std::fflush(stdout);
+  // Callers poll per pixel: flush only when text is waiting in the buffer.
+  if (__fpending(stdout) > 0) std::fflush(stdout);
   if (quit_flag == 1 || last_key == 27) tsl_exit(0);
 }
 

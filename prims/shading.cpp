@@ -21,6 +21,19 @@ int shader_stack_top;
 namespace {
 shader_state shader_stack[shader_stack_size];
 
+// to := from, the hit with only the path entries in use: a state is saved
+// and restored around every shadow ray.
+void copy_shading_state(shading_state &to, const shading_state &from) {
+  copy_ray_hit(to.current_hit, from.current_hit);
+  to.current_attributes = from.current_attributes;
+  to.current_ray_kind = from.current_ray_kind;
+  to.ray_weight = from.ray_weight;
+  to.ray_length_limit = from.ray_length_limit;
+  to.last_ray_length = from.last_ray_length;
+  to.reflection_depth = from.reflection_depth;
+  to.refraction_depth = from.refraction_depth;
+}
+
 vec3 fogged(vec3 colour, double distance) {
   if (fog_factor == 0) return colour;
   return attenuate_colour(colour, background, distance, fog_factor);
@@ -67,7 +80,7 @@ void push_shader_state() {
   entry.normal = get_sample_normal(world_coords);
   entry.direction = get_sample_direction(world_coords);
   entry.distance = get_sample_distance();
-  entry.shading = current_shading;
+  copy_shading_state(entry.shading, current_shading);
   entry.origin_face = origin_face;
   entry.origin_point = origin_point;
   entry.inside_glass_flag = inside_glass_flag;
@@ -90,7 +103,7 @@ void pop_shader_state() {
   set_sample_normal(world_coords, entry.normal);
   set_sample_direction(world_coords, entry.direction);
   set_sample_distance(entry.distance);
-  current_shading = entry.shading;
+  copy_shading_state(current_shading, entry.shading);
   origin_face = entry.origin_face;
   origin_point = entry.origin_point;
   inside_glass_flag = entry.inside_glass_flag;
@@ -220,10 +233,12 @@ vec3 default_shading(vec3 colour, const ray_hit &hit) {
     vec3 l = light_direction(i, p, distance);
     float facing = vec3_dot(n, l);
     if (facing <= 0) continue;
-    vec3 light = shadows && select_light(i) ? shadow_light_colour(i, p) : light_arriving(i, p);
+    vec3 light = shadows && select_light(i) ? shadow_light_colour(i, p, l, distance)
+                                            : light_arriving(i, p);
     sum = vec3_add(sum, vec3_scale(light, facing));
   }
   vec3 result = vec3_multiply(colour, vec3_add(sum, ambient_color));
+  if (fog_factor == 0) return result;
   return fogged(result, vec3_length(vec3_subtract(eye, p)));
 }
 
@@ -242,9 +257,13 @@ void set_ambient_color(vec3 c) {
 // meets and that adds ambient_color does not pass it on as light of the
 // lamp, and the built-in shading already passes nothing.
 vec3 shadow_light_colour(int light, vec3 p) {
-  vec3 c = light_arriving(light, p);
   float distance;
   vec3 l = light_direction(light, p, distance);
+  return shadow_light_colour(light, p, l, distance);
+}
+
+vec3 shadow_light_colour(int light, vec3 p, vec3 l, float distance) {
+  vec3 c = light_arriving(light, p);
   vec3 ambient = ambient_color;
   set_ambient_color(vec3_zero);
   push_shader_state();

@@ -9,7 +9,8 @@
 
 enum ray_kind : int { shader_ray, shadow_ray };
 
-// The shading state, saved and restored around every secondary ray.
+// The shading state, saved and restored around every secondary ray (field
+// by field: a new field goes into copy_shading_state too).
 struct shading_state {
   ray_hit current_hit;
   ::attributes current_attributes;
@@ -60,6 +61,9 @@ vec3 run_shader(ast_node *shader, const ray_hit &hit);
 vec3 default_shading(vec3 colour, const ray_hit &hit);
 // The light of light i reaching p, through a shadow ray.
 vec3 shadow_light_colour(int light, vec3 p);
+// The same with the light's direction l from p and its distance, as
+// light_direction gives them, already known.
+vec3 shadow_light_colour(int light, vec3 p, vec3 l, float distance);
 // The colour a reflected ray brings, times weight w: the background
 // when no ray is cast, zero inside a shadow ray.
 vec3 reflect_colour(vec3 w);

@@ -21,6 +21,7 @@
 
 float closest_hit_t;
 ray closest_hit_ray;
+ray object_space_ray;
 interpolation hit_normal_interpolation;
 interpolation hit_param_interpolation;
 interpolation hit_u_tangent_interpolation;
@@ -31,6 +32,7 @@ float atan_table[atan_table_size];
 void reset_intersect() {
   closest_hit_t = infinity;
   closest_hit_ray = ray{};
+  object_space_ray = ray{};
   for (int i = 0; i < atan_table_size; i++) {
     atan_table[i] = float(std::atan(double(i) / 512) * double(degrees_per_radian));
   }
@@ -417,6 +419,7 @@ float intersect_with(ray_object_inst *inst, ray r, int flag) {
   axes_unxform_vector(r.direction, inst->object_frame);
   axes_unxform_point(r.origin, inst->object_frame);
   float t = intersect_in_object_space(inst, flag, r);
+  object_space_ray = r;
   if (t < closest_hit_t) {
     closest_hit_t = t;
     closest_hit_ray = r;

@@ -19,6 +19,9 @@ enum hit_direction : int { entering = 0, leaving = 1 };
 // object-space ray of that hit.
 extern float closest_hit_t;
 extern ray closest_hit_ray;
+// The ray of the last intersect_object or intersect_object_leaving, in
+// the tested primitive's own space.
+extern ray object_space_ray;
 
 // Filled by polygon, shaded polygon, shaded triangle, mesh and volume hits;
 // a flat mesh or volume hit fills hit_face_normal instead of the normals.

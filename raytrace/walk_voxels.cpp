@@ -68,6 +68,48 @@ bool reaches_beyond_box(const ray_object_inst *m) {
   return m->kind == 0 && m->decl && m->decl->has_plane;
 }
 
+// The members of a declaration that reaches_beyond_box, in member order,
+// kept per declaration for the database generation they were listed in:
+// a declaration's members do not change once it is made, and finding the
+// few that lie beyond the box is a walk over every member otherwise. A
+// declaration with more of them than a list holds is walked as before.
+constexpr int beyond_box_list_size = 8;
+constexpr int beyond_box_list_count = 64;
+struct beyond_box_list {
+  const ray_object_decl *decl;
+  unsigned generation;
+  const ray_object_inst *first;
+  const ray_object_inst *last;
+  int member_count;
+  int count;  // -1: more than the list holds
+  ray_object_inst *members[beyond_box_list_size];
+};
+beyond_box_list beyond_box_lists[beyond_box_list_count];
+
+const beyond_box_list &beyond_box_members(const ray_object_decl *decl) {
+  beyond_box_list &list =
+      beyond_box_lists[unsigned(decl->object_number) % unsigned(beyond_box_list_count)];
+  if (list.decl == decl && list.generation == ray_database_generation &&
+      list.first == decl->first && list.last == decl->last &&
+      list.member_count == decl->member_count)
+    return list;
+  list.decl = decl;
+  list.generation = ray_database_generation;
+  list.first = decl->first;
+  list.last = decl->last;
+  list.member_count = decl->member_count;
+  list.count = 0;
+  for (ray_object_inst *m = decl->first; m; m = m->next) {
+    if (!reaches_beyond_box(m)) continue;
+    if (list.count == beyond_box_list_size) {
+      list.count = -1;
+      break;
+    }
+    list.members[list.count++] = m;
+  }
+  return list;
+}
+
 // Tests one member with a copy of the template naming it; a distance
 // strictly below best makes the copy the answer.
 bool test_member(ray_object_inst *m, ray_hit &out, ray r, const ray_hit &path, float &best) {
@@ -101,6 +143,7 @@ void init_walk_voxels() {
   reset_coord_stack(normal_frames);
   clear_ray_hit(ray_origin_hit);
   same_origin_rule = 0;
+  for (beyond_box_list &list : beyond_box_lists) list = beyond_box_list{};
 }
 
 float ray_first_hit(ray_hit &hit, ray r) {
@@ -123,11 +166,13 @@ float ray_hit_inst(ray_hit &hit, ray r, double limit) {
   if (cached) {
     if (inst->last_t < inst->last_limit) {
       // The cached hit below the path that reaches the instance now.
-      int count = hit.path_count;
-      ray_hit found;
-      copy_ray_hit(found, inst->last_hit);
-      for (int i = 0; i < count && i < found.path_count; i++) found.path[i] = hit.path[i];
-      copy_ray_hit(hit, found);
+      // The entries the hit already holds stay; the rest come from the cache.
+      const ray_hit &found = inst->last_hit;
+      for (int i = hit.path_count; i < found.path_count; i++) hit.path[i] = found.path[i];
+      hit.inst = found.inst;
+      hit.face = found.face;
+      hit.origin_point = found.origin_point;
+      hit.path_count = found.path_count;
       if (inst->last_t < closest_hit_t) {
         closest_hit_t = inst->last_t;
         closest_hit_ray = inst->last_object_ray;
@@ -146,12 +191,7 @@ float ray_hit_inst(ray_hit &hit, ray r, double limit) {
   } else {
     t = ray_hit_primitive(hit, r);
     if (t < limit) keep_hit_records(inst);
-    if (t < infinity) {
-      ray local = r;
-      axes_unxform_vector(local.direction, inst->object_frame);
-      axes_unxform_point(local.origin, inst->object_frame);
-      inst->last_object_ray = local;
-    }
+    if (t < infinity) inst->last_object_ray = object_space_ray;
   }
   inst->last_ray = r;
   inst->last_t = t;
@@ -201,8 +241,13 @@ float ray_hit_decl_inst(ray_hit &hit, ray r, double limit) {
   // What lies beyond the box: a missed box leaves only these to test,
   // and an octree walk may end before the leaves that list them.
   if (decl->has_plane && (!entered || decl->octree)) {
-    for (ray_object_inst *m = decl->first; m; m = m->next) {
-      if (reaches_beyond_box(m)) test_member(m, hit, local, path, t);
+    const beyond_box_list &beyond = beyond_box_members(decl);
+    if (beyond.count >= 0) {
+      for (int i = 0; i < beyond.count; i++) test_member(beyond.members[i], hit, local, path, t);
+    } else {
+      for (ray_object_inst *m = decl->first; m; m = m->next) {
+        if (reaches_beyond_box(m)) test_member(m, hit, local, path, t);
+      }
     }
   }
   return t;

@@ -60,67 +60,17 @@ coord_axes invert_coord_axes(const coord_axes &axes) {
 
 /* Carrying with shortcuts */
 
-// base + v.x X + v.y Y + v.z Z by the frame t whose axes have the given
-// alignments: a zero component adds nothing, an aligned axis adds to its
-// own coordinate only. Sums in double, as xform_vector makes them.
-static vec3 carry(vec3 base, vec3 v, const trans &t, const axis_alignment alignment[3]) {
-  const float component[3] = {v.x, v.y, v.z};
-  const vec3 *axis[3] = {&t.X_axis, &t.Y_axis, &t.Z_axis};
-  double r[3] = {base.x, base.y, base.z};
-  for (int i = 0; i < 3; i++) {
-    double c = component[i];
-    if (c == 0) continue;
-    const vec3 &a = *axis[i];
-    switch (alignment[i]) {
-      case X_aligned: r[0] += c * a.x; break;
-      case Y_aligned: r[1] += c * a.y; break;
-      case Z_aligned: r[2] += c * a.z; break;
-      case unaligned:
-        r[0] += c * a.x;
-        r[1] += c * a.y;
-        r[2] += c * a.z;
-        break;
-      default: CASE_NOT_HANDLED();
-    }
-  }
-  return vec3_make(r[0], r[1], r[2]);
-}
+void bad_axis_alignment() { CASE_NOT_HANDLED(); }
 
-// The three carriers, by either side of the record: trans with alignment
-// (local to parent) or inverse with inverse_alignment (parent to local).
-static void carry_vector(vec3 &v, const trans &frame, const axis_alignment alignment[3]) {
-  v = carry(vec3_zero, v, frame, alignment);
-}
-
-static void carry_point(vec3 &p, const trans &frame, const axis_alignment alignment[3]) {
-  p = carry(frame.origin, p, frame, alignment);
-}
-
+namespace {
 // The frame comes by value: t may be the frame itself.
-static void carry_trans(trans &t, trans frame, const axis_alignment alignment[3]) {
-  carry_point(t.origin, frame, alignment);
-  carry_vector(t.X_axis, frame, alignment);
-  carry_vector(t.Y_axis, frame, alignment);
-  carry_vector(t.Z_axis, frame, alignment);
+void carry_trans(trans &t, trans frame, const axis_alignment alignment[3]) {
+  t.origin = axes_carry(frame.origin, t.origin, frame, alignment);
+  t.X_axis = axes_carry(vec3{0, 0, 0}, t.X_axis, frame, alignment);
+  t.Y_axis = axes_carry(vec3{0, 0, 0}, t.Y_axis, frame, alignment);
+  t.Z_axis = axes_carry(vec3{0, 0, 0}, t.Z_axis, frame, alignment);
 }
-
-void axes_xform_vector(vec3 &v, const coord_axes &axes) {
-  carry_vector(v, axes.trans, axes.alignment);
-}
-
-void axes_xform_point(vec3 &p, const coord_axes &axes) {
-  carry_point(p, axes.trans, axes.alignment);
-}
-
-void axes_xform_two_vectors(vec3 &a, vec3 &b, const coord_axes &axes) {
-  carry_vector(a, axes.trans, axes.alignment);
-  carry_vector(b, axes.trans, axes.alignment);
-}
-
-void axes_xform_ray(ray &r, const coord_axes &axes) {
-  carry_point(r.origin, axes.trans, axes.alignment);
-  carry_vector(r.direction, axes.trans, axes.alignment);
-}
+}  // namespace
 
 void axes_xform_trans(trans &t, const coord_axes &axes) {
   carry_trans(t, axes.trans, axes.alignment);
@@ -130,24 +80,6 @@ void axes_xform_axes(coord_axes &a, const coord_axes &axes) {
   trans t = a.trans;
   carry_trans(t, axes.trans, axes.alignment);
   a = make_coord_axes(t);
-}
-
-void axes_unxform_vector(vec3 &v, const coord_axes &axes) {
-  carry_vector(v, axes.inverse, axes.inverse_alignment);
-}
-
-void axes_unxform_point(vec3 &p, const coord_axes &axes) {
-  carry_point(p, axes.inverse, axes.inverse_alignment);
-}
-
-void axes_unxform_two_vectors(vec3 &a, vec3 &b, const coord_axes &axes) {
-  carry_vector(a, axes.inverse, axes.inverse_alignment);
-  carry_vector(b, axes.inverse, axes.inverse_alignment);
-}
-
-void axes_unxform_ray(ray &r, const coord_axes &axes) {
-  carry_point(r.origin, axes.inverse, axes.inverse_alignment);
-  carry_vector(r.direction, axes.inverse, axes.inverse_alignment);
 }
 
 void axes_unxform_trans(trans &t, const coord_axes &axes) {

@@ -86,78 +86,83 @@ bool normalises(int from, int to) {
          (from == surface_coords && to == shader_coords);
 }
 
+constexpr int link(int from, int to) { return from * coords_kind_count + to; }
+
 // One link of the chain: the value of array a in system from, carried
 // into the neighbouring system to. False when no link carries it.
 bool convert(int a, int from, int to, vec3 &v) {
   const bool point = a == location_array;
   const bool normal = is_normal(a);
   const coord_stack *stack = normal ? normal_stack : position_stack;
-  auto pair = [&](int x, int y) { return from == x && to == y; };
-  if (pair(display_coords, screen_coords) || pair(screen_coords, display_coords)) {
-    if (!point) return false;
-    v = from == display_coords ? display_to_screen(v) : screen_to_display(v);
-    return true;
-  }
-  if (pair(screen_coords, camera_coords)) {
-    if (!point) return false;
-    vec3 d = screen_to_display(v);
-    v = unproject_point(d.x - float(picture_center_x), float(picture_center_y) - d.y, d.z);
-    return true;
-  }
-  if (pair(camera_coords, screen_coords)) {
-    if (!point) return false;
-    v = display_to_screen(project_point_depth(v));
-    return true;
-  }
-  if (pair(camera_coords, world_coords) || pair(world_coords, camera_coords)) {
-    bool inward = from == world_coords;
-    if (point)
-      inward ? axes_xform_point(v, camera_axes) : axes_unxform_point(v, camera_axes);
-    else
-      inward ? axes_xform_vector(v, camera_axes) : axes_unxform_vector(v, camera_axes);
-    return true;
-  }
-  if (pair(world_coords, object_coords) || pair(object_coords, world_coords)) {
-    if (!stack) return false;
-    if (from == world_coords)
-      unxform_levels(v, stack, 1, object_level, point);
-    else
-      xform_levels(v, stack, 1, object_level, point);
-    return true;
-  }
-  if (pair(object_coords, primitive_coords) || pair(primitive_coords, object_coords)) {
-    if (!stack) return false;
-    if (from == object_coords)
-      unxform_levels(v, stack, object_level + 1, primitive_level, point);
-    else
-      xform_levels(v, stack, object_level + 1, primitive_level, point);
-    return true;
-  }
-  if (pair(object_coords, shader_coords) || pair(shader_coords, object_coords)) {
-    const coord_axes &axes = normal ? shader_normal_axes : shader_axes;
-    if (from == object_coords)
-      point ? axes_unxform_point(v, axes) : axes_unxform_vector(v, axes);
-    else
-      point ? axes_xform_point(v, axes) : axes_xform_vector(v, axes);
-    return true;
-  }
-  if (pair(shader_coords, surface_coords) || pair(surface_coords, shader_coords)) {
-    if (surface_frame_in_progress) return false;
-    make_surface_frame();
-    if (from == shader_coords && !surface_trans_made) {
-      surface_trans = invert_trans(surface_frame);
-      surface_trans_made = true;
+  switch (link(from, to)) {
+    case link(display_coords, screen_coords):
+      if (!point) return false;
+      v = display_to_screen(v);
+      return true;
+    case link(screen_coords, display_coords):
+      if (!point) return false;
+      v = screen_to_display(v);
+      return true;
+    case link(screen_coords, camera_coords): {
+      if (!point) return false;
+      vec3 d = screen_to_display(v);
+      v = unproject_point(d.x - float(picture_center_x), float(picture_center_y) - d.y, d.z);
+      return true;
     }
-    const trans &t = from == shader_coords ? surface_trans : surface_frame;
-    point ? xform_point(v, t) : xform_vector(v, t);
-    return true;
+    case link(camera_coords, screen_coords):
+      if (!point) return false;
+      v = display_to_screen(project_point_depth(v));
+      return true;
+    case link(world_coords, camera_coords):
+      point ? axes_xform_point(v, camera_axes) : axes_xform_vector(v, camera_axes);
+      return true;
+    case link(camera_coords, world_coords):
+      point ? axes_unxform_point(v, camera_axes) : axes_unxform_vector(v, camera_axes);
+      return true;
+    case link(world_coords, object_coords):
+      if (!stack) return false;
+      unxform_levels(v, stack, 1, object_level, point);
+      return true;
+    case link(object_coords, world_coords):
+      if (!stack) return false;
+      xform_levels(v, stack, 1, object_level, point);
+      return true;
+    case link(object_coords, primitive_coords):
+      if (!stack) return false;
+      unxform_levels(v, stack, object_level + 1, primitive_level, point);
+      return true;
+    case link(primitive_coords, object_coords):
+      if (!stack) return false;
+      xform_levels(v, stack, object_level + 1, primitive_level, point);
+      return true;
+    case link(object_coords, shader_coords): {
+      const coord_axes &axes = normal ? shader_normal_axes : shader_axes;
+      point ? axes_unxform_point(v, axes) : axes_unxform_vector(v, axes);
+      return true;
+    }
+    case link(shader_coords, object_coords): {
+      const coord_axes &axes = normal ? shader_normal_axes : shader_axes;
+      point ? axes_xform_point(v, axes) : axes_xform_vector(v, axes);
+      return true;
+    }
+    case link(shader_coords, surface_coords):
+    case link(surface_coords, shader_coords): {
+      if (surface_frame_in_progress) return false;
+      make_surface_frame();
+      if (from == shader_coords && !surface_trans_made) {
+        surface_trans = invert_trans(surface_frame);
+        surface_trans_made = true;
+      }
+      const trans &t = from == shader_coords ? surface_trans : surface_frame;
+      point ? xform_point(v, t) : xform_vector(v, t);
+      return true;
+    }
+    case link(primitive_coords, parametric_coords):
+      if (!point || !primitive || !parametric_hook) return false;
+      v = parametric_hook(primitive, v);
+      return true;
+    default: return false;
   }
-  if (pair(primitive_coords, parametric_coords)) {
-    if (!point || !primitive || !parametric_hook) return false;
-    v = parametric_hook(primitive, v);
-    return true;
-  }
-  return false;
 }
 
 // The systems a slot is reached from: its outer neighbours first, then
@@ -190,10 +195,31 @@ void store(int a, int kind, vec3 v) {
   }
 }
 
-bool reach(int a, int kind);
+bool search(int a, int kind);
+
+// Makes slot kind of array a valid when some link of the chain reaches
+// it from a known value.
+inline bool reach(int a, int kind) { return valid[a][kind] || search(a, kind); }
+
+// Links that carry locations only and whose search from the outer side
+// can store nothing for the other arrays: display to screen, and screen
+// to camera. Skipping them for normals and directions saves the walk to
+// the display end of the chain that would fail anyway.
+bool location_only_outer_link(int from, int kind) {
+  return (from == display_coords && kind == screen_coords) ||
+         (from == screen_coords && kind == camera_coords);
+}
 
 bool reach_from(int a, int from, int kind) {
-  if (from == none || !reach(a, from)) return false;
+  if (from == none) return false;
+  if (a != location_array) {
+    if (location_only_outer_link(from, kind)) return false;
+    // Without the screen link, world is the camera slot's only neighbour
+    // for these arrays, and world is being searched: camera helps only
+    // when it is known already.
+    if (from == camera_coords && kind == world_coords && !valid[a][camera_coords]) return false;
+  }
+  if (!reach(a, from)) return false;
   vec3 v = slots[a][from];
   if (!convert(a, from, kind, v)) return false;
   if (a == normal_array && normalises(from, kind)) v = vec3_normalize(v);
@@ -201,10 +227,8 @@ bool reach_from(int a, int from, int kind) {
   return true;
 }
 
-// Makes slot kind of array a valid when some link of the chain reaches
-// it from a known value.
-bool reach(int a, int kind) {
-  if (valid[a][kind]) return true;
+// The search of the chain for a slot that is not valid.
+bool search(int a, int kind) {
   if (busy[a][kind]) return false;
   busy[a][kind] = true;
   bool done = false;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "base/console.h"
 #include "scene/coord_axes.h"
@@ -109,6 +113,67 @@ TEST_F(CoordAxesTest, ShortcutsMatchFullCarrying) {
       axes_unxform_point(got, f);
       xform_point(want, f.inverse);
       EXPECT_TRUE(vec3_equal(got, want));
+    }
+  }
+}
+
+// The carry as a loop over the axes, term by term: the unrolled carriers
+// must give the same bits, signed zeros and non-finite values included.
+vec3 reference_carry(vec3 base, vec3 v, const trans &t, const axis_alignment alignment[3]) {
+  const float component[3] = {v.x, v.y, v.z};
+  const vec3 axis[3] = {t.X_axis, t.Y_axis, t.Z_axis};
+  double r[3] = {base.x, base.y, base.z};
+  for (int i = 0; i < 3; i++) {
+    double c = component[i];
+    if (c == 0) continue;
+    const vec3 &a = axis[i];
+    if (alignment[i] == X_aligned || alignment[i] == unaligned) r[0] += c * a.x;
+    if (alignment[i] == Y_aligned || alignment[i] == unaligned) r[1] += c * a.y;
+    if (alignment[i] == Z_aligned || alignment[i] == unaligned) r[2] += c * a.z;
+  }
+  return vec3_make(r[0], r[1], r[2]);
+}
+
+bool same_bits(vec3 a, vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST_F(CoordAxesTest, CarriersGiveTheBitsOfTheTermByTermSums) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<trans> all(std::begin(frames), std::end(frames));
+  all.push_back(make_trans(-0.0f, 0, -0.0f, -1, 0, 0, 0, -0.0f, 0, 0, 0, -3));
+  all.push_back(make_trans(1e30f, -1e-30f, 3, 1e20f, 0, 0, 0, 1e-20f, 1, 0, 0, 7));
+  std::vector<vec3> values(std::begin(inputs), std::end(inputs));
+  values.push_back({-0.0f, -0.0f, -0.0f});
+  values.push_back({-0.0f, 1, 0});
+  values.push_back({inf, 0, -inf});
+  values.push_back({nan, 2, 0});
+  values.push_back({1e-38f, 3e38f, -1e-45f});
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> spread(-4, 4);
+  for (int i = 0; i < 200; i++) values.push_back({spread(random), spread(random), spread(random)});
+  for (const trans &t : all) {
+    coord_axes f = make_coord_axes(t);
+    for (vec3 in : values) {
+      vec3 got = in;
+      axes_xform_vector(got, f);
+      EXPECT_TRUE(same_bits(got, reference_carry(vec3_zero, in, f.trans, f.alignment)));
+      got = in;
+      axes_xform_point(got, f);
+      EXPECT_TRUE(same_bits(got, reference_carry(f.trans.origin, in, f.trans, f.alignment)));
+      got = in;
+      axes_unxform_vector(got, f);
+      EXPECT_TRUE(
+          same_bits(got, reference_carry(vec3_zero, in, f.inverse, f.inverse_alignment)));
+      got = in;
+      axes_unxform_point(got, f);
+      EXPECT_TRUE(same_bits(
+          got, reference_carry(f.inverse.origin, in, f.inverse, f.inverse_alignment)));
+      ray r{in, in};
+      axes_unxform_ray(r, f);
+      EXPECT_TRUE(same_bits(
+          r.origin, reference_carry(f.inverse.origin, in, f.inverse, f.inverse_alignment)));
+      EXPECT_TRUE(same_bits(
+          r.direction, reference_carry(vec3_zero, in, f.inverse, f.inverse_alignment)));
     }
   }
 }

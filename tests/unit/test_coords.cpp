@@ -132,6 +132,56 @@ TEST_F(Coords, NormalsFollowThePositionAndNormalStacks) {
   free_coord_stack(normals);
 }
 
+// Normals and directions given in camera, world or primitive coordinates
+// reach the others along the chain; the camera frame here turns a
+// quarter about z as well as shifting, so every step shows.
+TEST_F(Coords, NormalsAndDirectionsReachEverySystemOfTheChainFromEitherSide) {
+  trans turn = make_trans(0, 10, 0, 0, 1, 0, -1, 0, 0, 0, 0, 1);  // world to camera
+  coord_axes camera = make_coord_axes(turn);
+  set_coords_camera_axes(camera);
+  coord_stack *positions = new_coord_stack();
+  coord_stack *normals = new_coord_stack();
+  trans scale = make_trans(1, 2, 3, 2, 0, 0, 0, 1, 0, 0, 0, 1);  // the primitive, level 1
+  push_coords(positions);
+  set_top_coords(positions, make_coord_axes(scale));
+  push_coords(normals);
+  set_top_coords(normals, make_coord_axes(normal_trans(scale)));
+
+  const vec3 n_world = vec3_normalize(vec3{1, 2, 2});
+  vec3 n_camera = n_world;
+  axes_xform_vector(n_camera, camera);
+  // The step from object to primitive coordinates does not normalise.
+  vec3 n_primitive_raw = n_world;
+  axes_unxform_vector(n_primitive_raw, make_coord_axes(normal_trans(scale)));
+  const vec3 n_primitive = vec3_normalize(n_primitive_raw);
+
+  struct given {
+    int kind;
+    vec3 value;
+  };
+  const given cases[] = {{camera_coords, n_camera}, {world_coords, n_world},
+                         {primitive_coords, n_primitive}};
+  for (const given &g : cases) {
+    SCOPED_TRACE(g.kind);
+    clear_sample();
+    set_coords_stack(positions, normals, 0);
+    set_sample_normal(g.kind, g.value);
+    set_sample_direction(g.kind, g.value);
+    expect_near(get_sample_normal(world_coords), n_world, 1e-5);
+    expect_near(get_sample_normal(camera_coords), n_camera, 1e-5);
+    expect_near(get_sample_normal(primitive_coords),
+                g.kind == primitive_coords ? n_primitive : n_primitive_raw, 1e-5);
+    expect_near(get_sample_geometric_normal(world_coords), n_world, 1e-5);
+    // Directions follow the position frames and keep their length.
+    vec3 d_world = g.value;
+    if (g.kind == primitive_coords) axes_xform_vector(d_world, make_coord_axes(scale));
+    if (g.kind == camera_coords) axes_unxform_vector(d_world, camera);
+    expect_near(get_sample_direction(world_coords), d_world, 1e-5);
+  }
+  free_coord_stack(positions);
+  free_coord_stack(normals);
+}
+
 TEST_F(Coords, SurfaceLocationIsCarriedToShaderCoordinates) {
   clear_sample();
   set_object_tangents(vec3{0, 2, 0}, vec3{0, 0, 1});

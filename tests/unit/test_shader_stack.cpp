@@ -2,6 +2,8 @@
 // over a small database built by hand.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/run_start.h"
 #include "base/vectors.h"
 #include "prims/shading.h"
@@ -60,6 +62,51 @@ TEST(ShaderStack, APopRestoresTheSampleAndTheShadingState) {
   expect_near(current_shading.ray_weight, vec3_make(0.5, 0.5, 0.5));
   EXPECT_EQ(current_shading.current_ray_kind, shader_ray);
   EXPECT_EQ(shader_stack_top, 1);
+}
+
+// Every field of the shading state comes back, the hit with its path,
+// through nested saves.
+TEST(ShaderStack, NestedPopsRestoreEveryFieldOfTheShadingState) {
+  start_run();
+  ray_object_inst outer{}, middle{}, prim{};
+  auto fill = [&](int level) {
+    shading_state &s = current_shading;
+    clear_ray_hit(s.current_hit);
+    s.current_hit.inst = &prim;
+    for (int i = 0; i < level; i++) push_ray_hit_path(s.current_hit, i % 2 ? &middle : &outer);
+    s.current_attributes = attributes{};
+    set_color_attribute(s.current_attributes, vec3_make(0.1f * float(level), 0.2f, 0.3f));
+    s.current_ray_kind = level % 2 ? shadow_ray : shader_ray;
+    s.ray_weight = vec3_make(float(level), 0.5f, 0.25f);
+    s.ray_length_limit = 10.0f * float(level);
+    s.last_ray_length = float(level) + 0.5f;
+    s.reflection_depth = level;
+    s.refraction_depth = 2 * level;
+  };
+  auto check = [&](int level) {
+    SCOPED_TRACE(level);
+    const shading_state &s = current_shading;
+    EXPECT_EQ(s.current_hit.inst, &prim);
+    ASSERT_EQ(s.current_hit.path_count, level);
+    for (int i = 0; i < level; i++) EXPECT_EQ(s.current_hit.path[i], i % 2 ? &middle : &outer);
+    expect_near(s.current_attributes.color, vec3_make(0.1f * float(level), 0.2f, 0.3f));
+    EXPECT_EQ(s.current_ray_kind, level % 2 ? shadow_ray : shader_ray);
+    expect_near(s.ray_weight, vec3_make(float(level), 0.5f, 0.25f));
+    EXPECT_EQ(s.ray_length_limit, 10.0f * float(level));
+    EXPECT_EQ(s.last_ray_length, float(level) + 0.5f);
+    EXPECT_EQ(s.reflection_depth, level);
+    EXPECT_EQ(s.refraction_depth, 2 * level);
+  };
+  for (int level = 0; level <= 3; level++) {
+    fill(level);
+    push_shader_state();
+  }
+  fill(4);
+  for (int level = 3; level >= 0; level--) {
+    pop_shader_state();
+    check(level);
+  }
+  current_shading.current_hit.inst = nullptr;
 }
 
 TEST(ShaderStack, APopRestoresTheCornerRecordsOfTheHitMesh) {
@@ -169,6 +216,54 @@ TEST_F(Walks, AStaleCacheIsNotRead) {
   ray_database_generation++;
   clear_ray_hit(hit);
   EXPECT_EQ(ray_first_hit(hit, r), infinity);
+}
+
+// Declarations of several planes below a sphere, the top-level instance
+// being the last one made: a ray from far outside the box meets the
+// highest plane, the first made among equals, however many planes there
+// are; the database built again with other planes answers anew.
+TEST(WalkPlanes, PlanesOutsideTheBoxAreFoundByDistanceThenMemberOrder) {
+  struct scene_case {
+    int planes;
+    float height_step;  // 0: every plane at z = -1
+  };
+  const scene_case cases[] = {{1, 1}, {3, 1}, {8, 1}, {9, 1}, {12, 0.5f}, {2, 0}, {10, 0}};
+  for (const scene_case &c : cases) {
+    SCOPED_TRACE(c.planes);
+    start_run();
+    for (int pass = 0; pass < 2; pass++) {
+      // The second pass makes the planes in the other order of heights.
+      ray_object_decl *decl = new_ray_object_decl();
+      ray_object_inst *sphere = new_ray_object_inst();
+      sphere->kind = int(primitive_kind::sphere);
+      sphere->object_frame = make_coord_axes(trans{vec3_make(0, 0, 0.5f), vec3_x, vec3_y, vec3_z});
+      sphere->u_max = 360;
+      sphere->v_min = -90;
+      sphere->v_max = 90;
+      sphere->master = sphere;
+      add_ray_object_inst(sphere);
+      std::vector<ray_object_inst *> planes;
+      for (int i = 0; i < c.planes; i++) {
+        int rank = pass == 0 ? i : c.planes - 1 - i;
+        ray_object_inst *plane = new_ray_object_inst();
+        plane->kind = int(primitive_kind::plane);
+        plane->object_frame = make_coord_axes(
+            trans{vec3_make(0, 0, -1 - c.height_step * float(rank)), vec3_x, vec3_y, vec3_z});
+        plane->master = plane;
+        add_ray_object_inst(plane);
+        planes.push_back(plane);
+      }
+      end_ray_object_decl();
+      ray_database_generation++;
+      new_decl_inst(decl, identity_coord_axes, attributes{}, identity_coord_axes);
+      ray_hit hit;
+      clear_ray_hit(hit);
+      float t = ray_first_hit(hit, ray{vec3_make(-20, 20, 5), vec3_make(0, 0, -1)});
+      EXPECT_NEAR(t, 6, 1e-4);
+      ray_object_inst *want = c.height_step == 0 || pass == 0 ? planes.front() : planes.back();
+      EXPECT_EQ(hit.inst, want) << "pass " << pass;
+    }
+  }
 }
 
 TEST_F(Walks, ResolvingMergesThePathAttributesAndStacksTheFrames) {

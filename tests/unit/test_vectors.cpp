@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "base/console.h"
 #include "base/vectors.h"
@@ -86,6 +89,34 @@ TEST_F(VectorsTest, NormalizeKeepsZeroAndTinyVectors) {
   // Below 1e-6 the length counts as 1e-6: not a unit vector.
   expect_vec3(vec3_normalize(vec3{1e-7f, 0, 0}), 0.1, 0, 0);
   EXPECT_FLOAT_EQ(vec3_length(vec3_normalize(vec3{-1e-3f, 2e-3f, 5})), 1);
+}
+
+// Normalising divides each component by the float length, at least
+// 1e-6; the shortcuts for a length of exactly 1 must give the same bits.
+TEST_F(VectorsTest, NormalizeGivesTheBitsOfTheDivisionByTheLength) {
+  auto divided = [](vec3 a) {
+    double length = float(std::sqrt(double(float(double(a.x) * a.x + double(a.y) * a.y +
+                                                 double(a.z) * a.z))));
+    if (length < 1e-6) length = 1e-6;
+    return vec3{float(a.x / length), float(a.y / length), float(a.z / length)};
+  };
+  std::vector<vec3> values = {{1, 0, 0},   {0, -1, 0},        {0.6f, 0.8f, 0}, {-0.0f, 0, 1},
+                              {3, 0, 4},   {1e-7f, 0, 0},     {0, 0, 0},       {1e20f, 1e20f, 0},
+                              {0.5f, 0.5f, 0.70710677f},      {-0.57735026f, 0.57735026f, 0.57735026f}};
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> spread(-1, 1);
+  for (int i = 0; i < 2000; i++) {
+    vec3 a{spread(random), spread(random), spread(random)};
+    values.push_back(a);
+    values.push_back(vec3_normalize(a));  // unit vectors, most of length exactly 1
+  }
+  int unchanged = 0;
+  for (vec3 a : values) {
+    vec3 got = vec3_normalize(a), want = divided(a);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << a.x << " " << a.y << " " << a.z;
+    if (vec3_equal(got, a)) unchanged++;
+  }
+  EXPECT_GT(unchanged, 100);  // the unit vectors come back as they are
 }
 
 TEST_F(VectorsTest, ParallelAndPerpendicular) {
