@@ -52,6 +52,7 @@ vec3 secondary_ray_colour(ray r, float limit) {
   set_face_forward(1);
   vec3 colour = background;
   if (hit.inst) {
+    if (shader_stack_top > 1) shader_stack[shader_stack_top - 1].frames_changed = 1;
     ray_object_inst *inst = begin_hit_sample(r, hit, t, r.direction);
     colour = shade_point(inst->attributes, hit);
   }
@@ -91,6 +92,8 @@ void push_shader_state() {
     }
     if (inst->interpolation) entry.hit_interpolation = *inst->interpolation;
   }
+  entry.frames = get_coords_frames();
+  entry.frames_changed = 0;
   shader_stack_top++;
 }
 
@@ -98,12 +101,21 @@ void pop_shader_state() {
   if (shader_stack_top <= 1) error_stop("Error - shader stack underflow\n");
   shader_stack_top--;
   const shader_state &entry = shader_stack[shader_stack_top];
+  copy_shading_state(current_shading, entry.shading);
+  if (entry.frames_changed) {
+    // The ray tracer's frames and resolved instance were overwritten:
+    // they are resolved again from the hit; other frames come back as
+    // they were.
+    if (entry.frames.primitive == global_object && current_shading.current_hit.inst)
+      set_hit_frames(current_shading.current_hit);
+    else
+      set_coords_frames(entry.frames);
+  }
   clear_sample();
   set_sample_location(world_coords, entry.location);
   set_sample_normal(world_coords, entry.normal);
   set_sample_direction(world_coords, entry.direction);
   set_sample_distance(entry.distance);
-  copy_shading_state(current_shading, entry.shading);
   origin_face = entry.origin_face;
   origin_point = entry.origin_point;
   inside_glass_flag = entry.inside_glass_flag;

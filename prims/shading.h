@@ -5,6 +5,7 @@
 
 #include "base/vectors.h"
 #include "scene/attributes.h"
+#include "scene/coords.h"
 #include "scene/ray_objects.h"
 
 enum ray_kind : int { shader_ray, shadow_ray };
@@ -37,6 +38,11 @@ struct shader_state {
   unsigned char inside_glass_flag;
   interpolation corner_data[4];
   vec3 hit_normal;
+  // The frames of the point being shaded; a secondary ray that shades a
+  // hit replaces them (and the ray tracer's resolved instance), which
+  // frames_changed records.
+  coords_frames frames;
+  unsigned char frames_changed;
   interpolation hit_interpolation;
 };
 constexpr int shader_stack_size = 257;

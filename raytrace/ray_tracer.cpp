@@ -52,10 +52,7 @@ void begin_ray_picture() {
   set_coords_camera_axes(centre_camera_axes);
 }
 
-ray_object_inst *begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction) {
-  vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
-  vec3 primitive_point = vec3_add(closest_hit_ray.origin, vec3_scale(closest_hit_ray.direction, t));
-  vec3 normal = normal_at_point(hit.inst, primitive_point);
+ray_object_inst *set_hit_frames(const ray_hit &hit) {
   ray_object_inst *inst;
   resolve_hit_object(inst, hit);
   coord_stack *objects;
@@ -67,6 +64,14 @@ ray_object_inst *begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direc
   set_coords_stack(objects, normals, shader_level);
   set_coords_shader_axes(shader_frame, shader_normal_frame);
   set_coords_primitive(inst);
+  return inst;
+}
+
+ray_object_inst *begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction) {
+  vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
+  vec3 primitive_point = vec3_add(closest_hit_ray.origin, vec3_scale(closest_hit_ray.direction, t));
+  vec3 normal = normal_at_point(hit.inst, primitive_point);
+  ray_object_inst *inst = set_hit_frames(hit);
   clear_sample();
   set_sample_location(world_coords, world_point);
   set_sample_location(primitive_coords, primitive_point);

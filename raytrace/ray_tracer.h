@@ -26,6 +26,9 @@ void begin_ray_picture();
 // location, normal and distance, and the view direction given. Returns
 // the resolved instance.
 ray_object_inst *begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction);
+// The hit instance resolved and its frames made the shaded point's, as
+// begin_hit_sample does, without touching the sample's values.
+ray_object_inst *set_hit_frames(const ray_hit &hit);
 // The colour of a world ray's hit at distance t (background at infinity).
 vec3 shade_ray_hit(ray r, const ray_hit &hit, float t);
 // Normalises the direction, finds the nearest hit and shades it.

@@ -336,6 +336,21 @@ void set_coords_shader_axes(const coord_axes &axes, const coord_axes &normal_axe
 void set_coords_camera_axes(const coord_axes &axes) { camera_axes = axes; }
 void set_coords_primitive(const ray_object_inst *inst) { primitive = inst; }
 
+coords_frames get_coords_frames() {
+  return coords_frames{position_stack, normal_stack, object_level, primitive_level,
+                       shader_axes,    shader_normal_axes, primitive};
+}
+
+void set_coords_frames(const coords_frames &frames) {
+  position_stack = frames.positions;
+  normal_stack = frames.normals;
+  object_level = frames.object_level;
+  primitive_level = frames.primitive_level;
+  shader_axes = frames.shader_axes;
+  shader_normal_axes = frames.shader_normal_axes;
+  primitive = frames.primitive;
+}
+
 void set_surface_tangents(vec3 u, vec3 v) {
   surface_u = u;
   surface_v = v;

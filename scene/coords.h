@@ -55,6 +55,19 @@ void set_coords_stack(const coord_stack *positions, const coord_stack *normals,
 void set_coords_shader_axes(const coord_axes &shader_axes, const coord_axes &shader_normal_axes);
 void set_coords_camera_axes(const coord_axes &camera_axes);
 void set_coords_primitive(const ray_object_inst *inst);
+
+// The frames above, as set: saved before a secondary ray shades another
+// instance, so that the shading it interrupted gets its own back.
+struct coords_frames {
+  const coord_stack *positions;
+  const coord_stack *normals;
+  int object_level;
+  int primitive_level;
+  coord_axes shader_axes, shader_normal_axes;
+  const ray_object_inst *primitive;
+};
+coords_frames get_coords_frames();
+void set_coords_frames(const coords_frames &frames);
 // Tangents of the surface, in primitive coordinates.
 void set_surface_tangents(vec3 u, vec3 v);
 // Tangents of the surface, in shader coordinates.

@@ -337,6 +337,47 @@ TEST_F(TracedPictures, AShadowFallsWhereTheLightPredictsAndCarriesNoAmbient) {
 }  // namespace
 
 namespace {
+// A shadow ray that hits another instance shades it with that instance's
+// frames; the shading it interrupted reads its own point afterwards, in
+// the systems that depend on the frames (the wall's shader and parametric
+// coordinates), within rounding. The wall shows grey where shadowed,
+// white where lit, red where the parametric point moved and dark where
+// the shader-space point moved.
+TEST_F(TracedPictures, AShadowRayLeavesTheShadedPointsFramesAsTheyWere) {
+  rgb_picture p = run(std::string(straight_view) + "\tshadows = true;\n",
+                      "\tdistant_light direction 1 -1 0;\n"
+                      "\tprobe block at -20 10 -20 edges 40 0 0  0 1 0  0 0 40;\n"
+                      "\ttransform 3 7 0  1 0 0  0 1 0  0 0 1;\n"
+                      "\tball;\n",
+                      160, 120,
+                      "shader probe return vector c = 0 0 0; is\n"
+                      "\tvector before = location in parametric_coords;\n"
+                      "\tvector shader_before = location in shader_coords;\n"
+                      "\tvector lit = light_intensity 1;\n"
+                      "\tvector after = location in parametric_coords;\n"
+                      "\tvector shader_after = location in shader_coords;\n"
+                      "\tc = 1 1 1;\n"
+                      "\tif lit dot lit = 0 then c = 0.8 0.8 0.8; end;\n"
+                      "\tif (after - before) dot (after - before) > 0.000001 then c = 1 0 0; end;\n"
+                      "\tif (shader_after - shader_before) dot (shader_after - shader_before) > 0.000001 then\n"
+                      "\t\tc = c * (0.5 0.5 0.5);\n\tend;\n"
+                      "end;\n"
+                      "shader glow return vector c = 0 0 0; is c = ambient_color; end;\n"
+                      "object ball is glow sphere at 0 0 0 radius 1; end;\n");
+  int shadowed = 0, moved = 0;
+  for (int y = 0; y < p.height; y++) {
+    for (int x = 0; x < p.width; x++) {
+      int r = p.at(x, y, 0), g = p.at(x, y, 1);
+      if (r == 204 && g == 204) shadowed++;
+      if (r != g) moved++;
+    }
+  }
+  EXPECT_GT(shadowed, 500);
+  EXPECT_EQ(moved, 0);
+}
+}  // namespace
+
+namespace {
 // Index 1 goes straight on and only changes sides: the ray that enters
 // the sphere meets its far side from inside, and the shader says so.
 TEST_F(TracedPictures, RefractionByIndexOneCrossesIntoTheGlass) {
