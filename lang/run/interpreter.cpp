@@ -90,6 +90,7 @@ void store_exp(ast_node *var, int g, ast_node *exp) {
     case integer_tag: store_value(var, g, make_integer_value(eval_integer(exp))); return;
     case scalar_tag: store_value(var, g, make_scalar_value(eval_scalar(exp))); return;
     case boolean_tag: store_value(var, g, make_boolean_value(eval_boolean(exp))); return;
+    case vector_tag: store_value(var, g, make_vector_value(eval_vector(exp))); return;
     default: store_value(var, g, eval_exp(exp)); return;
   }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -302,6 +304,104 @@ TEST_F(EvalExps, VectorValues) {
     stack_value v = eval_exp(c.exp);
     EXPECT_EQ(v.value_tag, vector_tag);
     expect_near(v.vector_, c.expected);
+  }
+}
+
+// Nested operators are computed by the typed evaluators without whole
+// values in between; eval_exp and the typed readers must give the same
+// bits as the operators computed one at a time.
+TEST_F(EvalExps, NestedOperatorsGiveTheSameBitsThroughEveryEvaluator) {
+  vec3 a{0.3f, -1.7f, 2.2f}, b{1.1f, 0.4f, -0.9f};
+  float s = 1.37f;
+  auto va = [&] { return vector_lit_of(a.x, a.y, a.z); };
+  auto vb = [&] { return vector_lit_of(b.x, b.y, b.z); };
+  auto sl = [&] { return scalar_lit_of(s); };
+  vec3 sum = vec3_add(a, b);
+  struct {
+    ast_node *exp;
+    vec3 expected;
+  } vectors[] = {
+      {node(vector_add, node(vector_scalar_multiply, va(), sl()), vb()),
+       vec3_add(vec3_scale(a, s), b)},
+      {node(vector_subtract, node(vector_scalar_divide, va(), sl()), node(vector_negate, vb())),
+       vec3_subtract(vec3_scale(a, 1.0 / double(s)), vec3_negate(b))},
+      {node(vector_vector_multiply, node(vector_add, va(), vb()),
+            node(vector_triplet, sl(), node(scalar_negate, sl()), node(dot_product, va(), vb()))),
+       vec3_multiply(sum, vec3{s, -s, vec3_dot(a, b)})},
+      {node(vector_vector_divide, node(cross_product, va(), vb()), vb()),
+       vec3_make(vec3_cross(a, b).x * (1.0 / b.x), vec3_cross(a, b).y * (1.0 / b.y),
+                 vec3_cross(a, b).z * (1.0 / b.z))},
+      {node(vector_parallel, node(vector_perpendicular, va(), vb()), va()),
+       vec3_parallel(vec3_perpendicular(a, b), a)},
+  };
+  for (auto &c : vectors) {
+    stack_value v = eval_exp(c.exp);
+    EXPECT_EQ(v.value_tag, vector_tag);
+    expect_near(v.vector_, c.expected, 0);
+    expect_near(eval_vector(c.exp), c.expected, 0);
+    EXPECT_EQ(v.complex_.imag, std::bit_cast<double>(uint64_t(std::bit_cast<uint32_t>(
+                                   c.expected.z))));  // the padding word is zero
+  }
+  float dot = vec3_dot(sum, b);
+  struct {
+    ast_node *exp;
+    float expected;
+  } scalars[] = {
+      {node(dot_product, node(vector_add, va(), vb()), vb()), dot},
+      {node(exponent, node(scalar_add, sl(), sl()), scalar_lit_of(3)), scalar_power(s + s, 3)},
+      {node(scalar_negate, node(dot_product, va(), vb())), -vec3_dot(a, b)},
+      {node(larger_fn, scalar_lit_of(0), node(dot_product, va(), vb())),
+       vec3_dot(a, b) > 0 ? vec3_dot(a, b) : 0},
+      {node(smaller_fn, scalar_lit_of(0), node(dot_product, va(), vb())),
+       vec3_dot(a, b) <= 0 ? vec3_dot(a, b) : 0},
+      {node(clamp_fn, node(scalar_multiply, sl(), sl()), scalar_lit_of(0), scalar_lit_of(1)), 1},
+      {node(arctan_fn, scalar_lit_of(-1), scalar_lit_of(0)), 270},
+  };
+  for (auto &c : scalars) {
+    stack_value v = eval_exp(c.exp);
+    EXPECT_EQ(v.value_tag, scalar_tag);
+    EXPECT_EQ(v.scalar, c.expected);
+    EXPECT_EQ(eval_scalar(c.exp), c.expected);
+  }
+  struct {
+    ast_node *exp;
+    int expected;
+  } integers[] = {
+      {node(trunc_fn, node(dot_product, va(), vb())), scalar_to_int(vec3_dot(a, b))},
+      {node(round_fn, node(scalar_multiply, sl(), scalar_lit_of(-2))), round_scalar(-2 * s)},
+      {node(integer_add, node(trunc_fn, scalar_lit_of(2.9f)), node(round_fn, scalar_lit_of(-2.5f))),
+       0},
+  };
+  for (auto &c : integers) {
+    stack_value v = eval_exp(c.exp);
+    EXPECT_EQ(v.value_tag, integer_tag);
+    EXPECT_EQ(v.integer, c.expected);
+    EXPECT_EQ(eval_integer(c.exp), c.expected);
+  }
+}
+
+// The typed evaluators keep the order of operands: right first.
+TEST_F(EvalExps, TypedOperatorsEvaluateTheirRightOperandFirst) {
+  auto by_zero = [] {
+    return node(integer_to_scalar, node(integer_divide, int_lit(1), int_lit(0)));
+  };
+  auto overflow = [] {
+    return node(integer_to_scalar, node(integer_divide, int_lit(INT_MIN), int_lit(-1)));
+  };
+  auto vector_of = [](ast_node *x) {
+    return node(vector_triplet, x, scalar_lit_of(0), scalar_lit_of(0));
+  };
+  const char *right = "Error - integer overflow in division\n";
+  ast_node *cases[] = {
+      node(vector_add, vector_of(by_zero()), vector_of(overflow())),
+      node(cross_product, vector_of(by_zero()), vector_of(overflow())),
+      node(vector_scalar_multiply, vector_of(by_zero()), overflow()),
+      node(dot_product, vector_of(by_zero()), vector_of(overflow())),
+      node(exponent, by_zero(), overflow()),
+  };
+  for (ast_node *c : cases) {
+    EXPECT_TRUE(stops([&] { eval_exp(c); }, 255, right)) << int(c->kind);
+    EXPECT_TRUE(stops([&] { eval_vector(c); }, 255, right)) << int(c->kind);
   }
 }
 
