@@ -3,6 +3,7 @@
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -377,6 +378,42 @@ TEST_F(EvalExps, NestedOperatorsGiveTheSameBitsThroughEveryEvaluator) {
     EXPECT_EQ(v.value_tag, integer_tag);
     EXPECT_EQ(v.integer, c.expected);
     EXPECT_EQ(eval_integer(c.exp), c.expected);
+  }
+}
+
+// Variables as operands are read in place through their hops; indexed
+// ones through their element.
+TEST_F(EvalExps, VariableOperandsOfTypedOperatorsFollowTheirHops) {
+  reserve_slots(4);
+  set_slot_value(1, make_vector_value({1, 2, 3}));
+  set_slot_value(2, make_scalar_value(0.5));
+  set_slot_value(3, make_integer_value(7));
+  push_frame(0);  // a callee, its static link to the globals
+  reserve_slots(3);
+  set_local(1, make_vector_value({4, 5, 6}));
+  set_local(2, make_scalar_value(3));
+  set_local(3, make_integer_value(-2));
+  push_frame(1);  // binding a call from the callee: one dynamic hop back
+  reserve_slots(1);
+  set_local(1, make_integer_value(100));
+  struct {
+    ast_node *exp;
+    stack_value expected;
+  } cases[] = {
+      {node(vector_add, variable(1, 1), variable(1, 0, 1)), make_vector_value({5, 7, 9})},
+      {node(vector_scalar_multiply, variable(1, 0, 1), variable(2, 1)),
+       make_vector_value({2, 2.5f, 3})},
+      {node(dot_product, variable(1, 1), variable(1, 0, 1)), make_scalar_value(32)},
+      {node(scalar_subtract, variable(2, 0, 1), variable(2, 1)), make_scalar_value(2.5)},
+      {node(integer_multiply, variable(3, 1), variable(3, 0, 1)), make_integer_value(-14)},
+      {node(integer_add, variable(1), node(integer_sqr_fn, variable(3, 0, 1))),
+       make_integer_value(104)},
+      {node(vector_triplet, variable(2, 1), variable(2, 0, 1), scalar_lit_of(1)),
+       make_vector_value({0.5f, 3, 1})},
+  };
+  for (auto &c : cases) {
+    stack_value v = eval_exp(c.exp);
+    EXPECT_EQ(std::memcmp(&v, &c.expected, sizeof v), 0) << int(c.exp->kind);
   }
 }
 
