@@ -71,8 +71,11 @@ int target_address(ast_node *var) {
 }
 
 // Whether a store at g (through var) must be handed to the render state.
+// The built-in variables hold the global offsets 1 .. prim_index_count,
+// so a store into a frame's slot is told apart without its declaration.
 bool is_builtin_store(const ast_node *var, int g) {
-  if (var->kind == deref_op) return g >= 1 && g <= prim_index_count;
+  if (g < 1 || g > prim_index_count) return false;
+  if (var->kind == deref_op) return true;
   const decl_attributes *attrs = attrs_of(var);
   return attrs && attrs->builtin;
 }
