@@ -89,6 +89,20 @@ bool is_builtin_store(const ast_node *var, int g) {
 // typed evaluator are stored from their payload in each branch, so the
 // value is not copied through memory.
 void store_exp(ast_node *var, int g, ast_node *exp) {
+  // Variables and literals, the most common values, without a call.
+  switch (exp->kind) {
+    case identifier:
+      if (ident_indexes(exp)) break;
+      store_value(var, g,
+                  get_var(ident_offset(exp), ident_static_hops(exp), ident_dynamic_hops(exp)));
+      return;
+    case integer_lit: store_value(var, g, make_integer_value(lit_integer(exp))); return;
+    case scalar_lit: store_value(var, g, make_scalar_value(lit_scalar(exp))); return;
+    case vector_lit:
+      store_value(var, g, make_vector_value(vec3{lit_x(exp), lit_y(exp), lit_z(exp)}));
+      return;
+    default: break;
+  }
   switch (typed_exp_tag(exp)) {
     case integer_tag: store_value(var, g, make_integer_value(eval_integer(exp))); return;
     case scalar_tag: store_value(var, g, make_scalar_value(eval_scalar(exp))); return;
@@ -597,13 +611,20 @@ void exec_stmts(ast_node *list) {
 
 void exec_assignment(ast_node *target, ast_node *exp) {
   const decl_attributes *attrs = attrs_of(target);
+  bool unit_target = attrs && attrs->form && is_unit_kind(attrs->form->kind);
+  if (target->kind == identifier && !ident_indexes(target) && ident_dims(target) == 0 &&
+      !unit_target) {
+    // A simple variable, the common case.
+    store_exp(target, ident_var_index(target), exp);
+    return;
+  }
   bool whole_array = array_ref(target)->kind == identifier && ident_dims(array_ref(target)) > 0;
   if (whole_array) {
     assign_whole_array(target, exp);
     return;
   }
   int g = target_address(target);
-  if (attrs && attrs->form && is_unit_kind(attrs->form->kind)) {
+  if (unit_target) {
     // A call through the target runs the unit stored here, in the frame
     // that declared it.
     stack_value v = eval_exp(exp);
