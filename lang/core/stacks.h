@@ -93,6 +93,9 @@ void push_value(stack_value value);
 
 inline void reserve_slots(int n);        // n zeroed slots on top; n < 0: "stack error"
 inline int push_frame(int static_hops);  // returns the new top
+// A frame whose static link is the given base (that of the enclosing
+// unit's frame, already found); returns the new top.
+inline int push_linked_frame(int link);
 
 // Grows the stack for n more slots: n < 0 stops with "stack error", and
 // memory that cannot be had with the failed-malloc stop.
@@ -260,9 +263,8 @@ inline void reserve_slots(int n) {
   run_stack_top += n;
 }
 
-inline int push_frame(int static_hops) {
+inline int push_linked_frame(int link) {
   if (!stack_room_at_hand(2)) make_room_for_slots(2);
-  int link = static_base(static_hops);
   stack_value *s = run_stack_slots + run_stack_top;
   s[0] = make_integer_value(link);
   s[1] = make_integer_value(run_stack_base);
@@ -272,6 +274,8 @@ inline int push_frame(int static_hops) {
   run_stack_depth++;
   return run_stack_top;
 }
+
+inline int push_frame(int static_hops) { return push_linked_frame(static_base(static_hops)); }
 
 // Debugging aids, through the console.
 void print_stack_value(stack_value value);

@@ -596,17 +596,27 @@ void init_static_vars(ast_node *list) {
 
 void zero_declared_slots(const ast_node *decls) {
   for (const ast_node *d = decls; d; d = d->next) {
-    if (d->kind != node_kind::data_decl) continue;
+    if (d->kind != node_kind::data_decl || data_init(d)) continue;
     const ast_node *name = data_ident(d);
     const decl_attributes *attrs = ident_attrs(name);
-    if (attrs->static_ || data_init(d)) continue;
+    if (attrs->static_) continue;
     int tag = zero_value_tag(attrs->form);
     if (tag >= 0) set_slot_value(ident_var_index(name), tagged_value(tag));
   }
 }
 
 void exec_stmts(ast_node *list) {
-  for (ast_node *node = list; node; node = node->next) exec_stmt(node);
+  for (ast_node *node = list; node; node = node->next) {
+    // The parameter and return sections of every call are simple
+    // declarations: those go straight to their store.
+    if (node->kind == node_kind::data_decl && !data_bounds(node)) {
+      ast_node *name = data_ident(node);
+      ast_node *init = data_init(node);
+      if (init && !ident_attrs(name)->static_) store_exp(name, ident_var_index(name), init);
+      continue;
+    }
+    exec_stmt(node);
+  }
 }
 
 void exec_assignment(ast_node *target, ast_node *exp) {
