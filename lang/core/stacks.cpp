@@ -120,6 +120,11 @@ void make_room_for_slots(int n) {
   if (!stack_room_for(n)) FAILED_MALLOC();
 }
 
+void push_call_frame(int link, int n) {
+  push_linked_frame(link);
+  reserve_slots(n);
+}
+
 void pin_storage(int owner) {
   pins.push_back(pinned_area{owner, run_stack_top});
   run_stack_pin_count = int(pins.size());

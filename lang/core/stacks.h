@@ -96,6 +96,8 @@ inline int push_frame(int static_hops);  // returns the new top
 // A frame whose static link is the given base (that of the enclosing
 // unit's frame, already found); returns the new top.
 inline int push_linked_frame(int link);
+// push_linked_frame, then reserve_slots (n): the frame of a call.
+void push_call_frame(int link, int n);
 
 // Grows the stack for n more slots: n < 0 stops with "stack error", and
 // memory that cannot be had with the failed-malloc stop.

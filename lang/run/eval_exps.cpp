@@ -309,6 +309,18 @@ stack_value eval_deref(ast_node *node) {
       get_var_index(ident_offset(param), ident_static_hops(param), ident_dynamic_hops(param)));
 }
 
+// Apart from eval_scalar, so that its frame keeps no room for vectors.
+[[gnu::noinline]] float eval_dot_product(ast_node *node) {
+  vec3 r = vector_operand(exp_right(node));
+  vec3 l = vector_operand(exp_left(node));
+  return vec3_dot(l, r);
+}
+
+// Apart from eval_exp, whose frame every nested call passes through.
+[[gnu::noinline]] stack_value vector_value(ast_node *node) {
+  return make_vector_value(eval_vector(node));
+}
+
 vec3 eval_triplet(ast_node *node) {
   float x = scalar_operand(triplet_x(node));
   float y = scalar_operand(triplet_y(node));
@@ -348,7 +360,7 @@ stack_value eval_exp(ast_node *node) {
     case integer_tag: return make_integer_value(eval_integer(node));
     case scalar_tag: return make_scalar_value(eval_scalar(node));
     case boolean_tag: return make_boolean_value(eval_boolean(node));
-    case vector_tag: return make_vector_value(eval_vector(node));
+    case vector_tag: return vector_value(node);
     default: break;
   }
   int kind = int(node->kind);
@@ -407,11 +419,7 @@ float eval_scalar(ast_node *node) {
       float l = scalar_operand(exp_left(node));
       return scalar_power(l, r);
     }
-    case dot_product: {
-      vec3 r = vector_operand(exp_right(node));
-      vec3 l = vector_operand(exp_left(node));
-      return vec3_dot(l, r);
-    }
+    case dot_product: return eval_dot_product(node);
     case scalar_add:
     case scalar_subtract:
     case scalar_multiply:

@@ -54,6 +54,14 @@ bool is_array_ref(const ast_node *var) {
   return v->kind == identifier && (ident_indexes(v) || ident_dims(v) > 0);
 }
 
+// A variable that is neither indexed nor an array nor a unit: an
+// assignment stores into its slot.
+bool is_simple_target(const ast_node *var) {
+  if (var->kind != identifier || ident_indexes(var) || ident_dims(var) > 0) return false;
+  const decl_attributes *attrs = ident_attrs(var);
+  return !(attrs && attrs->form && is_unit_kind(attrs->form->kind));
+}
+
 // The global offset that a simple (not whole-array) reference selects:
 // an element, a variable, or what a reference parameter refers to.
 int target_address(ast_node *var) {
@@ -507,18 +515,34 @@ void exec_stmt(ast_node *node) {
       exec_stmts(root_decls(node));
       exec_stmts(root_calls(node));
       return;
-    case data_decl:
+    case data_decl: {
       // A simple declaration without an initial value keeps its slot.
-      if ((data_bounds(node) || data_init(node)) && !ident_attrs(data_ident(node))->static_)
+      // Those of the parameter and return sections of every call go
+      // straight to their store.
+      ast_node *name = data_ident(node);
+      if (ident_attrs(name)->static_) return;
+      if (data_bounds(node)) {
         exec_data_decl(node);
+      } else if (ast_node *init = data_init(node)) {
+        store_exp(name, ident_var_index(name), init);
+      }
       return;
+    }
     case procedure_decl:
     case function_decl:
     case shader_decl:
     case object_decl:
     case picture_decl:
     case anim_decl: exec_unit_decl(node); return;
-    case assignment: exec_assignment(assign_target(node), assign_value(node)); return;
+    case assignment: {
+      ast_node *target = assign_target(node);
+      if (is_simple_target(target)) {
+        store_exp(target, ident_var_index(target), assign_value(node));
+      } else {
+        exec_assignment(target, assign_value(node));
+      }
+      return;
+    }
     case if_then_else:
       exec_stmts(eval_boolean(if_cond(node)) ? if_then(node) : if_else(node));
       return;
@@ -606,28 +630,12 @@ void zero_declared_slots(const ast_node *decls) {
 }
 
 void exec_stmts(ast_node *list) {
-  for (ast_node *node = list; node; node = node->next) {
-    // The parameter and return sections of every call are simple
-    // declarations: those go straight to their store.
-    if (node->kind == node_kind::data_decl && !data_bounds(node)) {
-      ast_node *name = data_ident(node);
-      ast_node *init = data_init(node);
-      if (init && !ident_attrs(name)->static_) store_exp(name, ident_var_index(name), init);
-      continue;
-    }
-    exec_stmt(node);
-  }
+  for (ast_node *node = list; node; node = node->next) exec_stmt(node);
 }
 
 void exec_assignment(ast_node *target, ast_node *exp) {
   const decl_attributes *attrs = attrs_of(target);
   bool unit_target = attrs && attrs->form && is_unit_kind(attrs->form->kind);
-  if (target->kind == identifier && !ident_indexes(target) && ident_dims(target) == 0 &&
-      !unit_target) {
-    // A simple variable, the common case.
-    store_exp(target, ident_var_index(target), exp);
-    return;
-  }
   bool whole_array = array_ref(target)->kind == identifier && ident_dims(array_ref(target)) > 0;
   if (whole_array) {
     assign_whole_array(target, exp);

@@ -115,10 +115,9 @@ ast_node *bind_call_args(ast_node *call) {
   ast_node *unit = unit_of_call(call, g);
   ast_node *callee = call_callee(call) ? call_callee(call) : unit;
   if (unit != callee && unit_stands_for(callee) != unit) copy_unit_value(callee, unit);
-  push_linked_frame(callee_scope_base(ref, g));
   int size = unit_frame_size(callee) > unit_frame_size(unit) ? unit_frame_size(callee)
                                                              : unit_frame_size(unit);
-  reserve_slots(size);
+  push_call_frame(callee_scope_base(ref, g), size);
   // Parameters and returned values are always given a value by the call
   // (an argument or their required initial value); the declarations
   // after "is" may have none.
