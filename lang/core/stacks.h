@@ -190,16 +190,16 @@ inline void copy_slots(int from, int to, int n) {  // ascending order
 // Typed readers: one payload without its tag. "byte" is the boolean or
 // char byte; "index" the stack index and "pointer" the unit value (the
 // two word payloads).
-#define STACK_READERS(type, name, payload)                                        \
-  inline type get_var_##name(int offset, int static_hops, int dynamic_hops) {     \
-    return static_cast<type>(get_var(offset, static_hops, dynamic_hops).payload); \
-  }                                                                               \
-  inline type get_local_##name(int k) {                                           \
-    return static_cast<type>(get_local(k).payload);                               \
-  }                                                                               \
-  inline type get_slot_##name(int g) {                                            \
-    return static_cast<type>(get_slot_value(g).payload);                          \
-  }
+// Each reads its payload in place, without a copy of the whole slot.
+#define STACK_READERS(type, name, payload)                                               \
+  inline type get_var_##name(int offset, int static_hops, int dynamic_hops) {            \
+    return static_cast<type>(                                                            \
+        run_stack_slots[var_slot(offset, static_hops, dynamic_hops)].payload);           \
+  }                                                                                      \
+  inline type get_local_##name(int k) {                                                  \
+    return static_cast<type>(run_stack_slots[run_stack_base + k + 1].payload);           \
+  }                                                                                      \
+  inline type get_slot_##name(int g) { return static_cast<type>(run_stack_slots[g + 2].payload); }
 
 STACK_READERS(bool, boolean, byte_ != 0)
 STACK_READERS(char, char, byte_)

@@ -93,29 +93,43 @@ bool is_builtin_store(const ast_node *var, int g) {
   if (value.value_tag != unit_tag && is_builtin_store(var, g)) assign_prim_variable(g);
 }
 
-// Stores the value of an expression at g (through var). The kinds with a
-// typed evaluator are stored from their payload in each branch, so the
+// The stores of a payload, in frames of their own: a store's value then
+// takes no room in the frame of store_exp, which nested calls pass
+// through.
+[[gnu::noinline]] void store_integer(ast_node *var, int g, int32_t n) {
+  store_value(var, g, make_integer_value(n));
+}
+[[gnu::noinline]] void store_scalar(ast_node *var, int g, float x) {
+  store_value(var, g, make_scalar_value(x));
+}
+[[gnu::noinline]] void store_boolean(ast_node *var, int g, bool b) {
+  store_value(var, g, make_boolean_value(b));
+}
+[[gnu::noinline]] void store_vector(ast_node *var, int g, vec3 v) {
+  store_value(var, g, make_vector_value(v));
+}
+
+// Stores the value of an expression at g (through var). Variables and
+// literals, the most common values, are stored without an evaluator; the
+// kinds with a typed evaluator are stored from their payload, so the
 // value is not copied through memory.
 void store_exp(ast_node *var, int g, ast_node *exp) {
-  // Variables and literals, the most common values, without a call.
   switch (exp->kind) {
     case identifier:
       if (ident_indexes(exp)) break;
       store_value(var, g,
                   get_var(ident_offset(exp), ident_static_hops(exp), ident_dynamic_hops(exp)));
       return;
-    case integer_lit: store_value(var, g, make_integer_value(lit_integer(exp))); return;
-    case scalar_lit: store_value(var, g, make_scalar_value(lit_scalar(exp))); return;
-    case vector_lit:
-      store_value(var, g, make_vector_value(vec3{lit_x(exp), lit_y(exp), lit_z(exp)}));
-      return;
+    case integer_lit: store_integer(var, g, lit_integer(exp)); return;
+    case scalar_lit: store_scalar(var, g, lit_scalar(exp)); return;
+    case vector_lit: store_vector(var, g, vec3{lit_x(exp), lit_y(exp), lit_z(exp)}); return;
     default: break;
   }
   switch (typed_exp_tag(exp)) {
-    case integer_tag: store_value(var, g, make_integer_value(eval_integer(exp))); return;
-    case scalar_tag: store_value(var, g, make_scalar_value(eval_scalar(exp))); return;
-    case boolean_tag: store_value(var, g, make_boolean_value(eval_boolean(exp))); return;
-    case vector_tag: store_value(var, g, make_vector_value(eval_vector(exp))); return;
+    case integer_tag: store_integer(var, g, eval_integer(exp)); return;
+    case scalar_tag: store_scalar(var, g, eval_scalar(exp)); return;
+    case boolean_tag: store_boolean(var, g, eval_boolean(exp)); return;
+    case vector_tag: store_vector(var, g, eval_vector(exp)); return;
     default: store_value(var, g, eval_exp(exp)); return;
   }
 }
