@@ -16,8 +16,8 @@ int run_stack_depth = 0;
 uint64_t *run_frame_serials = nullptr;
 int run_stack_pin_count = 0;
 
-static int64_t capacity = 0;
-static uint64_t last_frame_serial = 0;
+int64_t run_stack_capacity = 0;
+uint64_t run_last_frame_serial = 0;
 
 // Pinned storage, in the order pinned (so by rising slots).
 struct pinned_area {
@@ -53,7 +53,7 @@ void new_stack(int64_t n) {
   delete[] run_frame_serials;
   run_stack_slots = fresh;
   run_frame_serials = serials;
-  capacity = n;
+  run_stack_capacity = n;
 }
 
 // Moves the slots into an array of the given capacity; false when it
@@ -62,25 +62,26 @@ static bool move_slots(int64_t new_capacity) {
   stack_value *fresh;
   uint64_t *serials;
   if (!allocate_slots(new_capacity, &fresh, &serials)) return false;
-  std::memcpy(static_cast<void *>(fresh), run_stack_slots, sizeof(stack_value) * size_t(capacity));
-  std::memcpy(serials, run_frame_serials, sizeof(uint64_t) * size_t(capacity));
+  std::memcpy(static_cast<void *>(fresh), run_stack_slots,
+              sizeof(stack_value) * size_t(run_stack_capacity));
+  std::memcpy(serials, run_frame_serials, sizeof(uint64_t) * size_t(run_stack_capacity));
   delete[] run_stack_slots;
   delete[] run_frame_serials;
   run_stack_slots = fresh;
   run_frame_serials = serials;
-  capacity = new_capacity;
+  run_stack_capacity = new_capacity;
   return true;
 }
 
 void grow_stack() {
-  if (!move_slots(capacity * 2)) FAILED_MALLOC();
+  if (!move_slots(run_stack_capacity * 2)) FAILED_MALLOC();
 }
 
 // Grows, doubling, until slot top + n lies below the capacity.
 static bool grow_for(int64_t n) {
   int64_t wanted = int64_t(run_stack_top) + n;
-  if (wanted < capacity) return true;
-  int64_t new_capacity = capacity;
+  if (wanted < run_stack_capacity) return true;
+  int64_t new_capacity = run_stack_capacity;
   while (wanted >= new_capacity) new_capacity *= 2;
   return move_slots(new_capacity);
 }
@@ -99,39 +100,29 @@ void init_stack() {
   run_stack_base = 1;
   run_stack_top = 3;
   run_stack_depth = 1;
-  last_frame_serial = 0;
-  run_frame_serials[1] = ++last_frame_serial;
+  run_last_frame_serial = 0;
+  run_frame_serials[1] = ++run_last_frame_serial;
   pins.clear();
   run_stack_pin_count = 0;
 }
 
 void push_value(stack_value value) {
   if (run_stack_top >= last_slot) FAILED_MALLOC();
-  while (run_stack_top >= capacity) grow_stack();
+  while (run_stack_top >= run_stack_capacity) grow_stack();
   run_stack_slots[run_stack_top++] = value;
 }
 
-void reserve_slots(int n) {
+void make_room_for_slots(int n) {
   if (n < 0) {
     console_printf("stack error\n");
     fatal_exit();
   }
   if (!stack_room_for(n)) FAILED_MALLOC();
-  stack_value zero = blank_value();
-  for (int i = 0; i < n; i++) run_stack_slots[run_stack_top + i] = zero;
-  run_stack_top += n;
 }
 
-int push_frame(int static_hops) {
-  if (!stack_room_for(2)) FAILED_MALLOC();
-  int link = static_base(static_hops);
-  run_stack_slots[run_stack_top] = make_integer_value(link);
-  run_stack_slots[run_stack_top + 1] = make_integer_value(run_stack_base);
-  run_stack_base = run_stack_top;
-  run_frame_serials[run_stack_base] = ++last_frame_serial;
-  run_stack_top += 2;
-  run_stack_depth++;
-  return run_stack_top;
+void push_call_frame(int link, int n) {
+  push_linked_frame(link);
+  reserve_slots(n);
 }
 
 void pin_storage(int owner) {
@@ -148,7 +139,7 @@ void release_pins(int base) {
 
 void set_static_link(int b) { run_stack_slots[run_stack_base] = make_integer_value(b); }
 
-int64_t stack_capacity() { return capacity; }
+int64_t stack_capacity() { return run_stack_capacity; }
 
 void print_stack_value(stack_value value) {
   switch (value.value_tag) {

@@ -82,14 +82,26 @@ extern int run_stack_depth;           // frames on the stack
 extern uint64_t *run_frame_serials;   // by slot: the serial of the frame based
                                       // there, 0 where no frame is based
 extern int run_stack_pin_count;       // storage areas pinned below the top
+extern int64_t run_stack_capacity;    // slots allocated
+extern uint64_t run_last_frame_serial;  // the serial of the latest frame pushed
 
 // Stack management.
 void init_stack();          // reset: 256 slots, the global frame at base 1
 void new_stack(int64_t n);  // a fresh array of n slots
 void grow_stack();          // doubles the capacity, keeping every slot
 void push_value(stack_value value);
-void reserve_slots(int n);        // n zeroed slots on top; n < 0: "stack error"
-int push_frame(int static_hops);  // returns the new top
+
+inline void reserve_slots(int n);        // n zeroed slots on top; n < 0: "stack error"
+inline int push_frame(int static_hops);  // returns the new top
+// A frame whose static link is the given base (that of the enclosing
+// unit's frame, already found); returns the new top.
+inline int push_linked_frame(int link);
+// push_linked_frame, then reserve_slots (n): the frame of a call.
+void push_call_frame(int link, int n);
+
+// Grows the stack for n more slots: n < 0 stops with "stack error", and
+// memory that cannot be had with the failed-malloc stop.
+void make_room_for_slots(int n);
 
 // Drops the pins of the frames at or above base (just popped) and keeps
 // the top above the pinned storage that remains.
@@ -178,16 +190,16 @@ inline void copy_slots(int from, int to, int n) {  // ascending order
 // Typed readers: one payload without its tag. "byte" is the boolean or
 // char byte; "index" the stack index and "pointer" the unit value (the
 // two word payloads).
-#define STACK_READERS(type, name, payload)                                        \
-  inline type get_var_##name(int offset, int static_hops, int dynamic_hops) {     \
-    return static_cast<type>(get_var(offset, static_hops, dynamic_hops).payload); \
-  }                                                                               \
-  inline type get_local_##name(int k) {                                           \
-    return static_cast<type>(get_local(k).payload);                               \
-  }                                                                               \
-  inline type get_slot_##name(int g) {                                            \
-    return static_cast<type>(get_slot_value(g).payload);                          \
-  }
+// Each reads its payload in place, without a copy of the whole slot.
+#define STACK_READERS(type, name, payload)                                               \
+  inline type get_var_##name(int offset, int static_hops, int dynamic_hops) {            \
+    return static_cast<type>(                                                            \
+        run_stack_slots[var_slot(offset, static_hops, dynamic_hops)].payload);           \
+  }                                                                                      \
+  inline type get_local_##name(int k) {                                                  \
+    return static_cast<type>(run_stack_slots[run_stack_base + k + 1].payload);           \
+  }                                                                                      \
+  inline type get_slot_##name(int g) { return static_cast<type>(run_stack_slots[g + 2].payload); }
 
 STACK_READERS(bool, boolean, byte_ != 0)
 STACK_READERS(char, char, byte_)
@@ -236,6 +248,36 @@ inline stack_value make_index_value(int32_t g) { return words_value(index_tag, u
 inline stack_value make_unit_value(ast_node *unit) {
   return words_value(unit_tag, uint64_t(reinterpret_cast<uintptr_t>(unit)), 0);
 }
+
+// Frames and reservations, which grow the array only when its room runs
+// out. Whether slot top + n lies below the capacity and in the range of a
+// global offset, so n slots can be taken without growing.
+inline bool stack_room_at_hand(int n) {
+  int64_t wanted = int64_t(run_stack_top) + n;
+  return n >= 0 && wanted < run_stack_capacity && wanted <= int64_t(INT32_MAX);
+}
+
+inline void reserve_slots(int n) {
+  if (!stack_room_at_hand(n)) make_room_for_slots(n);
+  const stack_value zero = words_value(0, 0, 0);
+  stack_value *s = run_stack_slots + run_stack_top;
+  for (int i = 0; i < n; i++) s[i] = zero;
+  run_stack_top += n;
+}
+
+inline int push_linked_frame(int link) {
+  if (!stack_room_at_hand(2)) make_room_for_slots(2);
+  stack_value *s = run_stack_slots + run_stack_top;
+  s[0] = make_integer_value(link);
+  s[1] = make_integer_value(run_stack_base);
+  run_stack_base = run_stack_top;
+  run_frame_serials[run_stack_base] = ++run_last_frame_serial;
+  run_stack_top += 2;
+  run_stack_depth++;
+  return run_stack_top;
+}
+
+inline int push_frame(int static_hops) { return push_linked_frame(static_base(static_hops)); }
 
 // Debugging aids, through the console.
 void print_stack_value(stack_value value);

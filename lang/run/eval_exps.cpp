@@ -59,6 +59,29 @@ float clamp_of(float x, float lo, float hi) {
   return x;
 }
 
+// The operands of the typed evaluators: a variable or a literal is read
+// in place, anything else goes through its evaluator.
+[[gnu::always_inline]] inline int32_t integer_operand(ast_node *node) {
+  if (node->kind == identifier && !ident_indexes(node))
+    return get_var_integer(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
+  if (node->kind == integer_lit) return lit_integer(node);
+  return eval_integer(node);
+}
+
+[[gnu::always_inline]] inline float scalar_operand(ast_node *node) {
+  if (node->kind == identifier && !ident_indexes(node))
+    return get_var_scalar(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
+  if (node->kind == scalar_lit) return float(lit_scalar(node));
+  return eval_scalar(node);
+}
+
+[[gnu::always_inline]] inline vec3 vector_operand(ast_node *node) {
+  if (node->kind == identifier && !ident_indexes(node))
+    return get_var_vector(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
+  if (node->kind == vector_lit) return vec3{lit_x(node), lit_y(node), lit_z(node)};
+  return eval_vector(node);
+}
+
 // The element that an indexed reference selects.
 stack_value eval_element(ast_node *var) {
   return get_slot_value(eval_var_address(var));
@@ -256,14 +279,14 @@ stack_value returned_value(const ast_node *unit) {
 }
 
 // smaller, larger, clamp, arctan: arguments from left to right.
-[[gnu::noinline]] stack_value eval_scalar_function(ast_node *node) {
-  float a = eval_scalar(exp_arg1(node));
-  float b = eval_scalar(exp_arg2(node));
+[[gnu::noinline]] float eval_scalar_function(ast_node *node) {
+  float a = scalar_operand(exp_arg1(node));
+  float b = scalar_operand(exp_arg2(node));
   switch (node->kind) {
-    case smaller_fn: return make_scalar_value(smaller_of(a, b));
-    case larger_fn: return make_scalar_value(larger_of(a, b));
-    case arctan_fn: return make_scalar_value(arc_tan2(a, b) * degrees_per_radian);
-    case clamp_fn: return make_scalar_value(clamp_of(a, b, eval_scalar(exp_arg3(node))));
+    case smaller_fn: return smaller_of(a, b);
+    case larger_fn: return larger_of(a, b);
+    case arctan_fn: return float(arc_tan2(a, b) * degrees_per_radian);
+    case clamp_fn: return clamp_of(a, b, scalar_operand(exp_arg3(node)));
     default: CASE_NOT_HANDLED();
   }
 }
@@ -286,10 +309,22 @@ stack_value eval_deref(ast_node *node) {
       get_var_index(ident_offset(param), ident_static_hops(param), ident_dynamic_hops(param)));
 }
 
+// Apart from eval_scalar, so that its frame keeps no room for vectors.
+[[gnu::noinline]] float eval_dot_product(ast_node *node) {
+  vec3 r = vector_operand(exp_right(node));
+  vec3 l = vector_operand(exp_left(node));
+  return vec3_dot(l, r);
+}
+
+// Apart from eval_exp, whose frame every nested call passes through.
+[[gnu::noinline]] stack_value vector_value(ast_node *node) {
+  return make_vector_value(eval_vector(node));
+}
+
 vec3 eval_triplet(ast_node *node) {
-  float x = eval_scalar(triplet_x(node));
-  float y = eval_scalar(triplet_y(node));
-  float z = eval_scalar(triplet_z(node));
+  float x = scalar_operand(triplet_x(node));
+  float y = scalar_operand(triplet_y(node));
+  float z = scalar_operand(triplet_z(node));
   return vec3{x, y, z};
 }
 }  // namespace
@@ -319,16 +354,13 @@ stack_value eval_exp(ast_node *node) {
     case max_fn: return eval_array_bound(node);
     case fopen_fn: return make_integer_value(eval_fopen(node));
     case feof_fn: return make_boolean_value(eval_feof(node));
-    case smaller_fn:
-    case larger_fn:
-    case clamp_fn:
-    case arctan_fn: return eval_scalar_function(node);
     default: break;
   }
   switch (typed_exp_tag(node)) {
     case integer_tag: return make_integer_value(eval_integer(node));
     case scalar_tag: return make_scalar_value(eval_scalar(node));
     case boolean_tag: return make_boolean_value(eval_boolean(node));
+    case vector_tag: return vector_value(node);
     default: break;
   }
   int kind = int(node->kind);
@@ -347,13 +379,15 @@ int32_t eval_integer(ast_node *node) {
       return get_var_integer(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
     case integer_lit: return lit_integer(node);
     case function_stmt: return eval_function_call(node).integer;  // one native frame less
+    case trunc_fn: return scalar_to_int(scalar_operand(exp_operand(node)));
+    case round_fn: return round_scalar(scalar_operand(exp_operand(node)));
     case integer_add:
     case integer_subtract:
     case integer_multiply:
     case integer_divide:
     case integer_mod: {
-      int32_t r = eval_integer(exp_right(node));
-      int32_t l = eval_integer(exp_left(node));
+      int32_t r = integer_operand(exp_right(node));
+      int32_t l = integer_operand(exp_left(node));
       switch (node->kind) {
         case integer_add: return wrap_add(l, r);
         case integer_subtract: return wrap_sub(l, r);
@@ -374,13 +408,24 @@ float eval_scalar(ast_node *node) {
       return get_var_scalar(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
     case scalar_lit: return float(lit_scalar(node));
     case function_stmt: return eval_function_call(node).scalar;
-    case integer_to_scalar: return float(double(eval_integer(exp_operand(node))));
+    case integer_to_scalar: return float(double(integer_operand(exp_operand(node))));
+    case scalar_negate: return -scalar_operand(exp_operand(node));
+    case smaller_fn:
+    case larger_fn:
+    case clamp_fn:
+    case arctan_fn: return eval_scalar_function(node);
+    case exponent: {
+      float r = scalar_operand(exp_right(node));
+      float l = scalar_operand(exp_left(node));
+      return scalar_power(l, r);
+    }
+    case dot_product: return eval_dot_product(node);
     case scalar_add:
     case scalar_subtract:
     case scalar_multiply:
     case scalar_divide: {
-      float r = eval_scalar(exp_right(node));
-      float l = eval_scalar(exp_left(node));
+      float r = scalar_operand(exp_right(node));
+      float l = scalar_operand(exp_left(node));
       switch (node->kind) {
         case scalar_add: return l + r;
         case scalar_subtract: return l - r;
@@ -412,8 +457,8 @@ bool eval_boolean(ast_node *node) {
     case integer_greater_than:
     case integer_less_equal:
     case integer_greater_equal: {
-      int32_t r = eval_integer(exp_right(node));
-      int32_t l = eval_integer(exp_left(node));
+      int32_t r = integer_operand(exp_right(node));
+      int32_t l = integer_operand(exp_left(node));
       return relation(int(node->kind) - int(integer_equal), l, r);
     }
     case scalar_equal:
@@ -422,8 +467,8 @@ bool eval_boolean(ast_node *node) {
     case scalar_greater_than:
     case scalar_less_equal:
     case scalar_greater_equal: {
-      float r = eval_scalar(exp_right(node));
-      float l = eval_scalar(exp_left(node));
+      float r = scalar_operand(exp_right(node));
+      float l = scalar_operand(exp_left(node));
       return relation(int(node->kind) - int(scalar_equal), l, r);
     }
     default: break;
@@ -434,7 +479,45 @@ bool eval_boolean(ast_node *node) {
 char eval_char(ast_node *node) { return char(eval_exp(node).byte_); }
 
 complex_parts eval_complex(ast_node *node) { return eval_exp(node).complex_; }
-vec3 eval_vector(ast_node *node) { return eval_exp(node).vector_; }
+vec3 eval_vector(ast_node *node) {
+  switch (node->kind) {
+    case identifier:
+      if (ident_indexes(node)) break;
+      return get_var_vector(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
+    case vector_lit: return vec3{lit_x(node), lit_y(node), lit_z(node)};
+    case function_stmt: return eval_function_call(node).vector_;
+    case vector_triplet: return eval_triplet(node);
+    case vector_negate: return vec3_negate(vector_operand(exp_operand(node)));
+    case vector_scalar_multiply:
+    case vector_scalar_divide: {
+      float r = scalar_operand(exp_right(node));
+      vec3 l = vector_operand(exp_left(node));
+      return node->kind == vector_scalar_multiply ? vec3_scale(l, r)
+                                                  : vec3_scale(l, 1.0 / double(r));
+    }
+    case vector_add:
+    case vector_subtract:
+    case vector_vector_multiply:
+    case vector_vector_divide:
+    case cross_product:
+    case vector_parallel:
+    case vector_perpendicular: {
+      vec3 r = vector_operand(exp_right(node));
+      vec3 l = vector_operand(exp_left(node));
+      switch (node->kind) {
+        case vector_add: return vec3_add(l, r);
+        case vector_subtract: return vec3_subtract(l, r);
+        case vector_vector_multiply: return vec3_multiply(l, r);
+        case vector_vector_divide: return vector_reciprocal_multiply(l, r);
+        case cross_product: return vec3_cross(l, r);
+        case vector_parallel: return vec3_parallel(l, r);
+        default: return vec3_perpendicular(l, r);
+      }
+    }
+    default: break;
+  }
+  return eval_exp(node).vector_;
+}
 
 int32_t eval_fopen(ast_node *node) {
   std::string name = string_value_to_text(literal_string(fopen_name(node)));

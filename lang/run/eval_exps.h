@@ -35,8 +35,9 @@ extern unsigned char shader_colour_known;
 stack_value eval_exp(ast_node *node);
 
 // The tag of the value when the node is of a kind that eval_integer,
-// eval_scalar or eval_boolean computes by itself (integer_tag, scalar_tag,
-// boolean_tag); -1 otherwise. The value is then the payload so computed.
+// eval_scalar, eval_boolean or eval_vector computes by itself
+// (integer_tag, scalar_tag, boolean_tag, vector_tag); -1 otherwise. The
+// value is then the payload so computed.
 inline int32_t typed_exp_tag(const ast_node *node) {
   using enum node_kind;
   switch (node->kind) {
@@ -45,12 +46,21 @@ inline int32_t typed_exp_tag(const ast_node *node) {
     case integer_subtract:
     case integer_multiply:
     case integer_divide:
-    case integer_mod: return integer_tag;
+    case integer_mod:
+    case trunc_fn:
+    case round_fn: return integer_tag;
     case scalar_lit:
     case scalar_add:
     case scalar_subtract:
     case scalar_multiply:
     case scalar_divide:
+    case exponent:
+    case dot_product:
+    case scalar_negate:
+    case smaller_fn:
+    case larger_fn:
+    case clamp_fn:
+    case arctan_fn:
     case integer_to_scalar: return scalar_tag;
     case boolean_lit:
     case and_op:
@@ -67,6 +77,18 @@ inline int32_t typed_exp_tag(const ast_node *node) {
     case scalar_greater_than:
     case scalar_less_equal:
     case scalar_greater_equal: return boolean_tag;
+    case vector_lit:
+    case vector_add:
+    case vector_subtract:
+    case vector_vector_multiply:
+    case vector_vector_divide:
+    case cross_product:
+    case vector_parallel:
+    case vector_perpendicular:
+    case vector_scalar_multiply:
+    case vector_scalar_divide:
+    case vector_negate:
+    case vector_triplet: return vector_tag;
     default: return -1;
   }
 }

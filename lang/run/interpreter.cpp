@@ -54,6 +54,14 @@ bool is_array_ref(const ast_node *var) {
   return v->kind == identifier && (ident_indexes(v) || ident_dims(v) > 0);
 }
 
+// A variable that is neither indexed nor an array nor a unit: an
+// assignment stores into its slot.
+bool is_simple_target(const ast_node *var) {
+  if (var->kind != identifier || ident_indexes(var) || ident_dims(var) > 0) return false;
+  const decl_attributes *attrs = ident_attrs(var);
+  return !(attrs && attrs->form && is_unit_kind(attrs->form->kind));
+}
+
 // The global offset that a simple (not whole-array) reference selects:
 // an element, a variable, or what a reference parameter refers to.
 int target_address(ast_node *var) {
@@ -71,8 +79,11 @@ int target_address(ast_node *var) {
 }
 
 // Whether a store at g (through var) must be handed to the render state.
+// The built-in variables hold the global offsets 1 .. prim_index_count,
+// so a store into a frame's slot is told apart without its declaration.
 bool is_builtin_store(const ast_node *var, int g) {
-  if (var->kind == deref_op) return g >= 1 && g <= prim_index_count;
+  if (g < 1 || g > prim_index_count) return false;
+  if (var->kind == deref_op) return true;
   const decl_attributes *attrs = attrs_of(var);
   return attrs && attrs->builtin;
 }
@@ -82,14 +93,43 @@ bool is_builtin_store(const ast_node *var, int g) {
   if (value.value_tag != unit_tag && is_builtin_store(var, g)) assign_prim_variable(g);
 }
 
-// Stores the value of an expression at g (through var). The kinds with a
-// typed evaluator are stored from their payload in each branch, so the
+// The stores of a payload, in frames of their own: a store's value then
+// takes no room in the frame of store_exp, which nested calls pass
+// through.
+[[gnu::noinline]] void store_integer(ast_node *var, int g, int32_t n) {
+  store_value(var, g, make_integer_value(n));
+}
+[[gnu::noinline]] void store_scalar(ast_node *var, int g, float x) {
+  store_value(var, g, make_scalar_value(x));
+}
+[[gnu::noinline]] void store_boolean(ast_node *var, int g, bool b) {
+  store_value(var, g, make_boolean_value(b));
+}
+[[gnu::noinline]] void store_vector(ast_node *var, int g, vec3 v) {
+  store_value(var, g, make_vector_value(v));
+}
+
+// Stores the value of an expression at g (through var). Variables and
+// literals, the most common values, are stored without an evaluator; the
+// kinds with a typed evaluator are stored from their payload, so the
 // value is not copied through memory.
 void store_exp(ast_node *var, int g, ast_node *exp) {
+  switch (exp->kind) {
+    case identifier:
+      if (ident_indexes(exp)) break;
+      store_value(var, g,
+                  get_var(ident_offset(exp), ident_static_hops(exp), ident_dynamic_hops(exp)));
+      return;
+    case integer_lit: store_integer(var, g, lit_integer(exp)); return;
+    case scalar_lit: store_scalar(var, g, lit_scalar(exp)); return;
+    case vector_lit: store_vector(var, g, vec3{lit_x(exp), lit_y(exp), lit_z(exp)}); return;
+    default: break;
+  }
   switch (typed_exp_tag(exp)) {
-    case integer_tag: store_value(var, g, make_integer_value(eval_integer(exp))); return;
-    case scalar_tag: store_value(var, g, make_scalar_value(eval_scalar(exp))); return;
-    case boolean_tag: store_value(var, g, make_boolean_value(eval_boolean(exp))); return;
+    case integer_tag: store_integer(var, g, eval_integer(exp)); return;
+    case scalar_tag: store_scalar(var, g, eval_scalar(exp)); return;
+    case boolean_tag: store_boolean(var, g, eval_boolean(exp)); return;
+    case vector_tag: store_vector(var, g, eval_vector(exp)); return;
     default: store_value(var, g, eval_exp(exp)); return;
   }
 }
@@ -489,18 +529,34 @@ void exec_stmt(ast_node *node) {
       exec_stmts(root_decls(node));
       exec_stmts(root_calls(node));
       return;
-    case data_decl:
+    case data_decl: {
       // A simple declaration without an initial value keeps its slot.
-      if ((data_bounds(node) || data_init(node)) && !ident_attrs(data_ident(node))->static_)
+      // Those of the parameter and return sections of every call go
+      // straight to their store.
+      ast_node *name = data_ident(node);
+      if (ident_attrs(name)->static_) return;
+      if (data_bounds(node)) {
         exec_data_decl(node);
+      } else if (ast_node *init = data_init(node)) {
+        store_exp(name, ident_var_index(name), init);
+      }
       return;
+    }
     case procedure_decl:
     case function_decl:
     case shader_decl:
     case object_decl:
     case picture_decl:
     case anim_decl: exec_unit_decl(node); return;
-    case assignment: exec_assignment(assign_target(node), assign_value(node)); return;
+    case assignment: {
+      ast_node *target = assign_target(node);
+      if (is_simple_target(target)) {
+        store_exp(target, ident_var_index(target), assign_value(node));
+      } else {
+        exec_assignment(target, assign_value(node));
+      }
+      return;
+    }
     case if_then_else:
       exec_stmts(eval_boolean(if_cond(node)) ? if_then(node) : if_else(node));
       return;
@@ -578,10 +634,10 @@ void init_static_vars(ast_node *list) {
 
 void zero_declared_slots(const ast_node *decls) {
   for (const ast_node *d = decls; d; d = d->next) {
-    if (d->kind != node_kind::data_decl) continue;
+    if (d->kind != node_kind::data_decl || data_init(d)) continue;
     const ast_node *name = data_ident(d);
     const decl_attributes *attrs = ident_attrs(name);
-    if (attrs->static_ || data_init(d)) continue;
+    if (attrs->static_) continue;
     int tag = zero_value_tag(attrs->form);
     if (tag >= 0) set_slot_value(ident_var_index(name), tagged_value(tag));
   }
@@ -593,13 +649,14 @@ void exec_stmts(ast_node *list) {
 
 void exec_assignment(ast_node *target, ast_node *exp) {
   const decl_attributes *attrs = attrs_of(target);
+  bool unit_target = attrs && attrs->form && is_unit_kind(attrs->form->kind);
   bool whole_array = array_ref(target)->kind == identifier && ident_dims(array_ref(target)) > 0;
   if (whole_array) {
     assign_whole_array(target, exp);
     return;
   }
   int g = target_address(target);
-  if (attrs && attrs->form && is_unit_kind(attrs->form->kind)) {
+  if (unit_target) {
     // A call through the target runs the unit stored here, in the frame
     // that declared it.
     stack_value v = eval_exp(exp);

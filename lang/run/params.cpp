@@ -61,9 +61,8 @@ void check_declaring_frame(const unit_binding &binding) {
 
 // The base of the frame that holds the callee's name: the new frame's
 // static link (the callee's reference may reach it through dynamic hops).
-int callee_scope_base(const ast_node *ref) {
-  return ident_var_index(ref) - ident_offset(ref) + 1;
-}
+// g is the global offset of that name.
+int callee_scope_base(const ast_node *ref, int g) { return g - ident_offset(ref) + 1; }
 
 // The unit a call runs, read from the callee's slot: a unit variable or
 // parameter holds the unit it was given at this level of the run.
@@ -116,16 +115,9 @@ ast_node *bind_call_args(ast_node *call) {
   ast_node *unit = unit_of_call(call, g);
   ast_node *callee = call_callee(call) ? call_callee(call) : unit;
   if (unit != callee && unit_stands_for(callee) != unit) copy_unit_value(callee, unit);
-  if (ident_dynamic_hops(ref) == 0) {
-    push_frame(ident_static_hops(ref));
-  } else {
-    int c = callee_scope_base(ref);
-    push_frame(0);
-    set_static_link(c);
-  }
   int size = unit_frame_size(callee) > unit_frame_size(unit) ? unit_frame_size(callee)
                                                              : unit_frame_size(unit);
-  reserve_slots(size);
+  push_call_frame(callee_scope_base(ref, g), size);
   // Parameters and returned values are always given a value by the call
   // (an argument or their required initial value); the declarations
   // after "is" may have none.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -302,6 +305,140 @@ TEST_F(EvalExps, VectorValues) {
     stack_value v = eval_exp(c.exp);
     EXPECT_EQ(v.value_tag, vector_tag);
     expect_near(v.vector_, c.expected);
+  }
+}
+
+// Nested operators are computed by the typed evaluators without whole
+// values in between; eval_exp and the typed readers must give the same
+// bits as the operators computed one at a time.
+TEST_F(EvalExps, NestedOperatorsGiveTheSameBitsThroughEveryEvaluator) {
+  vec3 a{0.3f, -1.7f, 2.2f}, b{1.1f, 0.4f, -0.9f};
+  float s = 1.37f;
+  auto va = [&] { return vector_lit_of(a.x, a.y, a.z); };
+  auto vb = [&] { return vector_lit_of(b.x, b.y, b.z); };
+  auto sl = [&] { return scalar_lit_of(s); };
+  vec3 sum = vec3_add(a, b);
+  struct {
+    ast_node *exp;
+    vec3 expected;
+  } vectors[] = {
+      {node(vector_add, node(vector_scalar_multiply, va(), sl()), vb()),
+       vec3_add(vec3_scale(a, s), b)},
+      {node(vector_subtract, node(vector_scalar_divide, va(), sl()), node(vector_negate, vb())),
+       vec3_subtract(vec3_scale(a, 1.0 / double(s)), vec3_negate(b))},
+      {node(vector_vector_multiply, node(vector_add, va(), vb()),
+            node(vector_triplet, sl(), node(scalar_negate, sl()), node(dot_product, va(), vb()))),
+       vec3_multiply(sum, vec3{s, -s, vec3_dot(a, b)})},
+      {node(vector_vector_divide, node(cross_product, va(), vb()), vb()),
+       vec3_make(vec3_cross(a, b).x * (1.0 / b.x), vec3_cross(a, b).y * (1.0 / b.y),
+                 vec3_cross(a, b).z * (1.0 / b.z))},
+      {node(vector_parallel, node(vector_perpendicular, va(), vb()), va()),
+       vec3_parallel(vec3_perpendicular(a, b), a)},
+  };
+  for (auto &c : vectors) {
+    stack_value v = eval_exp(c.exp);
+    EXPECT_EQ(v.value_tag, vector_tag);
+    expect_near(v.vector_, c.expected, 0);
+    expect_near(eval_vector(c.exp), c.expected, 0);
+    EXPECT_EQ(v.complex_.imag, std::bit_cast<double>(uint64_t(std::bit_cast<uint32_t>(
+                                   c.expected.z))));  // the padding word is zero
+  }
+  float dot = vec3_dot(sum, b);
+  struct {
+    ast_node *exp;
+    float expected;
+  } scalars[] = {
+      {node(dot_product, node(vector_add, va(), vb()), vb()), dot},
+      {node(exponent, node(scalar_add, sl(), sl()), scalar_lit_of(3)), scalar_power(s + s, 3)},
+      {node(scalar_negate, node(dot_product, va(), vb())), -vec3_dot(a, b)},
+      {node(larger_fn, scalar_lit_of(0), node(dot_product, va(), vb())),
+       vec3_dot(a, b) > 0 ? vec3_dot(a, b) : 0},
+      {node(smaller_fn, scalar_lit_of(0), node(dot_product, va(), vb())),
+       vec3_dot(a, b) <= 0 ? vec3_dot(a, b) : 0},
+      {node(clamp_fn, node(scalar_multiply, sl(), sl()), scalar_lit_of(0), scalar_lit_of(1)), 1},
+      {node(arctan_fn, scalar_lit_of(-1), scalar_lit_of(0)), 270},
+  };
+  for (auto &c : scalars) {
+    stack_value v = eval_exp(c.exp);
+    EXPECT_EQ(v.value_tag, scalar_tag);
+    EXPECT_EQ(v.scalar, c.expected);
+    EXPECT_EQ(eval_scalar(c.exp), c.expected);
+  }
+  struct {
+    ast_node *exp;
+    int expected;
+  } integers[] = {
+      {node(trunc_fn, node(dot_product, va(), vb())), scalar_to_int(vec3_dot(a, b))},
+      {node(round_fn, node(scalar_multiply, sl(), scalar_lit_of(-2))), round_scalar(-2 * s)},
+      {node(integer_add, node(trunc_fn, scalar_lit_of(2.9f)), node(round_fn, scalar_lit_of(-2.5f))),
+       0},
+  };
+  for (auto &c : integers) {
+    stack_value v = eval_exp(c.exp);
+    EXPECT_EQ(v.value_tag, integer_tag);
+    EXPECT_EQ(v.integer, c.expected);
+    EXPECT_EQ(eval_integer(c.exp), c.expected);
+  }
+}
+
+// Variables as operands are read in place through their hops; indexed
+// ones through their element.
+TEST_F(EvalExps, VariableOperandsOfTypedOperatorsFollowTheirHops) {
+  reserve_slots(4);
+  set_slot_value(1, make_vector_value({1, 2, 3}));
+  set_slot_value(2, make_scalar_value(0.5));
+  set_slot_value(3, make_integer_value(7));
+  push_frame(0);  // a callee, its static link to the globals
+  reserve_slots(3);
+  set_local(1, make_vector_value({4, 5, 6}));
+  set_local(2, make_scalar_value(3));
+  set_local(3, make_integer_value(-2));
+  push_frame(1);  // binding a call from the callee: one dynamic hop back
+  reserve_slots(1);
+  set_local(1, make_integer_value(100));
+  struct {
+    ast_node *exp;
+    stack_value expected;
+  } cases[] = {
+      {node(vector_add, variable(1, 1), variable(1, 0, 1)), make_vector_value({5, 7, 9})},
+      {node(vector_scalar_multiply, variable(1, 0, 1), variable(2, 1)),
+       make_vector_value({2, 2.5f, 3})},
+      {node(dot_product, variable(1, 1), variable(1, 0, 1)), make_scalar_value(32)},
+      {node(scalar_subtract, variable(2, 0, 1), variable(2, 1)), make_scalar_value(2.5)},
+      {node(integer_multiply, variable(3, 1), variable(3, 0, 1)), make_integer_value(-14)},
+      {node(integer_add, variable(1), node(integer_sqr_fn, variable(3, 0, 1))),
+       make_integer_value(104)},
+      {node(vector_triplet, variable(2, 1), variable(2, 0, 1), scalar_lit_of(1)),
+       make_vector_value({0.5f, 3, 1})},
+  };
+  for (auto &c : cases) {
+    stack_value v = eval_exp(c.exp);
+    EXPECT_EQ(std::memcmp(&v, &c.expected, sizeof v), 0) << int(c.exp->kind);
+  }
+}
+
+// The typed evaluators keep the order of operands: right first.
+TEST_F(EvalExps, TypedOperatorsEvaluateTheirRightOperandFirst) {
+  auto by_zero = [] {
+    return node(integer_to_scalar, node(integer_divide, int_lit(1), int_lit(0)));
+  };
+  auto overflow = [] {
+    return node(integer_to_scalar, node(integer_divide, int_lit(INT_MIN), int_lit(-1)));
+  };
+  auto vector_of = [](ast_node *x) {
+    return node(vector_triplet, x, scalar_lit_of(0), scalar_lit_of(0));
+  };
+  const char *right = "Error - integer overflow in division\n";
+  ast_node *cases[] = {
+      node(vector_add, vector_of(by_zero()), vector_of(overflow())),
+      node(cross_product, vector_of(by_zero()), vector_of(overflow())),
+      node(vector_scalar_multiply, vector_of(by_zero()), overflow()),
+      node(dot_product, vector_of(by_zero()), vector_of(overflow())),
+      node(exponent, by_zero(), overflow()),
+  };
+  for (ast_node *c : cases) {
+    EXPECT_TRUE(stops([&] { eval_exp(c); }, 255, right)) << int(c->kind);
+    EXPECT_TRUE(stops([&] { eval_vector(c); }, 255, right)) << int(c->kind);
   }
 }
 
