@@ -16,7 +16,8 @@
 #   bench/pictures.sh [path of tsl] [runs] [folder of the peers' inputs]
 #
 # A tsl time is a render time: the best whole run of `runs` (5 by default)
-# less the best run of the same picture with nothing in it. The peers are
+# less the best run of the same picture with nothing in it; povray's is
+# its best reported trace time of as many runs. The peers are
 # installed with apt-get when missing; they are not dependencies of tsl.
 # Goals, printed as ratios (at most 1 meets the goal):
 #   vertex shading at facets 16 / the OpenGL frame at 16 slices, over 2;
@@ -135,12 +136,19 @@ gl_ms() { LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 DISPLAY=":$display_number" ./
 gl16=$(gl_ms 16)
 gl32=$(gl_ms 32)
 kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
-pov_s=$(povray +WT1 -D +W640 +H480 +I"$peers/spheres_plain.pov" +O"$work/pov.png" 2>&1 |
-  sed -n 's/.*Trace Time:.*(\([0-9.]*\) seconds).*/\1/p')
-pov_ms=$(awk -v s="${pov_s:-0}" 'BEGIN { printf "%.1f", s * 1000 }')
-pov_full_s=$(povray +WT1 -D +W640 +H480 +I"$peers/spheres.pov" +O"$work/pov_full.png" 2>&1 |
-  sed -n 's/.*Trace Time:.*(\([0-9.]*\) seconds).*/\1/p')
-pov_full_ms=$(awk -v s="${pov_full_s:-0}" 'BEGIN { printf "%.1f", s * 1000 }')
+# povray's best reported trace time of `runs` runs of a scene, in ms.
+pov_best_ms() {
+  local r s all=""
+  for ((r = 0; r < runs; r++)); do
+    s=$(povray +WT1 -D +W640 +H480 +I"$1" +O"$work/pov.png" 2>&1 |
+      sed -n 's/.*Trace Time:.*(\([0-9.]*\) seconds).*/\1/p')
+    all="$all ${s:-0}"
+  done
+  echo "$all" | awk '{ b = -1; for (i = 1; i <= NF; i++) if ($i > 0 && (b < 0 || $i < b)) b = $i;
+    printf "%.1f", (b < 0 ? 0 : b) * 1000 }'
+}
+pov_ms=$(pov_best_ms "$peers/spheres_plain.pov")
+pov_full_ms=$(pov_best_ms "$peers/spheres.pov")
 # The povray scene a tsl variant is matched with: spheres.pov for "full".
 peer_of() { if [ "$1" = full ]; then echo "$pov_full_ms"; else echo "$pov_ms"; fi; }
 
