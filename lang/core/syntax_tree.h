@@ -19,6 +19,7 @@ struct decl_data;
 struct stmt_data;
 struct decl_attributes;
 struct string_node;
+struct call_plan;
 
 // Node kinds 0..135. The name table holds what print_node_kind prints;
 // complex_negate (99) and complex_pair (124) print no name. Use
@@ -77,6 +78,7 @@ union ast_operand {
   stmt_data *stmt;
   decl_attributes *attrs;
   string_node *string;
+  call_plan *plan;
 };
 
 // Operands by kind ("child" operands are the subtrees that copy_ast copies
@@ -104,7 +106,9 @@ union ast_operand {
 //   *_stmt (calls)  op1 node: the callee's declaration; op2 callee
 //                   reference (child); op3 arguments, then "with"
 //                   statements (child); op4 "return" statements (child);
-//                   op5 stmt (object statements)
+//                   op5 stmt (object statements); op6 plan: the
+//                   binding's constant stores (not copied; freed with
+//                   the node)
 //   binary operators 29..76     op1 left; op2 right (both child)
 //   one-operand 77..102, 107..118  op1 operand (child)
 //   smaller_fn, larger_fn, arctan_fn   op1, op2 (child)
@@ -195,6 +199,7 @@ AST_OPERAND(call_ref, op2, node)
 AST_OPERAND(call_args, op3, node)
 AST_OPERAND(call_returns, op4, node)
 AST_OPERAND(call_data, op5, stmt)
+AST_OPERAND(call_binding_plan, op6, plan)  // made at the first call, owned by the node
 // binary operators, one-operand kinds, smaller .. clamp
 AST_OPERAND(exp_left, op1, node)
 AST_OPERAND(exp_right, op2, node)
@@ -242,6 +247,9 @@ AST_OPERAND(string_first, op2, string)
 AST_OPERAND(string_last, op3, string)
 
 #undef AST_OPERAND
+
+// Gives the call node its binding plan, which the node then owns.
+void set_call_binding_plan(ast_node *call, call_plan *plan);
 
 // A dimension list: dimension count, open flag (some dimension is "[]")
 // and the dimensions in declaration order.

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "base/console.h"
+#include "lang/core/call_plans.h"
 #include "lang/core/data_types.h"
 #include "base/error_stops.h"
 #include "lang/core/identifiers.h"
+#include "lang/run/eval_exps.h"
 #include "lang/run/inst_cache.h"
 #include "lang/run/interpreter.h"
 #include "lang/core/stacks.h"
@@ -77,6 +79,126 @@ ast_node *unit_of_call(const ast_node *call, int g) {
 bool is_unit_decl(const ast_node *node) {
   return node->kind >= node_kind::procedure_decl && node->kind <= node_kind::anim_decl;
 }
+
+// ---- plans of calls that bind constants ----
+
+// The value that storing a literal gives its slot, as the statement
+// would store it; false for anything but a literal.
+bool literal_value(ast_node *exp, stack_value &v) {
+  using enum node_kind;
+  switch (exp->kind) {
+    case integer_lit: v = make_integer_value(lit_integer(exp)); return true;
+    case scalar_lit: v = make_scalar_value(lit_scalar(exp)); return true;
+    case vector_lit: v = make_vector_value(vec3{lit_x(exp), lit_y(exp), lit_z(exp)}); return true;
+    case boolean_lit: v = make_boolean_value(eval_boolean(exp)); return true;
+    case char_lit:
+    case complex_lit: v = eval_exp(exp); return true;
+    default: return false;
+  }
+}
+
+// The local of the new frame that a name stores into: a plain variable
+// of the frame itself, neither static, built-in, array nor unit.
+bool frame_local(const ast_node *name, int &local) {
+  if (name->kind != node_kind::identifier || ident_indexes(name) || ident_dims(name) > 0)
+    return false;
+  if (ident_static_hops(name) != 0 || ident_dynamic_hops(name) != 0) return false;
+  const decl_attributes *attrs = ident_attrs(name);
+  if (!attrs || attrs->static_ || attrs->builtin || !attrs->form) return false;
+  type_kind kind = attrs->form->kind;
+  if (kind == type_kind::array || (kind >= type_kind::procedure && kind <= type_kind::anim))
+    return false;
+  local = ident_offset(name);
+  return true;
+}
+
+// The stores of one statement of a section; false when it is not a
+// store of a literal into the frame.
+bool add_constant_store(ast_node *stmt, std::vector<plan_store> &stores) {
+  int local;
+  stack_value v;
+  if (stmt->kind == node_kind::data_decl) {
+    if (data_bounds(stmt) || !frame_local(data_ident(stmt), local)) return false;
+    if (!data_init(stmt)) return true;  // keeps its slot
+    if (!literal_value(data_init(stmt), v)) return false;
+  } else if (stmt->kind == node_kind::assignment) {
+    if (!frame_local(assign_target(stmt), local) || !literal_value(assign_value(stmt), v))
+      return false;
+  } else {
+    return false;
+  }
+  stores.push_back(plan_store{local, v});
+  return true;
+}
+
+// The clearing of the declared slots without an initial value.
+bool add_cleared_stores(const ast_node *decls, std::vector<plan_store> &stores) {
+  for (const ast_node *d = decls; d; d = d->next) {
+    if (d->kind != node_kind::data_decl || data_init(d)) continue;
+    const ast_node *name = data_ident(d);
+    const decl_attributes *attrs = ident_attrs(name);
+    if (attrs->static_) continue;
+    int tag = zero_value_tag(attrs->form);
+    if (tag < 0) continue;
+    if (ident_static_hops(name) != 0 || ident_dynamic_hops(name) != 0) return false;
+    stores.push_back(plan_store{ident_offset(name), tagged_value(tag)});
+  }
+  return true;
+}
+
+void add_section(call_plan &plan, int section, ast_node *list) {
+  plan.first[section] = int(plan.stores.size());
+  bool constant = true;
+  if (section == cleared_slots) {
+    constant = add_cleared_stores(list, plan.stores);
+  } else {
+    for (ast_node *s = list; s && constant; s = s->next)
+      constant = add_constant_store(s, plan.stores);
+  }
+  if (!constant) plan.stores.resize(size_t(plan.first[section]));
+  plan.constant[section] = constant;
+  plan.last[section] = int(plan.stores.size());
+}
+
+call_plan *make_call_plan(ast_node *call, ast_node *unit) {
+  call_plan *plan = new call_plan;
+  plan->unit = unit;
+  plan->decls = unit_decls(unit);
+  plan->args = call_args(call);
+  add_section(*plan, cleared_slots, unit_decls(unit));
+  add_section(*plan, param_section, unit_params(unit));
+  add_section(*plan, with_section, unit_with_stmts(unit));
+  add_section(*plan, arg_section, call_args(call));
+  add_section(*plan, return_section, unit_returns(unit));
+  return plan;
+}
+
+// The plan of a call of a fixed callee, made at its first call; null
+// when the call does not match what its plan was made from.
+const call_plan *plan_of_call(ast_node *call, ast_node *unit) {
+  const call_plan *plan = call_binding_plan(call);
+  if (!plan) {
+    set_call_binding_plan(call, make_call_plan(call, unit));
+    plan = call_binding_plan(call);
+  }
+  if (plan->unit != unit || plan->decls != unit_decls(unit) || plan->args != call_args(call))
+    return nullptr;
+  return plan;
+}
+
+// One section of the binding: its constant stores, or its statements.
+inline void bind_section(const call_plan &plan, int section, ast_node *list) {
+  if (!plan.constant[section]) {
+    if (section == cleared_slots) {
+      zero_declared_slots(list);
+    } else {
+      exec_stmts(list);
+    }
+    return;
+  }
+  for (int i = plan.first[section]; i < plan.last[section]; i++)
+    set_local(plan.stores[size_t(i)].local, plan.stores[size_t(i)].value);
+}
 }  // namespace
 
 ast_node *called_unit(ast_node *callee) {
@@ -118,6 +240,18 @@ ast_node *bind_call_args(ast_node *call) {
   int size = unit_frame_size(callee) > unit_frame_size(unit) ? unit_frame_size(callee)
                                                              : unit_frame_size(unit);
   push_call_frame(callee_scope_base(ref, g), size);
+  // A call of a fixed callee binds through its plan: the same sections
+  // in the same order, the constant ones copied.
+  if (unit == callee && call_callee(call)) {
+    if (const call_plan *plan = plan_of_call(call, unit)) {
+      bind_section(*plan, cleared_slots, unit_decls(unit));
+      bind_section(*plan, param_section, unit_params(unit));
+      bind_section(*plan, with_section, unit_with_stmts(unit));
+      bind_section(*plan, arg_section, call_args(call));
+      bind_section(*plan, return_section, unit_returns(unit));
+      return unit;
+    }
+  }
   // Parameters and returned values are always given a value by the call
   // (an argument or their required initial value); the declarations
   // after "is" may have none.

@@ -209,6 +209,51 @@ const run_case unit_calls_and_parameters_cases[] = {
 };
 CASE_TABLE(Interpreter, UnitCallsAndParameters, unit_calls_and_parameters_cases, check_run);
 
+// Every call binds its callee's frame afresh: defaults, with values,
+// arguments and returned values as the call gives them, whatever an
+// earlier call of the same statement left in those slots.
+const std::string binding_units =
+    "integer g = 1;\n"
+    "function twice size scalar s = 1.5; tint vector t = 1 2 3;\n"
+    "    return scalar r = 0.25; is\n"
+    "  integer cleared; boolean flag; vector lit;\n"
+    "  write s ' ' r ' ' cleared ' ' flag ' ' lit ' ';\n"
+    "  s = 9; cleared = 9; flag = true; lit = t;\n"
+    "  r = r + s;\n"
+    "end;\n"
+    "function from_global at integer n = g; return integer r = g; is r = r + n; end;\n"
+    "function count integer n; return integer r = 0; is\n"
+    "  if n > 0 then r = 1 + (count (n - 1)); end;\n"
+    "end;\n";
+
+const run_case binding_cases[] = {
+    {"a repeated call sees its defaults and cleared slots again",
+     program("  integer i;\n  scalar x;\n"
+             "  for i = 1 .. 2 do x = twice; writeln x; end;\n",
+             binding_units),
+     "", 0,
+     "1.5000 0.2500 0 false 0.0000 0.0000 0.0000 9.2500\n"
+     "1.5000 0.2500 0 false 0.0000 0.0000 0.0000 9.2500\n"},
+    {"arguments of a repeated call overwrite its defaults each time",
+     program("  integer i;\n  scalar x;\n"
+             "  for i = 1 .. 2 do x = twice size 2; writeln x; x = twice; writeln x; end;\n",
+             binding_units),
+     "", 0,
+     "2.0000 0.2500 0 false 0.0000 0.0000 0.0000 9.2500\n"
+     "1.5000 0.2500 0 false 0.0000 0.0000 0.0000 9.2500\n"
+     "2.0000 0.2500 0 false 0.0000 0.0000 0.0000 9.2500\n"
+     "1.5000 0.2500 0 false 0.0000 0.0000 0.0000 9.2500\n"},
+    {"defaults that read a global see its value at each call",
+     program("  integer i;\n"
+             "  for i = 1 .. 3 do g = i * 10; writeln (from_global); end;\n"
+             "  writeln (from_global at 1);\n",
+             binding_units),
+     "", 0, "20\n40\n60\n31\n"},
+    {"a recursive call binds each level's own returned value",
+     program("  writeln (count 5);\n", binding_units), "", 0, "5\n"},
+};
+CASE_TABLE(Interpreter, CallBinding, binding_cases, check_run);
+
 const std::string read_all = program(
     "  integer i;\n  scalar x;\n  vector v;\n  complex z;\n  char c, d;\n"
     "  read i x;\n  readln v;\n  readln c;\n  read d;\n  readln;\n  readln z;\n"
