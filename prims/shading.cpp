@@ -39,6 +39,16 @@ vec3 fogged(vec3 colour, double distance) {
   return attenuate_colour(colour, background, distance, fog_factor);
 }
 
+// Whether the hit instance or an instance on its path has a shader: the
+// shader of the resolved hit.
+bool holds_shader(const ray_hit &hit) {
+  if (hit.inst->attributes.shader) return true;
+  for (int i = 0; i < hit.path_count; i++) {
+    if (hit.path[i]->attributes.shader) return true;
+  }
+  return false;
+}
+
 // The colour of the point a secondary ray hits, or what arrives without
 // a hit: the background for shader rays, the light for shadow rays.
 vec3 secondary_ray_colour(ray r, float limit) {
@@ -51,7 +61,12 @@ vec3 secondary_ray_colour(ray r, float limit) {
   int face_forward = get_face_forward();
   set_face_forward(1);
   vec3 colour = background;
-  if (hit.inst) {
+  if (hit.inst && current_shading.current_ray_kind == shadow_ray && !holds_shader(hit)) {
+    // The built-in shading gives black inside a shadow ray, whatever the
+    // point: nothing of the hit needs resolving, and everything that
+    // shading would have set the pop restores anyway.
+    colour = vec3_zero;
+  } else if (hit.inst) {
     if (shader_stack_top > 1) shader_stack[shader_stack_top - 1].frames_changed = 1;
     ray_object_inst *inst = begin_hit_sample(r, hit, t, r.direction);
     colour = shade_point(inst->attributes, hit);
