@@ -67,7 +67,12 @@ vec3 secondary_ray_colour(ray r, float limit) {
     // shading would have set the pop restores anyway.
     colour = vec3_zero;
   } else if (hit.inst) {
-    if (shader_stack_top > 1) shader_stack[shader_stack_top - 1].frames_changed = 1;
+    if (shader_stack_top > 1) {
+      // The frames are still those of the push: keep them for the pop.
+      shader_state &entry = shader_stack[shader_stack_top - 1];
+      entry.frames = get_coords_frames();
+      entry.frames_changed = 1;
+    }
     ray_object_inst *inst = begin_hit_sample(r, hit, t, r.direction);
     colour = shade_point(inst->attributes, hit);
   }
@@ -107,7 +112,6 @@ void push_shader_state() {
     }
     if (inst->interpolation) entry.hit_interpolation = *inst->interpolation;
   }
-  entry.frames = get_coords_frames();
   entry.frames_changed = 0;
   shader_stack_top++;
 }

@@ -38,9 +38,9 @@ struct shader_state {
   unsigned char inside_glass_flag;
   interpolation corner_data[4];
   vec3 hit_normal;
-  // The frames of the point being shaded; a secondary ray that shades a
-  // hit replaces them (and the ray tracer's resolved instance), which
-  // frames_changed records.
+  // The frames of the point being shaded, kept only when a secondary ray
+  // is about to shade a hit and so replace them (and the ray tracer's
+  // resolved instance), which frames_changed records.
   coords_frames frames;
   unsigned char frames_changed;
   interpolation hit_interpolation;

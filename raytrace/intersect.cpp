@@ -352,6 +352,23 @@ bool is_curved_kind(primitive_kind kind) {
   }
 }
 
+// The kinds that intersect_planar tests.
+bool is_planar_kind(primitive_kind kind) {
+  switch (kind) {
+    case primitive_kind::plane:
+    case primitive_kind::disk:
+    case primitive_kind::ring:
+    case primitive_kind::triangle:
+    case primitive_kind::parallelogram:
+    case primitive_kind::polygon:
+    case primitive_kind::shaded_triangle:
+    case primitive_kind::shaded_polygon:
+      return true;
+    default:
+      return false;
+  }
+}
+
 float intersect_triangle_mesh(const ray_object_inst *inst, ray r, bool smooth) {
   if (!inst->mesh_data) return infinity;
   voxel *root = inst->mesh_data->triangle_octree;
@@ -372,6 +389,7 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, ray r) {
   if (inst->mesh_data && is_curved_kind(kind)) {
     return walk_face_voxels(inst->mesh_data->face_octree, r);
   }
+  if (is_planar_kind(kind)) return flag == entering ? intersect_planar(inst, o, d) : infinity;
   sweep_angles sweeps{inst->u_min, inst->u_max, inst->v_min, inst->v_max};
   switch (kind) {
     case primitive_kind::complex_object:
@@ -393,15 +411,6 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, ray r) {
       return intersect_blob(flag, b->metaballs, o, d, b->threshold, b->axis_scales.x,
                             b->axis_scales.y, b->axis_scales.z);
     }
-    case primitive_kind::plane:
-    case primitive_kind::disk:
-    case primitive_kind::ring:
-    case primitive_kind::triangle:
-    case primitive_kind::parallelogram:
-    case primitive_kind::polygon:
-    case primitive_kind::shaded_triangle:
-    case primitive_kind::shaded_polygon:
-      return flag == entering ? intersect_planar(inst, o, d) : infinity;
     case primitive_kind::mesh:
     case primitive_kind::volume:
       return intersect_triangle_mesh(inst, r, smooth_flag(inst));
@@ -431,5 +440,7 @@ float intersect_with(ray_object_inst *inst, ray r, int flag) {
 float intersect_object(ray_object_inst *inst, ray r) { return intersect_with(inst, r, entering); }
 
 float intersect_object_leaving(ray_object_inst *inst, ray r) {
+  // A surface without thickness is never left: no need to carry the ray.
+  if (is_planar_kind(static_cast<primitive_kind>(inst->kind))) return infinity;
   return intersect_with(inst, r, leaving);
 }

@@ -20,7 +20,8 @@ enum hit_direction : int { entering = 0, leaving = 1 };
 extern float closest_hit_t;
 extern ray closest_hit_ray;
 // The ray of the last intersect_object or intersect_object_leaving, in
-// the tested primitive's own space.
+// the tested primitive's own space; the leaving test of a planar kind,
+// always a miss, leaves it as it was.
 extern ray object_space_ray;
 
 // Filled by polygon, shaded polygon, shaded triangle, mesh and volume hits;

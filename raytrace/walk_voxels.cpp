@@ -110,9 +110,23 @@ const beyond_box_list &beyond_box_members(const ray_object_decl *decl) {
   return list;
 }
 
+// Whether the instance's last-ray cache holds the answer for this ray.
+bool cache_answers(const ray_object_inst *inst, ray r) {
+  return inst->last_generation == ray_database_generation && same_ray(r, inst->last_ray) &&
+         !leaves_hit_records(inst->kind);
+}
+
+// Whether the cache says the instance has nothing below limit for this
+// ray: ray_hit_inst would give infinity and touch nothing.
+bool cached_miss(const ray_object_inst *inst, ray r, double limit) {
+  return cache_answers(inst, r) && !(inst->last_t < inst->last_limit) && limit <= inst->last_limit;
+}
+
 // Tests one member with a copy of the template naming it; a distance
-// strictly below best makes the copy the answer.
+// strictly below best makes the copy the answer. A member the ray was
+// already tested against without a hit costs no copy.
 bool test_member(ray_object_inst *m, ray_hit &out, ray r, const ray_hit &path, float &best) {
+  if (cached_miss(m, r, best)) return false;
   ray_hit copy;
   copy_ray_hit(copy, path);
   copy.inst = m;
@@ -155,15 +169,13 @@ float ray_first_hit(ray_hit &hit, ray r) {
 
 float ray_hit_before(ray_hit &hit, const ray_hit &from, ray r, double limit) {
   same_origin_rule = 1;
-  ray_origin_hit = from;
+  copy_ray_hit(ray_origin_hit, from);
   return scene_query(hit, r, limit);
 }
 
 float ray_hit_inst(ray_hit &hit, ray r, double limit) {
   ray_object_inst *inst = hit.inst;
-  bool cached = inst->last_generation == ray_database_generation && same_ray(r, inst->last_ray) &&
-                !leaves_hit_records(inst->kind);
-  if (cached) {
+  if (cache_answers(inst, r)) {
     if (inst->last_t < inst->last_limit) {
       // The cached hit below the path that reaches the instance now.
       // The entries the hit already holds stay; the rest come from the cache.

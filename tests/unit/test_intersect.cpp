@@ -5,6 +5,7 @@
 
 #include "intersect_support.h"
 #include "raytrace/intersect.h"
+#include "raytrace/octree.h"
 #include "scene/b_rep.h"
 #include "scene/triangles.h"
 #include "test_support.h"
@@ -173,6 +174,33 @@ TEST_F(Intersect, PlanarKindsMissRaysInTheirPlane) {
     EXPECT_EQ(intersect_object_leaving(&inst, make_ray(-0.5f, -0.5f, 1, 0, 0, -1)), infinity)
         << int(kind);
   }
+}
+
+// A planar primitive is never left, whatever the ray: the leaving test
+// misses without carrying the ray, so the last object-space ray stays.
+TEST_F(Intersect, LeavingAPlanarKindMissesAndKeepsTheObjectRay) {
+  primitive_kind kinds[] = {primitive_kind::plane,         primitive_kind::disk,
+                            primitive_kind::ring,          primitive_kind::triangle,
+                            primitive_kind::parallelogram, primitive_kind::shaded_triangle,
+                            primitive_kind::polygon,       primitive_kind::shaded_polygon};
+  const ray marker = make_ray(7, 8, 9, 0, 1, 0);
+  for (primitive_kind kind : kinds) {
+    ray_object_inst inst = make_inst(kind);
+    inst.object_frame = make_coord_axes(trans{vec3_make(0, 0, 2), vec3_x, vec3_y, vec3_z});
+    object_space_ray = marker;
+    closest_hit_t = infinity;
+    // Through the plane from either side, and along its normal from on it.
+    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(0, 0, 0, 0, 0, 1)), infinity) << int(kind);
+    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(0, 0, 5, 0, 0, -1)), infinity) << int(kind);
+    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(0, 0, 2, 0, 0, 1)), infinity) << int(kind);
+    EXPECT_TRUE(same_ray(object_space_ray, marker)) << int(kind);
+    EXPECT_EQ(closest_hit_t, infinity) << int(kind);
+  }
+  // The entering test still carries the ray into the primitive's space.
+  ray_object_inst plane = make_inst(primitive_kind::plane);
+  plane.object_frame = make_coord_axes(trans{vec3_make(0, 0, 2), vec3_x, vec3_y, vec3_z});
+  EXPECT_EQ(intersect_object(&plane, make_ray(0, 0, 0, 0, 0, 1)), 2);
+  EXPECT_TRUE(same_ray(object_space_ray, make_ray(0, 0, -2, 0, 0, 1)));
 }
 
 TEST_F(Intersect, PlanarKinds) {

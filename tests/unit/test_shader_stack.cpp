@@ -218,6 +218,46 @@ TEST_F(Walks, AStaleCacheIsNotRead) {
   EXPECT_EQ(ray_first_hit(hit, r), infinity);
 }
 
+// A sphere in a declaration instanced at x = 3 inside the top-level one:
+// the nested instance's cached miss below a small limit does not hide
+// the sphere from a larger limit, and the miss comes back again for the
+// small one.
+TEST(WalkNested, ACachedMissOfANestedInstanceHoldsOnlyBelowItsLimit) {
+  start_run();
+  ray_object_decl *inner = new_ray_object_decl();
+  ray_object_inst *sphere = new_ray_object_inst();
+  sphere->kind = int(primitive_kind::sphere);
+  sphere->object_frame = identity_coord_axes;
+  sphere->u_max = 360;
+  sphere->v_min = -90;
+  sphere->v_max = 90;
+  sphere->master = sphere;
+  add_ray_object_inst(sphere);
+  end_ray_object_decl();
+  ray_object_decl *outer = new_ray_object_decl();
+  ray_object_inst *nested =
+      new_decl_inst(inner, make_coord_axes(trans{vec3_make(3, 0, 0), vec3_x, vec3_y, vec3_z}),
+                    attributes{}, identity_coord_axes);
+  end_ray_object_decl();
+  ray_database_generation++;
+  new_decl_inst(outer, identity_coord_axes, attributes{}, identity_coord_axes);
+  ray r{vec3_make(-5, 0, 0), vec3_x};
+  ray_hit from, hit;
+  clear_ray_hit(from);
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    clear_ray_hit(hit);
+    EXPECT_EQ(ray_hit_before(hit, from, r, 2), infinity);
+    EXPECT_EQ(hit.inst, nullptr);
+    clear_ray_hit(hit);
+    EXPECT_NEAR(ray_hit_before(hit, from, r, 100), 7, 1e-4);
+    EXPECT_EQ(hit.inst, sphere);
+    ASSERT_EQ(hit.path_count, 2);
+    EXPECT_EQ(hit.path[0], top_ray_object_inst);
+    EXPECT_EQ(hit.path[1], nested);
+  }
+}
+
 // Declarations of several planes below a sphere, the top-level instance
 // being the last one made: a ray from far outside the box meets the
 // highest plane, the first made among equals, however many planes there
