@@ -116,21 +116,21 @@ bool cache_answers(const ray_object_inst *inst, ray r) {
          !leaves_hit_records(inst->kind);
 }
 
-// Whether the cache says the instance has nothing below limit for this
-// ray: ray_hit_inst would give infinity and touch nothing.
-bool cached_miss(const ray_object_inst *inst, ray r, double limit) {
-  return cache_answers(inst, r) && !(inst->last_t < inst->last_limit) && limit <= inst->last_limit;
-}
+float cached_hit(ray_hit &hit);
+float tested_hit(ray_hit &hit, ray r, double limit);
 
 // Tests one member with a copy of the template naming it; a distance
-// strictly below best makes the copy the answer. A member the ray was
-// already tested against without a hit costs no copy.
+// strictly below best makes the copy the answer. What ray_hit_inst does,
+// with the cache looked at once: a member the ray already missed below
+// best costs no copy.
 bool test_member(ray_object_inst *m, ray_hit &out, ray r, const ray_hit &path, float &best) {
-  if (cached_miss(m, r, best)) return false;
+  bool cached = cache_answers(m, r);
+  bool cache_hit = cached && m->last_t < m->last_limit;
+  if (cached && !cache_hit && best <= m->last_limit) return false;
   ray_hit copy;
   copy_ray_hit(copy, path);
   copy.inst = m;
-  float t = ray_hit_inst(copy, r, best);
+  float t = cache_hit ? cached_hit(copy) : tested_hit(copy, r, best);
   if (!(t < best)) return false;
   best = t;
   copy_ray_hit(out, copy);
@@ -169,30 +169,40 @@ float ray_first_hit(ray_hit &hit, ray r) {
 
 float ray_hit_before(ray_hit &hit, const ray_hit &from, ray r, double limit) {
   same_origin_rule = 1;
-  copy_ray_hit(ray_origin_hit, from);
+  ray_origin_hit = from;
   return scene_query(hit, r, limit);
 }
 
 float ray_hit_inst(ray_hit &hit, ray r, double limit) {
   ray_object_inst *inst = hit.inst;
   if (cache_answers(inst, r)) {
-    if (inst->last_t < inst->last_limit) {
-      // The cached hit below the path that reaches the instance now.
-      // The entries the hit already holds stay; the rest come from the cache.
-      const ray_hit &found = inst->last_hit;
-      for (int i = hit.path_count; i < found.path_count; i++) hit.path[i] = found.path[i];
-      hit.inst = found.inst;
-      hit.face = found.face;
-      hit.origin_point = found.origin_point;
-      hit.path_count = found.path_count;
-      if (inst->last_t < closest_hit_t) {
-        closest_hit_t = inst->last_t;
-        closest_hit_ray = inst->last_object_ray;
-      }
-      return inst->last_t;
-    }
+    if (inst->last_t < inst->last_limit) return cached_hit(hit);
     if (limit <= inst->last_limit) return infinity;
   }
+  return tested_hit(hit, r, limit);
+}
+
+namespace {
+// The cached hit below the path that reaches the instance now: the
+// entries the hit already holds stay, the rest come from the cache.
+float cached_hit(ray_hit &hit) {
+  ray_object_inst *inst = hit.inst;
+  const ray_hit &found = inst->last_hit;
+  for (int i = hit.path_count; i < found.path_count; i++) hit.path[i] = found.path[i];
+  hit.inst = found.inst;
+  hit.face = found.face;
+  hit.origin_point = found.origin_point;
+  hit.path_count = found.path_count;
+  if (inst->last_t < closest_hit_t) {
+    closest_hit_t = inst->last_t;
+    closest_hit_ray = inst->last_object_ray;
+  }
+  return inst->last_t;
+}
+
+// The instance tested anew, its cache then holding this ray.
+float tested_hit(ray_hit &hit, ray r, double limit) {
+  ray_object_inst *inst = hit.inst;
   float t;
   float tested_limit = infinity;
   if (inst->kind == 0) {
@@ -212,6 +222,7 @@ float ray_hit_inst(ray_hit &hit, ray r, double limit) {
   inst->last_generation = ray_database_generation;
   return t;
 }
+}  // namespace
 
 float ray_hit_primitive(ray_hit &hit, ray r) {
   float t;
