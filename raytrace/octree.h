@@ -60,7 +60,10 @@ inline int child_slot(vec3 p, vec3 c) {
 
 // The rays are the same, component by component: the key of the item
 // caches.
+// Most keys differ in the first component: the test stops there, on a
+// branch rather than after all six comparisons.
 inline bool same_ray(ray a, ray b) {
+  if (__builtin_expect(!(a.direction.x == b.direction.x), 1)) return false;
   return vec3_equal(a.direction, b.direction) && vec3_equal(a.origin, b.origin);
 }
 
