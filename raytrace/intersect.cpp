@@ -424,7 +424,8 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, ray r) {
   }
 }
 
-float intersect_with(ray_object_inst *inst, ray r, int flag) {
+float intersect_with(ray_object_inst *inst, const ray &world, int flag) {
+  ray r = world;
   axes_unxform_vector(r.direction, inst->object_frame);
   axes_unxform_point(r.origin, inst->object_frame);
   float t = intersect_in_object_space(inst, flag, r);
@@ -437,9 +438,11 @@ float intersect_with(ray_object_inst *inst, ray r, int flag) {
 }
 }  // namespace
 
-float intersect_object(ray_object_inst *inst, ray r) { return intersect_with(inst, r, entering); }
+float intersect_object(ray_object_inst *inst, const ray &r) {
+  return intersect_with(inst, r, entering);
+}
 
-float intersect_object_leaving(ray_object_inst *inst, ray r) {
+float intersect_object_leaving(ray_object_inst *inst, const ray &r) {
   // A surface without thickness is never left: no need to carry the ray.
   if (is_planar_kind(static_cast<primitive_kind>(inst->kind))) return infinity;
   return intersect_with(inst, r, leaving);

@@ -42,8 +42,8 @@ void reset_intersect();
 
 // The ray is in the space the instance lives in; the distance is the same
 // in object space.
-float intersect_object(ray_object_inst *inst, ray r);
-float intersect_object_leaving(ray_object_inst *inst, ray r);
+float intersect_object(ray_object_inst *inst, const ray &r);
+float intersect_object_leaving(ray_object_inst *inst, const ray &r);
 
 // A mesh or volume whose normals are interpolated across its faces.
 bool smooth_flag(const ray_object_inst *inst);

@@ -111,19 +111,20 @@ const beyond_box_list &beyond_box_members(const ray_object_decl *decl) {
 }
 
 // Whether the instance's last-ray cache holds the answer for this ray.
-bool cache_answers(const ray_object_inst *inst, ray r) {
+bool cache_answers(const ray_object_inst *inst, const ray &r) {
   return inst->last_generation == ray_database_generation && same_ray(r, inst->last_ray) &&
          !leaves_hit_records(inst->kind);
 }
 
 float cached_hit(ray_hit &hit);
-float tested_hit(ray_hit &hit, ray r, double limit);
+float tested_hit(ray_hit &hit, const ray &r, double limit);
 
 // Tests one member with a copy of the template naming it; a distance
 // strictly below best makes the copy the answer. What ray_hit_inst does,
 // with the cache looked at once: a member the ray already missed below
 // best costs no copy.
-bool test_member(ray_object_inst *m, ray_hit &out, ray r, const ray_hit &path, float &best) {
+bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, const ray_hit &path,
+                 float &best) {
   bool cached = cache_answers(m, r);
   bool cache_hit = cached && m->last_t < m->last_limit;
   if (cached && !cache_hit && best <= m->last_limit) return false;
@@ -201,7 +202,7 @@ float cached_hit(ray_hit &hit) {
 }
 
 // The instance tested anew, its cache then holding this ray.
-float tested_hit(ray_hit &hit, ray r, double limit) {
+float tested_hit(ray_hit &hit, const ray &r, double limit) {
   ray_object_inst *inst = hit.inst;
   float t;
   float tested_limit = infinity;
@@ -224,7 +225,7 @@ float tested_hit(ray_hit &hit, ray r, double limit) {
 }
 }  // namespace
 
-float ray_hit_primitive(ray_hit &hit, ray r) {
+float ray_hit_primitive(ray_hit &hit, const ray &r) {
   float t;
   if (same_origin_rule == 1 && same_hit_object(hit, ray_origin_hit)) {
     origin_face = ray_origin_hit.face;
@@ -276,7 +277,8 @@ float ray_hit_decl_inst(ray_hit &hit, ray r, double limit) {
   return t;
 }
 
-float walk_object_voxels(voxel *start, ray_hit &out, ray r, const ray_hit &path, double limit) {
+float walk_object_voxels(voxel *start, ray_hit &out, const ray &r, const ray_hit &path,
+                         double limit) {
   float best = float(limit);
   voxel *leaf = start;
   for (int step = 0; leaf && step < octree_walk_step_limit; step++) {
