@@ -10,7 +10,7 @@ voxel *voxel_at_point(voxel *cell, vec3 p) {
   return cell;
 }
 
-voxel *next_voxel(const voxel *leaf, ray r) {
+voxel *next_voxel(const voxel *leaf, const ray &r) {
   vec3 o = r.origin, d = r.direction;
   float best = infinity;
   box_side side = box_side::left;
@@ -40,7 +40,7 @@ voxel *next_voxel(const voxel *leaf, ray r) {
   return next;
 }
 
-float octree_entry(ray r, vec3 &point) {
+float octree_entry(const ray &r, vec3 &point) {
   float o[3] = {r.origin.x, r.origin.y, r.origin.z};
   float d[3] = {r.direction.x, r.direction.y, r.direction.z};
   float best = infinity;
@@ -62,7 +62,7 @@ float octree_entry(ray r, vec3 &point) {
   return best;
 }
 
-bool octree_walk_start(ray r, vec3 &start) {
+bool octree_walk_start(const ray &r, vec3 &start) {
   const float parts[6] = {r.origin.x, r.origin.y, r.origin.z,
                           r.direction.x, r.direction.y, r.direction.z};
   for (float part : parts) {

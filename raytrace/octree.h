@@ -74,16 +74,16 @@ voxel *voxel_at_point(voxel *cell, vec3 p);
 // of least exit distance (measured from the ray's origin; x, then y, then
 // z, a later axis only when strictly less), descended to the leaf holding
 // the exit point. None when the ray leaves the octree.
-voxel *next_voxel(const voxel *leaf, ray r);
+voxel *next_voxel(const voxel *leaf, const ray &r);
 
 // The entry distance of the ray into -1..1 on every axis and the entry
 // point; infinity when the ray misses the cube.
-float octree_entry(ray r, vec3 &point);
+float octree_entry(const ray &r, vec3 &point);
 
 // Where a walk starts: the origin when it lies in the cube, else the
 // entry point. False for a ray that misses the cube, and for one with a
 // component that is not finite.
-bool octree_walk_start(ray r, vec3 &start);
+bool octree_walk_start(const ray &r, vec3 &start);
 
 // The most leaves a straight walk can visit in an octree of the greatest
 // depth: a line crosses at most 3 n - 2 of n^3 finest cells, and a

@@ -174,7 +174,7 @@ float ray_hit_before(ray_hit &hit, const ray_hit &from, ray r, double limit) {
   return scene_query(hit, r, limit);
 }
 
-float ray_hit_inst(ray_hit &hit, ray r, double limit) {
+float ray_hit_inst(ray_hit &hit, const ray &r, double limit) {
   ray_object_inst *inst = hit.inst;
   if (cache_answers(inst, r)) {
     if (inst->last_t < inst->last_limit) return cached_hit(hit);
@@ -241,7 +241,7 @@ float ray_hit_primitive(ray_hit &hit, const ray &r) {
   return t;
 }
 
-float ray_hit_decl_inst(ray_hit &hit, ray r, double limit) {
+float ray_hit_decl_inst(ray_hit &hit, const ray &r, double limit) {
   ray_object_inst *inst = hit.inst;
   ray_object_decl *decl = inst->decl;
   if (!decl) return infinity;

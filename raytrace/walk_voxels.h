@@ -36,9 +36,9 @@ float ray_hit_before(ray_hit &hit, const ray_hit &from, ray r, double limit);
 
 // The instance named by hit.inst, with the ray in the space it lives in;
 // a distance of limit or more means nothing was found below limit.
-float ray_hit_inst(ray_hit &hit, ray r, double limit);
+float ray_hit_inst(ray_hit &hit, const ray &r, double limit);
 float ray_hit_primitive(ray_hit &hit, const ray &r);
-float ray_hit_decl_inst(ray_hit &hit, ray r, double limit);
+float ray_hit_decl_inst(ray_hit &hit, const ray &r, double limit);
 // Leaves from start along the ray (declaration space) testing each
 // leaf's members with copies of the template.
 float walk_object_voxels(voxel *start, ray_hit &out, const ray &r, const ray_hit &path,
