@@ -143,25 +143,9 @@ void fill_boxel_span(int object, int row) {
 // go back to their free list as they end.
 void scan_boxel_rows(int object) {
   for (int row = lowest_row; row <= highest_row; row++) {
-    z_edge *&slot = edge_table[size_t(row)];
-    while (slot) {
-      z_edge *e = slot;
-      slot = e->next;
-      e->next = active_edges;
-      active_edges = e;
-    }
-    sort_edges_by_x(active_edges);
+    activate_row_edges(edge_table[size_t(row)], active_edges);
     fill_boxel_span(object, row);
-    for (z_edge **link = &active_edges; *link;) {
-      z_edge *e = *link;
-      if (e->last_row == row) {
-        *link = e->next;
-        release_z_edge(e);
-      } else {
-        e->x += e->dx;
-        link = &e->next;
-      }
-    }
+    step_active_edges(active_edges, row, [](z_edge *e) { e->x += e->dx; });
   }
   lowest_row = no_rows;
   highest_row = -1;

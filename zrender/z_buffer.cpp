@@ -238,6 +238,16 @@ static z_edge *merge_by_x(z_edge *a, z_edge *b) {
   return head.next;
 }
 
+void activate_row_edges(z_edge *&row, z_edge *&active) {
+  while (row) {
+    z_edge *e = row;
+    row = e->next;
+    e->next = active;
+    active = e;
+  }
+  sort_edges_by_x(active);
+}
+
 void sort_edges_by_x(z_edge *&holder) {
   if (!holder || !holder->next) return;
   z_edge *slow = holder, *fast = holder->next;
@@ -402,32 +412,18 @@ static void scan_polygons(bool gouraud) {
     return;
   }
   for (int y = min_row; y <= max_row; y++) {
-    z_edge *&row = edge_row(*current_table, y);
-    while (row) {
-      z_edge *e = row;
-      row = e->next;
-      e->next = active_edges;
-      active_edges = e;
-    }
-    sort_edges_by_x(active_edges);
+    activate_row_edges(edge_row(*current_table, y), active_edges);
     for (z_edge *l = active_edges; l && l->next; l = l->next->next) {
       if (gouraud)
         gouraud_span(l, l->next, y);
       else
         flat_span(l, l->next, y);
     }
-    for (z_edge **link = &active_edges; *link;) {
-      z_edge *e = *link;
-      if (e->last_row == y) {
-        *link = e->next;
-        edge_records.give(e);
-        continue;
-      }
+    step_active_edges(active_edges, y, [gouraud](z_edge *e) {
       e->x += e->dx;
       e->depth += e->ddepth;
       if (gouraud) e->color = vec3_add(e->color, e->dcolor);
-      link = &e->next;
-    }
+    });
   }
   min_row = empty_min;
   max_row = -1;

@@ -118,4 +118,21 @@ std::uint8_t *parity_cell(parity_buffer *buffer, int x, int y);
 void clear_z_edge_table(z_edge_table &table, int height);
 z_edge *new_z_edge();
 void sort_edges_by_x(z_edge *&holder);
+// One row of a scan through an active edge list: the edges starting on
+// the row join the list, which is then sorted by x; after the row's spans,
+// the edges ending on it are released and the others stepped.
+void activate_row_edges(z_edge *&row, z_edge *&active);
+template <typename Step>
+void step_active_edges(z_edge *&active, int row, Step step) {
+  for (z_edge **link = &active; *link;) {
+    z_edge *e = *link;
+    if (e->last_row == row) {
+      *link = e->next;
+      release_z_edge(e);
+      continue;
+    }
+    step(e);
+    link = &e->next;
+  }
+}
 int z_step_sign(int n);

@@ -169,27 +169,14 @@ void phong_scan_polygons() {
   }
   z_edge *&active = z_active_edge_list();
   for (int y = first; y <= last; y++) {
-    z_edge *&row = z_row_edges(y);
-    while (row) {
-      z_edge *e = row;
-      row = e->next;
-      e->next = active;
-      active = e;
-    }
-    sort_edges_by_x(active);
+    activate_row_edges(z_row_edges(y), active);
     switch (get_parity_mode()) {
       case no_parity: phong_spans(active, y); break;
       case set_parity: phong_spans_set_parity(active, y); break;
       case not_parity: phong_spans_not_parity(active, y); break;
       default: CASE_NOT_HANDLED();
     }
-    for (z_edge **link = &active; *link;) {
-      z_edge *e = *link;
-      if (e->last_row == y) {
-        *link = e->next;
-        release_z_edge(e);
-        continue;
-      }
+    step_active_edges(active, y, [](z_edge *e) {
       e->x += e->dx;
       e->depth += e->ddepth;
       e->color = vec3_add(e->color, e->dcolor);
@@ -197,8 +184,7 @@ void phong_scan_polygons() {
       e->parametric = vec3_add(e->parametric, e->dparametric);
       e->surface_vector1 = vec3_add(e->surface_vector1, e->dsurface_vector1);
       e->surface_vector2 = vec3_add(e->surface_vector2, e->dsurface_vector2);
-      link = &e->next;
-    }
+    });
     poll_events();
     display_update();
   }
