@@ -27,6 +27,15 @@ rank() {
   esac
 }
 
+# The sources of the layers and the editor, read from the tree itself so
+# that the check needs nothing but bash, grep and find.
+mapfile -t sources < <(find platform base lang display scene zrender raytrace prims app editor \
+  \( -name '*.h' -o -name '*.cpp' \) -not -path '*/tests/*' | sort)
+if [ "${#sources[@]}" -eq 0 ]; then
+  echo "check_layers: no sources found under $root"
+  exit 1
+fi
+
 failures=0
 while IFS= read -r file; do
   folder="$(dirname "$file")"
@@ -59,7 +68,7 @@ while IFS= read -r file; do
     echo "$file: a public platform header includes X11"
     failures=$((failures + 1))
   fi
-done < <(git ls-files -co --exclude-standard -- '*.h' '*.cpp' | grep -v '^tests/\|^bench/\|/tests/')
+done < <(printf '%s\n' "${sources[@]}")
 
 if [ "$failures" -gt 0 ]; then
   echo "check_layers: $failures include(s) run against the layering"
