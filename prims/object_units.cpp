@@ -69,11 +69,13 @@ void bind_object_shaders(const ast_node *call, attributes &bound) {
 }
 
 // Whether calls of the unit may reuse a declaration made for equal
-// arguments: only objects whose parameters are all plain values.
+// arguments: only objects whose parameters are all plain values (an
+// external parameter holds a stack index, which no two calls can be
+// compared by).
 bool cacheable(const ast_node *unit) {
   const decl_data *data = unit_data(unit);
   return unit->kind == node_kind::object_decl && !data->has_array_param &&
-         !data->has_return_param;
+         !data->has_return_param && !data->has_reference_param;
 }
 
 // Runs the unit's body as a new definition in a frame of its own.

@@ -298,6 +298,7 @@ struct case_constant {
 struct decl_data {
   bool has_array_param;    // some parameter is an array
   bool has_return_param;   // some parameter is a returned value
+  bool has_reference_param;  // some parameter is external (a reference)
   int param_slots;         // parameter slot count
   int serial;              // from 1 over objects and pictures
   int picture_serial;      // from 1 over pictures (0 for objects)

@@ -472,8 +472,10 @@ void end_unit(ast_node *decl, const unit_flags &flags) {
     data->param_slots = count_decl_slots(unit_params(decl));
     data->has_return_param = unit_returns(decl) != nullptr;
     for (const ast_node *p = unit_params(decl); p; p = p->next) {
-      if (p->kind == data_decl && ident_attrs(data_ident(p))->form->kind == type_kind::array)
-        data->has_array_param = true;
+      if (p->kind != data_decl) continue;
+      const decl_attributes *param = ident_attrs(data_ident(p));
+      if (param->form->kind == type_kind::array) data->has_array_param = true;
+      if (param->reference) data->has_reference_param = true;
     }
   }
   pop_frame();

@@ -1,0 +1,67 @@
+// Whole-program tests of object calls: objects with external parameters
+// (never reused from the instance cache, since two calls may pass the
+// same variable holding different values).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tsl_runner.h"
+#include "unit/image_reader.h"
+
+namespace {
+const int bg[3] = {25, 51, 76};  // background 0.1 0.2 0.3, truncated
+
+// Runs the program in a folder whose tslrc finds the repository's
+// kepl_prims and reads back the picture saved as scen0000.tga.
+struct object_run {
+  tsl_result result;
+  rgb_picture picture;
+  bool saved = false;
+};
+object_run run_scene(const std::string &units, const std::string &body) {
+  scratch_folder scratch;
+  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+  scratch.write("p.kepl", "do scene;\n" + units +
+                              "picture scene with\n\twidth = 160;\n\theight = 120;\n"
+                              "\tsave_pictures = true;\n\tshow_pictures = false;\n"
+                              "\tbackground = 0.1 0.2 0.3;\nis\n" +
+                              body + "end;\n");
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  object_run run;
+  run.result = run_program({"p.kepl"}, options);
+  run.saved = read_targa_picture(scratch.path() + "/scen0000.tga", &run.picture);
+  return run;
+}
+
+// Pixels that are not background in columns x0 <= x < x1.
+int covered_in_columns(const rgb_picture &p, int x0, int x1) {
+  int n = 0;
+  for (int y = 0; y < p.height; y++)
+    for (int x = x0; x < x1; x++)
+      n += !(p.at(x, y, 0) == bg[0] && p.at(x, y, 1) == bg[1] && p.at(x, y, 2) == bg[2]);
+  return n;
+}
+
+const std::string bead = "object bead external vector p; is sphere at p radius 0.5; end;\n";
+
+TEST(ExternalParameterObjects, TwoCallsOfTheSameVariableDrawTwice) {
+  object_run run = run_scene(bead, "\tvector a = 1 0 0;\n\tbead a;\n\tbead a;\n");
+  EXPECT_EQ(run_output(run.result), "saving  scen0000.tga\n");
+  EXPECT_EQ(run.result.status, 0);
+  EXPECT_TRUE(run.saved);
+}
+
+// The second call passes the same variable with another value: a reuse
+// of the first call's declaration would draw both beads on the right.
+TEST(ExternalParameterObjects, ASecondCallWithANewValueIsBuiltAnew) {
+  object_run run = run_scene(bead, "\tvector a = 2 0 0;\n\tbead a;\n\ta = -2 0 0;\n\tbead a;\n");
+  ASSERT_EQ(run.result.status, 0) << run.result.output;
+  ASSERT_TRUE(run.saved) << run.result.output;
+  EXPECT_GT(covered_in_columns(run.picture, 0, 70), 100);
+  EXPECT_GT(covered_in_columns(run.picture, 90, 160), 100);
+  // Symmetric about the middle: both beads have the same size.
+  EXPECT_NEAR(covered_in_columns(run.picture, 0, 80), covered_in_columns(run.picture, 80, 160), 40);
+}
+
+}  // namespace
