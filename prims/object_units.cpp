@@ -99,11 +99,14 @@ object_decl *define_object(ast_node *unit) {
 }
 
 // The object call proper, inside the unit's bound frame: a shape or
-// light statement, else the declaration (cached or new) instanced at the
-// current transformation.
-void exec_object_call(ast_node *unit) {
+// light statement followed by the statement's with list, else the
+// declaration (cached or new) placed at the current transformation, the
+// with list run (it sees and may change the placed frame), and the
+// declaration instanced there.
+void exec_object_call(ast_node *unit, ast_node *with_list) {
   if (int g = builtin_unit_offset(unit)) {
     exec_prim_statement(g);
+    exec_stmts(with_list);
     return;
   }
   if (unit->kind != node_kind::object_decl && unit->kind != node_kind::picture_decl)
@@ -115,7 +118,8 @@ void exec_object_call(ast_node *unit) {
   xform_trans(placed, top_trans(object_trans_stack));
   set_top_trans(object_trans_stack, placed);
   publish_trans_vars();
-  add_object_instance(decl, placed);
+  exec_stmts(with_list);
+  add_object_instance(decl, top_trans(object_trans_stack));
 }
 }  // namespace
 
@@ -125,8 +129,7 @@ void exec_object_stmt(ast_node *call) {
   bind_object_shaders(call, bound);
   ast_node *unit = bind_call_args(call);
   exec_stmts(unit_decls(unit));
-  exec_object_call(unit);
-  exec_stmts(call_returns(call));
+  exec_object_call(unit, call_returns(call));
   pop_frame();
   pop_scene_stacks();
   release_shader_trees(bound);
@@ -142,7 +145,7 @@ void exec_picture_stmt(ast_node *call) {
   ast_node *unit = bind_call_args(call);
   begin_picture(unit);
   exec_stmts(unit_decls(unit));
-  exec_object_call(unit);
+  exec_object_call(unit, nullptr);
   mark_reachable_objects();
   clear_inst_cache();
   end_picture(unit);

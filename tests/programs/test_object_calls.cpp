@@ -1,6 +1,8 @@
 // Whole-program tests of object calls: objects with external parameters
 // (never reused from the instance cache, since two calls may pass the
-// same variable holding different values).
+// same variable holding different values) and the return list of an
+// object statement, which sees and may move the placed instance before it
+// is added.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,4 +66,37 @@ TEST(ExternalParameterObjects, ASecondCallWithANewValueIsBuiltAnew) {
   EXPECT_NEAR(covered_in_columns(run.picture, 0, 80), covered_in_columns(run.picture, 80, 160), 40);
 }
 
+const std::string ball_and_holder =
+    "object ball is sphere radius 1; end;\n"
+    "object holder is ball return origin = 5 0 0; end; end;\n";
+
+TEST(ObjectReturnLists, ReturnListReadsTheFrameItsInnerCallMoved) {
+  object_run run =
+      run_scene(ball_and_holder, "\tvector o;\n\tholder return o = origin; end;\n\twriteln o;\n");
+  EXPECT_EQ(run_output(run.result), "5.0000 0.0000 0.0000\nsaving  scen0000.tga\n");
+  EXPECT_EQ(run.result.status, 0);
+}
+
+// A return list that moves the origin moves the instance: the ball is
+// drawn right of the middle, not at the middle.
+TEST(ObjectReturnLists, ReturnListMovesTheInstanceItPlaces) {
+  const std::string ball = "object ball is sphere radius 0.5; end;\n";
+  object_run moved = run_scene(ball, "\tball return origin = 2 0 0; end;\n");
+  object_run plain = run_scene(ball, "\tball;\n");
+  ASSERT_EQ(moved.result.status, 0) << moved.result.output;
+  ASSERT_TRUE(moved.saved && plain.saved);
+  EXPECT_EQ(covered_in_columns(moved.picture, 0, 80), 0);
+  EXPECT_GT(covered_in_columns(moved.picture, 90, 160), 100);
+  EXPECT_GT(covered_in_columns(plain.picture, 0, 80), 50);
+  EXPECT_GT(covered_in_columns(plain.picture, 80, 160), 50);
+}
+// A shape statement's return list runs after its primitive is added: the
+// sphere stays at the middle.
+TEST(ObjectReturnLists, ShapeReturnListLeavesTheShapeInPlace) {
+  object_run run = run_scene("", "\tsphere radius 0.5 return origin = 2 0 0; end;\n");
+  ASSERT_EQ(run.result.status, 0) << run.result.output;
+  ASSERT_TRUE(run.saved);
+  EXPECT_GT(covered_in_columns(run.picture, 0, 80), 50);
+  EXPECT_GT(covered_in_columns(run.picture, 80, 160), 50);
+}
 }  // namespace
