@@ -42,7 +42,9 @@ int read_starting_frame(const char *text) {
   char *end = nullptr;
   errno = 0;
   long long value = std::strtoll(text, &end, 10);
-  if (errno != 0 || value < INT32_MIN || value > INT32_MAX) return 0;
+  // The largest int leaves the frame number and the image counter no
+  // room to advance past the first frame.
+  if (errno != 0 || value < INT32_MIN || value >= INT32_MAX) return 0;
   char printed[32];
   std::snprintf(printed, sizeof printed, "%d", int(value));
   return std::strcmp(printed, text) == 0 ? int(value) : 0;

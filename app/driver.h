@@ -11,7 +11,7 @@
 bool parse_and_run();
 
 // The "-starting_frame" rule: the number when it prints back as exactly
-// the same decimal text, else 0.
+// the same decimal text and is below the largest int, else 0.
 int read_starting_frame(const char *text);
 
 // The idle loop after the run: windowed, waits for events and pumps until

@@ -2,5 +2,5 @@
 
 int starting_frame = 0;
 std::string source_path;
-int image_counter = 0;
+long long image_counter = 0;
 std::string picture_title;

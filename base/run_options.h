@@ -11,8 +11,9 @@ extern int starting_frame;
 extern std::string source_path;
 
 // The number of the next saved image; the driver starts it at the
-// starting frame.
-extern int image_counter;
+// starting frame. Wider than the numbers it names, so that the one after
+// the largest int can be told apart and refused.
+extern long long image_counter;
 
 // The picture windows' title: the source file's name.
 extern std::string picture_title;

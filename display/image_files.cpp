@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -195,8 +196,9 @@ void read_targa_pixels(int fd, const std::string &path, image_slot &slot) {
 }  // namespace
 
 std::string next_image_name(const std::string &prefix, const char *extension) {
+  if (image_counter > INT32_MAX) error_stop("Error - image counter too large\n");
   char counter[16];
-  std::snprintf(counter, sizeof counter, "%4d", image_counter);
+  std::snprintf(counter, sizeof counter, "%4d", int(image_counter));
   for (char *c = counter; *c; c++)
     if (*c == ' ') *c = '0';
   image_counter++;

@@ -39,7 +39,8 @@ void save_picture_image(const std::string &prefix);
 
 // The name of the next saved image: the prefix cut to four characters,
 // image_counter printed with four digits at least, and the extension
-// (".raw" or ".tga"). image_counter grows by 1.
+// (".raw" or ".tga"). image_counter grows by 1. A counter past the
+// largest int stops the run with "Error - image counter too large\n".
 std::string next_image_name(const std::string &prefix, const char *extension);
 
 // Writes the current picture to the next image name in the current

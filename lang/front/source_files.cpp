@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "base/console.h"
 #include "base/error_stops.h"
@@ -18,6 +22,8 @@ constexpr int buffer_size = 2000;
 struct source_file {
   int descriptor;
   std::string name;
+  std::vector<unsigned char> text;  // the whole file, read when it opens
+  size_t text_used;                 // bytes of text moved into the buffer
   unsigned char buffer[buffer_size];
   int buffer_index;
   int chars_consumed;
@@ -42,6 +48,23 @@ int open_descriptor(const std::string &path) {
   return descriptor;
 }
 
+// Reads the whole file into text: a file that opens but fails to read
+// (a read error part way, a special file that refuses reads) counts as
+// one that does not open, rather than ending early as if it were shorter.
+bool read_whole_file(int descriptor, std::vector<unsigned char> &text) {
+  text.clear();
+  unsigned char chunk[1 << 14];
+  for (;;) {
+    ssize_t count = ::read(descriptor, chunk, sizeof chunk);
+    if (count == 0) return true;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.insert(text.end(), chunk, chunk + count);
+  }
+}
+
 // One try: push a record named name and open it under that name, else
 // under the path found through the search folders.
 bool push_and_open(const std::string &name) {
@@ -63,6 +86,11 @@ bool push_and_open(const std::string &name) {
     if (find_in_search_paths(name, &found)) file->descriptor = open_descriptor(found);
   }
   file->chars_consumed = 0;
+  file->text_used = 0;
+  if (file->descriptor >= 0 && !read_whole_file(file->descriptor, file->text)) {
+    ::close(file->descriptor);
+    file->descriptor = -1;
+  }
   if (file->descriptor < 0) {
     close_file();
     return false;
@@ -132,8 +160,10 @@ void next_file_char() {
     file->at_end = current_char == end_of_file_char;
     return;
   }
-  ssize_t count = file->descriptor >= 0 ? ::read(file->descriptor, file->buffer, buffer_size) : -1;
-  if (count < 0) count = 0;  // a failed read is the end of the file
+  size_t left = file->text.size() - file->text_used;
+  int count = int(left < size_t(buffer_size) ? left : size_t(buffer_size));
+  std::copy_n(file->text.begin() + std::ptrdiff_t(file->text_used), count, file->buffer);
+  file->text_used += size_t(count);
   if (count < buffer_size) file->buffer[count] = end_of_file_char;
   current_char = char(file->buffer[0]);
   file->buffer_index = 1;

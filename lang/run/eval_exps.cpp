@@ -542,6 +542,12 @@ void eval_array_bounds(bounds_exp *bounds) {
   for (array_bounds_exp_node *b = bounds->first; b; b = b->next) {
     if (b->low_exp) b->low = eval_integer(b->low_exp);
     if (b->high_exp) b->high = eval_integer(b->high_exp);
+    // A high bound of low - 1 gives an empty dimension; below that the
+    // bounds give no element count at all.
+    if (int64_t(b->high) < int64_t(b->low) - 1) {
+      console_printf("Error - array bounds %d..%d are reversed\n", b->low, b->high);
+      fatal_exit();
+    }
   }
 }
 

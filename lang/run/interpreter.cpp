@@ -506,7 +506,10 @@ void exec_procedure_call(ast_node *call) {
   ast_node *unit = called_unit(call_callee(call));
   if (!picture_stmt_hook) unit_not_available("picture", unit);
   picture_stmt_hook(call);
-  if (animating) current_frame_number++;
+  if (animating) {
+    if (current_frame_number == INT32_MAX) error_stop("Error - frame number too large\n");
+    current_frame_number++;
+  }
   set_slot_value(prim_offset(frame_number_index), make_integer_value(current_frame_number));
   free_nested_insts(unit);
 }

@@ -18,7 +18,9 @@ TEST(StartingFrame, OnlyTextThatPrintsBackCounts) {
   };
   const frame_case cases[] = {
       {"12", 12}, {"-3", -3}, {"0", 0}, {"007", 0}, {"+5", 0}, {"5x", 0}, {"", 0},
-      {"abc", 0}, {" 4", 0}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+      {"abc", 0}, {" 4", 0}, {"2147483646", 2147483646}, {"-2147483648", -2147483647 - 1},
+      // The largest int leaves no frame after the first: refused.
+      {"2147483647", 0},
       {"2147483648", 0}, {"99999999999999999999", 0},
   };
   for (const frame_case &c : cases) EXPECT_EQ(read_starting_frame(c.text), c.frame) << c.text;

@@ -15,6 +15,7 @@
 #include "display/video.h"
 #include "image_reader.h"
 #include "prims/image_prims.h"
+#include "stop_cases.h"
 #include "test_support.h"
 
 namespace {
@@ -180,3 +181,12 @@ TEST_F(ImageSaving, FailedOpensAndWritesStopWithStatusOne) {
   EXPECT_EQ(r.status, 3);
 }
 }  // namespace
+
+// The largest int still names a file; the counter never wraps into a
+// negative name after it.
+TEST_F(ImageSaving, TheCounterStopsAfterTheLargestInt) {
+  image_counter = 2147483647;
+  EXPECT_EQ(next_image_name("pic2", ".tga"), "pic22147483647.tga");
+  expect_stops(255, {{[] { next_image_name("pic2", ".tga"); },
+                      "Error - image counter too large\n"}});
+}
