@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "program_cases.h"
 #include "tsl_runner.h"
 
@@ -88,11 +90,19 @@ void check_rc(const rc_case &c) {
 }
 CASE_TABLE(Driver, RcFileOutcomes, rc_cases, check_rc);
 
+// A copy of tsl in a folder of its own, with kepl_prims in the folder
+// above it, so that the default search folder does not depend on where
+// the build folder lies.
 TEST(Driver, NoRcFileUsesTheFolderAboveTsl) {
   scratch_folder scratch;
-  std::string program = scratch.write("p.kepl", empty_program);
+  scratch.write("lib/kepl_prims", read_file(source_dir() + "/kepl_prims"));
+  std::string tsl = scratch.make_folder("bin") + "/tsl";
+  std::filesystem::copy_file(TSL_BINARY, tsl);
+  std::filesystem::permissions(tsl, std::filesystem::perms::owner_all);
+  std::string program = scratch.write("work/p.kepl", empty_program);
   tsl_run_options options;
-  options.cwd = scratch.path();
+  options.cwd = scratch.path() + "/work";
+  options.binary = tsl;
   tsl_result r = run_program({program}, options);
   EXPECT_EQ(r.output, "tslrc not found, using default search paths\n" + parsed_ok(program));
   EXPECT_EQ(r.status, 0);

@@ -327,6 +327,7 @@ namespace {
 // current folder.
 TEST(WireframeExample, SavesItsPictureInTheCurrentFolder) {
   scratch_folder scratch;
+  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
   tsl_run_options options;
   options.cwd = scratch.path();
   tsl_result r = run_program({source_dir() + "/examples/wireframe.kepl"}, options);

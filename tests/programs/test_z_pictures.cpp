@@ -347,6 +347,7 @@ TEST_F(ZPictures, AClosedCubeShowsAtMostThreeFaceColours) {
 // squares, lit, along a row across the front of the picture.
 TEST(CheckerExample, PaintsItsFloorInTwoLitColours) {
   scratch_folder scratch;
+  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
   tsl_run_options options;
   options.cwd = scratch.path();
   tsl_result r = run_program({source_dir() + "/examples/checker.kepl"}, options);
