@@ -167,3 +167,19 @@ TEST_F(SourceFiles, SeventeenthNestedFileTakesLevelOneAgain) {
   EXPECT_EQ(include_level, 1);
 }
 }  // namespace
+
+namespace {
+// A file that opens but refuses every read (the process's own memory
+// file) is refused like a missing one; a file longer than any single
+// read still arrives whole.
+TEST_F(SourceFiles, UnreadableFileLeavesTheStackUnchangedAndLongFilesArriveWhole) {
+  ASSERT_TRUE(Open_file(write("main.kepl", "m")));
+  EXPECT_FALSE(Open_file("/proc/self/mem"));
+  EXPECT_EQ(current_file_name(), folder + "/main.kepl");
+  EXPECT_EQ(current_char, 'm');
+  std::string text;
+  for (int i = 0; i < 70001; i++) text += char('a' + i % 23);
+  ASSERT_TRUE(Open_file(write("long.kepl", text)));
+  EXPECT_EQ(read_all(), text);
+}
+}  // namespace
