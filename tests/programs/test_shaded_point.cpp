@@ -66,8 +66,8 @@ CASE_TABLE(ShadedPoint, Builtins, shaded_point_cases, check_run);
 }  // namespace
 
 // The light and ray built-ins while an object statement binds its shader,
-// and project and get_mouse before any picture and in the systems they do
-// not take.
+// project and get_mouse before any picture and in the systems they do not
+// take, and the shaded point after a secondary ray.
 namespace {
 // A shader whose declarations print what the light and ray built-ins
 // give, bound to the object statements of a wireframe picture (which
@@ -130,4 +130,35 @@ const run_case position_cases[] = {
      255, "Error - get_mouse takes a position in display_coords\n" + not_a_picture_system},
 };
 CASE_TABLE(ShadedPoint, PicturePositions, position_cases, check_run);
+
+// A shader that reads the normal in shader coordinates before and after
+// a reflected ray and a shadow ray, for a one-pixel ray-traced picture of
+// a surface seen from behind.
+std::string behind_program(const std::string &surface) {
+  return "do scene;\n"
+         "shader probe return vector c = 0 0 0; is\n"
+         "  vector a = normal in shader_coords;\n"
+         "  vector r = reflect 1 1 1;\n"
+         "  vector b = normal in shader_coords;\n"
+         "  vector i = light_intensity 1;\n"
+         "  vector d = normal in shader_coords;\n"
+         "  writeln a ' ' b ' ' d;\nend;\n"
+         "picture scene with show_pictures = false; width = 1; height = 1;\n"
+         "  render_mode = shaded; facets = 0; eye = 0 -5 0; lookat = 0 0 0;\n"
+         "  shadows = true; reflections = true; is\n"
+         "  distant_light direction 0 -1 0;\n"
+         "  probe " + surface + ";\n"
+         "  sphere at 0 -10 0 radius 1;\nend;\n";
+}
+
+const std::string same_normal_thrice =
+    "0.0000 1.0000 0.0000 0.0000 1.0000 0.0000 0.0000 1.0000 0.0000\n";
+
+const run_case after_ray_cases[] = {
+    {"a disk seen from behind", behind_program("disk at 0 0 0 normal 0 1 0 radius 2"), 0,
+     same_normal_thrice},
+    {"a block's negative face",
+     behind_program("block at -1 -1 -1 edges 2 0 0 0 2 0 0 0 2"), 0, same_normal_thrice},
+};
+CASE_TABLE(ShadedPoint, SampleAfterASecondaryRay, after_ray_cases, check_run);
 }  // namespace
