@@ -315,6 +315,12 @@ void display_set_no_buffer(int flag) { current_no_buffer = flag; }
 int display_get_no_screen() { return current_no_screen; }
 int display_get_no_buffer() { return current_no_buffer; }
 
+void display_add_buffer() {
+  if (!current) return;
+  current->no_buffer = 0;
+  current_no_buffer = 0;
+}
+
 void display_set_color(float r, float g, float b) {
   if (!current) return;
   display_window &w = *current;

@@ -78,6 +78,9 @@ void display_set_no_screen(int flag);
 void display_set_no_buffer(int flag);
 int display_get_no_screen();
 int display_get_no_buffer();
+// The current window draws into a colour buffer from now on, however it
+// was opened.
+void display_add_buffer();
 
 // The drawing colour: each channel clamped to 0..1 (NaN as 0).
 void display_set_color(float r, float g, float b);

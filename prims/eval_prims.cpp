@@ -22,6 +22,7 @@
 #include "lang/run/params.h"
 #include "prims/anim.h"
 #include "prims/object_units.h"
+#include "prims/pictures.h"
 #include "prims/trans_prims.h"
 #include "raytrace/collision.h"
 #include "raytrace/make_voxels.h"
@@ -61,8 +62,27 @@ int coords_argument(int value) {
   fatal_exit();
 }
 
-// A picture position to the world direction of the camera ray through it.
+// The coordinate-system argument of project or get_mouse (the built-in
+// at global offset g): display or screen coordinates; any other system
+// stops the run.
+int picture_system_argument(int g, int value) {
+  int kind = coords_argument(value);
+  if (kind == display_system || kind == screen_system) return kind;
+  console_printf("Error - %s takes a position in display_coords\n", prim_unit_name(g).c_str());
+  console_printf("        or screen_coords only.\n");
+  fatal_exit();
+}
+
+// Whether a picture has given the picture size and the projection that
+// positions in the picture are measured by.
+bool picture_known() {
+  return picture_width > 0 && picture_height > 0 && picture_diagonal > 0;
+}
+
+// A picture position to the world direction of the camera ray through
+// it; zero before the first picture.
 vec3 project_position(vec3 p, int system) {
+  if (!picture_known()) return vec3_zero;
   float u, v;
   switch (system) {
     case display_system:
@@ -80,6 +100,8 @@ vec3 project_position(vec3 p, int system) {
   return direction;
 }
 
+// The mouse in the picture window; in screen coordinates zero before the
+// first picture.
 vec3 mouse_position(int system) {
   poll_events();
   float x, y;
@@ -87,6 +109,7 @@ vec3 mouse_position(int system) {
   switch (system) {
     case display_system: return vec3{x, y, 0};
     case screen_system:
+      if (!picture_known()) return vec3_zero;
       return vec3{2 * x / float(picture_width) - 1, 1 - 2 * y / float(picture_height), 0};
     default: CASE_NOT_HANDLED();
   }
@@ -104,10 +127,12 @@ void screen_width_function(int g) { store_result(g, make_integer_value(desktop_w
 void screen_height_function(int g) { store_result(g, make_integer_value(desktop_height)); }
 void project_function(int g) {
   vec3 p = get_local_vector(1);
-  store_result(g, make_vector_value(project_position(p, coords_argument(get_local_integer(2)))));
+  int system = picture_system_argument(g, get_local_integer(2));
+  store_result(g, make_vector_value(project_position(p, system)));
 }
 void get_mouse_function(int g) {
-  store_result(g, make_vector_value(mouse_position(coords_argument(get_local_integer(1)))));
+  int system = picture_system_argument(g, get_local_integer(1));
+  store_result(g, make_vector_value(mouse_position(system)));
 }
 void mouse_down_function(int g) {
   poll_events();
@@ -168,16 +193,23 @@ void set_distance_procedure(int) {
   set_sample_distance(get_local_scalar(1));
 }
 
+// An object statement binding its shader runs the shader's declarations
+// before any light exists and with no point to shade: there the light
+// and ray built-ins answer nothing and cast no ray.
+bool binding_shader() { return shader_binding_only != 0; }
+
 // The lights, as seen from the shaded point; nothing inside a shadow ray.
+bool no_lights_seen() {
+  return binding_shader() || current_shading.current_ray_kind == shadow_ray;
+}
 void light_number_function(int g) {
   require_renderer();
-  bool shadow = current_shading.current_ray_kind == shadow_ray;
-  store_result(g, make_integer_value(shadow ? 0 : light_count()));
+  store_result(g, make_integer_value(no_lights_seen() ? 0 : light_count()));
 }
 void light_direction_function(int g) {
   require_renderer();
   vec3 l = vec3_zero;
-  if (current_shading.current_ray_kind != shadow_ray) {
+  if (!no_lights_seen()) {
     float distance;
     l = light_direction(get_local_integer(1), get_sample_location(world_coords), distance);
   }
@@ -186,7 +218,7 @@ void light_direction_function(int g) {
 void light_intensity_function(int g) {
   require_renderer();
   vec3 c = vec3_zero;
-  if (current_shading.current_ray_kind != shadow_ray) {
+  if (!no_lights_seen()) {
     int light = get_local_integer(1);
     vec3 p = get_sample_location(world_coords);
     c = shadows_on() && select_light(light) ? shadow_light_colour(light, p)
@@ -198,12 +230,14 @@ void light_intensity_function(int g) {
 // Secondary rays from the shaded point.
 void reflect_function(int g) {
   require_renderer();
-  store_result(g, make_vector_value(reflect_colour(get_local_vector(1))));
+  vec3 c = binding_shader() ? vec3_zero : reflect_colour(get_local_vector(1));
+  store_result(g, make_vector_value(c));
 }
 void refract_function(int g) {
   require_renderer();
   vec3 w = get_local_vector(2);
-  store_result(g, make_vector_value(refract_colour(get_local_scalar(1), w)));
+  vec3 c = binding_shader() ? vec3_zero : refract_colour(get_local_scalar(1), w);
+  store_result(g, make_vector_value(c));
 }
 // Queries and pictures rebuild the ray database, the previews and the
 // buffers that a rendering picture is walking: the built-in at global
@@ -222,11 +256,16 @@ ast_node *image_call;
 
 void picture_to_image_function(int g) {
   require_no_renderer(g);
+  // Run from a picture's body, the picture leaves the enclosing picture's
+  // window, eye and projection as they were.
+  picture_view view = save_picture_view();
   bool was_active = picture_to_image_active;
   picture_to_image_active = true;
   exec_picture_stmt(image_call);
   picture_to_image_active = was_active;
-  store_result(g, make_integer_value(grab_picture_image()));
+  int image = grab_picture_image();
+  restore_picture_view(view);
+  store_result(g, make_integer_value(image));
 }
 
 // The query objects: throw-away declarations holding the object values
@@ -265,9 +304,10 @@ void end_query_object(object_decl *decl) {
 }
 
 // A query object of the object values in the locals, with its previews
-// and, for rays, its ray database.
+// and, for rays, its ray database. The previews are those of a picture's
+// preview: at facets 0 a ray still meets the exact shapes.
 void make_query_object(std::initializer_list<int> locals, bool rays) {
-  set_grid_resolution(facets);
+  set_grid_resolution(preview_grid_resolution());
   object_decl *decl = begin_query_object();
   for (int k : locals) add_query_value(k);
   end_query_object(decl);

@@ -1,8 +1,6 @@
-// Picture flow around a picture unit.
-//
-// The renderers, their buffers and databases come with their own
-// modules; until a module exists its step here does nothing and the
-// picture shows its background.
+// Picture flow around a picture unit: the window, eye and projection
+// before its body; the renderer's buffers and databases, the lights, the
+// rendering, the logo and frame, and the saved file after it.
 #include "prims/pictures.h"
 
 #include <string>
@@ -117,7 +115,7 @@ void prepare_databases(bool secondary_rays) {
     make_voxels(ray_object_decls.head, centre_eye_trans);
     if (stereo == 0 && projection == perspective && min_feature_size == 0) make_boxels(top_ray_object_inst, centre_eye_trans);
   } else {
-    set_grid_resolution(facets >= 1 ? facets : 4);
+    set_grid_resolution(preview_grid_resolution());
     build_previews();
   }
 }
@@ -172,12 +170,36 @@ void save_picture(ast_node *picture) {
 }
 }  // namespace
 
+int preview_grid_resolution() { return facets >= 1 ? facets : 4; }
+
+picture_view save_picture_view() {
+  return picture_view{display_current_id(), centre_eye_trans, left_eye_trans, right_eye_trans,
+                      pixel_aspect, picture_diagonal, projection_scale, vertical_scale};
+}
+
+void restore_picture_view(const picture_view &view) {
+  if (!view.window_id) return;
+  display_select(view.window_id);
+  centre_eye_trans = view.centre_eye;
+  left_eye_trans = view.left_eye;
+  right_eye_trans = view.right_eye;
+  pixel_aspect = view.pixel_aspect;
+  picture_diagonal = view.picture_diagonal;
+  projection_scale = view.projection_scale;
+  vertical_scale = view.vertical_scale;
+  init_clip_pyramid();
+}
+
 void begin_picture(ast_node *picture) {
   decl_data *data = unit_data(picture);
+  bool buffered = save_pictures || antialiasing || stereo != 0 || picture_to_image_active;
   display_set_no_screen(!show_pictures);
-  display_set_no_buffer(!(save_pictures || antialiasing || stereo != 0 || picture_to_image_active));
+  display_set_no_buffer(!buffered);
   if (data->window_id) {
     display_select(data->window_id);
+    // A window opened without a colour buffer gets one when a later call
+    // reads its picture back.
+    if (buffered) display_add_buffer();
   } else {
     data->window_id = display_open("ZEPHYRINE", requested_width, requested_height, h_center, v_center);
     display_set_color(0, 0, 0);

@@ -14,7 +14,21 @@ struct ast_node;
 struct object_inst;
 
 void begin_picture(ast_node *picture);
+// The grid resolution of previews that are not ray traced: facets, or 4
+// while facets asks for ray tracing.
+int preview_grid_resolution();
 void end_picture(ast_node *picture);
+
+// What a picture run inside another picture's body (picture_to_image)
+// replaces and the enclosing picture goes on drawing with: the current
+// window (with its size and buffers), the eye and the projection.
+struct picture_view {
+  int window_id;  // 0 when no window was current
+  trans centre_eye, left_eye, right_eye;
+  float pixel_aspect, picture_diagonal, projection_scale, vertical_scale;
+};
+picture_view save_picture_view();
+void restore_picture_view(const picture_view &view);
 
 // A light for each distant, point and spot light of the instances and of
 // the declarations they hold, placed by t: its colour the instance's

@@ -97,10 +97,7 @@ void init_shading() {
 void push_shader_state() {
   if (shader_stack_top >= shader_stack_limit) error_stop("Error - shader stack overflow\n");
   shader_state &entry = shader_stack[shader_stack_top];
-  entry.location = get_sample_location(world_coords);
-  entry.normal = get_sample_normal(world_coords);
-  entry.direction = get_sample_direction(world_coords);
-  entry.distance = get_sample_distance();
+  save_sample(entry.sample);
   copy_shading_state(entry.shading, current_shading);
   entry.origin_face = origin_face;
   entry.origin_point = origin_point;
@@ -130,11 +127,7 @@ void pop_shader_state() {
     else
       set_coords_frames(entry.frames);
   }
-  clear_sample();
-  set_sample_location(world_coords, entry.location);
-  set_sample_normal(world_coords, entry.normal);
-  set_sample_direction(world_coords, entry.direction);
-  set_sample_distance(entry.distance);
+  restore_sample(entry.sample);
   origin_face = entry.origin_face;
   origin_point = entry.origin_point;
   inside_glass_flag = entry.inside_glass_flag;

@@ -26,12 +26,12 @@ extern shading_state current_shading;
 // 1 while no secondary ray is in progress.
 extern int shader_stack_top;
 
-// One saved shading: the shading state with the sample it shades, where
-// the next ray starts from, and the corner records of the hit instance,
-// which a secondary ray hitting the same mesh would overwrite.
+// One saved shading: the shading state with the sample it shades (as
+// known in every system), where the next ray starts from, and the corner
+// records of the hit instance, which a secondary ray hitting the same
+// mesh would overwrite.
 struct shader_state {
-  vec3 location, normal, direction;  // world coordinates
-  float distance;
+  coords_sample sample;
   shading_state shading;
   const void *origin_face;
   point *origin_point;

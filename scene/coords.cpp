@@ -351,6 +351,56 @@ void set_coords_frames(const coords_frames &frames) {
   primitive = frames.primitive;
 }
 
+void save_sample(coords_sample &sample) {
+  static_assert(sizeof sample.slots == sizeof slots && sizeof sample.valid == sizeof valid);
+  for (int a = 0; a < array_count; a++) {
+    for (int k = 0; k < coords_kind_count; k++) {
+      sample.slots[a][k] = slots[a][k];
+      sample.valid[a][k] = valid[a][k];
+    }
+  }
+  sample.distance = distance;
+  sample.distance_set = distance_set;
+  sample.normal_set = normal_set;
+  sample.normal_changed = normal_changed;
+  sample.geometric_faced = geometric_faced;
+  sample.surface_tangents_given = surface_tangents_given;
+  sample.shader_tangents_given = shader_tangents_given;
+  sample.surface_frame_made = surface_frame_made;
+  sample.surface_trans_made = surface_trans_made;
+  sample.surface_u = surface_u;
+  sample.surface_v = surface_v;
+  sample.shader_u = shader_u;
+  sample.shader_v = shader_v;
+  sample.surface_frame = surface_frame;
+  sample.surface_trans = surface_trans;
+}
+
+void restore_sample(const coords_sample &sample) {
+  for (int a = 0; a < array_count; a++) {
+    for (int k = 0; k < coords_kind_count; k++) {
+      slots[a][k] = sample.slots[a][k];
+      valid[a][k] = sample.valid[a][k];
+    }
+  }
+  distance = sample.distance;
+  distance_set = sample.distance_set;
+  normal_set = sample.normal_set;
+  normal_changed = sample.normal_changed;
+  geometric_faced = sample.geometric_faced;
+  surface_tangents_given = sample.surface_tangents_given;
+  shader_tangents_given = sample.shader_tangents_given;
+  surface_frame_made = sample.surface_frame_made;
+  surface_frame_in_progress = false;
+  surface_trans_made = sample.surface_trans_made;
+  surface_u = sample.surface_u;
+  surface_v = sample.surface_v;
+  shader_u = sample.shader_u;
+  shader_v = sample.shader_v;
+  surface_frame = sample.surface_frame;
+  surface_trans = sample.surface_trans;
+}
+
 void set_surface_tangents(vec3 u, vec3 v) {
   surface_u = u;
   surface_v = v;

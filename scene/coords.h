@@ -56,6 +56,24 @@ void set_coords_shader_axes(const coord_axes &shader_axes, const coord_axes &sha
 void set_coords_camera_axes(const coord_axes &camera_axes);
 void set_coords_primitive(const ray_object_inst *inst);
 
+// Everything known of the sample in every system, with its tangents and
+// surface frame: saved before a secondary ray replaces the sample and
+// restored after it, so that the shading it interrupted reads the very
+// values it read before, in every system.
+struct coords_sample {
+  vec3 slots[4][coords_kind_count];
+  bool valid[4][coords_kind_count];
+  float distance;
+  bool distance_set;
+  bool normal_set, normal_changed, geometric_faced;
+  bool surface_tangents_given, shader_tangents_given;
+  bool surface_frame_made, surface_trans_made;
+  vec3 surface_u, surface_v, shader_u, shader_v;
+  trans surface_frame, surface_trans;
+};
+void save_sample(coords_sample &sample);
+void restore_sample(const coords_sample &sample);
+
 // The frames above, as set: saved before a secondary ray shades another
 // instance, so that the shading it interrupted gets its own back.
 struct coords_frames {

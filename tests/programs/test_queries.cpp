@@ -144,3 +144,25 @@ TEST(Queries, ThirtyTwoAndThirtyThreeMembersAnswerAlike) {
   }
 }
 }  // namespace
+
+namespace {
+// The queries at facets 0 answer for the shapes as a picture's previews
+// show them, while a ray still meets the exact shape.
+std::string facets_zero(const std::string &body) { return "  facets = 0;\n" + body; }
+
+const run_case facets_zero_cases[] = {
+    {"the point of a sphere nearest to a point",
+     facets_zero("  writeln closest_to_point (5 0 0) unit_ball;\n"), 0, "1.0000 0.0000 -0.0000\n"},
+    {"unit spheres 1.5 apart hit between them",
+     facets_zero("  writeln object_hits_object unit_ball near_ball p n;\n"
+                 "  writeln ((p dot (1 0 0)) > 0) and ((p dot (1 0 0)) < 1.5);\n"),
+     0, "true\ntrue\n"},
+    {"unit spheres 3 apart do not hit",
+     facets_zero("  writeln object_hits_object unit_ball far_ball p n;\n  writeln p;\n"), 0,
+     "false\n9.0000 9.0000 9.0000\n"},
+    {"a ray meets the exact sphere",
+     facets_zero("  writeln ray_hits_object o d unit_ball;\n  writeln o;\n"), 0,
+     "true\n0.0000 -1.0000 0.0000\n"},
+};
+CASE_TABLE(Queries, QueriesAtFacetsZero, facets_zero_cases, check_run);
+}  // namespace

@@ -64,3 +64,101 @@ const run_case shaded_point_cases[] = {
 CASE_TABLE(ShadedPoint, Builtins, shaded_point_cases, check_run);
 
 }  // namespace
+
+// The light and ray built-ins while an object statement binds its shader,
+// project and get_mouse before any picture and in the systems they do not
+// take, and the shaded point after a secondary ray.
+namespace {
+// A shader whose declarations print what the light and ray built-ins
+// give, bound to the object statements of a wireframe picture (which
+// never runs the shader to draw): only the binding prints.
+std::string binding_program(const std::string &objects) {
+  return "do scene;\n"
+         "function show\n  vector v;\n  return integer r = 0;\nis\n  writeln v;\nend;\n"
+         "shader probe return vector c = 0.5 0.5 0.5; is\n"
+         "  integer n = show (light_number 0 0);\n"
+         "  integer i = show (light_direction 1);\n"
+         "  integer j = show (light_intensity 1);\n"
+         "  integer k = show (reflect 1 1 1);\n"
+         "  integer m = show (refract 1.5 1 1 1);\nend;\n"
+         "picture scene with show_pictures = false; width = 8; height = 8;\n"
+         "  render_mode = wireframe; background = 0.2 0.4 0.6; is\n" +
+         objects + "end;\n";
+}
+
+const std::string zeros = "0.0000 0.0000 0.0000\n";
+const std::string five_zeros = zeros + zeros + zeros + zeros + zeros;
+
+const run_case binding_cases[] = {
+    {"binding a shader gives no light and casts no ray",
+     binding_program("  distant_light direction 0 -1 0;\n  probe sphere at 0 0 0 radius 1;\n"), 0,
+     five_zeros},
+    {"every object statement binds its shader quietly",
+     binding_program("  probe sphere at 0 0 0 radius 1;\n  probe sphere at 3 0 0 radius 1;\n"), 0,
+     five_zeros + five_zeros},
+};
+CASE_TABLE(ShadedPoint, ShaderBinding, binding_cases, check_run);
+
+// project and get_mouse before the first picture, and the systems they
+// take.
+const std::string not_a_picture_system =
+    "        or screen_coords only.\n";
+
+const run_case position_cases[] = {
+    {"project and the mouse before any picture",
+     "do before, p, after;\n"
+     "picture p with show_pictures = false; width = 8; height = 6; is end;\n"
+     "procedure before is\n"
+     "  writeln project (1 2 3) in screen_coords;\n"
+     "  writeln project (1 2 3) in display_coords;\n"
+     "  writeln get_mouse in screen_coords;\n"
+     "  writeln get_mouse in display_coords;\nend;\n"
+     "procedure after is\n"
+     "  writeln project (0 0 0) in screen_coords;\n"
+     "  writeln project (4 3 0) in display_coords;\nend;\n",
+     0,
+     zeros + zeros + zeros + "-1.0000 -1.0000 0.0000\n" +
+         "0.0000 8.6603 0.0000\n0.0000 8.6603 0.0000\n"},
+    {"project in world coordinates", program("  writeln project (1 2 3) in world_coords;\n"),
+     255, "Error - project takes a position in display_coords\n" + not_a_picture_system},
+    {"project in parametric coordinates",
+     program("  writeln project (1 2 3) in parametric_coords;\n"), 255,
+     "Error - project takes a position in display_coords\n" + not_a_picture_system},
+    {"get_mouse in world coordinates", program("  writeln get_mouse in world_coords;\n"), 255,
+     "Error - get_mouse takes a position in display_coords\n" + not_a_picture_system},
+    {"get_mouse in camera coordinates", program("  writeln get_mouse in camera_coords;\n"),
+     255, "Error - get_mouse takes a position in display_coords\n" + not_a_picture_system},
+};
+CASE_TABLE(ShadedPoint, PicturePositions, position_cases, check_run);
+
+// A shader that reads the normal in shader coordinates before and after
+// a reflected ray and a shadow ray, for a one-pixel ray-traced picture of
+// a surface seen from behind.
+std::string behind_program(const std::string &surface) {
+  return "do scene;\n"
+         "shader probe return vector c = 0 0 0; is\n"
+         "  vector a = normal in shader_coords;\n"
+         "  vector r = reflect 1 1 1;\n"
+         "  vector b = normal in shader_coords;\n"
+         "  vector i = light_intensity 1;\n"
+         "  vector d = normal in shader_coords;\n"
+         "  writeln a ' ' b ' ' d;\nend;\n"
+         "picture scene with show_pictures = false; width = 1; height = 1;\n"
+         "  render_mode = shaded; facets = 0; eye = 0 -5 0; lookat = 0 0 0;\n"
+         "  shadows = true; reflections = true; is\n"
+         "  distant_light direction 0 -1 0;\n"
+         "  probe " + surface + ";\n"
+         "  sphere at 0 -10 0 radius 1;\nend;\n";
+}
+
+const std::string same_normal_thrice =
+    "0.0000 1.0000 0.0000 0.0000 1.0000 0.0000 0.0000 1.0000 0.0000\n";
+
+const run_case after_ray_cases[] = {
+    {"a disk seen from behind", behind_program("disk at 0 0 0 normal 0 1 0 radius 2"), 0,
+     same_normal_thrice},
+    {"a block's negative face",
+     behind_program("block at -1 -1 -1 edges 2 0 0 0 2 0 0 0 2"), 0, same_normal_thrice},
+};
+CASE_TABLE(ShadedPoint, SampleAfterASecondaryRay, after_ray_cases, check_run);
+}  // namespace
