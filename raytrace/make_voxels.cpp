@@ -9,6 +9,7 @@
 #include "platform/frame_pump.h"
 #include "raytrace/face_voxels.h"
 #include "raytrace/octree.h"
+#include "raytrace/plane_index.h"
 #include "raytrace/tri_voxels.h"
 #include "raytrace/voxel_display.h"
 #include "scene/b_rep.h"
@@ -167,7 +168,11 @@ void reset_make_voxels() {
 void build_object_octree(ray_object_decl *decl) {
   voxel *root = object_octree::new_root();
   decl->octree = root;
+  // Many planes are walked through their index, not through the leaves:
+  // each would be listed in every leaf it crosses.
+  decl->planes = make_plane_index(decl);
   for (ray_object_inst *m = decl->first; m; m = m->next) {
+    if (decl->planes && m->kind == int(primitive_kind::plane)) continue;
     object_ref *item = object_ref_pool.take();
     item->inst = m;
     item->next = root->items.objects;
@@ -176,7 +181,10 @@ void build_object_octree(ray_object_decl *decl) {
   object_octree::build(root);
 }
 
-void free_object_octree(ray_object_decl *decl) { object_octree::free_octree(decl->octree); }
+void free_object_octree(ray_object_decl *decl) {
+  object_octree::free_octree(decl->octree);
+  free_plane_index(decl->planes);
+}
 
 bool object_voxel_crowded(const voxel *leaf) {
   int count = 0;

@@ -79,6 +79,7 @@ struct ray_object_decl {
   ray_object_inst *last;
   unsigned char has_plane;  // a member is a plane or instances a declaration with one
   coord_axes bounding_frame;  // maps -1..1 onto the box of the members
+  struct plane_index *planes;  // many planes, sorted for the walks; made with the octree
   ray_object_decl *next;      // in the list of every declaration; the free-list link
   ray_object_decl *previous;
 };
