@@ -3,6 +3,8 @@
 
 #include "raytrace/face_voxels.h"
 
+#include <cmath>
+
 #include "base/record_blocks.h"
 #include "platform/frame_pump.h"
 #include "raytrace/octree.h"
@@ -121,32 +123,59 @@ float ray_plane_hit(ray r, vec3 point, vec3 normal) {
 
 namespace {
 
+// Faces live in the unit space of their primitive: this is a rounding's
+// width there.
+constexpr float edge_tolerance = 1e-5f;
+
 vec3 point_position(const point *p) {
   const point_geometry *g = p->geometry;
   return vec3{g->x, g->y, g->z};
 }
 
-// The crossings of the outer cycle, closed back to its first point, with
-// the line from h along +a in the plane of axes a and b (0 x, 1 y, 2 z):
-// each edge whose b range holds h's b (both ends included) and that
-// passes beyond h on a counts. Odd: h lies inside.
-bool odd_crossings(const cycle *c, vec3 h, int a, int b) {
+// Whether h lies on the segment from p to q in the plane of axes a and b,
+// within a rounding's width.
+bool on_edge(vec3 p, vec3 q, vec3 h, int a, int b) {
+  auto coord = [](vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
+  float ea = coord(q, a) - coord(p, a), eb = coord(q, b) - coord(p, b);
+  float wa = coord(h, a) - coord(p, a), wb = coord(h, b) - coord(p, b);
+  float length2 = ea * ea + eb * eb;
+  if (!(length2 > 0)) return std::fabs(wa) <= edge_tolerance && std::fabs(wb) <= edge_tolerance;
+  float along = (wa * ea + wb * eb) / length2;
+  float length = std::sqrt(length2);
+  if (along * length < -edge_tolerance || (along - 1) * length > edge_tolerance) return false;
+  return std::fabs(ea * wb - eb * wa) / length <= edge_tolerance;
+}
+
+// Whether h lies in the outer cycle, closed back to its first point, in
+// the plane of axes a and b (0 x, 1 y, 2 z). The crossings with the line
+// from h along +a decide the inside, each once: an edge counts when its
+// ends lie on opposite sides of h's b, an end on that line taking the
+// side below (half-open), and the crossing lies beyond h on a. A point on
+// the cycle itself (an edge or a vertex, which faces share) is inside, so
+// that a ray through it meets every face around it, whichever way their
+// projections fold there.
+bool cycle_holds(const cycle *c, vec3 h, int a, int b) {
   const directed_edge *first = c->directed_edges;
   if (!first) return false;
   auto coord = [](vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
   float ha = coord(h, a), hb = coord(h, b);
-  int count = 0;
+  bool inside = false;
   for (const directed_edge *de = first; de; de = de->next) {
     vec3 p = point_position(directed_edge_start(de));
     vec3 q = point_position(directed_edge_start(de->next ? de->next : first));
     float pb = coord(p, b), qb = coord(q, b);
-    if (pb == qb) continue;
+    if ((pb > hb) == (qb > hb)) continue;
     float s = (hb - pb) / (qb - pb);
-    if (s < 0 || s > 1) continue;
     float pa = coord(p, a);
-    if (pa + s * (coord(q, a) - pa) > ha) count++;
+    if (pa + s * (coord(q, a) - pa) > ha) inside = !inside;
   }
-  return count % 2 == 1;
+  if (inside) return true;
+  for (const directed_edge *de = first; de; de = de->next) {
+    vec3 p = point_position(directed_edge_start(de));
+    vec3 q = point_position(directed_edge_start(de->next ? de->next : first));
+    if (on_edge(p, q, h, a, b)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -158,19 +187,17 @@ float face_plane_hit(const struct face *f, ray r) {
   float t = ray_plane_hit(r, point_position(directed_edge_start(c->directed_edges)), n);
   if (t == infinity) return infinity;
   vec3 h = vec3_add(r.origin, vec3_scale(r.direction, t));
-  int tests = 0;
-  if (n.z != 0) {
-    tests++;
-    if (!odd_crossings(c, h, 0, 1)) return infinity;
-  }
-  if (n.x != 0) {
-    tests++;
-    if (!odd_crossings(c, h, 1, 2)) return infinity;
-  }
-  if (n.y != 0 && tests < 2) {
-    if (!odd_crossings(c, h, 0, 2)) return infinity;
-  }
-  return t;
+  // Projected along the normal's largest component the face is never seen
+  // edge-on, however small its other components are.
+  float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+  bool inside;
+  if (az >= ax && az >= ay)
+    inside = cycle_holds(c, h, 0, 1);
+  else if (ax >= ay)
+    inside = cycle_holds(c, h, 1, 2);
+  else
+    inside = cycle_holds(c, h, 0, 2);
+  return inside ? t : infinity;
 }
 
 bool face_has_origin_point(const point *p, const struct face *f) {

@@ -9,6 +9,7 @@
 #include "platform/frame_pump.h"
 #include "raytrace/face_voxels.h"
 #include "raytrace/octree.h"
+#include "raytrace/plane_index.h"
 #include "raytrace/tri_voxels.h"
 #include "raytrace/voxel_display.h"
 #include "scene/b_rep.h"
@@ -115,6 +116,36 @@ coord_axes normal_axes(const trans &t) {
   return make_coord_axes(n);
 }
 
+// A volume member's frames and bounds once its frame includes the extent
+// frame of its normalised surface.
+void set_volume_frames(ray_object_inst *m, const coord_axes &frame, const coord_axes &shader) {
+  m->object_frame = frame;
+  m->shader_frame = shader;
+  m->normal_frame = normal_axes(frame.trans);
+  m->shader_normal_frame = normal_axes(shader.trans);
+  set_bounds(m->bounds, non_planar, frame.trans);
+  m->extent_frame_applied = true;
+}
+
+// A normalised point goes through the extent frame first, then through the
+// member's frame. Copies made by flattening before their master's surface
+// was built get the extent frame here too; later copies inherit it.
+void place_in_extent_frame(ray_object_inst *m) {
+  const ray_mesh_data *r = m->mesh_data;
+  if (m->extent_frame_applied || !r || !r->has_extent_frame) return;
+  coord_axes frame = r->extent_frame;
+  axes_xform_axes(frame, m->object_frame);
+  m->object_frame = frame;
+  m->normal_frame = normal_axes(frame.trans);
+  if (m->shader_frame_inherited) {
+    // The parent's shader frame, expressed in the member's new axes.
+    axes_unxform_axes(m->shader_frame, r->extent_frame);
+    m->shader_normal_frame = normal_axes(m->shader_frame.trans);
+  }
+  set_bounds(m->bounds, non_planar, frame.trans);
+  m->extent_frame_applied = true;
+}
+
 void free_mesh_octrees(ray_mesh_data *r) {
   if (r->face_octree || r->face_nodes) free_face_octree(r);
   if (r->triangle_octree || r->triangle_nodes) free_triangle_octree(r);
@@ -137,7 +168,11 @@ void reset_make_voxels() {
 void build_object_octree(ray_object_decl *decl) {
   voxel *root = object_octree::new_root();
   decl->octree = root;
+  // Many planes are walked through their index, not through the leaves:
+  // each would be listed in every leaf it crosses.
+  decl->planes = make_plane_index(decl);
   for (ray_object_inst *m = decl->first; m; m = m->next) {
+    if (decl->planes && m->kind == int(primitive_kind::plane)) continue;
     object_ref *item = object_ref_pool.take();
     item->inst = m;
     item->next = root->items.objects;
@@ -146,7 +181,10 @@ void build_object_octree(ray_object_decl *decl) {
   object_octree::build(root);
 }
 
-void free_object_octree(ray_object_decl *decl) { object_octree::free_octree(decl->octree); }
+void free_object_octree(ray_object_decl *decl) {
+  object_octree::free_octree(decl->octree);
+  free_plane_index(decl->planes);
+}
 
 bool object_voxel_crowded(const voxel *leaf) {
   int count = 0;
@@ -270,16 +308,21 @@ void make_mesh_voxels(ray_object_inst *m, view_object_inst *item, ray_object_dec
         s = volume_b_rep(std::get<::volume *>(m->data));
         trans extent;
         normalize_to_extent(s, extent);
-        // A normalised point goes through the extent frame first, then
-        // through the instance's frame.
-        coord_axes frame = make_coord_axes(extent);
-        axes_xform_axes(frame, m->object_frame);
-        m->object_frame = frame;
-        m->normal_frame = normal_axes(frame.trans);
+        ray_mesh_data *r = own_mesh_data(m);
+        r->extent_frame = make_coord_axes(extent);
+        r->has_extent_frame = true;
+        place_in_extent_frame(m);
         break;
       }
       default: CASE_NOT_HANDLED();
     }
+  } else if (m->kind == int(primitive_kind::volume)) {
+    // The item's frame already holds the extent frame of its normalised
+    // surface: keep that extent frame for members placed without an item.
+    ray_mesh_data *r = own_mesh_data(m);
+    r->extent_frame = make_coord_axes(item->trans);
+    axes_unxform_axes(r->extent_frame, m->object_frame);
+    r->has_extent_frame = true;
   }
   ray_mesh_data *r = own_mesh_data(m);
   r->surface = s;
@@ -293,32 +336,33 @@ void make_decl_surfaces(ray_object_decl *decl, trans view) {
   if (facets != 0) make_faceted_decl(decl, first_item, view);
   view_object_inst *item = first_item;
   for (ray_object_inst *m = decl->first; m; m = m->next, item = next_item(item)) {
-    if (has_ray_structures(m)) continue;
-    switch (kind_of(m)) {
-      case primitive_kind::polygon:
-      case primitive_kind::shaded_polygon:
-        if (m->master == m)
-          make_polygon_triangles(m, item);
-        else
-          m->mesh_data = m->master->mesh_data;
-        break;
-      case primitive_kind::mesh:
-      case primitive_kind::volume:
-        if (m->master == m)
-          make_mesh_voxels(m, item, decl, view);
-        else
-          m->mesh_data = m->master->mesh_data;
-        if (m->kind == int(primitive_kind::volume) && item) {
-          m->object_frame = make_coord_axes(item->trans);
-          m->shader_frame = make_coord_axes(item->shader_trans);
-          m->normal_frame = normal_axes(item->trans);
-          m->shader_normal_frame = normal_axes(item->shader_trans);
-          set_bounds(m->bounds, non_planar, item->trans);
-        }
-        break;
-      default:
-        break;
+    if (!has_ray_structures(m)) {
+      switch (kind_of(m)) {
+        case primitive_kind::polygon:
+        case primitive_kind::shaded_polygon:
+          if (m->master == m)
+            make_polygon_triangles(m, item);
+          else
+            m->mesh_data = m->master->mesh_data;
+          break;
+        case primitive_kind::mesh:
+        case primitive_kind::volume:
+          if (m->master == m)
+            make_mesh_voxels(m, item, decl, view);
+          else
+            m->mesh_data = m->master->mesh_data;
+          break;
+        default:
+          break;
+      }
     }
+    // A volume, done or not, is traced in the frame of its normalised
+    // surface: its item's, or its own composed with the extent frame.
+    if (m->kind != int(primitive_kind::volume) || m->extent_frame_applied) continue;
+    if (item)
+      set_volume_frames(m, make_coord_axes(item->trans), make_coord_axes(item->shader_trans));
+    else
+      place_in_extent_frame(m);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "raytrace/face_voxels.h"
 #include "raytrace/intersect.h"
 #include "raytrace/octree.h"
+#include "raytrace/plane_index.h"
 #include "scene/attributes.h"
 #include "scene/bounds.h"
 
@@ -264,7 +265,15 @@ float ray_hit_decl_inst(ray_hit &hit, const ray &r, double limit) {
   }
   // What lies beyond the box: a missed box leaves only these to test,
   // and an octree walk may end before the leaves that list them.
-  if (decl->has_plane && (!entered || decl->octree)) {
+  if (decl->planes) {
+    auto test = [&](ray_object_inst *m) {
+      test_member(m, hit, local, path, t);
+      return t;
+    };
+    for (ray_object_inst *m : decl->planes->others) test(m);
+    for (const plane_family &family : decl->planes->families)
+      walk_plane_family(family, local.origin, local.direction, t, test);
+  } else if (decl->has_plane && (!entered || decl->octree)) {
     const beyond_box_list &beyond = beyond_box_members(decl);
     if (beyond.count >= 0) {
       for (int i = 0; i < beyond.count; i++) test_member(beyond.members[i], hit, local, path, t);

@@ -208,6 +208,7 @@ void precalc_instance_tree(const ray_object_decl *d, const coord_axes &frame,
     copy->object_frame = composed;
     copy->attributes = merged;
     copy->shader_frame = shader;
+    copy->shader_frame_inherited = !m->attributes.shader;
     copy->last_ray = ray{};
     copy->last_generation = 0;
     copy->last_t = 0;

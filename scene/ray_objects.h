@@ -51,6 +51,10 @@ struct ray_mesh_data {
   triangle_node *triangle_nodes;
   voxel *triangle_octree;
   int faceted_resolution;  // the grid resolution of a faceted surface; 0: not faceted
+  // A volume's surface is normalised to its extent; this frame places it
+  // in the instance's unit space (has_extent_frame: it is known).
+  coord_axes extent_frame;
+  bool has_extent_frame;
   ray_mesh_data *next;
 };
 
@@ -75,6 +79,7 @@ struct ray_object_decl {
   ray_object_inst *last;
   unsigned char has_plane;  // a member is a plane or instances a declaration with one
   coord_axes bounding_frame;  // maps -1..1 onto the box of the members
+  struct plane_index *planes;  // many planes, sorted for the walks; made with the octree
   ray_object_decl *next;      // in the list of every declaration; the free-list link
   ray_object_decl *previous;
 };
@@ -101,6 +106,8 @@ struct ray_object_inst {
   ray_object_decl *decl;  // kind 0: the instanced declaration
   ::kind_data data;       // other kinds: the object instance's kind data
   struct interpolation *interpolation;  // shaded_triangle: its corner normals
+  bool extent_frame_applied;  // volume: object_frame includes mesh_data's extent frame
+  bool shader_frame_inherited;  // a flattened copy's shader_frame is its parent's
 };
 
 // The records made so far of each pool (each record from the heap is made
