@@ -118,7 +118,8 @@ TEST_F(TourExamples, TheShaderPaintsBands) {
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(run_output(r), "saving  stri0000.tga\n");
   rgb_picture p = saved("stri0000.tga", 320, 240);
-  EXPECT_GE(bands(226, 82, 160, bluish), 6);
+  EXPECT_GE(band_changes(p, 120, 56, 130, reddish), 4);
+  EXPECT_GE(band_changes(p, 226, 78, 130, bluish), 6);
 }
 
 // The anim saves four frames of the propeller, 30 degrees apart: at 30
