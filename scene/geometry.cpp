@@ -8,7 +8,6 @@
 #include "base/enum_names.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
-#include "lang/core/syntax_tree.h"
 #include "scene/coord_axes.h"
 #include "scene/linked_lists.h"
 #include "scene/polygons.h"
@@ -51,6 +50,7 @@ static record_pool<triangle_normals> normals_records;
 
 // Holders of each shader expression tree.
 static std::unordered_map<const ast_node *, int> shader_holds;
+static shader_tree_free_hook free_shader_tree = nullptr;
 
 void init_geometry() {
   object_group_threshold = 32;
@@ -140,8 +140,10 @@ static void release_tree(ast_node *tree) {
   if (found == shader_holds.end()) return;  // not held: someone else owns it
   if (--found->second > 0) return;
   shader_holds.erase(found);
-  free_ast(tree);
+  if (free_shader_tree) free_shader_tree(tree);
 }
+
+void set_shader_tree_free_hook(shader_tree_free_hook hook) { free_shader_tree = hook; }
 
 void hold_shader_trees(const attributes &a) {
   hold_tree(a.shader);

@@ -157,7 +157,10 @@ void free_object_decl(object_decl *decl);
 // from the one they were bound into; the holds count them. An instance
 // holds the trees of its attributes from when it is added until it is
 // released; whoever binds a tree may hold it too while it waits on a
-// stack. The last release frees the tree.
+// stack. The last release hands the tree to the free hook, which the
+// language registers (until then a released tree is only forgotten).
+using shader_tree_free_hook = void (*)(ast_node *tree);
+void set_shader_tree_free_hook(shader_tree_free_hook hook);
 void hold_shader_trees(const attributes &a);
 void release_shader_trees(const attributes &a);
 int shader_tree_holds(const ast_node *tree);
