@@ -3,7 +3,9 @@
 
 #include "scene/geometry.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "base/enum_names.h"
 #include "base/error_stops.h"
@@ -52,6 +54,48 @@ static record_pool<triangle_normals> normals_records;
 static std::unordered_map<const ast_node *, int> shader_holds;
 static shader_tree_free_hook free_shader_tree = nullptr;
 
+// The walks that are not registered: no declaration is about to be freed,
+// and every finished one is reached except those that the walk of
+// declarations about to be freed names.
+static object_decl *no_decl() { return nullptr; }
+static object_decl *first_listed_decl();
+static object_decl *next_listed_decl();
+static const object_decl_walks default_walks = {no_decl, no_decl, first_listed_decl,
+                                                next_listed_decl};
+static object_decl_walks walks = default_walks;
+static std::vector<const object_decl *> about_to_be_freed;
+static object_decl *decl_cursor;
+
+static object_decl *skip_freed(object_decl *decl) {
+  while (decl && std::find(about_to_be_freed.begin(), about_to_be_freed.end(), decl) !=
+                     about_to_be_freed.end())
+    decl = decl->next;
+  return decl_cursor = decl;
+}
+static object_decl *first_listed_decl() {
+  about_to_be_freed.clear();
+  for (object_decl *decl = walks.first_unreachable(); decl; decl = walks.next_unreachable())
+    about_to_be_freed.push_back(decl);
+  return skip_freed(object_decl_list.head);
+}
+static object_decl *next_listed_decl() {
+  return decl_cursor ? skip_freed(decl_cursor->next) : nullptr;
+}
+
+void set_object_decl_walks(const object_decl_walks &new_walks) {
+  walks = new_walks;
+  if (!walks.first_unreachable || !walks.next_unreachable) {
+    walks.first_unreachable = default_walks.first_unreachable;
+    walks.next_unreachable = default_walks.next_unreachable;
+  }
+  if (!walks.first_marked || !walks.next_marked) {
+    walks.first_marked = default_walks.first_marked;
+    walks.next_marked = default_walks.next_marked;
+  }
+}
+
+object_decl_walks current_object_decl_walks() { return walks; }
+
 void init_geometry() {
   object_group_threshold = 32;
   object_decl_list = {nullptr, nullptr};
@@ -69,6 +113,8 @@ void init_geometry() {
   decl_records.reset();
   normals_records.reset();
   shader_holds.clear();
+  decl_cursor = nullptr;
+  about_to_be_freed.clear();
 }
 
 void push_object(object_decl *decl) {

@@ -104,6 +104,21 @@ struct object_decl {
 // Finished declarations in order of completion.
 using object_decl_chain = decl_chain<object_decl>;
 
+// The interpreter's walks over the object declarations: those about to be
+// freed, and those that the last picture or query reaches, nested ones
+// before their users. A pair left null keeps its default: none about to
+// be freed; every finished declaration (object_decl_list) reached except
+// those that the walk of declarations about to be freed names.
+struct object_decl_walks {
+  object_decl *(*first_unreachable)();
+  object_decl *(*next_unreachable)();
+  object_decl *(*first_marked)();
+  object_decl *(*next_marked)();
+};
+void set_object_decl_walks(const object_decl_walks &walks);
+// The walks in use, for the other stores kept by declaration.
+object_decl_walks current_object_decl_walks();
+
 // Module state, reset by init_geometry at every run start.
 extern object_decl *current_object_decl;  // the top of the object stack, may be null
 extern object_decl_chain object_decl_list;
