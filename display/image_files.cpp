@@ -18,7 +18,7 @@
 #include "base/run_options.h"
 #include "display/display.h"
 #include "display/picture_geometry.h"
-#include "lang/front/search_paths.h"
+#include "base/search_paths.h"
 
 uint8_t current_image_format = targa_format;
 

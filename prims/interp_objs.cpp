@@ -11,6 +11,7 @@
 #include "lang/run/arrays.h"
 #include "prims/interp_prims.h"
 #include "prims/shape_args.h"
+#include "prims/shape_params.h"
 #include "prims/trans_prims.h"
 #include "scene/geometry.h"
 #include "scene/polygons.h"
@@ -64,8 +65,7 @@ void set_light_color(vec3 colour) {
 
 // The loops' instance; loops that make no shape go back to their lists.
 template <class Loops>
-object_inst *loops_inst(Loops *loops, object_inst *(*make)(Loops *),
-                        void (*release)(Loops *&)) {
+object_inst *loops_inst(Loops *loops, object_inst *(*make)(Loops *), void (*release)(Loops *&)) {
   if (!loops) return nullptr;
   object_inst *inst = make(loops);
   if (!inst) release(loops);
@@ -73,16 +73,18 @@ object_inst *loops_inst(Loops *loops, object_inst *(*make)(Loops *),
 }
 
 object_inst *polygon_statement(int g) {
-  std::vector<vec3> vertices = vector_array(g, 1);
-  std::vector<vec3> parametric = vector_array(g, 2);
+  constexpr const shape_params &p = polygon_params;
+  std::vector<vec3> vertices = vector_array(g, param(p, "vertices"));
+  std::vector<vec3> parametric = vector_array(g, param(p, "parametric_coords"));
   check_shape_array("polygon", "parametric coordinates", parametric.size(), vertices.size());
   return loops_inst(polygon_loops(vertices, parametric), make_polygon, free_polygon);
 }
 
 object_inst *shaded_polygon_statement(int g) {
-  std::vector<vec3> vertices = vector_array(g, 1);
-  std::vector<vec3> normals = vector_array(g, 2);
-  std::vector<vec3> parametric = vector_array(g, 3);
+  constexpr const shape_params &p = shaded_polygon_params;
+  std::vector<vec3> vertices = vector_array(g, param(p, "vertices"));
+  std::vector<vec3> normals = vector_array(g, param(p, "normals"));
+  std::vector<vec3> parametric = vector_array(g, param(p, "parametric_coords"));
   check_shape_array("shaded_polygon", "normals", normals.size(), vertices.size());
   check_shape_array("shaded_polygon", "parametric coordinates", parametric.size(),
                     vertices.size());
@@ -91,94 +93,161 @@ object_inst *shaded_polygon_statement(int g) {
 }
 
 object_inst *mesh_statement(int g) {
-  std::vector<vec3> vertices = vector_array(g, 1);
-  std::vector<vec3> parametric = vector_array(g, 4);
+  constexpr const shape_params &p = mesh_params;
+  std::vector<vec3> vertices = vector_array(g, param(p, "vertices"));
+  std::vector<vec3> parametric = vector_array(g, param(p, "parametric_coords"));
   check_shape_array("mesh", "parametric coordinates", parametric.size(), vertices.size());
   if (vertices.empty()) return nullptr;
-  mesh *m = mesh_of_arrays(vertices, integer_array(g, 2), integer_array(g, 3), parametric);
-  return make_mesh(m, get_local_boolean(5));
+  mesh *m = mesh_of_arrays(vertices, integer_array(g, param(p, "edges")),
+                           integer_array(g, param(p, "faces")), parametric);
+  return make_mesh(m, get_local_boolean(param(p, "smooth")));
 }
 
 object_inst *blob_statement(int g) {
-  metaball *list = metaball_list(vector_array(g, 1), scalar_array(g, 2), scalar_array(g, 3));
-  return list ? make_blob(list, scalar_arg(4)) : nullptr;
+  constexpr const shape_params &p = blob_params;
+  metaball *list =
+      metaball_list(vector_array(g, param(p, "centers")), scalar_array(g, param(p, "radii")),
+                    scalar_array(g, param(p, "strengths")));
+  return list ? make_blob(list, scalar_arg(param(p, "threshold"))) : nullptr;
 }
 
 object_inst *volume_statement(int g) {
-  ast_node *densities_var = parameter(g, 1);
-  std::vector<float> densities = scalar_array(g, 1);
-  std::vector<vec3> positions = vector_array(g, 2);
+  constexpr const shape_params &p = volume_params;
+  ast_node *densities_var = parameter(g, param(p, "densities"));
+  std::vector<float> densities = scalar_array(g, param(p, "densities"));
+  std::vector<vec3> positions = vector_array(g, param(p, "positions"));
   if (densities.empty()) return nullptr;
   check_shape_array("volume", "positions", positions.size(), densities.size(), "densities");
   // Dimensions in declaration order; the last varies fastest, as x.
   int extent[3];
   for (int m = 0; m < 3; m++)
     extent[m] = array_high_bound(densities_var, m) - array_low_bound(densities_var, m) + 1;
-  volume *v = volume_of(densities, extent[2], extent[1], extent[0], positions, scalar_arg(3),
-                        get_local_boolean(4), get_local_boolean(5));
+  volume *v = volume_of(densities, extent[2], extent[1], extent[0], positions,
+                        scalar_arg(param(p, "threshold")), get_local_boolean(param(p, "closed")),
+                        get_local_boolean(param(p, "smooth")));
   return v ? make_volume(v) : nullptr;
 }
 
 // The new instance of the statement at global offset g, or none.
 object_inst *make_statement_inst(int g) {
   switch (prim_index_of_offset(g)) {
-    case sphere_index:
-      return make_sphere(vector_arg(1), scalar_arg(2), scalar_arg(3), scalar_arg(4),
-                         scalar_arg(5), scalar_arg(6));
-    case cylinder_index:
-      return make_cylinder(vector_arg(1), vector_arg(2), scalar_arg(3), scalar_arg(4),
-                           scalar_arg(5));
-    case cone_index:
-      return make_cone(vector_arg(1), vector_arg(2), scalar_arg(3), scalar_arg(4), scalar_arg(5),
-                       scalar_arg(6));
-    case paraboloid_index:
-      return make_paraboloid(vector_arg(1), vector_arg(2), scalar_arg(3), scalar_arg(4),
-                             scalar_arg(5));
-    case hyperboloid1_index:
-      return make_hyperboloid1(vector_arg(1), vector_arg(2), scalar_arg(3), scalar_arg(4),
-                               scalar_arg(5), scalar_arg(6));
-    case hyperboloid2_index:
-      return make_hyperboloid2(vector_arg(1), vector_arg(2), scalar_arg(3), scalar_arg(4),
-                               scalar_arg(5), scalar_arg(6));
-    case plane_index: return make_plane(vector_arg(1), vector_arg(2));
-    case disk_index:
-      return make_disk(vector_arg(1), vector_arg(2), scalar_arg(3), scalar_arg(4), scalar_arg(5));
-    case ring_index:
-      return make_ring(vector_arg(1), vector_arg(2), scalar_arg(3), scalar_arg(4), scalar_arg(5),
-                       scalar_arg(6));
-    case triangle_index: return make_triangle(vector_arg(1), vector_arg(2), vector_arg(3));
-    case parallelogram_index:
-      return make_parallelogram(vector_arg(1), vector_arg(2), vector_arg(3));
+    case sphere_index: {
+      constexpr const shape_params &p = sphere_params;
+      return make_sphere(vector_arg(param(p, "center")), scalar_arg(param(p, "radius")),
+                         scalar_arg(param(p, "sweep_from")), scalar_arg(param(p, "sweep_to")),
+                         scalar_arg(param(p, "latitude_from")),
+                         scalar_arg(param(p, "latitude_to")));
+    }
+    case cylinder_index: {
+      constexpr const shape_params &p = cylinder_params;
+      return make_cylinder(vector_arg(param(p, "end1")), vector_arg(param(p, "end2")),
+                           scalar_arg(param(p, "radius")), scalar_arg(param(p, "sweep_from")),
+                           scalar_arg(param(p, "sweep_to")));
+    }
+    case cone_index: {
+      constexpr const shape_params &p = cone_params;
+      return make_cone(vector_arg(param(p, "end1")), vector_arg(param(p, "end2")),
+                       scalar_arg(param(p, "radius1")), scalar_arg(param(p, "radius2")),
+                       scalar_arg(param(p, "sweep_from")), scalar_arg(param(p, "sweep_to")));
+    }
+    case paraboloid_index: {
+      constexpr const shape_params &p = paraboloid_params;
+      return make_paraboloid(vector_arg(param(p, "end1")), vector_arg(param(p, "end2")),
+                             scalar_arg(param(p, "radius")), scalar_arg(param(p, "sweep_from")),
+                             scalar_arg(param(p, "sweep_to")));
+    }
+    case hyperboloid1_index: {
+      constexpr const shape_params &p = hyperboloid1_params;
+      return make_hyperboloid1(vector_arg(param(p, "end1")), vector_arg(param(p, "end2")),
+                               scalar_arg(param(p, "radius1")), scalar_arg(param(p, "radius2")),
+                               scalar_arg(param(p, "sweep_from")),
+                               scalar_arg(param(p, "sweep_to")));
+    }
+    case hyperboloid2_index: {
+      constexpr const shape_params &p = hyperboloid2_params;
+      return make_hyperboloid2(vector_arg(param(p, "end1")), vector_arg(param(p, "end2")),
+                               scalar_arg(param(p, "radius")), scalar_arg(param(p, "shape")),
+                               scalar_arg(param(p, "sweep_from")),
+                               scalar_arg(param(p, "sweep_to")));
+    }
+    case plane_index: {
+      constexpr const shape_params &p = plane_params;
+      return make_plane(vector_arg(param(p, "point")), vector_arg(param(p, "normal")));
+    }
+    case disk_index: {
+      constexpr const shape_params &p = disk_params;
+      return make_disk(vector_arg(param(p, "center")), vector_arg(param(p, "normal")),
+                       scalar_arg(param(p, "radius")), scalar_arg(param(p, "sweep_from")),
+                       scalar_arg(param(p, "sweep_to")));
+    }
+    case ring_index: {
+      constexpr const shape_params &p = ring_params;
+      return make_ring(vector_arg(param(p, "center")), vector_arg(param(p, "normal")),
+                       scalar_arg(param(p, "inner")), scalar_arg(param(p, "outer")),
+                       scalar_arg(param(p, "sweep_from")), scalar_arg(param(p, "sweep_to")));
+    }
+    case triangle_index: {
+      constexpr const shape_params &p = triangle_params;
+      return make_triangle(vector_arg(param(p, "corner1")), vector_arg(param(p, "corner2")),
+                           vector_arg(param(p, "corner3")));
+    }
+    case parallelogram_index: {
+      constexpr const shape_params &p = parallelogram_params;
+      return make_parallelogram(vector_arg(param(p, "corner")), vector_arg(param(p, "edge1")),
+                                vector_arg(param(p, "edge2")));
+    }
     case polygon_index: return polygon_statement(g);
-    case torus_index:
-      return make_torus(vector_arg(1), vector_arg(2), scalar_arg(3), scalar_arg(4), scalar_arg(5),
-                        scalar_arg(6), scalar_arg(7), scalar_arg(8));
-    case block_index:
-      return make_block(vector_arg(1), vector_arg(2), vector_arg(3), vector_arg(4));
-    case shaded_triangle_index:
-      return make_shaded_triangle(vector_arg(1), vector_arg(2), vector_arg(3), vector_arg(4),
-                                  vector_arg(5), vector_arg(6));
+    case torus_index: {
+      constexpr const shape_params &p = torus_params;
+      return make_torus(vector_arg(param(p, "center")), vector_arg(param(p, "axis")),
+                        scalar_arg(param(p, "inner")), scalar_arg(param(p, "outer")),
+                        scalar_arg(param(p, "sweep_from")), scalar_arg(param(p, "sweep_to")),
+                        scalar_arg(param(p, "tube_from")), scalar_arg(param(p, "tube_to")));
+    }
+    case block_index: {
+      constexpr const shape_params &p = block_params;
+      return make_block(vector_arg(param(p, "corner")), vector_arg(param(p, "edge1")),
+                        vector_arg(param(p, "edge2")), vector_arg(param(p, "edge3")));
+    }
+    case shaded_triangle_index: {
+      constexpr const shape_params &p = shaded_triangle_params;
+      return make_shaded_triangle(vector_arg(param(p, "corner1")), vector_arg(param(p, "corner2")),
+                                  vector_arg(param(p, "corner3")), vector_arg(param(p, "normal1")),
+                                  vector_arg(param(p, "normal2")),
+                                  vector_arg(param(p, "normal3")));
+    }
     case shaded_polygon_index: return shaded_polygon_statement(g);
     case mesh_index: return mesh_statement(g);
     case blob_index: return blob_statement(g);
     case point_index: {
-      points *p = points_of(vector_array(g, 1));
-      return p ? make_point(p) : nullptr;
+      points *list = points_of(vector_array(g, param(point_params, "points")));
+      return list ? make_point(list) : nullptr;
     }
     case line_index: {
-      lines *l = lines_of(vector_array(g, 1));
-      return l ? make_line(l) : nullptr;
+      lines *list = lines_of(vector_array(g, param(line_params, "points")));
+      return list ? make_line(list) : nullptr;
     }
     case volume_index: return volume_statement(g);
-    case distant_light_index:
-      set_light_color(vector_arg(3));
-      return make_distant_light(get_local_boolean(4), vector_arg(1), scalar_arg(2));
-    case point_light_index:
-      set_light_color(vector_arg(2));
-      return make_point_light(get_local_boolean(3), scalar_arg(1));
-    case spot_light_index:
-      set_light_color(vector_arg(4));
-      return make_spot_light(get_local_boolean(5), vector_arg(1), scalar_arg(2), scalar_arg(3));
+    case distant_light_index: {
+      constexpr const shape_params &p = distant_light_params;
+      set_light_color(vector_arg(param(p, "color")));
+      return make_distant_light(get_local_boolean(param(p, "shadows")),
+                                vector_arg(param(p, "direction")),
+                                scalar_arg(param(p, "brightness")));
+    }
+    case point_light_index: {
+      constexpr const shape_params &p = point_light_params;
+      set_light_color(vector_arg(param(p, "color")));
+      return make_point_light(get_local_boolean(param(p, "shadows")),
+                              scalar_arg(param(p, "brightness")));
+    }
+    case spot_light_index: {
+      constexpr const shape_params &p = spot_light_params;
+      set_light_color(vector_arg(param(p, "color")));
+      return make_spot_light(get_local_boolean(param(p, "shadows")),
+                             vector_arg(param(p, "direction")), scalar_arg(param(p, "brightness")),
+                             scalar_arg(param(p, "angle")));
+    }
     default: CASE_NOT_HANDLED();
   }
 }

@@ -1,11 +1,13 @@
 #include "prims/register_prims.h"
 
+#include "lang/core/syntax_tree.h"
 #include "prims/eval_prims.h"
 #include "prims/image_prims.h"
 #include "prims/object_units.h"
 #include "prims/prim_variables.h"
 #include "prims/shading.h"
 #include "prims/trans_prims.h"
+#include "scene/geometry.h"
 
 void register_prims() {
   register_prim_variables();
@@ -14,4 +16,5 @@ void register_prims() {
   register_trans_prims();
   register_object_units();
   register_shading();
+  set_shader_tree_free_hook(free_ast);
 }

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "lang/run/kepl_math.h"
+#include "base/real_math.h"
 
 namespace {
 constexpr double zero_tolerance = 1e-10;

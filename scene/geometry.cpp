@@ -3,12 +3,13 @@
 
 #include "scene/geometry.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "base/enum_names.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
-#include "lang/core/syntax_tree.h"
 #include "scene/coord_axes.h"
 #include "scene/linked_lists.h"
 #include "scene/polygons.h"
@@ -51,6 +52,49 @@ static record_pool<triangle_normals> normals_records;
 
 // Holders of each shader expression tree.
 static std::unordered_map<const ast_node *, int> shader_holds;
+static shader_tree_free_hook free_shader_tree = nullptr;
+
+// The walks that are not registered: no declaration is about to be freed,
+// and every finished one is reached except those that the walk of
+// declarations about to be freed names.
+static object_decl *no_decl() { return nullptr; }
+static object_decl *first_listed_decl();
+static object_decl *next_listed_decl();
+static const object_decl_walks default_walks = {no_decl, no_decl, first_listed_decl,
+                                                next_listed_decl};
+static object_decl_walks walks = default_walks;
+static std::vector<const object_decl *> about_to_be_freed;
+static object_decl *decl_cursor;
+
+static object_decl *skip_freed(object_decl *decl) {
+  while (decl && std::find(about_to_be_freed.begin(), about_to_be_freed.end(), decl) !=
+                     about_to_be_freed.end())
+    decl = decl->next;
+  return decl_cursor = decl;
+}
+static object_decl *first_listed_decl() {
+  about_to_be_freed.clear();
+  for (object_decl *decl = walks.first_unreachable(); decl; decl = walks.next_unreachable())
+    about_to_be_freed.push_back(decl);
+  return skip_freed(object_decl_list.head);
+}
+static object_decl *next_listed_decl() {
+  return decl_cursor ? skip_freed(decl_cursor->next) : nullptr;
+}
+
+void set_object_decl_walks(const object_decl_walks &new_walks) {
+  walks = new_walks;
+  if (!walks.first_unreachable || !walks.next_unreachable) {
+    walks.first_unreachable = default_walks.first_unreachable;
+    walks.next_unreachable = default_walks.next_unreachable;
+  }
+  if (!walks.first_marked || !walks.next_marked) {
+    walks.first_marked = default_walks.first_marked;
+    walks.next_marked = default_walks.next_marked;
+  }
+}
+
+object_decl_walks current_object_decl_walks() { return walks; }
 
 void init_geometry() {
   object_group_threshold = 32;
@@ -69,6 +113,8 @@ void init_geometry() {
   decl_records.reset();
   normals_records.reset();
   shader_holds.clear();
+  decl_cursor = nullptr;
+  about_to_be_freed.clear();
 }
 
 void push_object(object_decl *decl) {
@@ -140,8 +186,10 @@ static void release_tree(ast_node *tree) {
   if (found == shader_holds.end()) return;  // not held: someone else owns it
   if (--found->second > 0) return;
   shader_holds.erase(found);
-  free_ast(tree);
+  if (free_shader_tree) free_shader_tree(tree);
 }
+
+void set_shader_tree_free_hook(shader_tree_free_hook hook) { free_shader_tree = hook; }
 
 void hold_shader_trees(const attributes &a) {
   hold_tree(a.shader);

@@ -104,6 +104,21 @@ struct object_decl {
 // Finished declarations in order of completion.
 using object_decl_chain = decl_chain<object_decl>;
 
+// The interpreter's walks over the object declarations: those about to be
+// freed, and those that the last picture or query reaches, nested ones
+// before their users. A pair left null keeps its default: none about to
+// be freed; every finished declaration (object_decl_list) reached except
+// those that the walk of declarations about to be freed names.
+struct object_decl_walks {
+  object_decl *(*first_unreachable)();
+  object_decl *(*next_unreachable)();
+  object_decl *(*first_marked)();
+  object_decl *(*next_marked)();
+};
+void set_object_decl_walks(const object_decl_walks &walks);
+// The walks in use, for the other stores kept by declaration.
+object_decl_walks current_object_decl_walks();
+
 // Module state, reset by init_geometry at every run start.
 extern object_decl *current_object_decl;  // the top of the object stack, may be null
 extern object_decl_chain object_decl_list;
@@ -157,7 +172,10 @@ void free_object_decl(object_decl *decl);
 // from the one they were bound into; the holds count them. An instance
 // holds the trees of its attributes from when it is added until it is
 // released; whoever binds a tree may hold it too while it waits on a
-// stack. The last release frees the tree.
+// stack. The last release hands the tree to the free hook, which the
+// language registers (until then a released tree is only forgotten).
+using shader_tree_free_hook = void (*)(ast_node *tree);
+void set_shader_tree_free_hook(shader_tree_free_hook hook);
 void hold_shader_trees(const attributes &a);
 void release_shader_trees(const attributes &a);
 int shader_tree_holds(const ast_node *tree);

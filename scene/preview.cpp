@@ -27,47 +27,11 @@ static int preview_resolution;  // the grid resolution the previews were built a
 // declaration's ray object run in the order its items are made.
 static ray_object_inst *ray_link;
 
-// The walks that are not registered: no declaration is about to be freed,
-// and every finished one is reached except those that the walk of
-// declarations about to be freed named.
-static std::vector<const object_decl *> about_to_be_freed;
-static object_decl *decl_cursor;
-static object_decl *no_decl() { return nullptr; }
-static object_decl *skip_freed(object_decl *decl) {
-  while (decl && std::find(about_to_be_freed.begin(), about_to_be_freed.end(), decl) !=
-                     about_to_be_freed.end())
-    decl = decl->next;
-  return decl_cursor = decl;
-}
-static object_decl *first_listed_decl() { return skip_freed(object_decl_list.head); }
-static object_decl *next_listed_decl() {
-  return decl_cursor ? skip_freed(decl_cursor->next) : nullptr;
-}
-static const object_decl_walks default_walks = {no_decl, no_decl, first_listed_decl,
-                                                next_listed_decl};
-static object_decl_walks walks = default_walks;
-
-void set_object_decl_walks(const object_decl_walks &new_walks) {
-  walks = new_walks;
-  if (!walks.first_unreachable || !walks.next_unreachable) {
-    walks.first_unreachable = default_walks.first_unreachable;
-    walks.next_unreachable = default_walks.next_unreachable;
-  }
-  if (!walks.first_marked || !walks.next_marked) {
-    walks.first_marked = default_walks.first_marked;
-    walks.next_marked = default_walks.next_marked;
-  }
-}
-
-object_decl_walks current_object_decl_walks() { return walks; }
-
 void reset_preview() {
   reset_prim_b_reps();
   preview_table.reset();
   preview_resolution = -1;
   ray_link = nullptr;
-  decl_cursor = nullptr;
-  about_to_be_freed.clear();
 }
 
 view_object_decl *preview_of(int object_id) { return preview_table.at(object_id); }
@@ -260,9 +224,8 @@ void build_previews() {
     free_cached_b_reps();
     preview_resolution = grid_resolution();
   }
-  about_to_be_freed.clear();
+  const object_decl_walks walks = current_object_decl_walks();
   for (object_decl *decl = walks.first_unreachable(); decl; decl = walks.next_unreachable()) {
-    about_to_be_freed.push_back(decl);
     view_object_decl **slot = preview_table.slot(decl->id);
     if (slot) free_view_object_decl(*slot);
   }

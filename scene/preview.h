@@ -15,21 +15,6 @@
 struct object_decl;
 struct view_object_decl;
 
-// The interpreter's walks over the object declarations: those about to be
-// freed, and those that the last picture or query reaches, nested ones
-// before their users. A pair left null keeps its default: none about to
-// be freed; every finished declaration (object_decl_list) reached except
-// those about to be freed.
-struct object_decl_walks {
-  object_decl *(*first_unreachable)();
-  object_decl *(*next_unreachable)();
-  object_decl *(*first_marked)();
-  object_decl *(*next_marked)();
-};
-void set_object_decl_walks(const object_decl_walks &walks);
-// The walks in use, for the other stores kept by declaration.
-object_decl_walks current_object_decl_walks();
-
 // Run start: the primitive B-reps' reset (which keeps the run's one
 // grid), an empty table and no resolution built for.
 void reset_preview();

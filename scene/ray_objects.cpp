@@ -11,7 +11,7 @@
 #include "base/record_blocks.h"
 #include "scene/b_rep.h"
 #include "scene/decl_lists.h"
-#include "scene/preview.h"
+#include "scene/geometry.h"
 #include "scene/triangles.h"
 
 ray_object_inst *top_ray_object_inst;

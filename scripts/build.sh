@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Configures and builds into the given folder (build by default); further
 # arguments go to cmake's configure step.
+#   scripts/build.sh [-j JOBS] [folder] [cmake options...]
+# JOBS is how many compilers run at once: the machine's cores unless -j
+# (or the environment's TSL_JOBS) says otherwise.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="${TSL_JOBS:-$(nproc)}"
+if [ "${1:-}" = "-j" ]; then
+  jobs="${2:?-j takes a job count}"
+  shift 2
+fi
+case "$jobs" in
+  '' | *[!0-9]* | 0) echo "build.sh: the job count must be a whole number above 0: $jobs" >&2; exit 2 ;;
+esac
 dir="${1:-build}"
 shift || true
 cmake -S "$root" -B "$root/$dir" "$@" > "$root/$dir.configure.log" 2>&1 || {
   cat "$root/$dir.configure.log"; exit 1; }
-cmake --build "$root/$dir" -j "$(nproc)"
+cmake --build "$root/$dir" -j "$jobs"

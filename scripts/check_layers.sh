@@ -1,29 +1,32 @@
 #!/usr/bin/env bash
-# Fails when a source file includes a header of a layer above its own, or
-# a header that is private to another folder. The layers, bottom up:
-#   platform base lang/core {lang/front lang/run} display scene zrender
-#   raytrace prims app
+# Fails when a source file includes a header of a layer that is not
+# below its own, or a header that is private to another folder. The
+# layers, bottom up:
+#   platform base, then side by side the language
+#   (lang/core {lang/front lang/run}) and the renderers
+#   (display scene zrender raytrace), then prims app.
 # lang/front and lang/run both stand on lang/core and do not include each
-# other. editor/ stands apart and includes only base/. Tests may include
-# anything.
+# other; the renderers do not include the language. editor/ stands apart
+# and includes only base/. Tests may include anything.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-# The rank of a folder; front and run share one.
-rank() {
+# The folders a layer's files may include besides their own; "-" for a
+# folder that is no layer (its includes are not checked).
+below() {
   case "$1" in
-    platform) echo 0 ;;
-    base) echo 1 ;;
-    lang/core) echo 2 ;;
-    lang/front | lang/run) echo 3 ;;
-    display) echo 4 ;;
-    scene) echo 5 ;;
-    zrender) echo 6 ;;
-    raytrace) echo 7 ;;
-    prims) echo 8 ;;
-    app) echo 9 ;;
-    *) echo -1 ;;
+    platform) echo "" ;;
+    base) echo "platform" ;;
+    lang/core) echo "platform base" ;;
+    lang/front | lang/run) echo "platform base lang/core" ;;
+    display) echo "platform base" ;;
+    scene) echo "platform base display" ;;
+    zrender) echo "platform base display scene" ;;
+    raytrace) echo "platform base display scene zrender" ;;
+    prims) echo "platform base lang/core lang/front lang/run display scene zrender raytrace" ;;
+    app) echo "platform base lang/core lang/front lang/run display scene zrender raytrace prims" ;;
+    *) echo "-" ;;
   esac
 }
 
@@ -54,10 +57,10 @@ while IFS= read -r file; do
       failures=$((failures + 1))
       continue
     fi
-    from="$(rank "$folder")"
-    to="$(rank "$target")"
-    [ "$to" -ge 0 ] || continue
-    if [ "$to" -gt "$from" ] || { [ "$to" -eq "$from" ] && [ "$target" != "$folder" ]; }; then
+    [ "$target" != "$folder" ] || continue
+    allowed="$(below "$folder")"
+    [ "$allowed" != "-" ] && [ "$(below "$target")" != "-" ] || continue
+    if [[ " $allowed " != *" $target "* ]]; then
       echo "$file includes $header: $target is not below $folder"
       failures=$((failures + 1))
     fi

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/error_stops.h"
-#include "lang/run/kepl_math.h"
+#include "base/real_math.h"
 #include "scene/coords.h"
 #include "scene/geometry.h"
 #include "scene/ray_objects.h"

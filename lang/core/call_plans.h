@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "lang/core/stacks.h"
+#include "lang/core/stack_values.h"
 
 struct ast_node;
 

@@ -14,7 +14,7 @@
 
 #include "base/console.h"
 #include "base/error_stops.h"
-#include "lang/front/search_paths.h"
+#include "base/search_paths.h"
 
 namespace {
 constexpr int buffer_size = 2000;

@@ -306,6 +306,8 @@ TEST_F(Geometry, KindRecordsGoBackToTheirFreeLists) {
 }
 
 TEST_F(Geometry, ShaderTreesAreFreedByTheirLastHolder) {
+  // The language frees the trees; the scene model only counts holders.
+  set_shader_tree_free_hook(free_ast);
   ast_node *shader = new_ast_node(node_kind::integer_lit);
   ast_node *second = new_ast_node(node_kind::scalar_lit);
   attributes a = default_attributes;

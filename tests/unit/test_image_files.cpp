@@ -11,7 +11,7 @@
 #include "base/error_stops.h"
 #include "display/image_files.h"
 #include "image_reader.h"
-#include "lang/front/search_paths.h"
+#include "base/search_paths.h"
 #include "prims/image_prims.h"
 #include "test_support.h"
 

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "lang/core/data_types.h"
+#include "lang/core/identifiers.h"
 #include "prims/interp_prims.h"
+#include "prims/shape_params.h"
 #include "parse_support.h"
 
 namespace {
@@ -113,4 +117,42 @@ TEST(KeplPrims, EnumerationMapsAndNames) {
   EXPECT_EQ(console_text(), "version_index transform_vector system_index");
   reset_console();
 }
+}  // namespace
+
+namespace {
+// The names of a unit declaration's parameters, in order.
+std::vector<std::string> parameter_names(const ast_node *unit) {
+  std::vector<std::string> names;
+  for (const ast_node *d = unit->op5.node; d; d = d->next)
+    if (d->kind == node_kind::data_decl) names.push_back(copy_id_name(d->op2.node->op6.attrs->ident));
+  return names;
+}
+
+// Each shape and light statement reads its arguments through a table of
+// kepl_prims' parameter names: the tables must name every parameter of
+// the shipped declarations, in their order.
+TEST(KeplPrims, ShapeStatementTablesNameTheParametersInOrder) {
+  parsed_program p = parse_text("do main;\nprocedure main is end;\n");
+  ASSERT_TRUE(p.ok) << p.console;
+  int previous = -1;
+  for (const shape_params *table : shape_statement_params) {
+    EXPECT_GT(table->index, previous) << table->name;
+    previous = table->index;
+    const ast_node *unit = nth_decl(p.root, table->index);
+    ASSERT_EQ(unit->kind, node_kind::object_decl) << table->name;
+    EXPECT_EQ(copy_id_name(unit->op3.node->op6.attrs->ident), table->name);
+    std::vector<std::string> expected = parameter_names(unit);
+    std::vector<std::string> named;
+    for (std::string_view n : table->params)
+      if (!n.empty()) named.emplace_back(n);
+    EXPECT_EQ(named, expected) << table->name;
+  }
+  EXPECT_EQ(previous, spot_light_index);
+  EXPECT_EQ(int(shape_statement_params.size()), spot_light_index - sphere_index + 1);
+}
+
+// A name resolves to its position at compile time.
+static_assert(param(sphere_params, "center") == 1);
+static_assert(param(torus_params, "tube_to") == 8);
+static_assert(param(spot_light_params, "shadows") == 5);
 }  // namespace

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "lang/front/search_paths.h"
+#include "base/search_paths.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "lang/front/search_paths.h"
+#include "base/search_paths.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
