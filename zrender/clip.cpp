@@ -1,6 +1,7 @@
 // Clipping volumes of the picture and the segment clippers.
 #include "zrender/clip.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/console.h"
@@ -87,10 +88,20 @@ static void init_wedge_pairs() {
   wedge_pairs[3] = {vec3_cross(d, c4), vec3_cross(c3, d)};
 }
 
+// The widest view whose pyramid the clippers take as it is. Above it the
+// pyramid's tangents shrink towards 0 (at 360 degrees to rounding noise),
+// the wedge planes lose the gap around the back of the view axis that
+// keeps the pieces of a split apart, and every plane test fails the
+// clipping tolerance: wider views clip by this one's pyramid.
+static const double widest_clipped_view = 359.9;
+
 void init_clip_pyramid() {
   double w = picture_width / double(pixel_aspect), h = picture_height;
   double diagonal = std::sqrt(w * w + h * h);
   double vs = vertical_scale, fov = field_of_view;
+  double clip_fov = std::min(fov, widest_clipped_view);
+  if (projection == fisheye && fov > widest_clipped_view)
+    vs = (diagonal * 0.5) / double(degrees_tan(clip_fov * 0.5));
   float tx = float(w / 2 / vs), tz = float(h / 2 / vs);
   switch (projection) {
     case orthographic: {
@@ -111,7 +122,7 @@ void init_clip_pyramid() {
       init_fisheye_edge(w, h, diagonal, fov);
       break;
     case panoramic:
-      init_panoramic(h, vs, fov);
+      init_panoramic(h, vs, clip_fov);
       break;
     default:
       CASE_NOT_HANDLED();

@@ -8,6 +8,7 @@
 #include "platform/frame_pump.h"
 #include "scene/bounds.h"
 #include "scene/coords.h"
+#include "scene/eye.h"
 #include "scene/prim_b_reps.h"
 #include "scene/state_vars.h"
 #include "scene/viewing.h"
@@ -102,6 +103,8 @@ void render_picture(view_object_inst *root, trans eye_trans) {
   set_z_mode(flat_z_mode);
   set_parity_mode(no_parity);
   set_face_forward(1);
+  // Shaders see camera, screen and display coordinates of the centre eye, also in stereo.
+  set_coords_camera_axes(make_coord_axes(centre_eye_trans));
   clear_z_buffer();
   clear_parity_buffer();
   current_attributes = default_attributes;

@@ -185,16 +185,25 @@ void render_wide_segment(const z_vertex &a, const z_vertex &b, float width) {
                   {b, b.x + nx + dx, b.y + ny + dy},
                   {b, b.x - nx + dx, b.y - ny + dy}};
   z_polygon *quad = begin_z_polygon();
+  // A flat z mode fills a quad in one colour: with vertex shading the
+  // quad then takes its first end's, as with face shading, rather than
+  // whatever colour was set last.
+  bool vertex_colored = line_shading == vertex_shading && get_z_mode() != flat_z_mode;
   switch (line_shading) {
     case face_shading:
       set_z_color(a.color.x, a.color.y, a.color.z);
       break;
-    case vertex_shading: quad->color_kind = vertex_colors; break;
+    case vertex_shading:
+      if (vertex_colored)
+        quad->color_kind = vertex_colors;
+      else
+        set_z_color(a.color.x, a.color.y, a.color.z);
+      break;
     case pixel_shading: quad->color_kind = exact_values; break;
     default: CASE_NOT_HANDLED();
   }
   for (const corner &c : corners) {
-    if (line_shading == vertex_shading) set_z_color(c.from.color.x, c.from.color.y, c.from.color.z);
+    if (vertex_colored) set_z_color(c.from.color.x, c.from.color.y, c.from.color.z);
     if (line_shading == pixel_shading) set_corner_values(c.from);
     add_z_vertex(c.x, c.y, c.from.z);
   }

@@ -329,8 +329,13 @@ static bool finite_vertex(const z_vertex &v) {
 
 void build_z_edges() {
   z_polygon *head = z_polygon_list;
-  if (head && head->color_kind == one_color && head->first)
-    display_set_color(head->first->color.x, head->first->color.y, head->first->color.z);
+  // A one-colour list is one face, maybe cut in pieces by a wide view's
+  // split, whose first pieces may have been clipped away: its colour is
+  // that of the first vertex of the first piece left.
+  const z_polygon *colored = head;
+  while (colored && !colored->first) colored = colored->next;
+  if (head && head->color_kind == one_color && colored)
+    display_set_color(colored->first->color.x, colored->first->color.y, colored->first->color.z);
   release_edge_rows();
   list_color_kind = head ? head->color_kind : one_color;
   if (current_table) {
