@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Configures and builds into the given folder (build by default); further
 # arguments go to cmake's configure step.
-#   scripts/build.sh [-j JOBS] [folder] [cmake options...]
+#   scripts/build.sh [-j JOBS | -jJOBS] [folder] [cmake options...]
 # JOBS is how many compilers run at once: the machine's cores unless -j
 # (or the environment's TSL_JOBS) says otherwise.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${TSL_JOBS:-$(nproc)}"
-if [ "${1:-}" = "-j" ]; then
-  jobs="${2:?-j takes a job count}"
-  shift 2
-fi
+case "${1:-}" in
+  -j) jobs="${2:-}"; shift; shift || true ;;
+  -j*) jobs="${1#-j}"; shift ;;
+esac
 case "$jobs" in
   '' | *[!0-9]* | 0) echo "build.sh: the job count must be a whole number above 0: $jobs" >&2; exit 2 ;;
 esac
