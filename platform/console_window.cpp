@@ -19,6 +19,7 @@ XFontStruct *font = nullptr;
 int width = initial_width;
 int height = initial_height;
 bool dirty = false;
+bool hidden = false;
 const std::string &(*text_source)() = nullptr;
 platform_window_proc dialog_proc = nullptr;
 
@@ -123,10 +124,13 @@ void console_window_text_changed() { dirty = true; }
 
 void console_window_hide() {
   Display *display = platform_display();
+  hidden = true;
   if (display && window) {
     XUnmapWindow(display, window);
     XFlush(display);
   }
 }
+
+bool console_window_shown() { return platform_display() && window && !hidden; }
 
 unsigned long console_window_id() { return window; }
