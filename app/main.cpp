@@ -15,12 +15,12 @@
 namespace {
 // The console dialog's procedure: OK or Cancel (the close box) hides the
 // console and asks the run to end at its next poll; a second close ends
-// tsl at once.
+// tsl at once (with the status of a stop that holds the windows open).
 bool console_proc(const platform_event &event) {
   if (event.kind == event_init_dialog) return true;
   if (event.kind != event_command || (event.control != 1 && event.control != 2)) return false;
   console_window_hide();
-  if (quit_flag == 1) tsl_exit(0);
+  if (quit_flag == 1) tsl_exit(quit_status);
   quit_flag = 1;
   return true;
 }

@@ -7,8 +7,6 @@
 #include "platform/process_exit.h"
 
 namespace {
-constexpr std::size_t console_limit = 5000;  // cut when the text passes this
-constexpr std::size_t console_cut = 1000;    // characters removed from the front
 constexpr int console_line_size = 64;
 
 std::string console_model;
@@ -24,7 +22,6 @@ void append_to_model(const char *text, std::size_t length) {
     if (text[i] == '\n') console_model += '\r';
     console_model += text[i];
   }
-  if (console_model.size() > console_limit) console_model.erase(0, console_cut);
   if (changed_hook) changed_hook();
 }
 }  // namespace

@@ -2,8 +2,9 @@
 // routines every module writes through.
 //
 // The model holds the text as the console window shows it: each "\n"
-// written becomes "\r\n"; when the text passes 5000 characters its first
-// 1000 are removed. Every text is also written to standard output as it
+// written becomes "\r\n"; all of it is kept, in storage that grows (the
+// window wraps and draws only what it shows, so a long text costs no more
+// to append to or to draw). Every text is also written to standard output as it
 // comes, so tsl is usable from a shell and in batch.
 #pragma once
 

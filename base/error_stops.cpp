@@ -1,10 +1,45 @@
 #include "base/error_stops.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/console.h"
+#include "platform/console_window.h"
 #include "platform/frame_pump.h"
 #include "platform/x_display.h"
+
+namespace {
+constexpr int max_idle_hooks = 4;
+void (*idle_hooks[max_idle_hooks])();
+int idle_hook_count = 0;
+
+// Pumps until the user closes a window or presses Escape (poll_events
+// then ends the process); returns when the display is gone.
+void idle_until_closed() {
+  for (int i = 0; i < idle_hook_count; i++) idle_hooks[i]();
+  std::fflush(stdout);  // a shell or a pipe sees the message while tsl waits
+  while (wait_and_poll_events()) {
+  }
+}
+
+// A stop that printed its message keeps the console and the pictures on
+// the screen until the user has read them; the close then ends tsl with
+// the stop's status. Headless, or once the console was closed, the stop
+// ends tsl at once.
+void hold_for_reading(int status) {
+  if (!console_window_shown()) return;
+  quit_status = status;
+  idle_until_closed();
+}
+
+[[maybe_unused]] const bool hold_set = (set_exit_hold(hold_for_reading), true);
+}  // namespace
+
+void at_stop_idle(void (*hook)()) {
+  for (int i = 0; i < idle_hook_count; i++)
+    if (idle_hooks[i] == hook) return;
+  if (idle_hook_count < max_idle_hooks) idle_hooks[idle_hook_count++] = hook;
+}
 
 const char *module_file_name(const char *path) {
   const char *slash = std::strrchr(path, '/');
@@ -19,9 +54,7 @@ void error_stop(const char *message) {
 }
 
 void idle_stop(int headless_status) {
-  if (platform_windowed()) {
-    for (;;) wait_and_poll_events();
-  }
+  if (platform_windowed()) idle_until_closed();
   poll_events();
   tsl_exit(headless_status);
 }

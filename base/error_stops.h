@@ -1,5 +1,11 @@
 // The process stops shared by every module: the run-time error stop,
 // the case-not-handled stop and the failed-allocation stop.
+//
+// With the console window on the screen, every stop with a nonzero status
+// (these and any other tsl_exit after a message) first keeps the console
+// and the picture windows open, as the idle loop after a run does, until
+// the user closes the console or a picture window or presses Escape; tsl
+// then ends with the stop's status. Headless the stop ends tsl at once.
 #pragma once
 
 #include "platform/process_exit.h"  // tsl_exit, at_tsl_exit
@@ -17,6 +23,10 @@
 // tsl pumps events until the user closes it; headless, it ends with the
 // status given.
 [[noreturn]] void idle_stop(int headless_status);
+
+// Runs before the idle loop of a stop or of idle_stop: the picture
+// windows show what they hold back. At most four.
+void at_stop_idle(void (*hook)());
 
 // Prints the message and ends with status 1: the overflow or bad id of a
 // window, buffer, image or stack table.

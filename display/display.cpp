@@ -257,10 +257,12 @@ int display_open(const char *title, int width, int height, int centre_x, int cen
   w->height = height;
   w->half_width = width / 2;
   w->half_height = height / 2;
-  w->screen_right = centre_x + w->half_width;
-  w->screen_bottom = centre_y + w->half_height;
-  w->screen_left = centre_x - w->half_width;
-  w->screen_top = centre_y - w->half_height;
+  // The picture window's place, its centre kept where it fits the screen.
+  picture_rect placed = place_on_screen(width, height, centre_x, centre_y);
+  w->screen_left = placed.x0;
+  w->screen_top = placed.y0;
+  w->screen_right = int(int64_t(placed.x0) + 2 * w->half_width);
+  w->screen_bottom = int(int64_t(placed.y0) + 2 * w->half_height);
   w->sectors_across = (width + 7) / 8;
   w->sectors_down = (height + 7) / 8;
   set_empty(w->main);

@@ -245,6 +245,15 @@ void pump_hook(bool before_wait) {
   if (before_wait || present_due()) present_all_pending();
 }
 
+// Before tsl idles after a stop: every window shows its whole surface,
+// what a held window has not shown yet included.
+void present_all_windows() {
+  windows.each([](picture_window *w) {
+    present(*w, whole(*w));
+    w->pending = empty_rect;
+  });
+}
+
 // --- the window procedure
 
 picture_window *window_of(unsigned long x_window) {
@@ -260,7 +269,7 @@ picture_window *window_of(unsigned long x_window) {
 void window_closed(unsigned long x_window) {
   if (picture_window *w = window_of(x_window)) w->window = 0;
   if (x_window == current_picture_window_id) current_picture_window_id = 0;
-  if (quit_flag == 1) tsl_exit(0);
+  if (quit_flag == 1) tsl_exit(quit_status);
   quit_flag = 1;
 }
 
@@ -335,6 +344,24 @@ void init_video() {
   rect_writer = dithered_rect;
   last_present = std::chrono::steady_clock::now();
   platform_add_pump_hook(pump_hook);
+  at_stop_idle(present_all_windows);
+}
+
+namespace {
+// One axis of place_on_screen: the first pixel of an extent of size
+// pixels centred at centre, inside 0..screen - 1 where it fits.
+int place_on_axis(int size, int centre, int screen) {
+  int64_t first = int64_t(centre) - size / 2;
+  if (first + size > screen) first = int64_t(screen) - size;
+  if (first < 0) first = 0;
+  return int(first);
+}
+}  // namespace
+
+picture_rect place_on_screen(int width, int height, int centre_x, int centre_y) {
+  int left = place_on_axis(width, centre_x, desktop_width);
+  int top = place_on_axis(height, centre_y, desktop_height);
+  return picture_rect{left, top, int(int64_t(left) + width - 1), int(int64_t(top) + height - 1)};
 }
 
 int open_picture_window(const char *, int width, int height, int centre_x, int centre_y) {
@@ -352,10 +379,11 @@ int open_picture_window(const char *, int width, int height, int centre_x, int c
   w->height = height;
   w->half_width = width / 2;
   w->half_height = height / 2;
-  w->screen_left = centre_x - w->half_width;
-  w->screen_top = centre_y - w->half_height;
-  w->screen_right = w->screen_left + width - 1;
-  w->screen_bottom = w->screen_top + height - 1;
+  picture_rect placed = place_on_screen(width, height, centre_x, centre_y);
+  w->screen_left = placed.x0;
+  w->screen_top = placed.y0;
+  w->screen_right = placed.x1;
+  w->screen_bottom = placed.y1;
   w->hold = default_hold;
   w->dither = default_dither;
   w->dithered_fills = default_dithered_fills;

@@ -26,9 +26,8 @@ struct picture_window {
   int id;  // 1..64
   int width, height;
   int half_width, half_height;
-  // The asked place on the screen: left = centre x - half width, top =
-  // centre y - half height, right = left + width - 1, bottom = top +
-  // height - 1.
+  // The place on the screen (place_on_screen): right = left + width - 1,
+  // bottom = top + height - 1.
   int screen_right, screen_bottom, screen_left, screen_top;
   int hold;            // refresh only at display_flush
   int dither;          // pixel writes dither
@@ -62,8 +61,14 @@ struct picture_window {
 // Bayer matrix and selects the dithered pixel writers.
 void init_video();
 
+// The rectangle of a window of width x height pixels centred at (centre x,
+// centre y) on the screen (desktop_width x desktop_height): a window that
+// would cross an edge of the screen is moved inside it, and one larger
+// than the screen keeps its top left corner on it. Any centre is taken.
+picture_rect place_on_screen(int width, int height, int centre_x, int centre_y);
+
 // Opens a picture window of width x height pixels centred at (centre x,
-// centre y) and returns its id; it is titled with the source file's name
+// centre y), placed by place_on_screen, and returns its id; it is titled with the source file's name
 // (the title given is not shown). A 65th window stops with "Error -
 // opened too many windows\n", status 1.
 int open_picture_window(const char *title, int width, int height, int centre_x, int centre_y);

@@ -1,8 +1,12 @@
 #include "platform/console_window.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "platform/x_display_x11.h"
@@ -12,78 +16,403 @@ namespace {
 constexpr int initial_width = 288;
 constexpr int initial_height = 268;
 constexpr int margin = 4;
+constexpr int bar_width = 14;  // the vertical scroll bar at the right edge
+constexpr int min_thumb = 12;
+constexpr int wheel_rows = 3;
+
+// A display row: length characters of the text from start. Rows break at
+// line ends and, where a line is wider than the window, after the last
+// blank that fits (or, in a word longer than a row, at the row's end).
+struct text_row {
+  std::size_t start;
+  std::size_t length;
+};
 
 Window window = 0;
 GC gc = nullptr;
 XFontStruct *font = nullptr;
+Pixmap canvas = 0;  // the window's picture, drawn whole and then copied
+int canvas_width = 0, canvas_height = 0;
 int width = initial_width;
 int height = initial_height;
 bool dirty = false;
+bool hidden = false;
 const std::string &(*text_source)() = nullptr;
 platform_window_proc dialog_proc = nullptr;
+unsigned long ink = 0, paper = 0, trough_pixel = 0, thumb_pixel = 0;
+int char_width = 6, line_height = 13, ascent = 10;
 
-// The text as display lines: "\r\n" breaks a line, and a line wider than
-// the window wraps at the last character that fits.
-std::vector<std::string> display_lines(const std::string &text, int columns) {
-  std::vector<std::string> lines(1);
-  for (char c : text) {
-    if (c == '\r') continue;
-    if (c == '\n') {
-      lines.emplace_back();
-      continue;
+// The wrapped text. The last row is open: new text re-wraps from its
+// start, so appending costs what the new text costs, however long the
+// text already is; a new width wraps everything again.
+std::vector<text_row> rows{{0, 0}};
+std::size_t wrapped_length = 0;
+int wrapped_columns = 0;
+std::string row_scratch;
+
+// The view: its first row, and whether it follows the newest text (it
+// does until the user scrolls back, and again once back at the end).
+std::size_t top_row = 0;
+bool following = true;
+
+// The selection runs between anchor and caret (text offsets); empty when
+// they are equal. The clipboard keeps what was copied last.
+std::size_t anchor = 0, caret = 0;
+enum class drag_kind { none, text, thumb } dragging = drag_kind::none;
+int thumb_grab = 0;  // where in the thumb the pointer took it
+bool own_primary = false;
+std::string clipboard_text;
+Atom clipboard_atom = 0, targets_atom = 0, utf8_atom = 0, text_atom = 0;
+
+const std::string &text() { return text_source(); }
+
+bool line_end(char c) { return c == '\r' || c == '\n'; }
+
+int text_right() { return width - bar_width - margin; }
+int columns() { return std::max(1, (text_right() - margin) / char_width); }
+int visible_rows() { return std::max(1, (height - 2 * margin) / line_height); }
+std::size_t last_top() {
+  std::size_t shown = std::size_t(visible_rows());
+  return rows.size() > shown ? rows.size() - shown : 0;
+}
+
+// Wraps the text again from the start of row first.
+void wrap_from(std::size_t first) {
+  const std::string &t = text();
+  std::size_t n = t.size(), pos = rows[first].start;
+  std::size_t cols = std::size_t(columns());
+  rows.resize(first);
+  for (;;) {
+    std::size_t end = pos;
+    while (end < n && !line_end(t[end])) end++;
+    while (end - pos > cols) {
+      std::size_t limit = pos + cols;  // the first character that does not fit
+      std::size_t blank = limit;
+      while (blank > pos && t[blank] != ' ') blank--;
+      if (blank > pos) {
+        rows.push_back({pos, blank - pos});
+        pos = blank + 1;
+      } else {
+        rows.push_back({pos, cols});
+        pos = limit;
+      }
     }
-    if (int(lines.back().size()) >= columns) lines.emplace_back();
-    lines.back() += (c == '\t') ? ' ' : c;
+    rows.push_back({pos, end - pos});
+    if (end == n) break;
+    pos = end + 1;
+    if (t[end] == '\r' && pos < n && t[pos] == '\n') pos++;
   }
-  return lines;
+  wrapped_length = n;
+  wrapped_columns = int(cols);
+}
+
+// The row that holds text offset at.
+std::size_t row_of(std::size_t at) {
+  auto after = std::upper_bound(rows.begin(), rows.end(), at,
+                                [](std::size_t a, const text_row &r) { return a < r.start; });
+  return after == rows.begin() ? 0 : std::size_t(after - rows.begin()) - 1;
+}
+
+// Brings the rows up to the text and the window's width.
+void sync_rows() {
+  if (!text_source) return;
+  std::size_t n = text().size();
+  if (n < wrapped_length || columns() != wrapped_columns) {
+    std::size_t top_text = top_row < rows.size() ? rows[top_row].start : 0;
+    rows.assign(1, text_row{0, 0});
+    if (anchor > n || caret > n) anchor = caret = 0;
+    wrap_from(0);
+    if (!following) top_row = std::min(row_of(std::min(top_text, n)), last_top());
+  } else if (n > wrapped_length) {
+    wrap_from(rows.size() - 1);
+  }
+  if (following) top_row = last_top();
+}
+
+void scroll_to(long long row) {
+  sync_rows();
+  long long last = (long long)last_top();
+  top_row = std::size_t(std::clamp(row, 0LL, last));
+  following = top_row == std::size_t(last);
+  dirty = true;
+}
+
+void scroll_by(long long rows_down) { scroll_to((long long)top_row + rows_down); }
+
+// The scroll bar's thumb: its top and height within the trough.
+void thumb_place(int *top, int *size) {
+  int trough = height;
+  std::size_t total = rows.size(), shown = std::size_t(visible_rows());
+  if (total <= shown) {
+    *top = 0;
+    *size = trough;
+    return;
+  }
+  *size = std::max(min_thumb, int((long long)trough * (long long)shown / (long long)total));
+  *top = int((long long)(trough - *size) * (long long)top_row / (long long)last_top());
+}
+
+void draw_chars(Drawable d, int x, int y, std::size_t from, std::size_t count) {
+  if (!font || count == 0) return;
+  row_scratch.assign(text(), from, count);
+  for (char &c : row_scratch)
+    if (c == '\t') c = ' ';
+  XDrawString(platform_display(), d, gc, x, y, row_scratch.data(), int(row_scratch.size()));
 }
 
 void redraw() {
   Display *display = platform_display();
   if (!display || !window) return;
   dirty = false;
-  XClearWindow(display, window);
-  if (!text_source || !font) return;
-  int char_width = font->max_bounds.width > 0 ? font->max_bounds.width : 6;
-  int line_height = font->ascent + font->descent;
-  int columns = (width - 2 * margin) / char_width;
-  if (columns < 1) columns = 1;
-  int rows = (height - 2 * margin) / line_height;
-  if (rows < 1) rows = 1;
-  std::vector<std::string> lines = display_lines(text_source(), columns);
-  // Scrolled to the end: the last rows that fit; a final empty line (after
-  // a line end) counts, so the caret's line is in view.
-  int first = int(lines.size()) > rows ? int(lines.size()) - rows : 0;
-  for (int i = first; i < int(lines.size()); i++) {
-    int y = margin + font->ascent + (i - first) * line_height;
-    XDrawString(display, window, gc, margin, y, lines[i].data(), int(lines[i].size()));
+  sync_rows();
+  if (!canvas || canvas_width != width || canvas_height != height) {
+    if (canvas) XFreePixmap(display, canvas);
+    canvas = XCreatePixmap(display, window, unsigned(std::max(1, width)),
+                           unsigned(std::max(1, height)),
+                           unsigned(DefaultDepth(display, DefaultScreen(display))));
+    canvas_width = width;
+    canvas_height = height;
   }
+  XSetForeground(display, gc, paper);
+  XFillRectangle(display, canvas, gc, 0, 0, unsigned(width), unsigned(height));
+  std::size_t lo = std::min(anchor, caret), hi = std::max(anchor, caret);
+  int shown = visible_rows();
+  for (int i = 0; i < shown && top_row + std::size_t(i) < rows.size(); i++) {
+    const text_row &r = rows[top_row + std::size_t(i)];
+    int y = margin + i * line_height;
+    int base = y + ascent;
+    XSetForeground(display, gc, ink);
+    draw_chars(canvas, margin, base, r.start, r.length);
+    std::size_t a = std::max(lo, r.start), b = std::min(hi, r.start + r.length);
+    if (a < b) {  // the selected part, in reverse
+      int x = margin + int(a - r.start) * char_width;
+      XFillRectangle(display, canvas, gc, x, y, unsigned(int(b - a) * char_width),
+                     unsigned(line_height));
+      XSetForeground(display, gc, paper);
+      draw_chars(canvas, x, base, a, b - a);
+    }
+  }
+  int bar = width - bar_width;
+  XSetForeground(display, gc, trough_pixel);
+  XFillRectangle(display, canvas, gc, bar, 0, unsigned(bar_width), unsigned(height));
+  int thumb_top, thumb_size;
+  thumb_place(&thumb_top, &thumb_size);
+  XSetForeground(display, gc, thumb_pixel);
+  XFillRectangle(display, canvas, gc, bar + 2, thumb_top, unsigned(bar_width - 4),
+                 unsigned(thumb_size));
+  XCopyArea(display, canvas, window, gc, 0, 0, unsigned(width), unsigned(height), 0, 0);
   XFlush(display);
 }
 
-bool window_proc(const platform_event &event) {
-  switch (event.kind) {
-    case event_paint:
-      redraw();
-      return true;
-    case event_size:
-      width = event.x;
-      height = event.y;
-      dirty = true;
-      return true;
-    case event_close: {
-      if (!dialog_proc) return false;
-      platform_event command = event;
-      command.kind = event_command;
-      command.control = 2;
-      return dialog_proc(command);
+// The text offset under the window point (x, y).
+std::size_t offset_at(int x, int y) {
+  sync_rows();
+  long long row = (long long)top_row + (y - margin) / line_height;
+  if (y < margin) row = (long long)top_row - 1;
+  if (row < 0) return 0;
+  if (std::size_t(row) >= rows.size()) return text().size();
+  const text_row &r = rows[std::size_t(row)];
+  int column = std::max(0, (x - margin + char_width / 2) / char_width);
+  return r.start + std::min(std::size_t(column), r.length);
+}
+
+// The selection as plain text: line ends are "\n".
+std::string selected_text() {
+  std::size_t lo = std::min(anchor, caret), hi = std::max(anchor, caret);
+  std::string out;
+  const std::string &t = text();
+  for (std::size_t i = lo; i < hi && i < t.size(); i++)
+    if (t[i] != '\r') out += t[i];
+  return out;
+}
+
+std::string latin1_to_utf8(const std::string &in) {
+  std::string out;
+  for (unsigned char c : in) {
+    if (c < 0x80) {
+      out += char(c);
+    } else {
+      out += char(0xc0 | (c >> 6));
+      out += char(0x80 | (c & 0x3f));
     }
-    default: return dialog_proc ? dialog_proc(event) : false;
+  }
+  return out;
+}
+
+void take_selection(Atom selection, Time time) {
+  XSetSelectionOwner(platform_display(), selection, window, time);
+  bool owner = XGetSelectionOwner(platform_display(), selection) == window;
+  if (selection == XA_PRIMARY) own_primary = owner;
+}
+
+// Another client asks for the selection or the clipboard.
+void answer_request(const XSelectionRequestEvent &request) {
+  Display *display = platform_display();
+  XSelectionEvent reply = {};
+  reply.type = SelectionNotify;
+  reply.display = display;
+  reply.requestor = request.requestor;
+  reply.selection = request.selection;
+  reply.target = request.target;
+  reply.time = request.time;
+  reply.property = 0;
+  Atom property = request.property ? request.property : request.target;
+  std::string data;
+  bool have = false;
+  if (request.selection == clipboard_atom) {
+    data = clipboard_text;
+    have = true;
+  } else if (request.selection == XA_PRIMARY && own_primary) {
+    data = selected_text();
+    have = true;
+  }
+  // A text too long for one request is refused rather than sent in parts.
+  long room = XExtendedMaxRequestSize(display);
+  if (room == 0) room = XMaxRequestSize(display);
+  room = room * 4 - 256;
+  if (have && request.target == targets_atom) {
+    Atom targets[] = {targets_atom, utf8_atom, XA_STRING, text_atom};
+    XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(targets), 4);
+    reply.property = property;
+  } else if (have && (request.target == utf8_atom || request.target == XA_STRING ||
+                      request.target == text_atom)) {
+    Atom type = request.target == utf8_atom ? utf8_atom : XA_STRING;
+    if (type == utf8_atom) data = latin1_to_utf8(data);
+    if (long(data.size()) <= room) {
+      XChangeProperty(display, request.requestor, property, type, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char *>(data.data()), int(data.size()));
+      reply.property = property;
+    }
+  }
+  XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent *>(&reply));
+  XFlush(display);
+}
+
+void close_box() {
+  if (dialog_proc) dialog_proc(platform_event{window, event_command, 2, 0, 0, 0, 0});
+}
+
+void key_press(XKeyEvent &key) {
+  KeySym symbol = XLookupKeysym(&key, 0);
+  bool control = key.state & ControlMask;
+  long long page = std::max(1, visible_rows() - 1);
+  if (control && (symbol == XK_c || symbol == XK_Insert)) {
+    if (anchor != caret) {
+      clipboard_text = selected_text();
+      take_selection(clipboard_atom, key.time);
+    }
+    return;
+  }
+  if (control && symbol == XK_a) {
+    anchor = 0;
+    caret = text().size();
+    take_selection(XA_PRIMARY, key.time);
+    dirty = true;
+    return;
+  }
+  switch (symbol) {
+    case XK_Prior: case XK_KP_Prior: scroll_by(-page); break;
+    case XK_Next: case XK_KP_Next: scroll_by(page); break;
+    case XK_Up: case XK_KP_Up: scroll_by(-1); break;
+    case XK_Down: case XK_KP_Down: scroll_by(1); break;
+    case XK_Home: case XK_KP_Home: scroll_to(0); break;
+    case XK_End: case XK_KP_End: scroll_to((long long)last_top()); break;
+    default: break;
+  }
+}
+
+void button_press(XButtonEvent &button) {
+  if (button.button == Button4) return scroll_by(-wheel_rows);
+  if (button.button == Button5) return scroll_by(wheel_rows);
+  if (button.button != Button1) return;
+  if (button.x >= width - bar_width) {
+    int thumb_top, thumb_size;
+    thumb_place(&thumb_top, &thumb_size);
+    long long page = std::max(1, visible_rows() - 1);
+    if (button.y < thumb_top) {
+      scroll_by(-page);
+    } else if (button.y >= thumb_top + thumb_size) {
+      scroll_by(page);
+    } else {
+      dragging = drag_kind::thumb;
+      thumb_grab = button.y - thumb_top;
+    }
+    return;
+  }
+  dragging = drag_kind::text;
+  caret = offset_at(button.x, button.y);
+  if (!(button.state & ShiftMask)) anchor = caret;
+  dirty = true;
+}
+
+void pointer_motion(int x, int y) {
+  if (dragging == drag_kind::thumb) {
+    int thumb_top, thumb_size;
+    thumb_place(&thumb_top, &thumb_size);
+    int room = height - thumb_size;
+    if (room > 0)
+      scroll_to((long long)(y - thumb_grab) * (long long)last_top() / room);
+  } else if (dragging == drag_kind::text) {
+    // Past the top or the bottom the view scrolls on with the selection.
+    if (y < 0) scroll_by(-1);
+    if (y >= height) scroll_by(1);
+    caret = offset_at(x, y);
+    dirty = true;
+  }
+}
+
+void x_event(XEvent &event) {
+  switch (event.type) {
+    case Expose:
+      if (event.xexpose.count == 0) redraw();
+      break;
+    case ConfigureNotify:
+      if (event.xconfigure.width != width || event.xconfigure.height != height) {
+        width = event.xconfigure.width;
+        height = event.xconfigure.height;
+        dirty = true;
+      }
+      break;
+    case ClientMessage:
+      if (Atom(event.xclient.data.l[0]) == platform_delete_atom()) close_box();
+      break;
+    case KeyPress: key_press(event.xkey); break;
+    case ButtonPress: button_press(event.xbutton); break;
+    case MotionNotify: pointer_motion(event.xmotion.x, event.xmotion.y); break;
+    case ButtonRelease:
+      if (event.xbutton.button != Button1) break;
+      if (dragging == drag_kind::text) {
+        caret = offset_at(event.xbutton.x, event.xbutton.y);
+        if (anchor != caret) take_selection(XA_PRIMARY, event.xbutton.time);
+        dirty = true;
+      }
+      dragging = drag_kind::none;
+      break;
+    case SelectionRequest: answer_request(event.xselectionrequest); break;
+    case SelectionClear:
+      if (event.xselectionclear.selection == XA_PRIMARY) {
+        own_primary = false;
+        anchor = caret;
+        dirty = true;
+      } else if (event.xselectionclear.selection == clipboard_atom) {
+        clipboard_text.clear();
+      }
+      break;
+    default: break;
   }
 }
 
 void pump_hook(bool) {
   if (dirty) redraw();
+}
+
+// A shade of grey of the default colormap; fallback when none is left.
+unsigned long grey(Display *display, const char *name, unsigned long fallback) {
+  XColor color, exact;
+  Colormap map = DefaultColormap(display, DefaultScreen(display));
+  if (XAllocNamedColor(display, map, name, &color, &exact)) return color.pixel;
+  return fallback;
 }
 }  // namespace
 
@@ -93,9 +422,16 @@ bool console_window_open(const std::string &(*text)(), platform_window_proc proc
   Display *display = platform_display();
   if (!display) return false;
   int screen = DefaultScreen(display);
+  ink = BlackPixel(display, screen);
+  paper = WhitePixel(display, screen);
+  trough_pixel = grey(display, "gray88", paper);
+  thumb_pixel = grey(display, "gray55", ink);
+  clipboard_atom = XInternAtom(display, "CLIPBOARD", False);
+  targets_atom = XInternAtom(display, "TARGETS", False);
+  utf8_atom = XInternAtom(display, "UTF8_STRING", False);
+  text_atom = XInternAtom(display, "TEXT", False);
   window = XCreateSimpleWindow(display, RootWindow(display, screen), 44, 34, initial_width,
-                               initial_height, 1, BlackPixel(display, screen),
-                               WhitePixel(display, screen));
+                               initial_height, 1, ink, paper);
   XStoreName(display, window, "Tessellon");
   XClassHint *hint = XAllocClassHint();
   if (hint) {
@@ -106,12 +442,18 @@ bool console_window_open(const std::string &(*text)(), platform_window_proc proc
   }
   Atom protocols[] = {platform_delete_atom()};
   XSetWMProtocols(display, window, protocols, 1);
-  XSelectInput(display, window, ExposureMask | StructureNotifyMask);
+  XSelectInput(display, window,
+               ExposureMask | StructureNotifyMask | KeyPressMask | ButtonPressMask |
+                   ButtonReleaseMask | Button1MotionMask);
   gc = XCreateGC(display, window, 0, nullptr);
   font = XLoadQueryFont(display, "fixed");
-  if (font) XSetFont(display, gc, font->fid);
-  XSetForeground(display, gc, BlackPixel(display, screen));
-  platform_register_window(window, window_proc);
+  if (font) {
+    XSetFont(display, gc, font->fid);
+    if (font->max_bounds.width > 0) char_width = font->max_bounds.width;
+    line_height = std::max(1, font->ascent + font->descent);
+    ascent = font->ascent;
+  }
+  platform_register_x_window(window, x_event);
   platform_add_pump_hook(pump_hook);
   XMapWindow(display, window);
   XFlush(display);
@@ -122,11 +464,14 @@ bool console_window_open(const std::string &(*text)(), platform_window_proc proc
 void console_window_text_changed() { dirty = true; }
 
 void console_window_hide() {
+  hidden = true;
   Display *display = platform_display();
   if (display && window) {
     XUnmapWindow(display, window);
     XFlush(display);
   }
 }
+
+bool console_window_shown() { return platform_display() && window && !hidden; }
 
 unsigned long console_window_id() { return window; }

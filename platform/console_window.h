@@ -17,5 +17,8 @@ void console_window_text_changed();
 // Hides the window (it stays in the table; a later close cannot come).
 void console_window_hide();
 
+// True while the window is open and not hidden.
+bool console_window_shown();
+
 // The X id of the window, 0 when there is none.
 unsigned long console_window_id();

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "platform/frame_pump.h"
 #include "platform/keys.h"
 #include "platform/x_display_x11.h"
 
@@ -16,6 +17,7 @@ namespace {
 struct window_entry {
   unsigned long window;
   platform_window_proc proc;
+  void (*x_handler)(XEvent &);  // takes the X events untranslated when set
 };
 
 window_entry window_table[max_platform_windows];
@@ -37,7 +39,7 @@ unsigned long interrupt_window = 0;
 platform_window_proc interrupt_proc = nullptr;
 
 void on_interrupt(int) {
-  if (interrupts_pending || interrupt_delivered) _exit(0);
+  if (interrupts_pending || interrupt_delivered) _exit(quit_status & 0xff);
   interrupts_pending = 1;
   if (wake_pipe[1] >= 0) {
     int saved = errno;
@@ -67,6 +69,10 @@ void deliver_interrupts() {
 void dispatch(XEvent &event) {
   window_entry *entry = find_window(event.xany.window);
   if (!entry) return;
+  if (entry->x_handler) {
+    entry->x_handler(event);
+    return;
+  }
   platform_event e{entry->window, event_paint, 0, 0, 0, 0, 0};
   switch (event.type) {
     case Expose:
@@ -83,6 +89,16 @@ void dispatch(XEvent &event) {
       e.kind = event_close;
       break;
     case DestroyNotify: e.kind = event_destroy; break;
+    case EnterNotify:
+    case LeaveNotify:
+      if (event.xcrossing.detail != NotifyInferior)
+        note_picture_window_focus(entry->window, true, event.type == EnterNotify);
+      return;
+    case FocusIn:
+    case FocusOut:
+      if (event.xfocus.detail != NotifyInferior)
+        note_picture_window_focus(entry->window, false, event.type == FocusIn);
+      return;
     case KeyPress:
     case KeyRelease: {
       int vk = x_keysym_to_vk(XLookupKeysym(&event.xkey, 0));
@@ -118,11 +134,17 @@ void dispatch(XEvent &event) {
 
 bool platform_register_window(unsigned long window, platform_window_proc proc) {
   if (window_entry *entry = find_window(window)) {
-    entry->proc = proc;
+    *entry = {window, proc, nullptr};
     return true;
   }
   if (window_count == max_platform_windows) return false;
-  window_table[window_count++] = {window, proc};
+  window_table[window_count++] = {window, proc, nullptr};
+  return true;
+}
+
+bool platform_register_x_window(Window window, void (*handler)(XEvent &event)) {
+  if (!platform_register_window(window, nullptr)) return false;
+  find_window(window)->x_handler = handler;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/process_exit.h"
 
 int quit_flag = 0;
+int quit_status = 0;
 int last_key = 0;
 int input_seen = 1;
 unsigned long mouse_window = 0;
@@ -20,7 +21,7 @@ void poll_events() {
   platform_dispatch_pending_events();
   // Callers poll per pixel: flush only when text is waiting in the buffer.
   if (__fpending(stdout) > 0) std::fflush(stdout);
-  if (quit_flag == 1 || last_key == 27) tsl_exit(0);
+  if (quit_flag == 1 || last_key == 27) tsl_exit(quit_status);
 }
 
 bool wait_and_poll_events() {
@@ -31,6 +32,7 @@ bool wait_and_poll_events() {
 
 void reset_frame_pump() {
   quit_flag = 0;
+  quit_status = 0;
   last_key = 0;
 }
 

@@ -8,7 +8,9 @@ constexpr int max_exit_hooks = 8;
 void (*exit_hooks[max_exit_hooks])();
 int exit_hook_count = 0;
 void (*exit_flush)() = nullptr;
+void (*exit_hold)(int) = nullptr;
 bool exiting = false;
+bool holding = false;
 }  // namespace
 
 void at_tsl_exit(void (*hook)()) {
@@ -17,7 +19,14 @@ void at_tsl_exit(void (*hook)()) {
 
 void set_exit_flush(void (*flush)()) { exit_flush = flush; }
 
+void set_exit_hold(void (*hold)(int status)) { exit_hold = hold; }
+
 void tsl_exit(int status) {
+  if (!exiting && !holding && status != 0 && exit_hold) {
+    holding = true;  // an exit from the hold itself ends the process
+    if (exit_flush) exit_flush();
+    exit_hold(status);
+  }
   if (!exiting) {  // a hook that stops again must not loop
     exiting = true;
     if (exit_flush) exit_flush();

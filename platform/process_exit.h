@@ -14,3 +14,9 @@ void at_tsl_exit(void (*hook)());
 // The flush that tsl_exit runs before any hook (the console's pending
 // line). One.
 void set_exit_flush(void (*flush)());
+
+// The hold that tsl_exit runs once, after the flush, before it ends the
+// process with a nonzero status: it may keep the windows open for the user
+// to read (an idle loop that ends by calling tsl_exit again, which then
+// ends the process). It returns when there is nothing to hold. One.
+void set_exit_hold(void (*hold)(int status));

@@ -11,7 +11,6 @@
 namespace {
 Display *display = nullptr;
 bool tried = false;
-bool connection_lost = false;
 Atom delete_atom = 0;
 Atom protocols_atom = 0;
 void (*message_printer)(const char *) = nullptr;
@@ -37,7 +36,7 @@ int on_x_error(Display *, XErrorEvent *error) {
 
 // The server went away: nothing more can be shown or closed.
 int on_x_io_error(Display *) {
-  connection_lost = true;
+  display = nullptr;  // tsl is headless from here: nothing waits on the server
   print_message("Error - lost the connection to the X server\n");
   tsl_exit(1);
 }
@@ -67,6 +66,6 @@ Atom platform_protocols_atom() { return protocols_atom; }
 void platform_set_message_printer(void (*print)(const char *text)) { message_printer = print; }
 
 void platform_close_display() {
-  if (display && !connection_lost) XCloseDisplay(display);
+  if (display) XCloseDisplay(display);
   display = nullptr;
 }

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "platform/x_display_x11.h"
@@ -25,6 +26,36 @@ bool is_live(unsigned long window) {
   for (int i = 0; i < live_count; i++)
     if (live_windows[i] == window) return true;
   return false;
+}
+
+// The picture windows that have the pointer and the focus (0: none), and
+// whether tsl installed the palette colormap itself.
+unsigned long pointer_window = 0;
+unsigned long focus_window = 0;
+bool palette_installed = false;
+
+// A window manager owns the WM_S<screen> selection; it installs the
+// colormap of the window the user works in.
+bool window_manager_runs(Display *display) {
+  char name[32];
+  std::snprintf(name, sizeof name, "WM_S%d", DefaultScreen(display));
+  return XGetSelectionOwner(display, XInternAtom(display, name, False)) != 0;
+}
+
+// Without a window manager nobody installs the palette colormap, and the
+// screen shows the palette indices through the default one: tsl installs
+// it while a picture window has the pointer or the focus.
+void update_palette_installation(Display *display) {
+  bool wanted = (pointer_window && is_live(pointer_window)) ||
+                (focus_window && is_live(focus_window));
+  if (wanted == palette_installed) return;
+  if (wanted && window_manager_runs(display)) return;
+  if (wanted)
+    XInstallColormap(display, palette_colormap);
+  else
+    XUninstallColormap(display, palette_colormap);
+  palette_installed = wanted;
+  XFlush(display);
 }
 
 Visual *default_visual(Display *display) { return DefaultVisual(display, DefaultScreen(display)); }
@@ -64,6 +95,17 @@ void put(Display *display, Window window, char *data, int bits, int depth, int p
   XDestroyImage(image);
 }
 }  // namespace
+
+void note_picture_window_focus(Window window, bool pointer, bool gained) {
+  Display *display = platform_display();
+  if (!display || !palette_colormap || !is_live(window)) return;
+  unsigned long &holder = pointer ? pointer_window : focus_window;
+  if (gained)
+    holder = window;
+  else if (holder == window)
+    holder = 0;
+  update_palette_installation(display);
+}
 
 bool platform_screen_size(int *width, int *height) {
   Display *display = platform_display();
@@ -108,7 +150,8 @@ unsigned long platform_open_picture_window(const std::string &title, int left, i
   attributes.background_pixel = BlackPixel(display, screen);
   attributes.border_pixel = BlackPixel(display, screen);
   attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | PointerMotionMask |
-                          ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+                          ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
+                          EnterWindowMask | LeaveWindowMask | FocusChangeMask;
   if (palette_colormap) {
     attributes.colormap = palette_colormap;
     attributes.background_pixel = 0;  // palette entry 0 is black
@@ -157,6 +200,8 @@ void platform_forget_picture_window(unsigned long window) {
     }
   }
   platform_unregister_window(window);
+  Display *display = platform_display();
+  if (display && palette_colormap) update_palette_installation(display);
 }
 
 void platform_destroy_picture_window(unsigned long window) {

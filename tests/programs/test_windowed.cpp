@@ -5,9 +5,13 @@
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
+#include <cstdlib>
+#include <utility>
 #include <string>
 #include <thread>
 
@@ -16,7 +20,10 @@
 namespace {
 class Windowed : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start_server("1024x768x24"); }
+
+  // Starts a private server with one screen ("1024x768x24") and connects.
+  void start_server(const char *screen) {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
     for (int attempt = 0; attempt < 20 && !display; attempt++) {
       number = 70 + int((getpid() + attempt * 7) % 200);
@@ -25,7 +32,7 @@ class Windowed : public ::testing::Test {
       server = fork();
       if (server == 0) {
         execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0",
-              "1024x768x24", static_cast<char *>(nullptr));
+              screen, static_cast<char *>(nullptr));
         _exit(127);
       }
       for (int wait = 0; wait < 100 && !display; wait++) {
@@ -90,6 +97,49 @@ class Windowed : public ::testing::Test {
     XFlush(display);
   }
 
+  // True when the process ends within the time given; it is not reaped.
+  static bool ends_within(const tsl_process &process, int milliseconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+      siginfo_t info = {};
+      if (waitid(P_PID, id_t(process.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == process.pid)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
+
+  // The colour of a window's pixel as 0xRRGGBB, through the window's
+  // colormap; -1 when it can not be read.
+  long color_at(Window window, int x, int y) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return -1;
+    XImage *image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    XColor color;
+    color.pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    XQueryColor(display, attributes.colormap, &color);
+    return long(color.red >> 8) << 16 | long(color.green >> 8) << 8 | long(color.blue >> 8);
+  }
+
+  // Runs xdotool on the server; its exit status.
+  int xdotool(const std::string &arguments) {
+    std::string line = "DISPLAY=:" + std::to_string(number) + " xdotool " + arguments;
+    int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The window's top left corner on the screen.
+  std::pair<int, int> place_of(Window window) {
+    int left = 0, top = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top,
+                          &child);
+    return {left, top};
+  }
+
   tsl_process start_tsl(const std::vector<std::string> &args, const scratch_folder &scratch) {
     tsl_run_options options;
     options.cwd = scratch.path();
@@ -131,5 +181,225 @@ TEST_F(Windowed, TerminateCountsAsClosingTheConsole) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, "parsing...\nreading " + program +
                           "\nreading kepl_prims\nparsed ok\nrunning...\n");
+}
+
+// A stop after a message keeps the console (and the pictures, held ones
+// shown) open until the user closes it or presses Escape; tsl then ends
+// with the stop's own status.
+TEST_F(Windowed, AStopKeepsTheWindowsOpenUntilTheUserClosesThem) {
+  if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  struct stop_case {
+    const char *name;
+    std::string program;
+    std::string message;
+    int status;
+    enum { close_console, escape_in_picture, interrupt } end;
+  };
+  const std::string nest =
+      "object nest integer n; is if n > 0 then nest (n - 1); end; end;\n"
+      "picture pic with width = 64; height = 48; double_buffer = true; is\n"
+      "  nest 31;\nend;\n";
+  const stop_case cases[] = {
+      {"run-time error", "do main;\nprocedure main is\n  integer a[1..3];\n  integer i = 4;\n"
+                         "  a[i] = 1;\nend;\n",
+       "Error - array index out of range\n", 255, stop_case::close_console},
+      {"table overflow in a picture", "do pic;\n" + nest,
+       "Error - transformation stack overflow\n", 1, stop_case::escape_in_picture},
+      {"end of input", "do main;\nprocedure main is\n  integer i;\n  read i;\nend;\n",
+       "Error - unexpected end of file\n", 1, stop_case::interrupt},
+  };
+  for (const stop_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_folder scratch;
+    scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+    std::string program = scratch.write("p.kepl", c.program);
+    tsl_process process = start_tsl({program}, scratch);
+    ASSERT_TRUE(wait_for_output(process, c.message, 60));
+    Window console = find_window("Tessellon");
+    ASSERT_NE(console, Window(0));
+    EXPECT_FALSE(ends_within(process, 500)) << "the stop did not wait for the user";
+    if (c.end == stop_case::escape_in_picture) {
+      Window picture = find_window("p.kepl");
+      ASSERT_NE(picture, Window(0));
+      xdotool("mousemove --window " + std::to_string(picture) + " 5 5 key Escape");
+    } else if (c.end == stop_case::close_console) {
+      close_window(console);
+    } else {
+      kill(process.pid, SIGINT);
+    }
+    tsl_result r = finish_program(process, 10);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.output.substr(r.output.find("running...\n")), "running...\n" + c.message);
+  }
+}
+
+class WindowedLargeScreen : public Windowed {
+ protected:
+  void SetUp() override { start_server("1280x1024x24"); }
+};
+
+// A picture window keeps the centre it is given where it fits the screen;
+// one that would cross an edge is moved inside, one larger than the
+// screen keeps its top left corner on it. Any centre is taken.
+TEST_F(WindowedLargeScreen, PictureWindowsOpenOnTheScreen) {
+  struct place_case {
+    int width, height;
+    std::string centre;  // assignments in the with list
+    int left, top;
+  };
+  const place_case cases[] = {
+      {64, 48, "", 480, 360},
+      {1280, 960, "", 0, 0},
+      {200, 100, "h_center = 1200; v_center = 1000;", 1080, 924},
+      {1400, 100, "", 0, 334},
+      {64, 48, "h_center = -2147483647; v_center = 2147483647;", 0, 976},
+      {64, 48, "h_center = 2147483647; v_center = -2147483647;", 1216, 0},
+  };
+  for (const place_case &c : cases) {
+    std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+    SCOPED_TRACE(size + " " + c.centre);
+    scratch_folder scratch;
+    scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+    std::string program = scratch.write(
+        "p.kepl", "do pic;\npicture pic with width = " + std::to_string(c.width) +
+                      "; height = " + std::to_string(c.height) + "; " + c.centre +
+                      " is\n  writeln 'drawn';\nend;\n");
+    tsl_process process = start_tsl({program}, scratch);
+    ASSERT_TRUE(wait_for_output(process, "drawn\n", 60));
+    Window picture = find_window("p.kepl");
+    ASSERT_NE(picture, Window(0));
+    EXPECT_EQ(place_of(picture), std::make_pair(c.left, c.top));
+    close_window(find_window("Tessellon"));
+    tsl_result r = finish_program(process, 10);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.errors;
+  }
+}
+
+class WindowedPaletteScreen : public Windowed {
+ protected:
+  void SetUp() override { start_server("1024x768x8"); }
+
+  // The first colormap the server has installed.
+  Colormap installed_colormap() {
+    int count = 0;
+    Colormap *maps = XListInstalledColormaps(display, DefaultRootWindow(display), &count);
+    Colormap first = count > 0 ? maps[0] : 0;
+    if (maps) XFree(maps);
+    return first;
+  }
+
+  // The colours that the screen shows for the window's pixels, as 0xRRGGBB
+  // counts: each pixel value looked up in the installed colormap.
+  std::map<long, long> shown_colors(Window window) {
+    std::map<long, long> counts;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return counts;
+    XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return counts;
+    Colormap shown = installed_colormap();
+    for (int y = 0; y < attributes.height; y++) {
+      for (int x = 0; x < attributes.width; x++) {
+        XColor color;
+        color.pixel = XGetPixel(image, x, y);
+        XQueryColor(display, shown, &color);
+        counts[long(color.red >> 8) << 16 | long(color.green >> 8) << 8 | long(color.blue >> 8)]++;
+      }
+    }
+    XDestroyImage(image);
+    return counts;
+  }
+};
+
+// With no window manager, the picture window's own colormap is installed
+// while the window has the pointer: the screen shows the picture's colours.
+TEST_F(WindowedPaletteScreen, PicturesShowTheirColoursWithoutAWindowManager) {
+  if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  scratch_folder scratch;
+  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+  // Colours of the palette's colour cube, shown exactly.
+  std::string program = scratch.write(
+      "p.kepl", "do pic;\npicture pic with width = 64; height = 48;\n"
+                "  background = 0.2 0.4 1; is\n  writeln 'drawn';\nend;\n");
+  tsl_process process = start_tsl({program}, scratch);
+  ASSERT_TRUE(wait_for_output(process, "drawn\n", 60));
+  Window picture = find_window("p.kepl");
+  ASSERT_NE(picture, Window(0));
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(display, picture, &attributes));
+  xdotool("mousemove --window " + std::to_string(picture) + " 10 10");
+  bool installed = false;
+  for (int wait = 0; wait < 200 && !installed; wait++) {
+    installed = installed_colormap() == attributes.colormap;
+    if (!installed) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_TRUE(installed);
+  EXPECT_EQ(shown_colors(picture), (std::map<long, long>{{0x3366ff, 64 * 48}}));
+  // Away from the window the screen's own colormap comes back.
+  xdotool("mousemove 1000 700");
+  bool restored = false;
+  for (int wait = 0; wait < 200 && !restored; wait++) {
+    restored = installed_colormap() == DefaultColormap(display, DefaultScreen(display));
+    if (!restored) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_TRUE(restored);
+  close_window(find_window("Tessellon"));
+  tsl_result r = finish_program(process, 10);
+  EXPECT_EQ(r.status, 0);
+}
+
+// The console keeps all of a long run's text: scrolled to the top, its
+// first line is there to select and copy to the clipboard.
+TEST_F(Windowed, TheConsoleKeepsAndCopiesAllItsText) {
+  if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  scratch_folder scratch;
+  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+  std::string program = scratch.write(
+      "p.kepl", "do main;\nprocedure main is\n  integer i;\n"
+                "  for i = 1 .. 600 do writeln 'line ' i; end;\nend;\n");
+  tsl_process process = start_tsl({program}, scratch);
+  ASSERT_TRUE(wait_for_output(process, "line 600\n", 60));
+  Window console = find_window("Tessellon");
+  ASSERT_NE(console, Window(0));
+  std::string w = std::to_string(console);
+  xdotool("mousemove --window " + w + " 40 40 key ctrl+Home");
+  // The top row: "parsing...", dragged over and copied.
+  xdotool("mousemove --window " + w + " 1 8 mousedown 1 mousemove --window " + w +
+          " 200 8 mouseup 1 key ctrl+c");
+  Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+  Atom property = XInternAtom(display, "TSL_TEST_SELECTION", False);
+  std::string copied = "<none>";
+  for (int attempt = 0; attempt < 100 && copied == "<none>"; attempt++) {
+    if (XGetSelectionOwner(display, clipboard) != console) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
+    XConvertSelection(display, clipboard, XInternAtom(display, "UTF8_STRING", False), property,
+                      own, CurrentTime);
+    XEvent event;
+    for (int wait = 0; wait < 200; wait++) {
+      if (XCheckTypedWindowEvent(display, own, SelectionNotify, &event)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      event.type = 0;
+    }
+    if (event.type == SelectionNotify && event.xselection.property != 0) {
+      Atom type;
+      int format;
+      unsigned long count, after;
+      unsigned char *data = nullptr;
+      XGetWindowProperty(display, own, property, 0, 1 << 16, True, AnyPropertyType, &type,
+                         &format, &count, &after, &data);
+      copied.assign(reinterpret_cast<char *>(data), count);
+      if (data) XFree(data);
+    }
+    break;
+  }
+  EXPECT_EQ(copied, "parsing...");
+  close_window(console);
+  tsl_result r = finish_program(process, 10);
+  EXPECT_EQ(r.status, 0);
 }
 }  // namespace

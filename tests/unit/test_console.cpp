@@ -22,15 +22,17 @@ TEST_F(ConsoleTest, LongTextIsFormattedWhole) {
   EXPECT_EQ(console_text(), long_text);
 }
 
-TEST_F(ConsoleTest, PastFiveThousandTheFirstThousandGo) {
+TEST_F(ConsoleTest, AllTextIsKept) {
   std::string block(100, 'a');
   for (int i = 0; i < 50; i++) console_printf("%s", block.c_str());
   EXPECT_EQ(console_text().size(), 5000u);
-  console_printf("b");
-  EXPECT_EQ(console_text().size(), 4001u);
-  EXPECT_EQ(console_text().back(), 'b');
-  console_printf("c");  // appending continues at the new end
-  EXPECT_EQ(console_text().substr(console_text().size() - 2), "bc");
+  console_printf("b\n");
+  for (int i = 0; i < 500; i++) console_printf("%s", block.c_str());
+  console_printf("c");
+  ASSERT_EQ(console_text().size(), 5000u + 3u + 50000u + 1u);
+  EXPECT_EQ(console_text().substr(0, 100), block);
+  EXPECT_EQ(console_text().substr(5000, 3), "b\r\n");
+  EXPECT_EQ(console_text().back(), 'c');
 }
 
 TEST_F(ConsoleTest, PutcHoldsUpToSixtyFourCharacters) {

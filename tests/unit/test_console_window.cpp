@@ -1,0 +1,252 @@
+// The console window as a user works it on a private Xvfb server: the
+// scroll bar, the wheel and the keys move the view, long lines wrap at
+// blanks, and selected text reaches the primary selection and, with
+// Ctrl+C, the clipboard.
+#include <gtest/gtest.h>
+// Xlib after gtest: its None and Bool macros clash with gtest's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "base/console.h"
+#include "platform/console_window.h"
+#include "platform/events.h"
+#include "platform/process_exit.h"
+#include "platform/x_display.h"
+#include "test_support.h"
+#include "xvfb_server.h"
+
+namespace {
+bool ignore_event(const platform_event &) { return true; }
+
+// What a test found, on standard output but not in the console's text.
+void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void report(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::fflush(stdout);
+}
+
+// The console of a child process, and a second client that works it as
+// the user does and reads what it copies. Everything runs on the child's
+// one thread: the console answers a selection request only while pumped.
+struct console_user {
+  const xvfb_server &server;
+  Display *display = nullptr;
+  Window console = 0;
+  Window own = 0;  // the reader's window, where selections are delivered
+  int line_height = 13;
+  int width = 0, height = 0;
+
+  explicit console_user(const xvfb_server &s) : server(s) {
+    setenv("DISPLAY", server.name().c_str(), 1);
+    if (!platform_open_display()) std::_Exit(90);
+    reset_console();
+    set_console_changed_hook(console_window_text_changed);
+    console_window_open(console_text, ignore_event);
+    console = console_window_id();
+    display = XOpenDisplay(server.name().c_str());
+    own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    if (XFontStruct *font = XLoadQueryFont(display, "fixed")) {
+      line_height = font->ascent + font->descent;
+      XFreeFont(display, font);
+    }
+    settle();
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, console, &attributes);
+    width = attributes.width;
+    height = attributes.height;
+  }
+  ~console_user() { XCloseDisplay(display); }
+
+  // Pumps the console until its requests are answered and it has drawn.
+  void settle(int milliseconds = 150) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+      platform_dispatch_pending_events();
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  void xdotool(const std::string &arguments) {
+    run_with_display(server, "xdotool " + arguments);
+    settle();
+  }
+
+  // A key (xdotool's names) pressed with the pointer in the console.
+  void key(const std::string &name) {
+    xdotool("mousemove --window " + std::to_string(console) + " 40 40 key " + name);
+  }
+
+  // The middle of the shown row i (0 the top one); the text starts four
+  // pixels in.
+  int row_y(int i) const { return 4 + i * line_height + line_height / 2; }
+
+  // Drags the pointer over the whole of row i.
+  void select_row(int i) {
+    std::string w = std::to_string(console), y = std::to_string(row_y(i));
+    xdotool("mousemove --window " + w + " 1 " + y + " mousedown 1 mousemove --window " + w +
+            " " + std::to_string(width - 20) + " " + y + " mouseup 1");
+  }
+
+  // The text of a selection ("PRIMARY", "CLIPBOARD"); "<none>" when the
+  // owner refuses or does not answer.
+  std::string selection(const char *name) {
+    Atom selection = XInternAtom(display, name, False);
+    Atom property = XInternAtom(display, "TSL_TEST_SELECTION", False);
+    XConvertSelection(display, selection, XInternAtom(display, "UTF8_STRING", False), property,
+                      own, CurrentTime);
+    XFlush(display);
+    for (int i = 0; i < 400; i++) {
+      platform_dispatch_pending_events();
+      XEvent event;
+      if (XCheckTypedWindowEvent(display, own, SelectionNotify, &event)) {
+        if (event.xselection.property == 0) return "<none>";
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char *data = nullptr;
+        XGetWindowProperty(display, own, property, 0, 1 << 20, True, AnyPropertyType, &type,
+                           &format, &count, &after, &data);
+        std::string text(reinterpret_cast<char *>(data), count);
+        if (data) XFree(data);
+        return text;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return "<none>";
+  }
+
+  // Row i as the user copies it: selected, then Ctrl+C.
+  std::string copy_row(int i) {
+    select_row(i);
+    key("ctrl+c");
+    return selection("CLIPBOARD");
+  }
+
+  // The scroll bar's colour near its top and near its bottom, as 0xRRGGBB.
+  long bar_color(int y) {
+    XImage *image = XGetImage(display, console, width - 7, y, 1, 1, AllPlanes, ZPixmap);
+    long pixel = long(XGetPixel(image, 0, 0) & 0xffffff);
+    XDestroyImage(image);
+    return pixel;
+  }
+};
+
+class ConsoleWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
+    if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "no xdotool";
+  }
+};
+
+TEST_F(ConsoleWindow, LongLinesWrapAtBlanksAndTheSelectionIsCopied) {
+  xvfb_server server(24);
+  ASSERT_TRUE(server.running());
+  stop_result r = run_to_stop([&] {
+    console_user user(server);
+    // Words of ten characters: a row holds whole words only.
+    std::string line;
+    for (char c = 'a'; c <= 'p'; c++) line += std::string(9, c) + char('0' + (c - 'a') % 10) + " ";
+    console_printf("%s\nlast\n", line.c_str());
+    user.settle();
+    std::string second = user.copy_row(1);
+    report("second row [%s]\n", second.c_str());
+    report("primary [%s]\n", user.selection("PRIMARY").c_str());
+    // Across a wrap and a line end the copy is the text as written.
+    std::string w = std::to_string(user.console);
+    user.xdotool("mousemove --window " + w + " 1 " + std::to_string(user.row_y(1)) +
+                 " mousedown 1 mousemove --window " + w + " 1 " + std::to_string(user.row_y(5)) +
+                 " mouseup 1");
+    user.key("ctrl+c");
+    report("across [%s]\n", user.selection("CLIPBOARD").c_str());
+    tsl_exit(0);
+  });
+  EXPECT_EQ(r.status, 0);
+  const std::string words = "eeeeeeeee4 fffffffff5 ggggggggg6 hhhhhhhhh7";
+  std::size_t second = r.output.find("second row");
+  ASSERT_NE(second, std::string::npos) << r.output;
+  std::string rows = r.output.substr(second);
+  EXPECT_NE(rows.find("second row [" + words + "]\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("primary [" + words + "]\n"), std::string::npos) << rows;
+  // Rows 1 to 4 and the start of row 5: the rest of the long line, its end
+  // and "last".
+  EXPECT_NE(rows.find("across [eeeeeeeee4 fffffffff5 ggggggggg6 hhhhhhhhh7 iiiiiiiii8 "
+                      "jjjjjjjjj9 kkkkkkkkk0 lllllllll1 mmmmmmmmm2 nnnnnnnnn3 ooooooooo4 "
+                      "ppppppppp5 \nlast\n]"),
+            std::string::npos)
+      << rows;
+}
+
+TEST_F(ConsoleWindow, TheScrollBarTheWheelAndTheKeysMoveTheView) {
+  xvfb_server server(24);
+  ASSERT_TRUE(server.running());
+  stop_result r = run_to_stop([&] {
+    console_user user(server);
+    // More than enough text to pass any cut of the oldest lines.
+    for (int i = 1; i <= 600; i++) console_printf("line %d\n", i);
+    user.settle();
+    long thumb_at_end = user.bar_color(user.height - 3);
+    long trough_at_top = user.bar_color(2);
+    report("following: bar differs %d\n", thumb_at_end != trough_at_top);
+    int last_text_row = (user.height - 8) / user.line_height - 2;
+    report("newest [%s]\n", user.copy_row(last_text_row).c_str());
+    user.key("ctrl+Home");
+    report("top [%s] thumb at top %d\n", user.copy_row(0).c_str(),
+                   user.bar_color(2) == thumb_at_end);
+    user.key("Page_Down");
+    report("page down [%s]\n", user.copy_row(0).c_str());
+    user.key("Down");
+    report("down [%s]\n", user.copy_row(0).c_str());
+    user.xdotool("mousemove --window " + std::to_string(user.console) + " 40 40 click 5");
+    report("wheel [%s]\n", user.copy_row(0).c_str());
+    user.xdotool("mousemove --window " + std::to_string(user.console) + " 40 40 click 4");
+    user.key("Page_Up");
+    report("page up [%s]\n", user.copy_row(0).c_str());
+    // A click in the trough below the thumb pages down.
+    user.xdotool("mousemove --window " + std::to_string(user.console) + " " +
+                 std::to_string(user.width - 7) + " " + std::to_string(user.height - 20) +
+                 " click 1");
+    report("trough [%s]\n", user.copy_row(0).c_str());
+    // Scrolled back, the view stays while text arrives...
+    console_printf("more 1\n");
+    user.settle();
+    report("stays [%s]\n", user.copy_row(0).c_str());
+    // ... and at the end it follows the newest text again.
+    user.key("End");
+    console_printf("more 2\n");
+    user.settle();
+    report("follows [%s]\n", user.copy_row(last_text_row).c_str());
+    tsl_exit(0);
+  });
+  EXPECT_EQ(r.status, 0);
+  std::size_t from = r.output.find("following:");
+  ASSERT_NE(from, std::string::npos) << r.output;
+  // The rows shown, one a row: 19 rows a page.
+  EXPECT_EQ(r.output.substr(from),
+            "following: bar differs 1\n"
+            "newest [line 600]\n"
+            "top [line 1] thumb at top 1\n"
+            "page down [line 20]\n"
+            "down [line 21]\n"
+            "wheel [line 24]\n"
+            "page up [line 2]\n"
+            "trough [line 21]\n"
+            "more 1\n"  // the console's own text goes to standard output too
+            "stays [line 21]\n"
+            "more 2\n"
+            "follows [more 2]\n");
+}
+}  // namespace
