@@ -532,3 +532,37 @@ TEST_F(TracedPictures, LitBoxFacesDoNotShadowThemselves) {
   }
 }
 }  // namespace
+
+namespace {
+// A torus of tube radius 1 about the circle of radius 2, seen along its
+// axis in an orthographic picture: every ray over the tube meets it, so
+// the picture is the ring between radii 1 and 3 exactly.
+TEST_F(TracedPictures, TorusSeenAlongItsAxisCoversItsRing) {
+  const int w = 120, h = 120;
+  rgb_picture p = run_program_text(
+      "do pic;\n"
+      "picture pic with width = 120; height = 120; projection = orthographic;\n"
+      "  field_of_view = 12; eye = 0 -10 0; lookat = 0 0 0; background = 0 0 1;\n"
+      "  render_mode = shaded; facets = 0; save_pictures = true; show_pictures = false; is\n"
+      "  distant_light direction 0 -1 0.3; torus at 0 0 0 axis 0 1 0 radii 1 3; end;\n",
+      "pic0000.tga");
+  ASSERT_EQ(p.width, w);
+  // Orthographic: the field of view is the world extent of the diagonal.
+  double unit = 12 / std::sqrt(double(w * w + h * h));
+  int covered = 0, holes = 0, extra = 0;
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      double d = std::hypot(x - w / 2, h / 2 - y) * unit;
+      if (std::fabs(d - 1) <= 1.5 * unit || std::fabs(d - 3) <= 1.5 * unit) continue;
+      bool background = p.at(x, y, 0) == 0 && p.at(x, y, 1) == 0 && p.at(x, y, 2) == 255;
+      bool over_tube = d > 1 && d < 3;
+      covered += over_tube;
+      if (over_tube && background) holes++;
+      if (!over_tube && !background) extra++;
+    }
+  }
+  EXPECT_GT(covered, 4000);
+  EXPECT_EQ(holes, 0);
+  EXPECT_EQ(extra, 0);
+}
+}  // namespace
