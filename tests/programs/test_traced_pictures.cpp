@@ -566,3 +566,51 @@ TEST_F(TracedPictures, TorusSeenAlongItsAxisCoversItsRing) {
   EXPECT_EQ(extra, 0);
 }
 }  // namespace
+
+namespace {
+// The ray tracer shades a curved shape with the normal of its exact
+// surface and the z buffer with the normals of its tessellation: for a
+// shape whose normals are its own, the two pictures agree inside its
+// outline.
+struct normal_case {
+  const char *name;
+  const char *declarations;
+  const char *body;
+};
+const normal_case normal_cases[] = {
+    {"hyperboloid2", "", "hyperboloid2 from 0 0 1 to 0 0 -1 radius 1 shape 0.5;\n"},
+    {"hyperboloid1", "", "hyperboloid1 from 0 0 -1 to 0 0 1 radii 1 0.4;\n"},
+    // Two metaballs along x: the blob's box is longer than it is high.
+    {"blob", "vector c[1..2] = [-0.4 0 0  0.4 0 0];\nscalar r[1..2] = [0.8 0.8];\n",
+     "blob c radii r;\n"},
+};
+
+std::string normal_picture(const normal_case &c, int facets) {
+  return "do pic;\n"
+         "picture pic with width = 120; height = 90; eye = 0 -8 3; lookat = 0 0 0;\n"
+         "  field_of_view = 24; background = 0 0 0; render_mode = shaded;\n"
+         "  shading = pixel_shading; facets = " +
+         std::to_string(facets) +
+         "; save_pictures = true; show_pictures = false; is\n" +
+         std::string(c.declarations) +
+         "  distant_light direction 1 -2 1.5; color = 0.6 0.6 0.6;\n" + c.body + "end;\n";
+}
+
+TEST_F(TracedPictures, TracedAndZBufferedCurvedShapesShadeAlike) {
+  for (const normal_case &c : normal_cases) {
+    rgb_picture traced = run_program_text(normal_picture(c, 0), "pic0000.tga");
+    rgb_picture buffered = run_program_text(normal_picture(c, 24), "pic0000.tga");
+    ASSERT_EQ(traced.width, 120) << c.name;
+    ASSERT_EQ(buffered.width, 120) << c.name;
+    int inside = 0, differing = 0;
+    for (int y = 0; y < traced.height; y++)
+      for (int x = 0; x < traced.width; x++) {
+        if (near_black(traced, x, y) || near_black(buffered, x, y)) continue;
+        inside++;
+        if (std::abs(traced.at(x, y, 1) - buffered.at(x, y, 1)) > 3) differing++;
+      }
+    EXPECT_GT(inside, 400) << c.name;
+    EXPECT_LE(differing, inside / 30) << c.name << ": of " << inside;
+  }
+}
+}  // namespace

@@ -12,6 +12,8 @@
 
 #include "intersect_support.h"
 #include "raytrace/intersect.h"
+#include "scene/normals.h"
+#include "scene/volumes.h"
 
 namespace {
 using LeavingRays = RayTest;
@@ -179,5 +181,92 @@ TEST_F(LeavingRays, BoxStartFace) {
   EXPECT_EQ(intersect_box(leaving, vec3{1, 1 - off, 0}, vec3{0.001f, 1, 0}), infinity);
   // The far face is still found from close to a face.
   EXPECT_NEAR(intersect_box(leaving, vec3{0.999f, 0, 0}, vec3{1, 0, 0}), 0.001, 1e-5);
+}
+}  // namespace
+
+namespace {
+// The same surface samples shaded: the normal of every curved kind,
+// carried into the world by the instance's normal frame, is parallel to
+// the gradient of the shape's implicit function in world coordinates.
+class WorldNormals : public RayTest {
+ protected:
+  void SetUp() override {
+    RayTest::SetUp();
+    reset_volumes();
+  }
+  void TearDown() override { free_metaballs(balls); }
+
+  // The angle between the carried normal and the world gradient of f
+  // (given in object space) at the object-space point p, in radians.
+  static double angle_to_gradient(const ray_object_inst &inst, const coord_axes &frame,
+                                  const std::function<double(double, double, double)> &f,
+                                  vec3 p) {
+    vec3 n = normal_at_point(&inst, p);
+    axes_xform_vector(n, make_normal_coord_axes(
+                             frame.trans.origin.x, frame.trans.origin.y, frame.trans.origin.z,
+                             frame.trans.X_axis.x, frame.trans.X_axis.y, frame.trans.X_axis.z,
+                             frame.trans.Y_axis.x, frame.trans.Y_axis.y, frame.trans.Y_axis.z,
+                             frame.trans.Z_axis.x, frame.trans.Z_axis.y, frame.trans.Z_axis.z));
+    // World steps carried back into object space by the inverse frame.
+    const trans &inv = frame.inverse;
+    const double h = 1e-5;
+    double g[3];
+    for (int axis = 0; axis < 3; axis++) {
+      vec3 step{0, 0, 0};
+      (&step.x)[axis] = 1;
+      vec3 local = vec3_add(vec3_add(vec3_scale(inv.X_axis, step.x), vec3_scale(inv.Y_axis, step.y)),
+                       vec3_scale(inv.Z_axis, step.z));
+      auto at = [&](double s) {
+        return f(p.x + s * local.x, p.y + s * local.y, p.z + s * local.z);
+      };
+      g[axis] = (at(h) - at(-h)) / (2 * h);
+    }
+    double gn = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+    double nn = std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z);
+    double cosine = (g[0] * n.x + g[1] * n.y + g[2] * n.z) / (gn * nn);
+    return std::acos(std::min(1.0, std::fabs(cosine)));
+  }
+
+  metaball *balls = nullptr;
+};
+
+TEST_F(WorldNormals, FollowTheWorldGradientOfEveryCurvedKind) {
+  coord_axes frames[] = {identity_coord_axes, instance_frame()};
+  for (const coord_axes &frame : frames) {
+    for (const leaving_case &c : leaving_cases()) {
+      if (c.kind == primitive_kind::block) continue;
+      ray_object_inst inst = make_inst(c.kind, c.k);
+      double worst = 0;
+      for (int i = 0; i < 17; i++)
+        for (int j = 0; j < 11; j++)
+          worst = std::max(worst, angle_to_gradient(inst, frame, c.f,
+                                                    c.point((i + 0.5) / 17, (j + 0.5) / 11)));
+      EXPECT_LT(worst, 1e-3) << c.name;
+    }
+  }
+}
+
+// A blob in a box that is not a cube: its unit space is the full-size
+// space squeezed unevenly.
+TEST_F(WorldNormals, FollowTheWorldGradientOfABlobInAFlatBox) {
+  balls = new_metaball(-0.5, 0, 0, 1.5, 1);
+  balls->next = new_metaball(0.6, 0.2, 0, 1.2, 2);
+  blob_data blob{0.3f, {2, 1.5f, 0.7f}, balls};
+  ray_object_inst inst = make_inst(primitive_kind::blob, blob);
+  auto field = [&](double x, double y, double z) {
+    double sum = 0;
+    for (const metaball *m = balls; m; m = m->next) {
+      double dx = x * blob.axis_scales.x - m->centre.x, dy = y * blob.axis_scales.y - m->centre.y,
+             dz = z * blob.axis_scales.z - m->centre.z;
+      double d2 = (dx * dx + dy * dy + dz * dz) / (double(m->radius) * m->radius);
+      if (d2 < 1) sum += m->strength * (1 - d2) * (1 - d2);
+    }
+    return sum;
+  };
+  coord_axes frames[] = {identity_coord_axes, instance_frame()};
+  const vec3 points[] = {{0.1f, 0.1f, 0.2f}, {-0.3f, 0.2f, -0.1f}, {0.35f, 0.05f, 0.3f},
+                         {-0.6f, -0.3f, 0.4f}, {0.5f, 0.4f, -0.5f}};
+  for (const coord_axes &frame : frames)
+    for (vec3 p : points) EXPECT_LT(angle_to_gradient(inst, frame, field, p), 1e-3) << p.x;
 }
 }  // namespace
