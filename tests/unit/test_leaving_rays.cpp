@@ -1,7 +1,9 @@
-// Leaving rays start on the surface they leave, at a point that rounding
-// has put a little off it: a shadow, reflected or refracted ray must
-// never find that start point again, for any kind the leaving test
-// handles, in a frame that is turned and scaled as real instances are.
+// Points sampled on the surfaces of the traced kinds, in a frame that is
+// turned and scaled as real instances are. Leaving rays start on the
+// surface they leave, at a point that rounding has put a little off it: a
+// shadow, reflected or refracted ray must never find that start point
+// again. The normals there, carried into the world, follow the world
+// gradient of each shape.
 #include <gtest/gtest.h>
 
 #include <algorithm>
