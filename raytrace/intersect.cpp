@@ -122,6 +122,11 @@ float intersect_box(int flag, vec3 o, vec3 d) {
     float di = component(d, axis);
     if (di == 0) continue;
     float face = (exit_faces ? di > 0 : di < 0) ? 1.0f : -1.0f;
+    // A leaving ray that starts on this face and goes out through it has
+    // left the box already: the box is convex, so nothing is met again,
+    // wherever rounding put the start point.
+    if (flag == leaving && std::fabs(face - component(o, axis)) <= leaving_start_tolerance)
+      return infinity;
     float t = (face - component(o, axis)) / di;
     if (!(t > epsilon && t < best)) continue;
     vec3 p = point_at(o, d, t);

@@ -62,7 +62,8 @@ bool in_v_sweep(float x, float y, float z, float vmin, float vmax);
 // Whether the point lies in the unit box, faces included within epsilon.
 bool inside_unit_box(vec3 o);
 // The box -1..1 on every axis: entering from outside the near face, from
-// inside or leaving the far face.
+// inside or leaving the far face. A leaving ray that goes out through the
+// face it starts on (within leaving_start_tolerance) meets nothing.
 float intersect_box(int flag, vec3 o, vec3 d);
 
 // The angular limits of a swept primitive, in degrees.

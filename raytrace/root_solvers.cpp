@@ -3,6 +3,7 @@
 
 #include "raytrace/root_solvers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/real_math.h"
@@ -77,28 +78,49 @@ int solve_quartic(const double c[5], double roots[4]) {
   double p = -3 * a2 / 8 + b;
   double q = a2 * a / 8 - a * b / 2 + cc;
   double r = -3 * a2 * a2 / 256 + a2 * b / 16 - a * cc / 4 + d;
+  // y = size w, with size the scale of the roots, so that the largest of
+  // |p|, |q|, |r| becomes 1: the zero tests below then weigh a term
+  // against the others, and roots that lie close together (a torus
+  // without a hole, near its axis) keep their digits.
+  double size = std::max({std::sqrt(std::fabs(p)), std::cbrt(std::fabs(q)),
+                          std::sqrt(std::sqrt(std::fabs(r)))});
+  if (!(size > 0 && std::isfinite(size))) size = 1;
+  p /= size * size;
+  q /= size * size * size;
+  r /= size * size * size * size;
   int count;
   if (is_zero(r)) {
     const double cubic[4] = {q, p, 0, 1};
     count = solve_cubic(cubic, roots);
     roots[count++] = 0;
   } else {
+    // y⁴ + p y² + q y + r = (y² + z)² - (v y - u)² with v² = 2z - p and
+    // u² = z² - r, where z is a root of the resolvent cubic. Its largest
+    // root is never below p / 2, and (2z - p)(z² - r) = q² / 4, so for
+    // that root both squares are non-negative: a negative one is rounding
+    // (it is near zero when q is, as along a torus's axis) and counts as
+    // zero. Whether the quartic has real roots is the quadratics' answer.
     const double resolvent[4] = {r * p / 2 - q * q / 8, -r, -p / 2, 1};
     double z_roots[3];
-    solve_cubic(resolvent, z_roots);
+    int z_count = solve_cubic(resolvent, z_roots);
     double z = z_roots[0];
-    double u = z * z - r;
-    double v = 2 * z - p;
-    if (is_zero(u)) u = 0;
-    if (is_zero(v)) v = 0;
-    if (u < 0 || v < 0) return 0;
-    u = std::sqrt(u);
-    v = std::sqrt(v);
+    for (int i = 1; i < z_count; i++) z = std::max(z, z_roots[i]);
+    double u2 = std::max(0.0, z * z - r), v2 = std::max(0.0, 2 * z - p);
+    // The smaller of u and v from u v = |q| / 2: its square root would
+    // turn the rounding of its square into an error of the roots.
+    double u, v;
+    if (u2 >= v2) {
+      u = std::sqrt(u2);
+      v = u > 0 ? std::fabs(q) / (2 * u) : 0;
+    } else {
+      v = std::sqrt(v2);
+      u = std::fabs(q) / (2 * v);
+    }
     const double first[3] = {z - u, q < 0 ? -v : v, 1};
     const double second[3] = {z + u, q < 0 ? v : -v, 1};
     count = solve_quadratic(first, roots);
     count += solve_quadratic(second, roots + count);
   }
-  for (int i = 0; i < count; i++) roots[i] -= a / 4;
+  for (int i = 0; i < count; i++) roots[i] = roots[i] * size - a / 4;
   return count;
 }

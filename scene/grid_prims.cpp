@@ -217,18 +217,23 @@ void fill_hyperboloid1_grid(grid *g, double ratio, double u_start, double u_end)
     double h = 1 - double(j) / n;
     float z = to_float(2 * h - 1);
     float w = to_float(std::sqrt((1 - h) * (1 - h) * (1 - q2) + q2));
-    float m = to_float(((q2 - 1) / 8) * (double(z) - 1));
-    float radial = ratio == 0 ? 1 : w;
+    // Half the gradient of x² + y² + g (1 - z)² - q², g = (q² - 1) / 4;
+    // the ratio 0 makes a cone, whose normal divided by w stays defined
+    // at its apex.
+    float m = to_float(((q2 - 1) / 4) * (double(z) - 1));
+    vec3 normal = {w, w, m};
+    if (ratio == 0) normal = {1, 1, 0.5f};
     for (int i = 0; i <= 2 * n; i++) {
       float c = u.c[i], s = u.s[i];
-      set_node(g, i, j, {w * c, w * s, z}, {radial * c, radial * s, m},
-               {half_fraction[i], complement[j], 1}, {-s, c, 0}, {-2 * m * c, -2 * m * s, w});
+      set_node(g, i, j, {w * c, w * s, z}, {normal.x * c, normal.y * s, normal.z},
+               {half_fraction[i], complement[j], 1}, {-s, c, 0}, {-m * c, -m * s, w});
     }
   }
 }
 
-// As for the hyperboloid of one sheet, the normal's z is the shape's own
-// shading rule rather than the gradient, and is kept as it is.
+// The normal is half the gradient of
+// x² + y² - ((1 - z)² / 4 + s (1 - z)) / (2s + 1); the v tangent is
+// square to it.
 void fill_hyperboloid2_grid(grid *g, double shape, double u_start, double u_end) {
   sweep_angles u;
   int n = resolution;
@@ -236,8 +241,8 @@ void fill_hyperboloid2_grid(grid *g, double shape, double u_start, double u_end)
   for (int j = 0; j <= n; j++) {
     float w = to_float(double(j) / n);
     float z = to_float(1 - 2 * (std::sqrt((2 * shape + 1) * w * w + shape * shape) - shape));
-    double a = (double(z) + 1) / 2 + shape;
-    float m = to_float(a * a / (4 * shape + 2));
+    double h = (1 - double(z)) / 2 + shape;
+    float m = to_float(h / (4 * shape + 2));
     for (int i = 0; i <= 2 * n; i++) {
       float c = u.c[i], s = u.s[i];
       set_node(g, i, j, {w * c, w * s, z}, {w * c, w * s, m},

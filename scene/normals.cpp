@@ -21,7 +21,9 @@ static vec3 corner_value(const ray_object_inst *inst, corner_record which) {
 }
 
 // Minus the gradient of the blob's summed field, at p scaled up to the
-// blob's full size about its centre.
+// blob's full size about its centre, then taken back to the unit space
+// that p is in: there each component of the gradient is the full-size
+// one times its axis scale.
 static vec3 blob_normal(const blob_data &blob, vec3 p) {
   p = vec3_multiply(p, blob.axis_scales);
   vec3 n = vec3_zero;
@@ -30,7 +32,7 @@ static vec3 blob_normal(const blob_data &blob, vec3 p) {
     float d2 = vec3_dot(d, d);
     if (d2 < m->radius2) n = vec3_add(n, vec3_scale(d, (m->c4 * d2 * 2 + m->c2) * -2));
   }
-  return n;
+  return vec3_multiply(n, blob.axis_scales);
 }
 
 // The axis of the largest coordinate; it has no sign.
@@ -53,15 +55,13 @@ vec3 normal_at_point(const ray_object_inst *inst, vec3 p) {
     }
     case primitive_kind::paraboloid:
       return {p.x, p.y, 0.25f};
-    // The two hyperboloid normals are not the gradients of their unit
-    // shapes, and the second one is not its grid's normal either: traced
-    // hyperboloids are shaded with exactly these, so they are kept as
-    // they stand.
+    // Half the gradients of x² + y² + g (1 - z)² - q², g = (q² - 1) / 4,
+    // and of x² + y² - ((1 - z)² / 4 + q (1 - z)) / (2q + 1).
     case primitive_kind::hyperboloid1:
-      return {p.x, p.y, ((1 - q * q) / 8) * (1 - p.z)};
+      return {p.x, p.y, ((1 - q * q) / 4) * (1 - p.z)};
     case primitive_kind::hyperboloid2: {
       float h = (1 - p.z) / 2 + q;
-      return {p.x, p.y, h * h / (4 * q + 2)};
+      return {p.x, p.y, h / (4 * q + 2)};
     }
     case primitive_kind::plane:
     case primitive_kind::disk:

@@ -441,3 +441,176 @@ TEST_F(TracedPictures, TheLeastRayWeightEndsTheReflections) {
   }
 }
 }  // namespace
+
+namespace {
+// Ray-traced boxes under shadows: faces that must not shadow themselves.
+bool black_at(const rgb_picture &p, int x, int y) {
+  return p.at(x, y, 0) == 0 && p.at(x, y, 1) == 0 && p.at(x, y, 2) == 0;
+}
+
+// Whether the pixel or one of its eight neighbours is background (black):
+// the outline, where a pixel may show either side.
+bool near_black(const rgb_picture &p, int x, int y) {
+  for (int dy = -1; dy <= 1; dy++)
+    for (int dx = -1; dx <= 1; dx++) {
+      int nx = x + dx, ny = y + dy;
+      if (nx < 0 || ny < 0 || nx >= p.width || ny >= p.height || black_at(p, nx, ny)) return true;
+    }
+  return false;
+}
+
+// The pixels inside the outline that are more than 3 levels darker than
+// most (five or more) of their eight neighbours: a flat face shows none,
+// and a crease between two faces gives each pixel at most three brighter
+// neighbours.
+int dark_specks(const rgb_picture &p) {
+  int specks = 0;
+  for (int y = 1; y + 1 < p.height; y++)
+    for (int x = 1; x + 1 < p.width; x++) {
+      if (near_black(p, x, y)) continue;
+      int brighter = 0;
+      for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++)
+          if ((dx || dy) && p.at(x + dx, y + dy, 1) > p.at(x, y, 1) + 3) brighter++;
+      if (brighter >= 5) specks++;
+    }
+  return specks;
+}
+
+const char *const lit_block_scene =
+    "is distant_light direction 3 -1 1.2; color = 0.7 0.7 0.7;\n";
+
+std::string block_picture(const std::string &extra, const std::string &body) {
+  return "do scene;\n"
+         "picture scene with width = 160; height = 120; eye = 4 -7 4; lookat = 0 0 0.4;\n"
+         "  field_of_view = 50; background = 0 0 0; render_mode = shaded; facets = 0;\n"
+         "  shadows = true; save_pictures = true; show_pictures = false;" +
+         extra + "\n" + lit_block_scene + body + "end;\n";
+}
+
+struct block_case {
+  const char *name;
+  const char *body;
+};
+const block_case block_cases[] = {
+    {"block", "block at 0.6 -0.6 0 edges 0.8 0 0  0 0.8 0  0 0 0.5;\n"},
+    {"parallelograms",
+     "parallelogram at 0.6 -0.6 0 edges 0.8 0 0  0 0.8 0;\n"
+     "parallelogram at 0.6 -0.6 0.5 edges 0.8 0 0  0 0.8 0;\n"
+     "parallelogram at 0.6 -0.6 0 edges 0.8 0 0  0 0 0.5;\n"
+     "parallelogram at 0.6 0.2 0 edges 0.8 0 0  0 0 0.5;\n"
+     "parallelogram at 0.6 -0.6 0 edges 0 0.8 0  0 0 0.5;\n"
+     "parallelogram at 1.4 -0.6 0 edges 0 0.8 0  0 0 0.5;\n"},
+};
+
+// Shadow rays leave the face they start on: the lit faces of a lone box
+// stay flat, and the screen bins, which find the first hit another way,
+// change nothing but the outline.
+TEST_F(TracedPictures, LitBoxFacesDoNotShadowThemselves) {
+  for (const block_case &c : block_cases) {
+    rgb_picture binned = run_program_text(block_picture("", c.body), "scen0000.tga");
+    // A minimum feature size turns the screen bins off.
+    rgb_picture plain =
+        run_program_text(block_picture(" min_feature_size = 0.001;", c.body), "scen0000.tga");
+    ASSERT_EQ(binned.width, 160) << c.name;
+    ASSERT_EQ(plain.width, 160) << c.name;
+    EXPECT_EQ(dark_specks(binned), 0) << c.name;
+    EXPECT_EQ(dark_specks(plain), 0) << c.name;
+    int inside = 0, differing = 0;
+    for (int y = 0; y < binned.height; y++)
+      for (int x = 0; x < binned.width; x++) {
+        if (near_black(binned, x, y) || near_black(plain, x, y)) continue;
+        inside++;
+        for (int channel = 0; channel < 3; channel++)
+          if (std::abs(binned.at(x, y, channel) - plain.at(x, y, channel)) > 1) {
+            differing++;
+            break;
+          }
+      }
+    EXPECT_GT(inside, 300) << c.name;
+    EXPECT_EQ(differing, 0) << c.name;
+  }
+}
+}  // namespace
+
+namespace {
+// A torus of tube radius 1 about the circle of radius 2, seen along its
+// axis in an orthographic picture: every ray over the tube meets it, so
+// the picture is the ring between radii 1 and 3 exactly.
+TEST_F(TracedPictures, TorusSeenAlongItsAxisCoversItsRing) {
+  const int w = 120, h = 120;
+  rgb_picture p = run_program_text(
+      "do pic;\n"
+      "picture pic with width = 120; height = 120; projection = orthographic;\n"
+      "  field_of_view = 12; eye = 0 -10 0; lookat = 0 0 0; background = 0 0 1;\n"
+      "  render_mode = shaded; facets = 0; save_pictures = true; show_pictures = false; is\n"
+      "  distant_light direction 0 -1 0.3; torus at 0 0 0 axis 0 1 0 radii 1 3; end;\n",
+      "pic0000.tga");
+  ASSERT_EQ(p.width, w);
+  // Orthographic: the field of view is the world extent of the diagonal.
+  double unit = 12 / std::sqrt(double(w * w + h * h));
+  int covered = 0, holes = 0, extra = 0;
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      double d = std::hypot(x - w / 2, h / 2 - y) * unit;
+      if (std::fabs(d - 1) <= 1.5 * unit || std::fabs(d - 3) <= 1.5 * unit) continue;
+      bool background = p.at(x, y, 0) == 0 && p.at(x, y, 1) == 0 && p.at(x, y, 2) == 255;
+      bool over_tube = d > 1 && d < 3;
+      covered += over_tube;
+      if (over_tube && background) holes++;
+      if (!over_tube && !background) extra++;
+    }
+  }
+  EXPECT_GT(covered, 4000);
+  EXPECT_EQ(holes, 0);
+  EXPECT_EQ(extra, 0);
+}
+}  // namespace
+
+namespace {
+// The ray tracer shades a curved shape with the normal of its exact
+// surface and the z buffer with the normals of its tessellation: for a
+// shape whose normals are its own, the two pictures agree inside its
+// outline.
+struct normal_case {
+  const char *name;
+  const char *declarations;
+  const char *body;
+};
+const normal_case normal_cases[] = {
+    {"hyperboloid2", "", "hyperboloid2 from 0 0 1 to 0 0 -1 radius 1 shape 0.5;\n"},
+    {"hyperboloid1", "", "hyperboloid1 from 0 0 -1 to 0 0 1 radii 1 0.4;\n"},
+    // Two metaballs along x: the blob's box is longer than it is high.
+    {"blob", "vector c[1..2] = [-0.4 0 0  0.4 0 0];\nscalar r[1..2] = [0.8 0.8];\n",
+     "blob c radii r;\n"},
+};
+
+std::string normal_picture(const normal_case &c, int facets) {
+  return "do pic;\n"
+         "picture pic with width = 120; height = 90; eye = 0 -8 3; lookat = 0 0 0;\n"
+         "  field_of_view = 24; background = 0 0 0; render_mode = shaded;\n"
+         "  shading = pixel_shading; facets = " +
+         std::to_string(facets) +
+         "; save_pictures = true; show_pictures = false; is\n" +
+         std::string(c.declarations) +
+         "  distant_light direction 1 -2 1.5; color = 0.6 0.6 0.6;\n" + c.body + "end;\n";
+}
+
+TEST_F(TracedPictures, TracedAndZBufferedCurvedShapesShadeAlike) {
+  for (const normal_case &c : normal_cases) {
+    rgb_picture traced = run_program_text(normal_picture(c, 0), "pic0000.tga");
+    rgb_picture buffered = run_program_text(normal_picture(c, 24), "pic0000.tga");
+    ASSERT_EQ(traced.width, 120) << c.name;
+    ASSERT_EQ(buffered.width, 120) << c.name;
+    int inside = 0, differing = 0;
+    for (int y = 0; y < traced.height; y++)
+      for (int x = 0; x < traced.width; x++) {
+        if (near_black(traced, x, y) || near_black(buffered, x, y)) continue;
+        inside++;
+        if (std::abs(traced.at(x, y, 1) - buffered.at(x, y, 1)) > 3) differing++;
+      }
+    EXPECT_GT(inside, 400) << c.name;
+    EXPECT_LE(differing, inside / 30) << c.name << ": of " << inside;
+  }
+}
+}  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "scene/grid_prims.h"
@@ -138,6 +139,36 @@ TEST_F(GridPrims, ResolutionOneSphereHasTwoColumnsAndOneRow) {
   EXPECT_EQ(g->u_count, 2);
   EXPECT_EQ(g->v_count, 1);
   expect_near(g->parametrics[grid_node(1, 1)], {0.5, 1, 1});
+}
+
+// Every node's normal is the unit shape's own: parallel to the gradient
+// of its implicit function there, with the v tangent across it too.
+TEST_F(GridPrims, EveryNormalIsAlongTheGradientOfItsUnitShape) {
+  set_grid_resolution(6);
+  for (const shape_case &s : shapes) {
+    s.fill(g);
+    double worst = 0, worst_v = 0;
+    for (int c = 0; c <= g->u_count; c++)
+      for (int r = 0; r <= g->v_count; r++) {
+        int k = grid_node(c, r);
+        vec3 p = g->points[k], n = g->normals[k], v = g->v_tangents[k];
+        const double h = 1e-4;
+        double grad[3];
+        for (int axis = 0; axis < 3; axis++) {
+          vec3 a = p, b = p;
+          (&a.x)[axis] += float(h);
+          (&b.x)[axis] -= float(h);
+          grad[axis] = (s.on_shape(a) - s.on_shape(b)) / (double((&a.x)[axis]) - (&b.x)[axis]);
+        }
+        double gn = std::sqrt(grad[0] * grad[0] + grad[1] * grad[1] + grad[2] * grad[2]);
+        double nn = vec3_length(n);
+        double cosine = (grad[0] * n.x + grad[1] * n.y + grad[2] * n.z) / (gn * nn);
+        worst = std::max(worst, std::acos(std::min(1.0, std::fabs(cosine))));
+        worst_v = std::max(worst_v, std::fabs(double(vec3_dot(n, v))) / (nn * vec3_length(v)));
+      }
+    EXPECT_LT(worst, 2e-3) << s.name;
+    EXPECT_LT(worst_v, 1e-5) << s.name;
+  }
 }
 
 }  // namespace

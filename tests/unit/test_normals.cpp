@@ -57,9 +57,9 @@ TEST_F(Normals, ExactShapes) {
       // Outer equator and top of a tube of radius 1/3 around a ring of 2/3.
       {"torus outside", primitive_kind::torus, 1 / 3.0f, {1, 0, 0}, {1 / 3.0f, 0, 0}},
       {"torus top", primitive_kind::torus, 1 / 3.0f, {0, 2 / 3.0f, 1}, {0, 0, 1 / 9.0f}},
-      // Kept as they stand, though they are not the shapes' gradients.
-      {"hyperboloid1", primitive_kind::hyperboloid1, 0.5f, {1, 0, -1}, {1, 0, 0.1875f}},
-      {"hyperboloid2", primitive_kind::hyperboloid2, 0.5f, {1, 0, -1}, {1, 0, 0.5625f}},
+      // Half the gradients of their unit shapes, as for the others.
+      {"hyperboloid1", primitive_kind::hyperboloid1, 0.5f, {1, 0, -1}, {1, 0, 0.375f}},
+      {"hyperboloid2", primitive_kind::hyperboloid2, 0.5f, {1, 0, -1}, {1, 0, 0.375f}},
   };
   for (const normal_case &c : cases) {
     ray_object_inst inst = inst_of(c.kind, c.data);
@@ -89,6 +89,9 @@ float blob_field(const metaball *balls, vec3 p) {
   return f;
 }
 
+// The gradient is taken in the unit space of the point, where the
+// blob's box is not a cube: the field there is that of the point scaled
+// up to full size.
 TEST_F(Normals, BlobNormalIsMinusTheGradientOfTheField) {
   metaball *balls = new_metaball(-0.5, 0, 0, 1.5, 1);
   balls->next = new_metaball(0.6, 0.2, 0, 1.2, 2);
@@ -98,14 +101,15 @@ TEST_F(Normals, BlobNormalIsMinusTheGradientOfTheField) {
                          {-0.9f, 0, 0}};
   const float h = 1e-3f;
   for (vec3 p : points) {
-    vec3 full = vec3_multiply(p, blob.axis_scales);
     vec3 gradient;
     float *g = &gradient.x;
     for (int axis = 0; axis < 3; axis++) {
-      vec3 a = full, b = full;
+      vec3 a = p, b = p;
       (&a.x)[axis] += h;
       (&b.x)[axis] -= h;
-      g[axis] = (blob_field(balls, a) - blob_field(balls, b)) / (2 * h);
+      g[axis] = (blob_field(balls, vec3_multiply(a, blob.axis_scales)) -
+                 blob_field(balls, vec3_multiply(b, blob.axis_scales))) /
+                (2 * h);
     }
     expect_near(normal_at_point(&inst, p), vec3_negate(gradient), 2e-3);
   }

@@ -184,4 +184,29 @@ TEST(RootSolvers, RandomQuarticRootsAreRoots) {
     }
   }
 }
+// Two real roots m ± a and a complex pair m ± b i: the real roots come
+// back, however close together the four lie. Along a torus's axis the
+// quartic is of this form with its odd depressed term lost to rounding;
+// near the axis of a torus without a hole all four roots are close.
+TEST(RootSolvers, QuarticWithTwoRealRootsAndAComplexPair) {
+  std::mt19937 random(31);
+  std::uniform_real_distribution<double> centre(-3, 3), spread(0.02, 1);
+  for (int trial = 0; trial < 4000; trial++) {
+    double m = std::round(centre(random) * 100) / 100;
+    double a = std::round(spread(random) * 100) / 100;
+    double b = trial % 2 ? std::round(spread(random) * 100) / 100 : 2 * spread(random);
+    // (x - m)² - a² times (x - m)² + b².
+    std::vector<double> left = from_roots({m - a, m + a}, 1);
+    const double right[3] = {m * m + b * b, -2 * m, 1};
+    double c[5] = {0, 0, 0, 0, 0};
+    for (int i = 0; i < 3; i++)
+      for (int j = 0; j < 3; j++) c[i + j] += left[std::size_t(i)] * right[j];
+    double roots[4];
+    int n = solve_quartic(c, roots);
+    std::vector<double> got = sorted(roots, n);
+    ASSERT_EQ(n, 2) << "trial " << trial << ": " << m << " " << a << " " << b;
+    EXPECT_NEAR(got[0], m - a, 1e-6) << "trial " << trial << ": " << m << " " << a << " " << b;
+    EXPECT_NEAR(got[1], m + a, 1e-6) << "trial " << trial << ": " << m << " " << a << " " << b;
+  }
+}
 }  // namespace

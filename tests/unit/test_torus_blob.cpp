@@ -22,6 +22,9 @@ class TorusBlob : public RayTest {
   static float torus(int flag, ray r, float vmin = 0, float vmax = 360) {
     return intersect_torus(flag, r.origin, r.direction, 0.25f, 0, 360, vmin, vmax);
   }
+  static float torus_with(float k, int flag, ray r) {
+    return intersect_torus(flag, r.origin, r.direction, k, 0, 360, 0, 360);
+  }
   float blob(int flag, ray r, float scale = 1) {
     return intersect_blob(flag, balls, r.origin, r.direction, 0.5f, scale, scale, scale);
   }
@@ -207,3 +210,34 @@ TEST_F(TorusBlob, BadFlagsAndKindsStop) {
       [] { intersect_blob(-1, nullptr, vec3{-5, 0, 0}, vec3{1, 0, 0}, 0.5f, 1, 1, 1); }));
 }
 }  // namespace
+
+// Rays along the axis meet the tube wherever they pass over it, at the
+// height of the tube's circle there (the far side when they start inside
+// it): the quartic along such a ray is nearly a quadratic in the square of
+// the height, where rounding loses roots most easily.
+TEST_F(TorusBlob, RaysAlongTheAxisHitTheTubeEverywhere) {
+  for (float k : {1.0f / 3, 0.25f, 0.1f, 0.5f}) {
+    double big_r = 1 - double(k);
+    int rays = 0, misses = 0, wrong = 0;
+    for (int i = 0; i <= 240; i++) {
+      for (int j = 0; j <= 240; j += 3) {
+        float x = float(-1 + i / 120.0), y = float(-1 + j / 120.0);
+        double across = std::hypot(double(x), double(y)) - big_r;
+        if (!(std::fabs(across) < k * 0.999)) continue;
+        double top = std::sqrt(double(k) * k - across * across) / k;  // z in object space
+        for (float oz : {10.0f, 1.01f, 0.5f}) {
+          double expected = oz > top ? oz - top : oz + top;
+          for (float sign : {1.0f, -1.0f}) {
+            rays++;
+            float t = torus_with(k, entering, make_ray(x, y, sign * oz, 0, 0, -sign));
+            if (t == infinity) misses++;
+            else if (std::fabs(t - expected) > 2e-3) wrong++;
+          }
+        }
+      }
+    }
+    EXPECT_GT(rays, 1000) << k;
+    EXPECT_EQ(misses, 0) << k << ": of " << rays;
+    EXPECT_EQ(wrong, 0) << k << ": of " << rays;
+  }
+}
