@@ -1,6 +1,8 @@
 // The sample of a shaded point and its conversions between systems.
 #include "scene/coords.h"
 
+#include <cstring>
+
 #include "base/console.h"
 #include "base/enum_names.h"
 #include "base/error_stops.h"
@@ -353,12 +355,8 @@ void set_coords_frames(const coords_frames &frames) {
 
 void save_sample(coords_sample &sample) {
   static_assert(sizeof sample.slots == sizeof slots && sizeof sample.valid == sizeof valid);
-  for (int a = 0; a < array_count; a++) {
-    for (int k = 0; k < coords_kind_count; k++) {
-      sample.slots[a][k] = slots[a][k];
-      sample.valid[a][k] = valid[a][k];
-    }
-  }
+  std::memcpy(sample.slots, slots, sizeof slots);
+  std::memcpy(sample.valid, valid, sizeof valid);
   sample.distance = distance;
   sample.distance_set = distance_set;
   sample.normal_set = normal_set;
@@ -377,12 +375,8 @@ void save_sample(coords_sample &sample) {
 }
 
 void restore_sample(const coords_sample &sample) {
-  for (int a = 0; a < array_count; a++) {
-    for (int k = 0; k < coords_kind_count; k++) {
-      slots[a][k] = sample.slots[a][k];
-      valid[a][k] = sample.valid[a][k];
-    }
-  }
+  std::memcpy(slots, sample.slots, sizeof slots);
+  std::memcpy(valid, sample.valid, sizeof valid);
   distance = sample.distance;
   distance_set = sample.distance_set;
   normal_set = sample.normal_set;
