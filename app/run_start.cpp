@@ -10,7 +10,8 @@
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
 #include "prims/anim.h"
-#include "prims/eval_prims.h"
+#include "prims/pictures.h"
+#include "prims/query_prims.h"
 #include "prims/register_prims.h"
 #include "prims/shading.h"
 #include "raytrace/intersect.h"
@@ -130,7 +131,8 @@ const run_reset run_resets[] = {
     {"viewing", init_viewing},
     {"preview", reset_preview},
     {"params", reset_params},
-    {"eval_prims", init_eval_prims},
+    {"query_prims", init_query_prims},
+    {"pictures", reset_pictures},
     {"intersect", reset_intersect},
     {"walk_voxels", init_walk_voxels},  // nearest-hit walks
     {"make_boxels", reset_boxels},         // screen bins
@@ -143,7 +145,7 @@ const run_reset run_resets[] = {
     {"scan", reset_scan},
     {"supersampling", init_supersampling},
 };
-static_assert(sizeof(run_resets) / sizeof(run_resets[0]) == 46);
+static_assert(sizeof(run_resets) / sizeof(run_resets[0]) == 47);
 
 }  // namespace
 

@@ -210,9 +210,3 @@ void register_object_decl_walks() {
   set_object_decl_walks({first_unreachable_object, next_unreachable_object, first_marked_object,
                          next_marked_object});
 }
-
-int object_id_count() {
-  int count = 0;
-  for (object_id *id : ids_by_number) count += id != nullptr;
-  return count;
-}

@@ -47,6 +47,3 @@ object_decl *next_marked_object();
 
 // Gives the previews the walks above.
 void register_object_decl_walks();
-
-// The live object ids (for tests).
-int object_id_count();

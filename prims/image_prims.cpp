@@ -6,7 +6,7 @@
 
 #include "display/image_files.h"
 #include "lang/run/prim_calls.h"
-#include "prims/interp_prims.h"
+#include "prims/enum_maps.h"
 
 namespace {
 // The fractional part, taken into 0..1 for negative values too.

@@ -10,7 +10,7 @@
 #include "lang/run/params.h"
 #include "prims/anim.h"
 #include "prims/freeze_args.h"
-#include "prims/interp_objs.h"
+#include "prims/shape_statements.h"
 #include "prims/pictures.h"
 #include "prims/trans_prims.h"
 #include "scene/geometry.h"

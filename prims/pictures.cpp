@@ -17,7 +17,6 @@
 #include "lang/run/eval_exps.h"
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
-#include "prims/eval_prims.h"
 #include "prims/prim_variables.h"
 #include "raytrace/make_boxels.h"
 #include "raytrace/make_voxels.h"
@@ -169,6 +168,10 @@ void save_picture(ast_node *picture) {
   save_picture_image(prefix);
 }
 }  // namespace
+
+bool picture_to_image_active;
+
+void reset_pictures() { picture_to_image_active = false; }
 
 int preview_grid_resolution() { return facets >= 1 ? facets : 4; }
 

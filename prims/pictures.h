@@ -13,6 +13,13 @@
 struct ast_node;
 struct object_inst;
 
+// Set while a picture runs to be copied into an image (picture_to_image):
+// the picture keeps its colour buffer.
+extern bool picture_to_image_active;
+
+// Run-start reset.
+void reset_pictures();
+
 void begin_picture(ast_node *picture);
 // The grid resolution of previews that are not ray traced: facets, or 4
 // while facets asks for ray tracing.

@@ -9,7 +9,7 @@
 #include "lang/core/data_types.h"
 #include "base/run_options.h"
 #include "base/error_stops.h"
-#include "prims/interp_prims.h"
+#include "prims/enum_maps.h"
 #include "lang/run/interpreter.h"
 #include "lang/run/prim_calls.h"
 #include "lang/run/params.h"

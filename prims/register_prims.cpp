@@ -1,17 +1,21 @@
 #include "prims/register_prims.h"
 
 #include "lang/core/syntax_tree.h"
-#include "prims/eval_prims.h"
 #include "prims/image_prims.h"
+#include "prims/input_prims.h"
 #include "prims/object_units.h"
 #include "prims/prim_variables.h"
+#include "prims/query_prims.h"
+#include "prims/shader_prims.h"
 #include "prims/shading.h"
 #include "prims/trans_prims.h"
 #include "scene/geometry.h"
 
 void register_prims() {
   register_prim_variables();
-  register_prim_functions();
+  register_input_prims();
+  register_shader_prims();
+  register_query_prims();
   register_image_prims();
   register_trans_prims();
   register_object_units();

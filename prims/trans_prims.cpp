@@ -6,7 +6,7 @@
 #include "lang/core/prim_binding.h"
 #include "lang/core/stacks.h"
 #include "lang/run/prim_calls.h"
-#include "prims/interp_prims.h"
+#include "prims/enum_maps.h"
 #include "scene/geometry.h"
 #include "scene/stacks.h"
 

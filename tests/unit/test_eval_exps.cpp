@@ -10,7 +10,7 @@
 
 #include "base/console.h"
 #include "lang/run/eval_exps.h"
-#include "prims/interp_prims.h"
+#include "prims/enum_maps.h"
 #include "base/noise.h"
 #include "lang/run/prim_calls.h"
 #include "prims/register_prims.h"

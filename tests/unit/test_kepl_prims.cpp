@@ -8,7 +8,7 @@
 
 #include "lang/core/data_types.h"
 #include "lang/core/identifiers.h"
-#include "prims/interp_prims.h"
+#include "prims/enum_maps.h"
 #include "prims/shape_params.h"
 #include "parse_support.h"
 

@@ -1,5 +1,5 @@
 // The shape and light statements.
-#include "prims/interp_objs.h"
+#include "prims/shape_statements.h"
 
 #include <vector>
 
@@ -9,7 +9,7 @@
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
 #include "lang/run/arrays.h"
-#include "prims/interp_prims.h"
+#include "prims/enum_maps.h"
 #include "prims/shape_args.h"
 #include "prims/shape_params.h"
 #include "prims/trans_prims.h"

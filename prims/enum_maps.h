@@ -21,6 +21,10 @@ int map_scanning(int value);       // scan_mode
 int map_file_format(int value);    // image_format
 int map_coords(int value);         // coords_kind of the coordinate-system arguments
 
+// A coordinate-system argument of a built-in (1..7) as a coords_kind;
+// any other value stops the run before anything is read with it.
+int coords_argument(int value);
+
 // The built-in's name with "_index" (none for index 114, and no suffix
 // for transform_vector and project), through the console.
 void print_prim_index(int index);

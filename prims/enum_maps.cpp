@@ -1,4 +1,4 @@
-#include "prims/interp_prims.h"
+#include "prims/enum_maps.h"
 
 #include "base/console.h"
 #include "base/error_stops.h"
@@ -53,6 +53,14 @@ int map_scanning(int value) { return map_in_order(value, 3); }
 int map_file_format(int value) { return map_in_order(value, 3); }
 int map_coords(int value) {
   return value >= 1 && value <= coords_count ? coords_values[value - 1] : -1;
+}
+
+int coords_argument(int value) {
+  int kind = map_coords(value);
+  if (kind >= 0) return kind;
+  console_printf("Error - coordinate system %d is not one of the seven\n", value);
+  console_printf("        systems a shaded point is known in.\n");
+  fatal_exit();
 }
 
 void print_prim_index(int index) {
