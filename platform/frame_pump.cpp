@@ -8,7 +8,6 @@
 #include "platform/process_exit.h"
 
 int quit_flag = 0;
-int quit_status = 0;
 int last_key = 0;
 int input_seen = 1;
 unsigned long mouse_window = 0;
