@@ -554,16 +554,6 @@ void picture_span(int x0, int x1, int y) {
   w.changed = 1;
 }
 
-void picture_frame() {
-  if (!current) return;
-  int right = current->width - 1, bottom = current->height - 1;
-  picture_move_to(0, 0);
-  picture_line_to(right, 0);
-  picture_line_to(right, bottom);
-  picture_line_to(0, bottom);
-  picture_line_to(0, 0);
-}
-
 void picture_clear() {
   if (!current) return;
   picture_window &w = *current;

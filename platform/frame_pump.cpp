@@ -29,12 +29,6 @@ bool wait_and_poll_events() {
   return true;
 }
 
-void reset_frame_pump() {
-  quit_flag = 0;
-  quit_status = 0;
-  last_key = 0;
-}
-
 void reset_mouse_state() {
   mouse_window = 0;
   mouse_x = mouse_y = 0;

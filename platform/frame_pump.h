@@ -32,8 +32,5 @@ void poll_events();
 // Returns false at once when there is no display to wait on.
 bool wait_and_poll_events();
 
-// Clears quit_flag, quit_status and last_key.
-void reset_frame_pump();
-
 // Clears the mouse state.
 void reset_mouse_state();
