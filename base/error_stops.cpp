@@ -6,6 +6,7 @@
 #include "base/console.h"
 #include "platform/console_window.h"
 #include "platform/frame_pump.h"
+#include "platform/process_exit.h"
 #include "platform/x_display.h"
 
 namespace {

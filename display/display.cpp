@@ -315,7 +315,6 @@ int display_get_hold() { return current_hold; }
 void display_set_no_screen(int flag) { current_no_screen = flag; }
 void display_set_no_buffer(int flag) { current_no_buffer = flag; }
 int display_get_no_screen() { return current_no_screen; }
-int display_get_no_buffer() { return current_no_buffer; }
 
 void display_add_buffer() {
   if (!current) return;
@@ -408,16 +407,6 @@ void display_frame() {
   display_line_to(0, w.height - 1);
   display_line_to(0, 0);
   display_set_color(r, g, b);
-}
-
-void outline_sector(int sx, int sy) {
-  if (!current || !has_screen(*current)) return;
-  int x = 8 * sx, y = 8 * sy;
-  picture_move_to(x, y);
-  picture_line_to(x + 7, y);
-  picture_line_to(x + 7, y + 7);
-  picture_line_to(x, y + 7);
-  picture_line_to(x, y);
 }
 
 void display_pixel_color(int x, int y, float *r, float *g, float *b) {

@@ -77,7 +77,6 @@ int display_get_hold();
 void display_set_no_screen(int flag);
 void display_set_no_buffer(int flag);
 int display_get_no_screen();
-int display_get_no_buffer();
 // The current window draws into a colour buffer from now on, however it
 // was opened.
 void display_add_buffer();
@@ -94,7 +93,6 @@ void display_span(int x0, int x1, int y);
 void display_rect(int x0, int y0, int x1, int y1);
 void display_clear();  // to the drawing colour
 void display_frame();  // a white border round the picture
-void outline_sector(int sx, int sy);
 
 // Read-back of the main buffer: black without a buffer or outside it,
 // the clear colour for a background pixel.

@@ -25,6 +25,16 @@ unsigned char picture_palette[256][3];
 
 namespace {
 constexpr int max_picture_windows = 64;
+// The palette: ten static colours first, then the colour cube, and the
+// other ten static colours in the last entries (those between stay
+// black). The cube has six levels per channel, 51 apart (0 to 255), red
+// the slowest index.
+constexpr int cube_first_entry = 10;
+constexpr int cube_levels = 6;
+constexpr int cube_level_step = 51;
+constexpr int cube_red_stride = cube_levels * cube_levels;
+constexpr int cube_green_stride = cube_levels;
+constexpr int high_statics_first_entry = 256 - 10;
 constexpr picture_rect empty_rect = {32767, 32767, -32768, -32768};
 // Presents while drawing are at least this far apart.
 constexpr std::chrono::milliseconds present_interval(16);
@@ -138,14 +148,15 @@ void make_palette() {
       {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255}, {255, 255, 255}};
   std::memset(picture_palette, 0, sizeof picture_palette);
   std::memcpy(picture_palette[0], low, sizeof low);
-  std::memcpy(picture_palette[246], high, sizeof high);
-  for (int r = 0; r < 6; r++)
-    for (int g = 0; g < 6; g++)
-      for (int b = 0; b < 6; b++) {
-        unsigned char *entry = picture_palette[10 + 36 * r + 6 * g + b];
-        entry[0] = static_cast<unsigned char>(51 * r);
-        entry[1] = static_cast<unsigned char>(51 * g);
-        entry[2] = static_cast<unsigned char>(51 * b);
+  std::memcpy(picture_palette[high_statics_first_entry], high, sizeof high);
+  for (int r = 0; r < cube_levels; r++)
+    for (int g = 0; g < cube_levels; g++)
+      for (int b = 0; b < cube_levels; b++) {
+        unsigned char *entry =
+            picture_palette[cube_first_entry + cube_red_stride * r + cube_green_stride * g + b];
+        entry[0] = static_cast<unsigned char>(cube_level_step * r);
+        entry[1] = static_cast<unsigned char>(cube_level_step * g);
+        entry[2] = static_cast<unsigned char>(cube_level_step * b);
       }
   platform_set_palette(picture_palette);
   palette_made = true;
@@ -543,16 +554,6 @@ void picture_span(int x0, int x1, int y) {
   w.changed = 1;
 }
 
-void picture_frame() {
-  if (!current) return;
-  int right = current->width - 1, bottom = current->height - 1;
-  picture_move_to(0, 0);
-  picture_line_to(right, 0);
-  picture_line_to(right, bottom);
-  picture_line_to(0, bottom);
-  picture_line_to(0, 0);
-}
-
 void picture_clear() {
   if (!current) return;
   picture_window &w = *current;
@@ -614,15 +615,22 @@ void picture_present_now() {
   if (platform_windowed()) present_all_pending();
 }
 
-int cube_index(int r, int g, int b) { return 10 + 36 * (r / 51) + 6 * (g / 51) + b / 51; }
+int cube_index(int r, int g, int b) {
+  return cube_first_entry + cube_red_stride * (r / cube_level_step) +
+         cube_green_stride * (g / cube_level_step) + b / cube_level_step;
+}
 
 void make_dither_pattern(int r, int g, int b, uint8_t pattern[8][8]) {
   int base = cube_index(r, g, b);
-  int rr = (r * 64 / 51) % 64, rg = (g * 64 / 51) % 64, rb = (b * 64 / 51) % 64;
+  // How far each channel lies towards the next level, in 64ths: the
+  // share of the 64 Bayer thresholds that take the level above.
+  int rr = (r * 64 / cube_level_step) % 64, rg = (g * 64 / cube_level_step) % 64,
+      rb = (b * 64 / cube_level_step) % 64;
   for (int i = 0; i < 8; i++)
     for (int j = 0; j < 8; j++) {
       int m = bayer_matrix[i][j];
-      pattern[i][j] = uint8_t(base + 36 * (m < rr) + 6 * (m < rg) + (m < rb));
+      pattern[i][j] =
+          uint8_t(base + cube_red_stride * (m < rr) + cube_green_stride * (m < rg) + (m < rb));
     }
 }
 

@@ -109,7 +109,6 @@ void picture_line(int x0, int y0, int x1, int y1);
 void picture_plot(int x, int y);
 void picture_span(int x0, int x1, int y);
 void picture_fill_rect(int x0, int y0, int x1, int y1);
-void picture_frame();
 // Clears to the colour, filling only what may differ from it.
 void picture_clear();
 

@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
-#include "platform/frame_pump.h"
 #include "platform/keys.h"
+#include "platform/process_exit.h"
 #include "platform/x_display_x11.h"
 
 namespace {

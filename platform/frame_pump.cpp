@@ -8,7 +8,6 @@
 #include "platform/process_exit.h"
 
 int quit_flag = 0;
-int quit_status = 0;
 int last_key = 0;
 int input_seen = 1;
 unsigned long mouse_window = 0;
@@ -28,12 +27,6 @@ bool wait_and_poll_events() {
   if (!platform_wait_for_event()) return false;
   poll_events();
   return true;
-}
-
-void reset_frame_pump() {
-  quit_flag = 0;
-  quit_status = 0;
-  last_key = 0;
 }
 
 void reset_mouse_state() {

@@ -7,10 +7,6 @@
 // is destroyed; the next poll_events then ends the process.
 extern int quit_flag;
 
-// The status that a close or Escape ends the process with: 0, or the
-// status of the stop whose message the windows are kept open for.
-extern int quit_status;
-
 // The virtual-key code of the last key pressed in a picture window.
 extern int last_key;
 
@@ -29,15 +25,12 @@ extern int mouse_buttons[4];
 extern unsigned long current_picture_window_id;
 
 // Dispatches every pending window event without blocking; then exits with
-// quit_status when quit_flag is set or the last key was Escape (27).
+// quit_status (process_exit) when quit_flag is set or the last key was Escape (27).
 void poll_events();
 
 // Blocks until a window event arrives (windowed) and then pumps.
 // Returns false at once when there is no display to wait on.
 bool wait_and_poll_events();
-
-// Clears quit_flag, quit_status and last_key.
-void reset_frame_pump();
 
 // Clears the mouse state.
 void reset_mouse_state();

@@ -13,6 +13,8 @@ bool exiting = false;
 bool holding = false;
 }  // namespace
 
+int quit_status = 0;
+
 void at_tsl_exit(void (*hook)()) {
   if (exit_hook_count < max_exit_hooks) exit_hooks[exit_hook_count++] = hook;
 }

@@ -7,6 +7,11 @@
 // first. Every exit path of tsl goes through here.
 [[noreturn]] void tsl_exit(int status);
 
+// The status that a close, Escape or a second interrupt ends the process
+// with: 0, or the status of the stop whose message the windows are kept
+// open for.
+extern int quit_status;
+
 // Hooks run by tsl_exit before the process ends (the display connection);
 // at most a few, registered at start-up.
 void at_tsl_exit(void (*hook)());

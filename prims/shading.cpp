@@ -122,7 +122,7 @@ void pop_shader_state() {
     // The ray tracer's frames and resolved instance were overwritten:
     // they are resolved again from the hit; other frames come back as
     // they were.
-    if (entry.frames.primitive == global_object && current_shading.current_hit.inst)
+    if (entry.frames.primitive == resolved_hit_inst && current_shading.current_hit.inst)
       set_hit_frames(current_shading.current_hit);
     else
       set_coords_frames(entry.frames);

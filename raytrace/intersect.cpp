@@ -1,6 +1,6 @@
-// Primitive intersection: the dispatch by kind, the angle table and
-// sweeps, the quadrics, the box and the planar kinds. The torus and the
-// blob are in torus_blob.
+// Primitive intersection: the dispatch by kind, the quadrics and the
+// planar kinds. The torus and the blob are in torus_blob; the angle table,
+// the sweeps and the box in unit_shapes.
 
 #include "raytrace/intersect.h"
 
@@ -8,7 +8,6 @@
 #include <variant>
 
 #include "base/console.h"
-#include "base/enum_names.h"
 #include "base/error_stops.h"
 #include "base/trans.h"
 #include "raytrace/face_voxels.h"
@@ -27,15 +26,12 @@ interpolation hit_param_interpolation;
 interpolation hit_u_tangent_interpolation;
 interpolation hit_v_tangent_interpolation;
 vec3 hit_face_normal;
-float atan_table[atan_table_size];
 
 void reset_intersect() {
   closest_hit_t = infinity;
   closest_hit_ray = ray{};
   object_space_ray = ray{};
-  for (int i = 0; i < atan_table_size; i++) {
-    atan_table[i] = float(std::atan(double(i) / 512) * double(degrees_per_radian));
-  }
+  fill_atan_table();
   reset_metaball_hits();
 }
 
@@ -43,100 +39,6 @@ bool smooth_flag(const ray_object_inst *inst) {
   if (const mesh_data *m = std::get_if<mesh_data>(&inst->data)) return m->smooth != 0;
   if (volume *const *v = std::get_if<volume *>(&inst->data)) return *v && (*v)->smooth != 0;
   return false;
-}
-
-namespace {
-const char *const hit_direction_names[] = {"entering", "leaving"};
-
-float component(vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-
-vec3 point_at(vec3 o, vec3 d, float t) {
-  return vec3{o.x + t * d.x, o.y + t * d.y, o.z + t * d.z};
-}
-
-// The table at ratio r in [0, 1]; anything else, NaN too, gives 0.
-float atan_table_at(float r) {
-  if (!(r >= 0 && r <= 1)) return 0;
-  return atan_table[int(r * 512)];
-}
-}  // namespace
-
-void print_hit_direction(int flag) { PRINT_ENUM(hit_direction_names, flag); }
-
-void check_hit_direction(int flag) {
-  if (flag != entering && flag != leaving) CASE_NOT_HANDLED();
-}
-
-/* Angles and sweeps */
-
-float atan_degrees(float y, float x) {
-  float p = std::fabs(y);
-  float q = std::fabs(x);
-  bool same_signs = (x > 0) == (y > 0);
-  if (q <= p) {
-    float a = atan_table_at(q / p);
-    return same_signs ? 90 - a : a - 90;
-  }
-  float a = atan_table_at(p / q);
-  return same_signs ? a : -a;
-}
-
-float angle_degrees(float x, float y) {
-  if (x == 0) return y >= 0 ? 90.0f : 270.0f;
-  float a = atan_degrees(y, x);
-  if (x < 0) a += 180;
-  if (a < 0) a += 360;
-  return a;
-}
-
-bool in_u_sweep(float x, float y, float umin, float umax) {
-  if (umin == 0 && umax == 360) return true;
-  float a = angle_degrees(x, y);
-  if (umin < umax) return umin <= a && a <= umax;
-  return a >= umin || a <= umax;
-}
-
-bool in_v_sweep(float x, float y, float z, float vmin, float vmax) {
-  if (vmin == -90 && vmax == 90) return true;
-  float latitude;
-  if (x == 0 && y == 0) {
-    latitude = z >= 0 ? 90.0f : -90.0f;
-  } else {
-    latitude = atan_degrees(z, std::sqrt(x * x + y * y));
-  }
-  return vmin <= latitude && latitude <= vmax;
-}
-
-/* The box */
-
-bool inside_unit_box(vec3 o) {
-  float limit = 1 + epsilon;
-  return std::fabs(o.x) < limit && std::fabs(o.y) < limit && std::fabs(o.z) < limit;
-}
-
-float intersect_box(int flag, vec3 o, vec3 d) {
-  check_hit_direction(flag);
-  bool exit_faces = flag == leaving || inside_unit_box(o);
-  float best = infinity;
-  for (int axis = 0; axis < 3; axis++) {
-    float di = component(d, axis);
-    if (di == 0) continue;
-    float face = (exit_faces ? di > 0 : di < 0) ? 1.0f : -1.0f;
-    // A leaving ray that starts on this face and goes out through it has
-    // left the box already: the box is convex, so nothing is met again,
-    // wherever rounding put the start point.
-    if (flag == leaving && std::fabs(face - component(o, axis)) <= leaving_start_tolerance)
-      return infinity;
-    float t = (face - component(o, axis)) / di;
-    if (!(t > epsilon && t < best)) continue;
-    vec3 p = point_at(o, d, t);
-    bool within = true;
-    for (int other = 0; other < 3; other++) {
-      if (other != axis && !(std::fabs(component(p, other)) <= 1)) within = false;
-    }
-    if (within) best = t;
-  }
-  return best;
 }
 
 /* Quadrics */

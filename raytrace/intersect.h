@@ -10,10 +10,8 @@
 #pragma once
 
 #include "base/vectors.h"
+#include "raytrace/unit_shapes.h"
 #include "scene/ray_objects.h"
-
-// The flag of the solid kinds' tests.
-enum hit_direction : int { entering = 0, leaving = 1 };
 
 // The least distance returned since the walks last reset it, and the
 // object-space ray of that hit.
@@ -32,10 +30,6 @@ extern interpolation hit_u_tangent_interpolation;
 extern interpolation hit_v_tangent_interpolation;
 extern vec3 hit_face_normal;
 
-// Entry i: arctan(i / 512) in degrees.
-constexpr int atan_table_size = 513;
-extern float atan_table[atan_table_size];
-
 // Run start: no closest hit, the arctangent table filled, the metaball
 // hit free lists emptied.
 void reset_intersect();
@@ -48,24 +42,6 @@ float intersect_object_leaving(ray_object_inst *inst, const ray &r);
 // A mesh or volume whose normals are interpolated across its faces.
 bool smooth_flag(const ray_object_inst *inst);
 
-// arctan(y / x) in degrees, from the table.
-float atan_degrees(float y, float x);
-// The polar angle of (x, y) in [0, 360).
-float angle_degrees(float x, float y);
-// Whether the angle of (x, y) lies in the sweep umin..umax (degrees),
-// which wraps through 0 when umin >= umax; 0..360 always holds.
-bool in_u_sweep(float x, float y, float umin, float umax);
-// Whether the latitude of (x, y, z) lies in vmin..vmax; -90..90 always
-// holds.
-bool in_v_sweep(float x, float y, float z, float vmin, float vmax);
-
-// Whether the point lies in the unit box, faces included within epsilon.
-bool inside_unit_box(vec3 o);
-// The box -1..1 on every axis: entering from outside the near face, from
-// inside or leaving the far face. A leaving ray that goes out through the
-// face it starts on (within leaving_start_tolerance) meets nothing.
-float intersect_box(int flag, vec3 o, vec3 d);
-
 // The angular limits of a swept primitive, in degrees.
 struct sweep_angles {
   float u_min, u_max, v_min, v_max;
@@ -77,12 +53,6 @@ float intersect_quadric(primitive_kind kind, int flag, vec3 o, vec3 d, float k,
 // The patch of a shaded triangle's corner normals N1, N2, N3 (at (-1, -1),
 // (1, -1), (-1, 1)) that interpolates to their blend at (x, y), y < 1.
 interpolation shaded_triangle_patch(const vec3 normals[3], float x, float y);
-
-// A flag other than entering or leaving is a case not handled.
-void check_hit_direction(int flag);
-
-// Prints "entering" or "leaving".
-void print_hit_direction(int flag);
 
 // The planar kinds (plane to polygon, shaded triangle, shaded polygon) in
 // the plane z = 0; entering only.

@@ -442,7 +442,6 @@ int boxel_at(int column, int row) {
 const boxel_entry &boxel_entry_at(int index) { return entries[size_t(index)]; }
 primary_object &primary_object_at(int index) { return objects[size_t(index)]; }
 int always_tested_count() { return int(always.size()); }
-int always_tested_at(int i) { return always[size_t(i)]; }
 int primary_object_count() { return int(objects.size()); }
 
 float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double limit) {

@@ -54,9 +54,8 @@ int boxel_rows();
 int boxel_at(int column, int row);
 const boxel_entry &boxel_entry_at(int index);
 primary_object &primary_object_at(int index);
-// The primary objects tested for every pixel, and their count.
+// The count of the primary objects tested for every pixel.
 int always_tested_count();
-int always_tested_at(int i);
 int primary_object_count();
 
 // Carries a ray into the boxel axes' space and tests one primary object;

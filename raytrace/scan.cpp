@@ -80,8 +80,6 @@ void set_scan_tracer(scan_tracer t) {
   tracer.sample = t.sample ? t.sample : background_sample;
 }
 
-scan_tracer get_scan_tracer() { return tracer; }
-
 packed_colour24 pack_colour24(vec3 c) {
   auto channel = [](float v) -> uint8_t {
     if (!(v > 0)) return 0;  // also not a number
@@ -139,17 +137,6 @@ void select_scan_buffer(int id) {
   scan_buffer *b = buffer_ids.at(id);
   if (!b) table_stop("Error - invalid scan buffer id\n");
   current_buffer = b;
-}
-
-void free_scan_buffer(int id) {
-  scan_buffer *b = buffer_ids.at(id);
-  if (!b) table_stop("Error - invalid scan buffer id\n");
-  std::free(b->pixels);
-  b->pixels = nullptr;
-  buffer_ids.records[id] = nullptr;
-  b->next = free_buffers;
-  free_buffers = b;
-  if (current_buffer == b) current_buffer = nullptr;
 }
 
 int current_scan_buffer_id() { return current_buffer ? current_buffer->id : 0; }

@@ -24,7 +24,6 @@ struct scan_tracer {
 
 // The tracer the scans use; the ray tracer registers its own at run start.
 void set_scan_tracer(scan_tracer tracer);
-scan_tracer get_scan_tracer();
 
 struct packed_colour24 {
   uint8_t r, g, b;
@@ -53,7 +52,6 @@ int create_scan_buffer(int width, int height);
 // An id that names no buffer stops with "Error - invalid scan buffer
 // id\n" (status 1).
 void select_scan_buffer(int id);
-void free_scan_buffer(int id);
 int current_scan_buffer_id();
 scan_buffer *current_scan_buffer();
 packed_colour24 scan_buffer_get(const scan_buffer *b, int x, int y);

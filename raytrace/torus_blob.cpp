@@ -8,8 +8,8 @@
 
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
-#include "raytrace/intersect.h"
 #include "raytrace/root_solvers.h"
+#include "raytrace/unit_shapes.h"
 
 namespace {
 record_pool<metaball_hit> entering_hits;

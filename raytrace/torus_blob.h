@@ -1,17 +1,12 @@
 // The primitives whose ray equation is a quartic: the torus and the blob
 // (a sum of metaball fields). Both take the object-space ray, the flag
 // entering (0) or leaving (1) and the kind data, and give the distance or
-// infinity.
-//
-// A leaving ray starts on the surface; it takes the nearest crossing
-// farther than leaving_start_tolerance, so the start point's own root is
-// never found again wherever rounding puts it.
+// infinity; a leaving ray skips crossings within leaving_start_tolerance
+// of its start.
 #pragma once
 
 #include "base/vectors.h"
 #include "scene/volumes.h"
-
-constexpr float leaving_start_tolerance = 1e-4f;  // in object-space units
 
 // Torus of minor radius k and major radius 1 - k, its height -k..k
 // stretched to -1..1; sweeps in degrees around the z axis (u) and around

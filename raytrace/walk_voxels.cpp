@@ -9,7 +9,7 @@
 #include "scene/attributes.h"
 #include "scene/bounds.h"
 
-ray_object_inst *global_object;
+ray_object_inst *resolved_hit_inst;
 ray_hit ray_origin_hit;
 unsigned char same_origin_rule;
 
@@ -18,7 +18,7 @@ coord_stack object_frame_stack;
 coord_stack normal_frame_stack;
 coord_stack *const object_frames = &object_frame_stack;
 coord_stack *const normal_frames = &normal_frame_stack;
-ray_object_inst global_object_record;
+ray_object_inst resolved_hit_record;
 
 // The kinds whose hit leaves corner records behind in shared mesh data:
 // their last-ray cache would not bring those records back.
@@ -153,8 +153,8 @@ float scene_query(ray_hit &hit, ray r, double limit) {
 }  // namespace
 
 void init_walk_voxels() {
-  global_object_record = ray_object_inst{};
-  global_object = &global_object_record;
+  resolved_hit_record = ray_object_inst{};
+  resolved_hit_inst = &resolved_hit_record;
   reset_coord_stack(object_frames);
   reset_coord_stack(normal_frames);
   clear_ray_hit(ray_origin_hit);
@@ -323,11 +323,11 @@ bool same_hit_object(const ray_hit &a, const ray_hit &b) {
 }
 
 void resolve_hit_object(ray_object_inst *&inst, const ray_hit &hit) {
-  global_object_record = *hit.inst;
+  resolved_hit_record = *hit.inst;
   for (int i = hit.path_count - 1; i >= 0; i--)
-    merge_attributes(global_object_record.attributes, hit.path[i]->attributes);
-  global_object = &global_object_record;
-  inst = global_object;
+    merge_attributes(resolved_hit_record.attributes, hit.path[i]->attributes);
+  resolved_hit_inst = &resolved_hit_record;
+  inst = resolved_hit_inst;
 }
 
 void resolve_hit_frames(coord_stack *&objects, coord_stack *&normals, const ray_hit &hit,

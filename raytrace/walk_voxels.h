@@ -19,7 +19,7 @@ struct voxel;
 
 // The resolved hit instance and the two frame stacks of the last
 // resolved hit.
-extern ray_object_inst *global_object;
+extern ray_object_inst *resolved_hit_inst;
 // The hit the current secondary ray leaves.
 extern ray_hit ray_origin_hit;
 // 1 while a ray leaving a surface is traced.
@@ -49,7 +49,7 @@ float walk_decl_members(ray_hit &out, const ray_hit &path, ray r, double limit);
 bool same_inst_path(const ray_hit &a, const ray_hit &b);
 bool same_hit_object(const ray_hit &a, const ray_hit &b);
 
-// global_object = the hit instance with the attributes of its path
+// resolved_hit_inst = the hit instance with the attributes of its path
 // merged, innermost first.
 void resolve_hit_object(ray_object_inst *&inst, const ray_hit &hit);
 // The object and normal frame stacks from the world to the primitive,

@@ -316,7 +316,6 @@ void clear_sample() {
 
 void clear_sample_location() { clear_array(location_array); }
 void clear_sample_normal() { clear_array(normal_array); }
-void clear_sample_geometric_normal() { clear_array(geometric_array); }
 void clear_sample_direction() { clear_array(direction_array); }
 void clear_sample_distance() { distance_set = false; }
 
@@ -408,7 +407,6 @@ void set_object_tangents(vec3 u, vec3 v) {
 }
 
 void set_sample_location(int kind, vec3 value) { set(location_array, kind, value); }
-void set_sample_geometric_normal(int kind, vec3 value) { set(geometric_array, kind, value); }
 
 void set_sample_normal(int kind, vec3 value) {
   check_kind(kind);

@@ -39,7 +39,6 @@ void init_coords();
 void clear_sample();
 void clear_sample_location();
 void clear_sample_normal();
-void clear_sample_geometric_normal();
 void clear_sample_direction();
 void clear_sample_distance();
 
@@ -94,7 +93,6 @@ void set_object_tangents(vec3 u, vec3 v);
 // A coordinate system outside 0..8 stops the run with an "Error - "
 // message.
 void set_sample_location(int kind, vec3 value);
-void set_sample_geometric_normal(int kind, vec3 value);
 // Normalised; the first normal of a sample is also its geometric normal,
 // a later one marks the normal changed.
 void set_sample_normal(int kind, vec3 value);

@@ -333,29 +333,8 @@ topology *make_cylinder_topology() { return quad_template_topology(quad_template
 topology *make_cylinder_sweep_topology() {
   return quad_template_topology(quad_template::cylinder_sweep);
 }
-topology *make_paraboloid_topology() { return quad_template_topology(quad_template::paraboloid); }
-topology *make_paraboloid_sweep_topology() {
-  return quad_template_topology(quad_template::paraboloid_sweep);
-}
 topology *make_hyperboloid_topology() { return quad_template_topology(quad_template::hyperboloid); }
-topology *make_hyperboloid_sweep_topology() {
-  return quad_template_topology(quad_template::hyperboloid_sweep);
-}
-topology *make_plane_topology() { return quad_template_topology(quad_template::plane); }
-topology *make_disk_topology() { return quad_template_topology(quad_template::disk); }
-topology *make_disk_sweep_topology() { return quad_template_topology(quad_template::disk_sweep); }
-topology *make_ring_topology() { return quad_template_topology(quad_template::ring); }
-topology *make_ring_sweep_topology() { return quad_template_topology(quad_template::ring_sweep); }
 topology *make_torus_topology() { return quad_template_topology(quad_template::torus); }
-topology *make_torus_u_sweep_topology() {
-  return quad_template_topology(quad_template::torus_u_sweep);
-}
-topology *make_torus_v_sweep_topology() {
-  return quad_template_topology(quad_template::torus_v_sweep);
-}
-topology *make_torus_uv_sweep_topology() {
-  return quad_template_topology(quad_template::torus_uv_sweep);
-}
 
 topology *make_triangle_topology() { return cached_fixed(triangle_slot); }
 topology *make_parallelogram_topology() { return cached_fixed(parallelogram_slot); }

@@ -59,19 +59,8 @@ topology *make_sphere_topology();
 topology *make_sphere_sweep_topology();
 topology *make_cylinder_topology();
 topology *make_cylinder_sweep_topology();
-topology *make_paraboloid_topology();
-topology *make_paraboloid_sweep_topology();
 topology *make_hyperboloid_topology();
-topology *make_hyperboloid_sweep_topology();
-topology *make_plane_topology();
-topology *make_disk_topology();
-topology *make_disk_sweep_topology();
-topology *make_ring_topology();
-topology *make_ring_sweep_topology();
 topology *make_torus_topology();
-topology *make_torus_u_sweep_topology();
-topology *make_torus_v_sweep_topology();
-topology *make_torus_uv_sweep_topology();
 
 // Cached for the run.
 topology *make_triangle_topology();

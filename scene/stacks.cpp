@@ -131,14 +131,11 @@ coord_stack *new_coord_stack() { return coord_family.make(); }
 
 attributes_stack *copy_attr_stack(const attributes_stack *s) { return attr_family.copy(s); }
 trans_stack *copy_trans_stack(const trans_stack *s) { return trans_family.copy(s); }
-coord_stack *copy_coord_stack(const coord_stack *s) { return coord_family.copy(s); }
 
 void free_attr_stack(attributes_stack *&s) { attr_family.release(s); }
 void free_trans_stack(trans_stack *&s) { trans_family.release(s); }
 void free_coord_stack(coord_stack *&s) { coord_family.release(s); }
 
-void reset_attr_stack(attributes_stack *s) { attr_family.reset(s); }
-void reset_trans_stack(trans_stack *s) { trans_family.reset(s); }
 void reset_coord_stack(coord_stack *s) { coord_family.reset(s); }
 
 void push_attributes(attributes_stack *s) { attr_family.push(s); }

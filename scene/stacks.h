@@ -43,7 +43,6 @@ coord_stack *new_coord_stack();
 
 attributes_stack *copy_attr_stack(const attributes_stack *stack);
 trans_stack *copy_trans_stack(const trans_stack *stack);
-coord_stack *copy_coord_stack(const coord_stack *stack);
 
 // Puts the record on its free list and clears the variable.
 void free_attr_stack(attributes_stack *&stack);
@@ -51,8 +50,6 @@ void free_trans_stack(trans_stack *&stack);
 void free_coord_stack(coord_stack *&stack);
 
 // Back to level 0 holding the type's level-0 value.
-void reset_attr_stack(attributes_stack *stack);
-void reset_trans_stack(trans_stack *stack);
 void reset_coord_stack(coord_stack *stack);
 
 void push_attributes(attributes_stack *stack);

@@ -252,14 +252,8 @@ decl_data *new_decl_data(node_kind kind) {
   return data;
 }
 
-void free_bounds_exp(bounds_exp *record) { bounds_exp_list.give(record); }
-void free_array_bounds_exp_node(array_bounds_exp_node *record) { bounds_node_list.give(record); }
-void free_array_index_exp(array_index_exp *record) { index_exp_list.give(record); }
-void free_array_index_exp_node(array_index_exp_node *record) { index_node_list.give(record); }
 void free_switch_array(switch_array *record) { switch_array_list.give(record); }
 void free_case_constant(case_constant *record) { case_constant_list.give(record); }
-void free_decl_data(decl_data *record) { decl_data_list.give(record); }
-void free_stmt_data(stmt_data *record) { stmt_data_list.give(record); }
 
 void print_node_kind(node_kind kind) { PRINT_ENUM(node_kind_names, kind); }
 

@@ -350,14 +350,8 @@ stmt_data *new_stmt_data();
 void append_dimension(bounds_exp *bounds, array_bounds_exp_node *dimension);
 
 // Put auxiliary records back on their free lists.
-void free_bounds_exp(bounds_exp *record);
-void free_array_bounds_exp_node(array_bounds_exp_node *record);
-void free_array_index_exp(array_index_exp *record);
-void free_array_index_exp_node(array_index_exp_node *record);
 void free_switch_array(switch_array *record);
 void free_case_constant(case_constant *record);
-void free_decl_data(decl_data *record);
-void free_stmt_data(stmt_data *record);
 
 // Prints the kind's name through the console.
 void print_node_kind(node_kind kind);

@@ -96,7 +96,10 @@ bool operator_kind(tk op, exp_type left, exp_type right, node_kind *kind) {
   return false;
 }
 
-// binary_node_kind, giving the converted operand types as well.
+// The result type of a binary operator, with the operand conversions
+// applied to *left and *right (*lt and *rt then their types) and the
+// node's kind set; error_exp (node untouched) for a pair the type rules
+// reject.
 exp_type binary_kind(tk op, ast_node *node, ast_node **left, ast_node **right, exp_type *lt,
                      exp_type *rt) {
   exp_type result = result_exp_type(op, *lt, *rt);
@@ -492,11 +495,6 @@ bool check_same_data_form(const data_form *a, const data_form *b) {
     return false;
   }
   return true;
-}
-
-exp_type binary_node_kind(token_kind op, ast_node *node, ast_node **left, ast_node **right,
-                          exp_type left_type, exp_type right_type) {
-  return binary_kind(op, node, left, right, &left_type, &right_type);
 }
 
 namespace {

@@ -53,12 +53,6 @@ bool parse_callee_args(ast_node *call, ast_node *ref, decl_attributes *attrs);
 // element forms, forms).
 bool check_same_data_form(const data_form *a, const data_form *b);
 
-// The result type of a binary operator, with the operand conversions
-// applied to *left and *right and the node's kind set; error_exp (node
-// untouched) for a pair the type rules reject.
-exp_type binary_node_kind(token_kind op, ast_node *node, ast_node **left, ast_node **right,
-                          exp_type left_type, exp_type right_type);
-
 // The declaration node of the unit found at a resolved callee address,
 // and the parse-time frame of a call: pushed with the callee's static
 // hops around its arguments and blocks.

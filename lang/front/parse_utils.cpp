@@ -83,33 +83,6 @@ ast_node *new_identifier_node(id_address address, decl_attributes *attrs) {
   return node;
 }
 
-bool parse_new_identifier(decl_attributes *attrs, ast_node **node) {
-  *node = nullptr;
-  if (!parse_ok) return false;
-  if (!token_is(token_kind::identifier)) {
-    parse_error("expected an identifier\n");
-    return false;
-  }
-  const std::string name = current_token.identifier;
-  decl_attributes *old;
-  id_address address;
-  if (lookup_local_id(name, &old, &address)) {
-    report_error_position();
-    console_printf("identifier %s", name.c_str());
-    console_printf(" already declared\n");
-    message_printed = true;
-    declaration_error = true;
-    return false;
-  }
-  if (builtin_decls) attrs->builtin = true;
-  if (param_section) attrs->parameter = true;
-  if (return_section) attrs->returned = true;
-  address = store_id(name, attrs);
-  *node = new_identifier_node(address, attrs);
-  next_token();
-  return true;
-}
-
 namespace {
 // The checks of a resolved use; false (and a report) when it is refused.
 bool check_identifier_use(const std::string &name, decl_attributes *attrs, id_address address) {
@@ -163,11 +136,6 @@ bool resolve(bool local_only, ast_node **node, decl_attributes **attrs, id_addre
 
 bool parse_identifier_use(ast_node **node, decl_attributes **attrs, id_address *address) {
   return resolve(false, node, attrs, address);
-}
-
-bool parse_local_identifier_use(ast_node **node, decl_attributes **attrs) {
-  id_address address;
-  return resolve(true, node, attrs, &address);
 }
 
 bool parse_boolean_literal(ast_node **node) {

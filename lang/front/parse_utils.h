@@ -77,15 +77,9 @@ inline bool token_is(token_kind kind) { return current_token.kind == kind; }
 // An identifier node for a resolved name.
 ast_node *new_identifier_node(id_address address, decl_attributes *attrs);
 
-// Declares the current identifier in the current scope and makes its
-// identifier node; false after an error.
-bool parse_new_identifier(decl_attributes *attrs, ast_node **node);
-
 // Resolves the current identifier into an identifier node (no index
 // list); false after an error. The address is given too.
 bool parse_identifier_use(ast_node **node, decl_attributes **attrs, id_address *address);
-// The same in the current scope level only.
-bool parse_local_identifier_use(ast_node **node, decl_attributes **attrs);
 
 // The literal parsers; each makes its literal node.
 bool parse_boolean_literal(ast_node **node);

@@ -190,8 +190,6 @@ int current_line_number() {
                                                                     : 0;
 }
 
-bool source_file_open() { return current_source_file != nullptr; }
-
 void advance_source_char() {
   if (file_char_count() == 1) {
     console_printf("reading %s\n", current_file_name().c_str());

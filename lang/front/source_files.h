@@ -44,7 +44,6 @@ void unget_file_char(char c);
 int file_char_count();
 std::string current_file_name();
 int current_line_number();
-bool source_file_open();
 
 // The character step with position tracking: prints "reading %s\n" when a
 // new file starts, counts line ends (LF, CR LF and a lone CR each end one

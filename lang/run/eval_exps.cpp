@@ -478,7 +478,6 @@ bool eval_boolean(ast_node *node) {
 
 char eval_char(ast_node *node) { return char(eval_exp(node).byte_); }
 
-complex_parts eval_complex(ast_node *node) { return eval_exp(node).complex_; }
 vec3 eval_vector(ast_node *node) {
   switch (node->kind) {
     case identifier:

@@ -98,7 +98,6 @@ bool eval_boolean(ast_node *node);
 char eval_char(ast_node *node);
 int32_t eval_integer(ast_node *node);
 float eval_scalar(ast_node *node);
-complex_parts eval_complex(ast_node *node);
 vec3 eval_vector(ast_node *node);
 
 // fopen (name, mode, kind): the file number from the platform layer.

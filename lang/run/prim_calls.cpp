@@ -34,8 +34,3 @@ void assign_prim_variable(int g) {
 std::string prim_unit_name(int g) { return unit_name(prim_unit(g)); }
 
 void prim_not_available(int g) { unit_not_available("built-in", prim_unit(g)); }
-
-void reset_prim_calls() {
-  for (prim_handler &h : handlers) h = nullptr;
-  variable_hook = nullptr;
-}

@@ -34,6 +34,3 @@ std::string prim_unit_name(int global_offset);
 // Stops with "Error - the built-in ... can not run" and its second line.
 [[noreturn]] void prim_not_available(int global_offset);
 
-// Forgets every handler and the hook (for tests that run without the
-// built-ins layer).
-void reset_prim_calls();

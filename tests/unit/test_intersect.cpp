@@ -354,11 +354,12 @@ bool case_not_handled_stop(const std::function<void()> &code, const std::string 
 }
 
 TEST_F(Intersect, BadFlagsAndKindsStop) {
+  // The flag check lives with the unit shapes, so the stop names that file.
   EXPECT_TRUE(case_not_handled_stop([] { intersect_box(2, vec3{}, vec3{1, 0, 0}); },
-                                    "intersect.cpp"));
+                                    "unit_shapes.cpp"));
   EXPECT_TRUE(case_not_handled_stop(
       [] { intersect_quadric(primitive_kind::sphere, -1, vec3{}, vec3{1, 0, 0}, 0, {0, 360, -90, 90}); },
-      "intersect.cpp"));
+      "unit_shapes.cpp"));
   EXPECT_TRUE(case_not_handled_stop(
       [] {
         ray_object_inst light = make_inst(primitive_kind::point_light);

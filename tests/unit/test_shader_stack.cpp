@@ -313,7 +313,7 @@ TEST_F(Walks, ResolvingMergesThePathAttributesAndStacksTheFrames) {
   ray_first_hit(hit, ray{vec3_make(-5, 0, 0), vec3_x});
   ray_object_inst *inst = nullptr;
   resolve_hit_object(inst, hit);
-  ASSERT_EQ(inst, global_object);
+  ASSERT_EQ(inst, resolved_hit_inst);
   expect_near(inst->attributes.color, vec3_make(0.1f, 0.2f, 0.3f));
   coord_stack *objects = nullptr, *normals = nullptr;
   int level = -1;
