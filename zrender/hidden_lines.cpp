@@ -2,7 +2,7 @@
 
 #include "base/error_stops.h"
 #include "scene/xform_b_rep.h"
-#include "zrender/render.h"
+#include "zrender/render_state.h"
 #include "zrender/render_lines.h"
 #include "zrender/z_pipeline.h"
 

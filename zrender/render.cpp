@@ -17,6 +17,7 @@
 #include "zrender/gouraud.h"
 #include "zrender/phong.h"
 #include "zrender/render_lines.h"
+#include "zrender/render_state.h"
 #include "zrender/shade_calls.h"
 #include "zrender/show_b_rep.h"
 #include "zrender/visibility.h"
@@ -24,15 +25,6 @@
 #include "zrender/z_outline.h"
 #include "zrender/z_pipeline.h"
 #include "zrender/z_silhouette.h"
-
-trans render_eye_trans;
-trans render_inverse_eye_trans;
-attributes current_attributes;
-ray_hit render_hit;
-coord_stack *object_axes_stack = nullptr;
-coord_stack *object_normal_axes_stack = nullptr;
-coord_axes shader_axes, shader_normal_axes;
-int shader_level = 0;
 
 namespace {
 trans_stack *render_trans_stack = nullptr;
@@ -78,23 +70,6 @@ void draw_item_content(view_object_inst *item, int clip_state, trans t) {
   }
 }
 }  // namespace
-
-bool second_shader_bound() { return current_attributes.defined[second_shader_attributes] != 0; }
-
-trans object_to_world(const trans_stack *stack) {
-  trans w = top_trans(stack);
-  xform_trans(w, render_inverse_eye_trans);
-  return w;
-}
-
-void reset_render() {
-  render_eye_trans = identity_trans;
-  render_inverse_eye_trans = identity_trans;
-  current_attributes = default_attributes;
-  clear_ray_hit(render_hit);
-  shader_axes = shader_normal_axes = make_coord_axes(identity_trans);
-  shader_level = 0;
-}
 
 void render_picture(view_object_inst *root, trans eye_trans) {
   render_eye_trans = eye_trans;

@@ -9,7 +9,7 @@
 #include "scene/attributes.h"
 #include "scene/b_rep_normals.h"
 #include "scene/coords.h"
-#include "zrender/render.h"
+#include "zrender/render_state.h"
 #include "zrender/shade_calls.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_phong.h"

@@ -16,7 +16,7 @@
 #include "scene/xform_b_rep.h"
 #include "zrender/line_passes.h"
 #include "zrender/outline.h"
-#include "zrender/render.h"
+#include "zrender/render_state.h"
 #include "zrender/render_lines.h"
 #include "zrender/shade_calls.h"
 #include "zrender/z_buffer.h"
