@@ -27,6 +27,9 @@
 #include "zrender/z_silhouette.h"
 
 namespace {
+// What a view item holds: its borrowed field.
+enum item_content : int { surface_item, group_item };
+
 trans_stack *render_trans_stack = nullptr;
 trans_stack *render_shader_trans = nullptr;
 attributes_stack *render_attribute_stack = nullptr;
@@ -43,19 +46,19 @@ void set_shader_axes() {
   shader_normal_axes = make_coord_axes(normal_trans(s));
 }
 
-void draw_item_content(view_object_inst *item, int clip_state, trans t) {
-  bool clip = clip_state != 0;
+void draw_item_content(view_object_inst *item, visibility clip_state, trans t) {
+  bool clip = clip_state != completely_visible;
   if (is_small(item->bounding_kind, t)) {
     render_hit.inst = item->ray_inst;
     render_bounding_shape(item->bounding_kind, clip);
     return;
   }
   switch (item->borrowed) {
-    case 0:
+    case surface_item:
       render_hit.inst = item->ray_inst;
       for (surface *s = item->surfaces; s; s = s->next) render_surface(s, clip);
       return;
-    case 1: {
+    case group_item: {
       if (!item->group) return;
       bool on_path = render_hit.path_count < ray_hit_path_size;
       if (on_path) render_hit.path[render_hit.path_count++] = item->ray_inst;
@@ -101,7 +104,7 @@ void render_picture(view_object_inst *root, trans eye_trans) {
   set_attributes_mode(postapply_attributes);
   push_attributes(render_attribute_stack);
   set_top_attributes(render_attribute_stack, current_attributes);
-  if (root) render_view_object_inst(root, 2);
+  if (root) render_view_object_inst(root, partially_visible);
   set_trans_mode(premultiply_trans);
   free_trans_stack(render_trans_stack);
   free_trans_stack(render_shader_trans);
@@ -112,7 +115,7 @@ void render_picture(view_object_inst *root, trans eye_trans) {
   set_parity_mode(no_parity);
 }
 
-void render_view_object_inst(view_object_inst *item, int clip_state) {
+void render_view_object_inst(view_object_inst *item, visibility clip_state) {
   push_trans(render_trans_stack);
   apply_trans(render_trans_stack, item->trans);
   trans t = top_trans(render_trans_stack);

@@ -12,6 +12,7 @@
 #include "base/trans.h"
 #include "scene/b_rep.h"
 #include "scene/stacks.h"
+#include "zrender/visibility.h"
 
 struct view_object_inst;
 
@@ -19,8 +20,9 @@ struct view_object_inst;
 // to camera) into the current z buffer, clearing it (and the current
 // parity buffer) first.
 void render_picture(view_object_inst *root, trans eye_trans);
-// clip_state 0: known completely visible; 2: tested.
-void render_view_object_inst(view_object_inst *item, int clip_state);
+// clip_state completely_visible: known to be, so drawn unclipped;
+// partially_visible: tested.
+void render_view_object_inst(view_object_inst *item, visibility clip_state);
 void render_surface(surface *s, bool clip);
 void render_bounding_shape(int bounding_kind, bool clip);
 // The wireframe pass of edge mode all_edges.

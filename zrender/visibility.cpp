@@ -225,7 +225,7 @@ trans voxel_view_trans(const extent_box &box) {
   return trans{origin, vec3{float(s), 0, 0}, vec3{0, float(s), 0}, vec3{0, 0, float(s)}};
 }
 
-visibility item_visibility(int kind, trans t, int parent) {
+visibility item_visibility(int kind, trans t, visibility parent) {
   if (kind == infinite_planar || kind == infinite_non_planar) return partially_visible;
   if (parent == completely_visible) return completely_visible;
   bounds b;

@@ -42,4 +42,4 @@ trans voxel_view_trans(const extent_box &box);
 // composed frame t, inside a group whose visibility was parent: within a
 // completely visible group everything is, and an item of infinite bounds
 // is always drawn clipped.
-visibility item_visibility(int bounding_kind, trans t, int parent);
+visibility item_visibility(int bounding_kind, trans t, visibility parent);
