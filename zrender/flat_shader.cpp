@@ -49,7 +49,3 @@ void flat_face(const face *f, smoothness, bool clipped) {
   z_render_polygons();
   frame_face_silhouettes(f, clipped);
 }
-
-void flat_face_unclipped(const face *f, smoothness surface_smoothness) {
-  flat_face(f, surface_smoothness, false);
-}

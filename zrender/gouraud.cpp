@@ -62,7 +62,3 @@ void gouraud_face(const face *f, smoothness surface_smoothness, bool clipped) {
   poll_events();
   display_update();
 }
-
-void gouraud_face_unclipped(const face *f, smoothness surface_smoothness) {
-  gouraud_face(f, surface_smoothness, false);
-}

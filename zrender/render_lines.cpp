@@ -83,7 +83,6 @@ void set_line_shading(int shading, bool second_shader) {
   line_second_shader = second_shader;
 }
 
-int line_shading_mode() { return line_shading; }
 
 void reset_render_lines() { set_line_shading(face_shading, false); }
 
