@@ -6,7 +6,7 @@
 #include "scene/coords.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/hidden_lines.h"
-#include "zrender/render.h"
+#include "zrender/render_state.h"
 #include "zrender/shade_calls.h"
 #include "zrender/surface_driver.h"
 #include "zrender/z_buffer.h"
@@ -48,8 +48,4 @@ void flat_face(const face *f, smoothness, bool clipped) {
   build_z_edges();
   z_render_polygons();
   frame_face_silhouettes(f, clipped);
-}
-
-void flat_face_unclipped(const face *f, smoothness surface_smoothness) {
-  flat_face(f, surface_smoothness, false);
 }

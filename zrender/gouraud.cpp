@@ -6,7 +6,7 @@
 #include "scene/coords.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/hidden_lines.h"
-#include "zrender/render.h"
+#include "zrender/render_state.h"
 #include "zrender/shade_calls.h"
 #include "zrender/surface_driver.h"
 #include "zrender/z_buffer.h"
@@ -61,8 +61,4 @@ void gouraud_face(const face *f, smoothness surface_smoothness, bool clipped) {
   frame_face_silhouettes(f, clipped);
   poll_events();
   display_update();
-}
-
-void gouraud_face_unclipped(const face *f, smoothness surface_smoothness) {
-  gouraud_face(f, surface_smoothness, false);
 }

@@ -9,4 +9,3 @@ void gouraud_shade(surface *s, trans_stack *stack, bool clip);
 void gouraud_shade_clipped(surface *s, trans_stack *stack);
 void gouraud_shade_unclipped(surface *s, trans_stack *stack);
 void gouraud_face(const face *f, smoothness surface_smoothness, bool clipped);
-void gouraud_face_unclipped(const face *f, smoothness surface_smoothness);

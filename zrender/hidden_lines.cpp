@@ -2,7 +2,7 @@
 
 #include "base/error_stops.h"
 #include "scene/xform_b_rep.h"
-#include "zrender/render.h"
+#include "zrender/render_state.h"
 #include "zrender/render_lines.h"
 #include "zrender/z_pipeline.h"
 
@@ -68,26 +68,6 @@ void silhouette_strips(const face *f, bool clipped) {
     if (on_silhouette(e)) render_wide_line(e->first_vertex, e->second_vertex, 1.0f, clipped);
   });
 }
-
-void all_face_edges(const face *f, bool clipped) {
-  switch (current_attributes.edge_mode) {
-    case silhouette:
-      use_color(edge_color);
-      each_edge(f, [&](const edge *given) {
-        const edge *e = replaced(given);
-        if (e->edge_kind == real_edge || on_silhouette(e)) line(e, clipped);
-      });
-      return;
-    case outline:
-      each_edge(f, [&](const edge *given) { outline_edge(replaced(given), clipped, true); });
-      return;
-    case all_edges:
-      use_color(edge_color);
-      each_edge(f, [&](const edge *e) { line(e, clipped); });
-      return;
-    default: CASE_NOT_HANDLED();
-  }
-}
 }  // namespace
 
 void set_edge_colors(vec3 color) {
@@ -101,5 +81,3 @@ void draw_face_edges_off_silhouette(const face *f) { off_silhouette(f, true); }
 void draw_face_edges_off_silhouette_unclipped(const face *f) { off_silhouette(f, false); }
 void draw_face_silhouette_edges(const face *f) { silhouette_strips(f, true); }
 void draw_face_silhouette_edges_unclipped(const face *f) { silhouette_strips(f, false); }
-void draw_face_edges(const face *f) { all_face_edges(f, true); }
-void draw_face_edges_unclipped(const face *f) { all_face_edges(f, false); }

@@ -23,8 +23,6 @@ void draw_face_edges_off_silhouette(const face *f);
 void draw_face_edges_off_silhouette_unclipped(const face *f);
 void draw_face_silhouette_edges(const face *f);
 void draw_face_silhouette_edges_unclipped(const face *f);
-void draw_face_edges(const face *f);
-void draw_face_edges_unclipped(const face *f);
 
 // Run start: both colours black.
 void reset_hidden_lines();

@@ -4,7 +4,7 @@
 #include "scene/state_vars.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/hidden_lines.h"
-#include "zrender/render.h"
+#include "zrender/render_state.h"
 #include "zrender/surface_driver.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_clip.h"
@@ -66,7 +66,6 @@ void phong_shade_clipped(surface *s, trans_stack *stack) { shade_surface(s, stac
 void phong_shade_unclipped(surface *s, trans_stack *stack) { shade_surface(s, stack, false); }
 
 void phong_depth_face(const face *f, smoothness, bool clipped) { depth_face(f, clipped); }
-void phong_depth_face_unclipped(const face *f, smoothness) { depth_face(f, false); }
 
 void phong_face(const face *f, smoothness surface_smoothness, bool clipped) {
   const face_data &fd = face_data_of(f);
@@ -95,8 +94,4 @@ void phong_face(const face *f, smoothness surface_smoothness, bool clipped) {
   build_z_edges();
   phong_scan_polygons();
   frame_face_silhouettes(f, clipped);
-}
-
-void phong_face_unclipped(const face *f, smoothness surface_smoothness) {
-  phong_face(f, surface_smoothness, false);
 }

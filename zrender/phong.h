@@ -11,6 +11,4 @@ void phong_shade(surface *s, trans_stack *stack, bool clip);
 void phong_shade_clipped(surface *s, trans_stack *stack);
 void phong_shade_unclipped(surface *s, trans_stack *stack);
 void phong_depth_face(const face *f, smoothness surface_smoothness, bool clipped);
-void phong_depth_face_unclipped(const face *f, smoothness surface_smoothness);
 void phong_face(const face *f, smoothness surface_smoothness, bool clipped);
-void phong_face_unclipped(const face *f, smoothness surface_smoothness);

@@ -17,6 +17,7 @@
 #include "zrender/gouraud.h"
 #include "zrender/phong.h"
 #include "zrender/render_lines.h"
+#include "zrender/render_state.h"
 #include "zrender/shade_calls.h"
 #include "zrender/show_b_rep.h"
 #include "zrender/visibility.h"
@@ -25,16 +26,10 @@
 #include "zrender/z_pipeline.h"
 #include "zrender/z_silhouette.h"
 
-trans render_eye_trans;
-trans render_inverse_eye_trans;
-attributes current_attributes;
-ray_hit render_hit;
-coord_stack *object_axes_stack = nullptr;
-coord_stack *object_normal_axes_stack = nullptr;
-coord_axes shader_axes, shader_normal_axes;
-int shader_level = 0;
-
 namespace {
+// What a view item holds: its borrowed field.
+enum item_content : int { surface_item, group_item };
+
 trans_stack *render_trans_stack = nullptr;
 trans_stack *render_shader_trans = nullptr;
 attributes_stack *render_attribute_stack = nullptr;
@@ -51,19 +46,19 @@ void set_shader_axes() {
   shader_normal_axes = make_coord_axes(normal_trans(s));
 }
 
-void draw_item_content(view_object_inst *item, int clip_state, trans t) {
-  bool clip = clip_state != 0;
+void draw_item_content(view_object_inst *item, visibility clip_state, trans t) {
+  bool clip = clip_state != completely_visible;
   if (is_small(item->bounding_kind, t)) {
     render_hit.inst = item->ray_inst;
     render_bounding_shape(item->bounding_kind, clip);
     return;
   }
   switch (item->borrowed) {
-    case 0:
+    case surface_item:
       render_hit.inst = item->ray_inst;
       for (surface *s = item->surfaces; s; s = s->next) render_surface(s, clip);
       return;
-    case 1: {
+    case group_item: {
       if (!item->group) return;
       bool on_path = render_hit.path_count < ray_hit_path_size;
       if (on_path) render_hit.path[render_hit.path_count++] = item->ray_inst;
@@ -78,23 +73,6 @@ void draw_item_content(view_object_inst *item, int clip_state, trans t) {
   }
 }
 }  // namespace
-
-bool second_shader_bound() { return current_attributes.defined[second_shader_attributes] != 0; }
-
-trans object_to_world(const trans_stack *stack) {
-  trans w = top_trans(stack);
-  xform_trans(w, render_inverse_eye_trans);
-  return w;
-}
-
-void reset_render() {
-  render_eye_trans = identity_trans;
-  render_inverse_eye_trans = identity_trans;
-  current_attributes = default_attributes;
-  clear_ray_hit(render_hit);
-  shader_axes = shader_normal_axes = make_coord_axes(identity_trans);
-  shader_level = 0;
-}
 
 void render_picture(view_object_inst *root, trans eye_trans) {
   render_eye_trans = eye_trans;
@@ -126,7 +104,7 @@ void render_picture(view_object_inst *root, trans eye_trans) {
   set_attributes_mode(postapply_attributes);
   push_attributes(render_attribute_stack);
   set_top_attributes(render_attribute_stack, current_attributes);
-  if (root) render_view_object_inst(root, 2);
+  if (root) render_view_object_inst(root, partially_visible);
   set_trans_mode(premultiply_trans);
   free_trans_stack(render_trans_stack);
   free_trans_stack(render_shader_trans);
@@ -137,7 +115,7 @@ void render_picture(view_object_inst *root, trans eye_trans) {
   set_parity_mode(no_parity);
 }
 
-void render_view_object_inst(view_object_inst *item, int clip_state) {
+void render_view_object_inst(view_object_inst *item, visibility clip_state) {
   push_trans(render_trans_stack);
   apply_trans(render_trans_stack, item->trans);
   trans t = top_trans(render_trans_stack);

@@ -9,7 +9,7 @@
 #include "scene/attributes.h"
 #include "scene/b_rep_normals.h"
 #include "scene/coords.h"
-#include "zrender/render.h"
+#include "zrender/render_state.h"
 #include "zrender/shade_calls.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_phong.h"
@@ -83,7 +83,6 @@ void set_line_shading(int shading, bool second_shader) {
   line_second_shader = second_shader;
 }
 
-int line_shading_mode() { return line_shading; }
 
 void reset_render_lines() { set_line_shading(face_shading, false); }
 

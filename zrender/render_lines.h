@@ -18,7 +18,6 @@
 // bound; set by the renderer before its passes.
 void set_line_shading(int shading, bool second_shader);
 
-int line_shading_mode();
 
 // Run start: face shading, no second shader.
 void reset_render_lines();

@@ -16,7 +16,7 @@
 #include "scene/xform_b_rep.h"
 #include "zrender/line_passes.h"
 #include "zrender/outline.h"
-#include "zrender/render.h"
+#include "zrender/render_state.h"
 #include "zrender/render_lines.h"
 #include "zrender/shade_calls.h"
 #include "zrender/z_buffer.h"
@@ -51,7 +51,7 @@ void show_b_rep(view_object_inst *item, int depth_limit, trans t) {
   set_top_trans(walk_trans, t);
   push_attributes(walk_attributes);
   set_top_attributes(walk_attributes, a);
-  show_view_object_inst(item, 2, depth_limit);
+  show_view_object_inst(item, partially_visible, depth_limit);
   pop_trans(walk_trans);
   pop_attributes(walk_attributes);
   free_trans_stack(walk_trans);
@@ -60,7 +60,7 @@ void show_b_rep(view_object_inst *item, int depth_limit, trans t) {
   set_attributes_mode(preapply_attributes);
 }
 
-void show_view_object_inst(view_object_inst *item, int clip_state, int depth_limit) {
+void show_view_object_inst(view_object_inst *item, visibility clip_state, int depth_limit) {
   push_trans(walk_trans);
   apply_trans(walk_trans, item->trans);
   trans t = top_trans(walk_trans);
@@ -69,7 +69,7 @@ void show_view_object_inst(view_object_inst *item, int clip_state, int depth_lim
   if (clip_state != completely_invisible) {
     push_attributes(walk_attributes);
     apply_attributes(walk_attributes, item->attributes);
-    bool clip = clip_state != 0;
+    bool clip = clip_state != completely_visible;
     if (is_small(kind, t) || (item->borrowed && depth_limit == 0)) {
       show_bounding_shape(kind, clip);
       display_update();

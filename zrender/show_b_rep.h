@@ -11,6 +11,7 @@
 #include "base/vectors.h"
 #include "scene/b_rep.h"
 #include "scene/stacks.h"
+#include "zrender/visibility.h"
 
 struct view_object_inst;
 
@@ -18,9 +19,9 @@ struct view_object_inst;
 // descending at most depth_limit group levels (-1: every level). The
 // walk's stacks are its own and freed before it returns.
 void show_b_rep(view_object_inst *item, int depth_limit, trans t);
-// clip_state: 0 the item is known to be completely visible, else it is
-// tested (2 at the top of the walk).
-void show_view_object_inst(view_object_inst *item, int clip_state, int depth_limit);
+// clip_state: completely_visible when the item is known to be, else it is
+// tested (partially_visible at the top of the walk).
+void show_view_object_inst(view_object_inst *item, visibility clip_state, int depth_limit);
 // One surface with the walk's current trans and attributes, in the
 // smaller of their render mode and the picture's.
 void show_surface(surface *s, bool clip);

@@ -211,21 +211,7 @@ float apparent_size(int kind, vec3 centre, vec3 a1, vec3 a2, vec3 a3) {
   return float(angle / fov);
 }
 
-trans voxel_view_trans(const extent_box &box) {
-  vec3 size = extent_size(box), centre = extent_centre(box);
-  double largest = std::max({double(size.x), double(size.y), double(size.z), 1e-6});
-  double fov = field_of_view, s = 0.6 * fov / largest;
-  // The distance at which a box 0.6 fov across fills 0.6 of the view.
-  double distance = 0.6 * fov;
-  if (projection != orthographic) {
-    double half = std::min(0.3 * fov, 60.0) * double(radians_per_degree);
-    distance = 0.3 * fov / std::tan(half);
-  }
-  vec3 origin{float(-centre.x * s), float(distance - centre.y * s), float(-centre.z * s)};
-  return trans{origin, vec3{float(s), 0, 0}, vec3{0, float(s), 0}, vec3{0, 0, float(s)}};
-}
-
-visibility item_visibility(int kind, trans t, int parent) {
+visibility item_visibility(int kind, trans t, visibility parent) {
   if (kind == infinite_planar || kind == infinite_non_planar) return partially_visible;
   if (parent == completely_visible) return completely_visible;
   bounds b;

@@ -34,12 +34,9 @@ visibility box_visibility(const bounds &b);
 // vectors for a planar item (a3 unused), three for a non_planar one.
 float apparent_size(int kind, vec3 centre, vec3 a1, vec3 a2, vec3 a3);
 
-// The transformation that shows an octree cell (box min..max in camera
-// coordinates) at 0.6 of the field of view in front of the eye.
-trans voxel_view_trans(const extent_box &box);
 
 // The visibility of a view item with bounds of the given kind under its
 // composed frame t, inside a group whose visibility was parent: within a
 // completely visible group everything is, and an item of infinite bounds
 // is always drawn clipped.
-visibility item_visibility(int bounding_kind, trans t, int parent);
+visibility item_visibility(int bounding_kind, trans t, visibility parent);

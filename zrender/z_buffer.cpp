@@ -195,11 +195,8 @@ int open_parity_buffer(int width, int height) {
 void select_z_buffer(int id) { select_buffer(depth_kind, id); }
 void select_parity_buffer(int id) { select_buffer(parity_kind, id); }
 void close_z_buffer(int id) { close_buffer(depth_kind, id); }
-void close_parity_buffer(int id) { close_buffer(parity_kind, id); }
-int current_z_buffer_id() { return depth_kind.current ? depth_kind.current->id : 0; }
 z_buffer *current_z_buffer() { return depth_kind.current; }
 parity_buffer *current_parity_buffer() { return parity_kind.current; }
-int current_parity_buffer_id() { return parity_kind.current ? parity_kind.current->id : 0; }
 void clear_z_buffer() { clear_buffer(depth_kind.current); }
 void clear_parity_buffer() { clear_buffer(parity_kind.current); }
 
@@ -218,10 +215,6 @@ float *z_cell(z_buffer *buffer, int x, int y) {
 
 std::uint8_t *parity_cell(parity_buffer *buffer, int x, int y) {
   return buffer->parities + std::size_t(y) * std::size_t(buffer->row_stride) + std::size_t(x);
-}
-
-void clear_z_edge_table(z_edge_table &table, int height) {
-  for (int r = 0; r <= height && r < int(table.size()); r++) table[std::size_t(r)] = nullptr;
 }
 
 z_edge *new_z_edge() { return edge_records.take(); }
@@ -563,7 +556,6 @@ bool z_edge_rows(int &first, int &last) {
 
 z_edge *&z_row_edges(int row) { return edge_row(*current_table, row); }
 z_edge *&z_active_edge_list() { return active_edges; }
-int z_list_color_kind() { return list_color_kind; }
 void release_z_edge(z_edge *e) { edge_records.give(e); }
 
 void end_z_edge_rows() {

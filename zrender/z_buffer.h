@@ -57,13 +57,10 @@ int open_parity_buffer(int width, int height);
 void select_z_buffer(int id);
 void select_parity_buffer(int id);
 void close_z_buffer(int id);
-void close_parity_buffer(int id);
-int current_z_buffer_id();
 // The current records (none before the first open); the phong scan
 // converter draws into them too.
 z_buffer *current_z_buffer();
 parity_buffer *current_parity_buffer();
-int current_parity_buffer_id();
 // Empties the dirty rectangle of the current buffer.
 void clear_z_buffer();
 void clear_parity_buffer();
@@ -91,7 +88,6 @@ void z_plot_points();
 bool z_edge_rows(int &first, int &last);
 z_edge *&z_row_edges(int row);
 z_edge *&z_active_edge_list();
-int z_list_color_kind();
 void release_z_edge(z_edge *e);
 void end_z_edge_rows();
 // The depth and parity tests of one pixel, clamped to the buffer: true
@@ -115,7 +111,6 @@ float z_location_unweight(float depth);
 z_edge *&edge_row(z_edge_table &table, int row);
 float *z_cell(z_buffer *buffer, int x, int y);
 std::uint8_t *parity_cell(parity_buffer *buffer, int x, int y);
-void clear_z_edge_table(z_edge_table &table, int height);
 z_edge *new_z_edge();
 void sort_edges_by_x(z_edge *&holder);
 // One row of a scan through an active edge list: the edges starting on

@@ -89,11 +89,6 @@ void clip_polygon_to_pyramid(z_polygon *p, const view_pyramid &pyramid) {
   clip_polygon_to_plane(p, pyramid.top_normal);
 }
 
-void clip_polygon_to_two_planes(z_polygon *p, const wedge_pair &pair) {
-  clip_polygon_to_plane(p, pair.first);
-  clip_polygon_to_plane(p, pair.second);
-}
-
 // The picture's sides in clipping order: x >= low, x <= width,
 // y <= height, y >= low.
 static int screen_sides(clip_side sides[4], float low) {
@@ -163,11 +158,6 @@ void clip_lines_to_pyramid(z_polygon *chain, const view_pyramid &pyramid) {
   clip_lines_to_plane(chain, pyramid.top_normal);
 }
 
-void clip_lines_to_two_planes(z_polygon *chain, const wedge_pair &pair) {
-  clip_lines_to_plane(chain, pair.first);
-  clip_lines_to_plane(chain, pair.second);
-}
-
 void clip_lines_to_screen(z_polygon *chain) {
   clip_side sides[4];
   for (int i = 0, n = screen_sides(sides, 0); i < n; i++) clip_lines_side(chain, sides[i]);
@@ -194,11 +184,6 @@ void clip_points_to_pyramid(z_polygon *set, const view_pyramid &pyramid) {
 void clip_points_to_screen(z_polygon *set) {
   float w = float(picture_width), h = float(picture_height);
   filter_points(set, [&](const z_vertex &v) { return v.x > 0 && v.x < w && v.y > 0 && v.y < h; });
-}
-
-void append_z_polygon(z_polygon *chain, z_polygon *p) {
-  while (chain->next) chain = chain->next;
-  chain->next = p;
 }
 
 // The wide-view split works on chains: one polygon, or the pieces of one

@@ -25,7 +25,6 @@ void z_clip_points();
 // no vertices.
 void clip_polygon_to_plane(z_polygon *p, vec3 normal);
 void clip_polygon_to_pyramid(z_polygon *p, const view_pyramid &pyramid);
-void clip_polygon_to_two_planes(z_polygon *p, const wedge_pair &pair);
 // Projected coordinates, against -1..picture_width and -1..picture_height,
 // the bounds inside: the low bounds lie a pixel outside the picture so
 // that a polygon covering it fills its first row and column.
@@ -35,7 +34,6 @@ void clip_polygons_to_screen(z_polygon *chain);
 // Polylines: each is replaced in its chain by its pieces.
 void clip_lines_to_plane(z_polygon *chain, vec3 normal);
 void clip_lines_to_pyramid(z_polygon *chain, const view_pyramid &pyramid);
-void clip_lines_to_two_planes(z_polygon *chain, const wedge_pair &pair);
 void clip_lines_to_screen(z_polygon *chain);
 
 // Points survive or go whole, strictly inside.
@@ -49,7 +47,6 @@ void clip_points_to_screen(z_polygon *set);
 void split_polygon_wide_view(z_polygon *p, const view_pyramid &pyramid);
 void split_lines_wide_view(z_polygon *chain, const view_pyramid &pyramid);
 
-void append_z_polygon(z_polygon *chain, z_polygon *p);
 // Every vertex to pixel x, pixel y and depth. A polygon with a vertex that
 // does not project to finite numbers loses all its vertices.
 void project_z_polygons(z_polygon *chain);

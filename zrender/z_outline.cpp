@@ -3,7 +3,7 @@
 #include "display/video.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/hidden_lines.h"
-#include "zrender/render.h"
+#include "zrender/render_state.h"
 #include "zrender/render_lines.h"
 #include "zrender/shade_calls.h"
 #include "zrender/z_buffer.h"

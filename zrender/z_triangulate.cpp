@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "display/display.h"
 #include "scene/triangles.h"
 
 namespace {
@@ -183,25 +182,4 @@ void z_triangulate_polygons() {
     triangulate_z_polygon(p);
     p = after;
   }
-}
-
-void draw_z_segment(float x0, float y0, float x1, float y1) {
-  display_move_to(z_pixel_of(x0), z_pixel_of(y0));
-  display_line_to(z_pixel_of(x1), z_pixel_of(y1));
-}
-
-void draw_cross(float x, float y) {
-  int ix = z_pixel_of(x), iy = z_pixel_of(y);
-  display_move_to(ix + 5, iy + 5);
-  display_line_to(ix - 5, iy - 5);
-  display_move_to(ix + 5, iy - 5);
-  display_line_to(ix - 5, iy + 5);
-}
-
-void draw_vertex_cross(const z_vertex *v) {
-  if (v->convex)
-    display_set_color(1, 1, 1);
-  else
-    display_set_color(1, 0, 0);
-  draw_cross(v->x, v->y);
 }

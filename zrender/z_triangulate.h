@@ -36,10 +36,3 @@ void split_quad(z_polygon *p);
 void ear_clip_polygon(z_polygon *p);
 
 vec2 z_vertex_xy(const z_vertex *v);
-
-// Drawing aids for looking at a triangulation: a cross of lines 5 pixels
-// each way from (x, y), white at a convex vertex and red at another, and
-// a line between two points.
-void draw_cross(float x, float y);
-void draw_vertex_cross(const z_vertex *v);
-void draw_z_segment(float x0, float y0, float x1, float y1);
