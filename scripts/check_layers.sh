@@ -7,7 +7,8 @@
 #   (display scene zrender raytrace), then prims app.
 # lang/front and lang/run both stand on lang/core and do not include each
 # other; the renderers do not include the language. editor/ stands apart
-# and includes only base/. Tests may include anything.
+# and includes only base/. Tests may include anything. It also fails on
+# an include circle between the modules of one folder (one is allowed).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -72,6 +73,50 @@ while IFS= read -r file; do
     failures=$((failures + 1))
   fi
 done < <(printf '%s\n' "${sources[@]}")
+
+# Include circles inside a folder: module A (its .h and .cpp) includes
+# B's header and B includes A's, directly or through other modules of the
+# folder. The interpreter's statements, expressions, calls and bindings
+# call each other by nature: that circle is the one allowed.
+allowed_circle="lang/run: eval_exps interpreter params prim_calls"
+for folder in platform base lang/core lang/front lang/run display scene zrender raytrace prims app; do
+  edges="$(grep -HoP '^\s*#\s*include\s+"\K[^"]+' "$folder"/*.h "$folder"/*.cpp 2>/dev/null |
+    awk -F: -v folder="$folder" '{
+      from = $1; sub(/^.*\//, "", from); sub(/\.[^.]*$/, "", from)
+      dir = $2; sub(/\/[^\/]*$/, "", dir)
+      to = $2; sub(/^.*\//, "", to); sub(/\.[^.]*$/, "", to)
+      if (dir == folder && to != from) print from, to
+    }' || true)"
+  # Each strongly connected set of two or more modules, its names sorted.
+  while IFS= read -r circle; do
+    [ -n "$circle" ] || continue
+    [ "$folder: $circle" = "$allowed_circle" ] && continue
+    echo "$folder: an include circle: $circle"
+    failures=$((failures + 1))
+  done < <(printf '%s\n' "$edges" | awk '
+    { out[$1] = out[$1] " " $2; node[$1] = 1; node[$2] = 1 }
+    function reach(a,   stack, n, x, k, i, parts) {
+      delete seen; n = 1; stack[1] = a
+      while (n > 0) {
+        x = stack[n--]; k = split(out[x], parts, " ")
+        for (i = 1; i <= k; i++) if (!(parts[i] in seen)) { seen[parts[i]] = 1; stack[++n] = parts[i] }
+      }
+    }
+    END {
+      for (a in node) { reach(a); for (b in seen) r[a, b] = 1 }
+      for (a in node) {
+        if (a in done) continue
+        members = ""; count = 0
+        for (b in node) if (b == a || ((a, b) in r && (b, a) in r)) { list[++count] = b }
+        if (count < 2) { delete list; continue }
+        # sort the names
+        for (i = 1; i <= count; i++) for (j = i + 1; j <= count; j++)
+          if (list[j] < list[i]) { t = list[i]; list[i] = list[j]; list[j] = t }
+        for (i = 1; i <= count; i++) { members = members (i > 1 ? " " : "") list[i]; done[list[i]] = 1 }
+        print members; delete list
+      }
+    }')
+done
 
 if [ "$failures" -gt 0 ]; then
   echo "check_layers: $failures include(s) run against the layering"
