@@ -22,16 +22,41 @@
 #include "zrender/z_pipeline.h"
 
 int boxel_width = 8, boxel_height = 8;
+int boxel_list_cap = default_boxel_list_cap;
 unsigned char boxels_made;
 coord_axes boxel_view_axes;
 
 namespace {
 // Kept for the run so that later pictures reuse their storage.
 std::vector<primary_object> objects;
+// Every boxel's list is a run of entries, nearest first, linked in order;
+// the crowded boxels share one run at the end.
 std::vector<boxel_entry> entries;
 std::vector<int> heads;   // (columns + 1) x (rows + 1) list heads
 std::vector<int> always;  // indices of the always-tested objects
 int columns, rows;
+
+// While binning, each boxel counts the objects it lists and keeps the
+// pairs (boxel, object) in the order they were found, up to the cap; the
+// runs are filled from them once every object is binned.
+struct boxel_listing {
+  int boxel, object;
+};
+std::vector<boxel_listing> listings;
+std::vector<int> counts;       // per boxel: the objects it lists
+std::vector<int> last_listed;  // per boxel: the last object it listed
+int crowded_head = -1;         // the shared list of the crowded boxels
+
+// The boxels each object went to, as a range of columns and rows: a ray
+// of a crowded boxel tests only the objects whose range holds it.
+struct boxel_range {
+  int first_column, last_column, first_row, last_row;
+  bool holds(int column, int row) const {
+    return column >= first_column && column <= last_column && row >= first_row && row <= last_row;
+  }
+};
+std::vector<boxel_range> ranges;  // per primary object
+constexpr boxel_range no_boxels = {1, 0, 1, 0};
 
 // The outlines being binned, scanned in boxel units: x / boxel_width - 0.5
 // and y / boxel_height - 0.5, so that a boxel's centre has whole
@@ -47,25 +72,78 @@ surface *unit_square, *unit_cube;
 
 bool unbounded(int kind) { return kind == infinite_planar || kind == infinite_non_planar; }
 
+size_t boxel_index(int column, int row) {
+  return size_t(column) + size_t(row) * size_t(columns + 1);
+}
+
+// Objects are binned one after another, so an object already listed in
+// the boxel is its last one.
 void add_to_boxel(int object, int column, int row) {
-  int &head = heads[size_t(column) + size_t(row) * size_t(columns + 1)];
-  float depth = objects[size_t(object)].depth;
-  int previous = -1, at = head;
-  while (at >= 0 && objects[size_t(entries[size_t(at)].object)].depth < depth) {
-    previous = at;
-    at = entries[size_t(at)].next;
+  size_t boxel = boxel_index(column, row);
+  if (last_listed[boxel] == object) return;
+  last_listed[boxel] = object;
+  if (++counts[boxel] <= boxel_list_cap) listings.push_back(boxel_listing{int(boxel), object});
+  boxel_range &r = ranges[size_t(object)];
+  if (r.first_column > r.last_column) {
+    r = boxel_range{column, column, row, row};
+  } else {
+    r.first_column = std::min(r.first_column, column);
+    r.last_column = std::max(r.last_column, column);
+    r.first_row = std::min(r.first_row, row);
+    r.last_row = std::max(r.last_row, row);
   }
-  // The object may already be listed among the entries of its own depth.
-  for (int same = at; same >= 0 && !(depth < objects[size_t(entries[size_t(same)].object)].depth);
-       same = entries[size_t(same)].next)
-    if (entries[size_t(same)].object == object) return;
-  // Linked by index: the pool may move as it grows.
-  entries.push_back(boxel_entry{object, at});
-  int added = int(entries.size() - 1);
-  if (previous < 0)
-    head = added;
-  else
-    entries[size_t(previous)].next = added;
+}
+
+// The order a ray tests a boxel's objects in: nearest bounds first; of
+// equal ones the object made last first.
+bool tested_before(int a, int b) {
+  float da = objects[size_t(a)].depth, db = objects[size_t(b)].depth;
+  return da < db || (da == db && a > b);
+}
+
+// The entries first .. first + count - 1 hold objects: sorted into the
+// testing order and linked. Returns the list's head.
+int link_run(int first, int count) {
+  if (count == 0) return -1;
+  auto begin = entries.begin() + first;
+  std::sort(begin, begin + count, [](const boxel_entry &a, const boxel_entry &b) {
+    return tested_before(a.object, b.object);
+  });
+  for (int i = first; i < first + count - 1; i++) entries[size_t(i)].next = i + 1;
+  entries[size_t(first + count - 1)].next = -1;
+  return first;
+}
+
+// Once every object is binned: each boxel's run filled from the listings
+// and sorted; a boxel past the cap lists instead every binned object, in
+// the same order, of which its rays test those whose range holds it.
+void fill_boxel_lists() {
+  size_t boxels = heads.size();
+  auto crowded = [](size_t b) { return counts[b] > boxel_list_cap; };
+  std::vector<int> fill(boxels);
+  int total = 0;
+  bool any_crowded = false;
+  for (size_t b = 0; b < boxels; b++) {
+    any_crowded = any_crowded || crowded(b);
+    fill[b] = total;
+    if (!crowded(b)) total += counts[b];
+  }
+  entries.assign(size_t(total), boxel_entry{-1, -1});
+  for (const boxel_listing &l : listings)
+    if (!crowded(size_t(l.boxel))) entries[size_t(fill[size_t(l.boxel)]++)].object = l.object;
+  for (size_t b = 0; b < boxels; b++)
+    if (!crowded(b)) heads[b] = link_run(fill[b] - counts[b], counts[b]);
+  crowded_head = -1;
+  if (any_crowded) {
+    int first = int(entries.size());
+    for (int i = 0; i < int(objects.size()); i++)
+      if (ranges[size_t(i)].first_column <= ranges[size_t(i)].last_column)
+        entries.push_back(boxel_entry{i, -1});
+    crowded_head = link_run(first, int(entries.size()) - first);
+    for (size_t b = 0; b < boxels; b++)
+      if (crowded(b)) heads[b] = crowded_head;
+  }
+  listings.clear();
 }
 
 // A coordinate in boxel units to the whole number at or below it, held
@@ -283,6 +361,7 @@ int make_primary_object(const ray_object_inst *source, const ray_hit &path, cons
   p.hit.origin_point = nullptr;
   p.depth = primary_object_depth(placed, frame);
   objects.push_back(p);
+  ranges.push_back(no_boxels);
   return int(objects.size() - 1);
 }
 
@@ -380,10 +459,16 @@ float primary_object_depth(const bounds &b, const coord_axes &axes) {
 
 void reset_boxels() {
   boxel_width = boxel_height = 8;
+  boxel_list_cap = default_boxel_list_cap;
   objects.clear();
   entries.clear();
   heads.clear();
   always.clear();
+  listings.clear();
+  counts.clear();
+  last_listed.clear();
+  crowded_head = -1;
+  ranges.clear();
   columns = rows = 0;
   boxels_made = 0;
   boxel_view_axes = identity_coord_axes;
@@ -400,7 +485,11 @@ void make_boxels(ray_object_inst *top, trans view) {
   boxel_view_axes = make_coord_axes(view);
   columns = picture_width / boxel_width + 1;
   rows = picture_height / boxel_height + 1;
-  heads.assign(size_t(columns + 1) * size_t(rows + 1), -1);
+  size_t boxels = size_t(columns + 1) * size_t(rows + 1);
+  heads.assign(boxels, -1);
+  counts.assign(boxels, 0);
+  last_listed.assign(boxels, -1);
+  listings.clear();
   edge_table.assign(size_t(std::max(picture_height, 0)) + 1, nullptr);
   lowest_row = no_rows;
   highest_row = -1;
@@ -413,6 +502,7 @@ void make_boxels(ray_object_inst *top, trans view) {
     add_inst_to_boxels(top, partially_visible, path, default_attributes, identity_coord_axes,
                        identity_coord_axes, boxel_view_axes, boxel_view_axes);
   }
+  fill_boxel_lists();
   // Every scan hands its edges back; the table lives only while binning.
   edge_table.clear();
   unit_square = unit_cube = nullptr;
@@ -423,9 +513,11 @@ void free_boxels() {
   if (!boxels_made) return;
   for (primary_object &p : objects) recycle_ray_object_inst(p.copy);
   objects.clear();
+  ranges.clear();
   entries.clear();
   always.clear();
   std::fill(heads.begin(), heads.end(), -1);
+  crowded_head = -1;
   boxels_made = 0;
 }
 
@@ -434,9 +526,11 @@ int boxel_rows() { return rows; }
 
 int boxel_at(int column, int row) {
   if (heads.empty()) return -1;
-  column = std::clamp(column, 0, columns);
-  row = std::clamp(row, 0, rows);
-  return heads[size_t(column) + size_t(row) * size_t(columns + 1)];
+  return heads[boxel_index(std::clamp(column, 0, columns), std::clamp(row, 0, rows))];
+}
+
+bool boxel_crowded(int column, int row) {
+  return crowded_head >= 0 && boxel_at(column, row) == crowded_head;
 }
 
 const boxel_entry &boxel_entry_at(int index) { return entries[size_t(index)]; }
@@ -461,7 +555,8 @@ float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double
 
 namespace {
 float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx, float fy) {
-  int first = boxel_at(x / boxel_width, y / boxel_height);
+  int column = std::clamp(x / boxel_width, 0, columns), row = std::clamp(y / boxel_height, 0, rows);
+  int first = heads.empty() ? -1 : heads[boxel_index(column, row)];
   if (first < 0 && always.empty()) return infinity;
   r = sample ? screen_ray(fx - float(picture_center_x), float(picture_center_y) - fy)
              : pixel_ray(x, y);
@@ -479,10 +574,18 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
       copy_ray_hit(hit, scratch);
     }
   };
-  for (int e = first; e >= 0; e = entries[size_t(e)].next) {
-    int index = entries[size_t(e)].object;
-    if (!(objects[size_t(index)].depth < best)) break;
-    test(index);
+  if (first != crowded_head) {
+    for (int e = first; e >= 0; e = entries[size_t(e)].next) {
+      int index = entries[size_t(e)].object;
+      if (!(objects[size_t(index)].depth < best)) break;
+      test(index);
+    }
+  } else {
+    for (int e = first; e >= 0; e = entries[size_t(e)].next) {
+      int index = entries[size_t(e)].object;
+      if (!(objects[size_t(index)].depth < best)) break;
+      if (ranges[size_t(index)].holds(column, row)) test(index);
+    }
   }
   for (int index : always) test(index);
   if (best < infinity) axes_unxform_ray(r, boxel_view_axes);

@@ -36,6 +36,12 @@ struct boxel_entry {
 };
 
 extern int boxel_width, boxel_height;
+// A boxel that would list more objects than this is crowded: instead of a
+// list of its own it takes the list of every binned object, in the same
+// order, and its rays test only the objects binned in boxels around it.
+// Run start sets the default; a smaller cap gives the same hits.
+constexpr int default_boxel_list_cap = 512;
+extern int boxel_list_cap;
 extern unsigned char boxels_made;
 // The view axes the primary objects live under (world to camera).
 extern coord_axes boxel_view_axes;
@@ -49,9 +55,12 @@ void free_boxels();
 
 int boxel_columns();
 int boxel_rows();
-// The first entry of the boxel that holds pixel column c, row r, clamped
-// to the array; -1 for none.
+// The first entry of the list of boxel column c, row r, clamped to the
+// array; -1 for none. Each list runs nearest depth first; among equal
+// depths the object made last comes first.
 int boxel_at(int column, int row);
+// Whether that boxel is crowded (its list is the shared one).
+bool boxel_crowded(int column, int row);
 const boxel_entry &boxel_entry_at(int index);
 primary_object &primary_object_at(int index);
 // The count of the primary objects tested for every pixel.

@@ -344,4 +344,233 @@ TEST(ScreenBins, ThePrimaryObjectDepthIsTheNearestDistanceToTheBounds) {
   set_bounds(plane, infinite_planar, identity_trans);
   EXPECT_EQ(primary_object_depth(plane, identity_coord_axes), infinity);
 }
+
+// Every boxel's list, one line per boxel that lists anything: its column
+// and row, then its primary objects by index in the order a ray tests
+// them; the count of the always-tested ones first.
+std::string bins_listing() {
+  std::string out = "always " + std::to_string(always_tested_count()) + "\n";
+  for (int r = 0; r <= boxel_rows(); r++) {
+    for (int c = 0; c <= boxel_columns(); c++) {
+      std::string line;
+      for (int e = boxel_at(c, r); e >= 0; e = boxel_entry_at(e).next)
+        line += " " + std::to_string(boxel_entry_at(e).object);
+      if (!line.empty()) out += std::to_string(c) + "," + std::to_string(r) + ":" + line + "\n";
+    }
+  }
+  return out;
+}
+
+// traced_picture with declarations ahead of the picture.
+std::string traced_program(const std::string &declarations, int width, int height,
+                           const std::string &eye, const std::string &lookat,
+                           const std::string &body) {
+  const std::string header = "do pic;\n";
+  std::string picture = traced_picture(width, height, eye, lookat, body);
+  return header + declarations + picture.substr(header.size());
+}
+
+struct listed_scene {
+  const char *name;
+  int width, height;
+  const char *eye, *lookat, *declarations, *body;
+  const char *bins;  // bins_listing of the scene
+};
+
+// Small scenes whose bins are listed in full: which objects each boxel
+// holds, and in which order they are tested (nearest bounds first; of
+// equal ones the object made last first).
+const listed_scene listed_scenes[] = {
+    {"overlapping spheres, two of them alike", 40, 32, "0 -10 0", "0 0 0", "",
+     "  sphere at 0 0 0 radius 1.5; sphere at 0.8 -2 0.3 radius 0.6;\n"
+     "  sphere at -1 1 -0.5 radius 1; sphere at -1 1 -0.5 radius 1;\n"
+     "  sphere at 1.2 3 1 radius 1.2;\n",
+     "always 0\n"
+     "2,0: 4\n"
+     "3,0: 4\n"
+     "1,1: 0 3 2\n"
+     "2,1: 1 0 3 2 4\n"
+     "3,1: 1 0 4\n"
+     "1,2: 0 3 2\n"
+     "2,2: 1 0 3 2 4\n"
+     "3,2: 1 0 4\n"},
+    {"nested groups and a far pair", 48, 40, "0 -12 3", "0 0 0",
+     "object pair scalar a, b, c; is\n"
+     "  sphere at a b c radius 0.5; sphere at (a + 1.2) b c radius 0.5;\nend;\n"
+     "object quad scalar a, b; is pair a b 0; pair a b 1.2; end;\n",
+     "  quad -0.6 0; quad 1.4 1; pair -30.6 80 5;\n",
+     "always 0\n"
+     "0,0: 9 8\n"
+     "2,1: 2 0\n"
+     "3,1: 3 1 6 7 4\n"
+     "4,1: 6 7 5\n"
+     "2,2: 2 0\n"
+     "3,2: 3 1 6 4 5\n"
+     "4,2: 6 7 4 5\n"},
+    {"planes, a group holding one, a square and a disk", 40, 32, "0 -10 2", "0 0 0",
+     "object floor scalar a, b; is plane at a b -3; sphere at (a + 2) (b + 3) 0 radius 0.5; end;\n",
+     "  plane at 0 0 -1;\n  floor 0 0; floor 20 60;\n"
+     "  parallelogram at -2 0 0 edges 2 0 0  0 0 2;\n"
+     "  disk at 1.5 1 0.5 radius 0.8;\n  sphere at 0 -1 0 radius 0.7;\n",
+     "always 3\n"
+     "1,0: 5\n"
+     "2,0: 5\n"
+     "4,0: 4\n"
+     "1,1: 7 5\n"
+     "2,1: 7 5 6 2\n"
+     "3,1: 7 6 2\n"
+     "4,1: 6 4\n"
+     "1,2: 5\n"
+     "2,2: 7 5 6\n"
+     "3,2: 2\n"},
+    {"objects behind, across and round the eye", 40, 32, "0 -10 0", "0 0 0", "",
+     "  sphere at 0 -14 0 radius 0.5; sphere at 0.8 -10 0.3 radius 1;\n"
+     "  block at -3 -12 -2 edges 6 0 0  0 20 0  0 0 0.5;\n"
+     "  block at -0.5 -10.5 -0.5 edges 1 0 0  0 1 0  0 0 1;\n"
+     "  sphere at 0 0 0 radius 1;\n",
+     "always 0\n"
+     "0,0: 2 0\n"
+     "1,0: 2 0\n"
+     "2,0: 2 0\n"
+     "3,0: 2 0\n"
+     "4,0: 2 0\n"
+     "5,0: 2 0\n"
+     "0,1: 2 0\n"
+     "1,1: 2 0 3\n"
+     "2,1: 2 0 3\n"
+     "3,1: 2 0 3\n"
+     "4,1: 2 0\n"
+     "5,1: 2 0\n"
+     "0,2: 2 0 1\n"
+     "1,2: 2 0 1 3\n"
+     "2,2: 2 0 1 3\n"
+     "3,2: 2 0 1 3\n"
+     "4,2: 2 0 1\n"
+     "5,2: 2 0\n"
+     "0,3: 2 0 1\n"
+     "1,3: 2 0 1\n"
+     "2,3: 2 0 1\n"
+     "3,3: 2 0 1\n"
+     "4,3: 2 0 1\n"
+     "5,3: 2 0 1\n"
+     "0,4: 2 0 1\n"
+     "1,4: 2 0 1\n"
+     "2,4: 2 0 1\n"
+     "3,4: 2 0 1\n"
+     "4,4: 2 0 1\n"
+     "5,4: 2 0 1\n"},
+};
+
+TEST(ScreenBins, EachBoxelListsItsObjectsNearestFirstAndAlikeOnesLastMadeFirst) {
+  for (const listed_scene &scene : listed_scenes) {
+    SCOPED_TRACE(scene.name);
+    ASSERT_EQ(run_program_here(traced_program(scene.declarations, scene.width, scene.height,
+                                              scene.eye, scene.lookat, scene.body)),
+              "");
+    make_boxels(top_ray_object_inst, centre_eye_trans);
+    EXPECT_EQ(bins_listing(), scene.bins);
+    free_boxels();
+  }
+}
+}  // namespace
+
+namespace {
+// What a ray through the bins found.
+struct cast_result {
+  float t;
+  ray_hit hit;
+};
+
+std::vector<cast_result> cast_every_pixel_and_sample() {
+  std::vector<cast_result> out;
+  for (int y = 0; y < picture_height; y++) {
+    for (int x = 0; x < picture_width; x++) {
+      for (int s = 0; s < 3; s++) {
+        ray r;
+        cast_result c;
+        clear_ray_hit(c.hit);
+        c.t = s == 0 ? cast_pixel_ray(r, c.hit, x, y)
+                     : cast_sample_ray(r, c.hit, float(x) + 0.3f * float(s), float(y) + 0.9f - 0.4f * float(s));
+        out.push_back(c);
+      }
+    }
+  }
+  return out;
+}
+
+int crowded_boxels() {
+  int count = 0;
+  for (int r = 0; r <= boxel_rows(); r++)
+    for (int c = 0; c <= boxel_columns(); c++) count += boxel_crowded(c, r) ? 1 : 0;
+  return count;
+}
+
+// The boxels whose lists are longer than the cap.
+int boxels_longer_than(int cap) {
+  int count = 0;
+  for (int r = 0; r <= boxel_rows(); r++) {
+    for (int c = 0; c <= boxel_columns(); c++) {
+      int length = 0;
+      for (int e = boxel_at(c, r); e >= 0; e = boxel_entry_at(e).next) length++;
+      if (length > cap) count++;
+    }
+  }
+  return count;
+}
+
+// With caps so small that most boxels are crowded, every pixel ray and
+// sample finds the same instance at the same distance, with the same
+// path, as through lists of their own: three layers of overlapping
+// spheres, one behind the other, over a plane.
+TEST(ScreenBins, ABoxelPastTheCapStillFindsTheNearestHit) {
+  const std::string layers =
+      "object layer scalar d; is integer i, j;\n"
+      "  for i = 0 .. 7 do for j = 0 .. 5 do sphere at (i * 0.6) d (j * 0.6 + d * 0.2) radius 0.45; end; end;\n"
+      "end;\n";
+  ASSERT_EQ(run_program_here(traced_program(layers, 80, 72, "2.1 -8 1.5", "2.1 0 1.5",
+                                            "  layer 0; layer 1; layer 2; plane at 0 0 -0.5;\n")),
+            "");
+  ASSERT_EQ(boxel_list_cap, default_boxel_list_cap);
+  make_boxels(top_ray_object_inst, centre_eye_trans);
+  EXPECT_EQ(crowded_boxels(), 0);
+  std::vector<cast_result> own = cast_every_pixel_and_sample();
+  const int caps[] = {0, 2, 5};
+  int longer[3];
+  for (int i = 0; i < 3; i++) longer[i] = boxels_longer_than(caps[i]);
+  EXPECT_GT(longer[0], 50);
+  EXPECT_GT(longer[2], 0);
+  free_boxels();
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE("cap " + std::to_string(caps[i]));
+    boxel_list_cap = caps[i];
+    make_boxels(top_ray_object_inst, centre_eye_trans);
+    EXPECT_EQ(crowded_boxels(), longer[i]);
+    std::vector<cast_result> capped = cast_every_pixel_and_sample();
+    ASSERT_EQ(capped.size(), own.size());
+    int hits = 0;
+    for (size_t i = 0; i < own.size(); i++) {
+      ASSERT_EQ(capped[i].t, own[i].t) << i;
+      ASSERT_EQ(capped[i].hit.inst, own[i].hit.inst) << i;
+      ASSERT_EQ(capped[i].hit.path_count, own[i].hit.path_count) << i;
+      for (int k = 0; k < own[i].hit.path_count; k++) EXPECT_EQ(capped[i].hit.path[k], own[i].hit.path[k]);
+      if (own[i].t < infinity) hits++;
+    }
+    EXPECT_GT(hits, 10000);
+    free_boxels();
+  }
+  boxel_list_cap = default_boxel_list_cap;
+}
+
+// More spheres than the cap in a picture of 8 x 6 pixels: its boxels are
+// crowded, and every ray still finds the nearest sphere.
+TEST(ScreenBins, AFieldOfMoreSpheresThanTheCapInATinyPicture) {
+  std::string field = "object field is integer i, j;\n  for i = 0 .. 29 do for j = 0 .. 19 do\n"
+                      "    sphere at (i * 2) (j * 2) (0.1 * j) radius 0.8;\n  end; end;\nend;\n";
+  ASSERT_EQ(run_program_here(traced_program(field, 8, 6, "29 10 60", "29 19 0", "  field;\n")), "");
+  make_boxels(top_ray_object_inst, centre_eye_trans);
+  EXPECT_GT(primary_object_count(), default_boxel_list_cap);
+  EXPECT_GT(crowded_boxels(), 0);
+  EXPECT_GT(expect_bins_agree_with_every_object(4), 8 * 6 * 17 / 2);
+  free_boxels();
+}
 }  // namespace
