@@ -58,6 +58,14 @@ struct boxel_range {
 std::vector<boxel_range> ranges;  // per primary object
 constexpr boxel_range no_boxels = {1, 0, 1, 0};
 
+// The shared list once more, as the rays of a crowded boxel walk it.
+struct crowded_object {
+  float depth;
+  int object;
+  boxel_range range;
+};
+std::vector<crowded_object> crowded_objects;
+
 // The outlines being binned, scanned in boxel units: x / boxel_width - 0.5
 // and y / boxel_height - 0.5, so that a boxel's centre has whole
 // coordinates. The edges are the z buffer's edge records (x and its step
@@ -134,6 +142,7 @@ void fill_boxel_lists() {
   for (size_t b = 0; b < boxels; b++)
     if (!crowded(b)) heads[b] = link_run(fill[b] - counts[b], counts[b]);
   crowded_head = -1;
+  crowded_objects.clear();
   if (any_crowded) {
     int first = int(entries.size());
     for (int i = 0; i < int(objects.size()); i++)
@@ -142,6 +151,10 @@ void fill_boxel_lists() {
     crowded_head = link_run(first, int(entries.size()) - first);
     for (size_t b = 0; b < boxels; b++)
       if (crowded(b)) heads[b] = crowded_head;
+    for (int e = crowded_head; e >= 0; e = entries[size_t(e)].next) {
+      int i = entries[size_t(e)].object;
+      crowded_objects.push_back(crowded_object{objects[size_t(i)].depth, i, ranges[size_t(i)]});
+    }
   }
   listings.clear();
 }
@@ -468,6 +481,7 @@ void reset_boxels() {
   counts.clear();
   last_listed.clear();
   crowded_head = -1;
+  crowded_objects.clear();
   ranges.clear();
   columns = rows = 0;
   boxels_made = 0;
@@ -518,6 +532,7 @@ void free_boxels() {
   always.clear();
   std::fill(heads.begin(), heads.end(), -1);
   crowded_head = -1;
+  crowded_objects.clear();
   boxels_made = 0;
 }
 
@@ -581,10 +596,9 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
       test(index);
     }
   } else {
-    for (int e = first; e >= 0; e = entries[size_t(e)].next) {
-      int index = entries[size_t(e)].object;
-      if (!(objects[size_t(index)].depth < best)) break;
-      if (ranges[size_t(index)].holds(column, row)) test(index);
+    for (const crowded_object &c : crowded_objects) {
+      if (!(c.depth < best)) break;
+      if (c.range.holds(column, row)) test(c.object);
     }
   }
   for (int index : always) test(index);

@@ -40,7 +40,7 @@ extern int boxel_width, boxel_height;
 // list of its own it takes the list of every binned object, in the same
 // order, and its rays test only the objects binned in boxels around it.
 // Run start sets the default; a smaller cap gives the same hits.
-constexpr int default_boxel_list_cap = 512;
+constexpr int default_boxel_list_cap = 2048;
 extern int boxel_list_cap;
 extern unsigned char boxels_made;
 // The view axes the primary objects live under (world to camera).

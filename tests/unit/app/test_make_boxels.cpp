@@ -564,9 +564,9 @@ TEST(ScreenBins, ABoxelPastTheCapStillFindsTheNearestHit) {
 // More spheres than the cap in a picture of 8 x 6 pixels: its boxels are
 // crowded, and every ray still finds the nearest sphere.
 TEST(ScreenBins, AFieldOfMoreSpheresThanTheCapInATinyPicture) {
-  std::string field = "object field is integer i, j;\n  for i = 0 .. 29 do for j = 0 .. 19 do\n"
-                      "    sphere at (i * 2) (j * 2) (0.1 * j) radius 0.8;\n  end; end;\nend;\n";
-  ASSERT_EQ(run_program_here(traced_program(field, 8, 6, "29 10 60", "29 19 0", "  field;\n")), "");
+  std::string field = "object field is integer i, j;\n  for i = 0 .. 59 do for j = 0 .. 39 do\n"
+                      "    sphere at i j (0.05 * j) radius 0.4;\n  end; end;\nend;\n";
+  ASSERT_EQ(run_program_here(traced_program(field, 8, 6, "29.5 10 60", "29.5 19.5 0", "  field;\n")), "");
   make_boxels(top_ray_object_inst, centre_eye_trans);
   EXPECT_GT(primary_object_count(), default_boxel_list_cap);
   EXPECT_GT(crowded_boxels(), 0);
