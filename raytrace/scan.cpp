@@ -171,14 +171,15 @@ void setup_ray_picture() {
 
 int ray_block_size() { return block_size; }
 
-// Rows of blocks from the top; blocks of B > 1 are aligned on the picture
-// centre and the last ones reach the last column and row.
+// Rows of blocks from the top; single pixels trace exactly the picture's
+// pixels; blocks of B > 1 are aligned on the picture centre and the last
+// ones reach the last column and row.
 void ray_render_blocks() {
   setup_ray_picture();
   int b = block_size;
   if (b == 1) {
-    for (int y = 0; y <= picture_height; y++) {
-      for (int x = 0; x <= picture_width; x++) {
+    for (int y = 0; y < picture_height; y++) {
+      for (int x = 0; x < picture_width; x++) {
         poll_events();
         vec3 c = tracer.pixel(x, y);
         display_set_color(c.x, c.y, c.z);

@@ -260,7 +260,7 @@ TEST_F(Scan, AUniformPictureTracesNoExtraRay) {
   wanted_samples = 9;
   scan_picture(linear, 30, 20, {grey_pixel, grey_sample});
   EXPECT_EQ(traced_samples, 0);
-  EXPECT_EQ(traced_pixels, 31 * 21);
+  EXPECT_EQ(traced_pixels, 30 * 20);
 }
 
 TEST_F(Scan, SupersamplingRunsOnlyWhenAskedAndWithSinglePixelBlocks) {
@@ -281,6 +281,21 @@ TEST_F(Scan, SupersamplingRunsOnlyWhenAskedAndWithSinglePixelBlocks) {
     });
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, r.runs ? "supersampling\n" : "") << r.antialiasing << r.samples;
+  }
+}
+
+// Single-pixel blocks in rows trace the picture's own pixels, each once,
+// and nothing beyond its last row and column.
+TEST_F(Scan, ALinearScanOfSinglePixelsTracesOnlyThePicturesPixels) {
+  const std::pair<int, int> sizes[] = {{40, 30}, {33, 17}, {1, 1}, {2, 5}, {641, 3}};
+  for (auto [w, h] : sizes) {
+    scan_picture(linear, w, h, {disc_pixel, disc_sample});
+    EXPECT_EQ(traced_pixels, w * h) << w << "x" << h;
+    EXPECT_EQ(traced_at.size(), size_t(w) * size_t(h)) << w << "x" << h;
+    for (auto [x, y] : traced_at) {
+      EXPECT_LT(x, w);
+      EXPECT_LT(y, h);
+    }
   }
 }
 }  // namespace
