@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -475,10 +476,12 @@ TEST(ScreenBins, EachBoxelListsItsObjectsNearestFirstAndAlikeOnesLastMadeFirst) 
 }  // namespace
 
 namespace {
-// What a ray through the bins found.
+// What a ray through the bins found, and the object-space ray of the
+// nearest hit that shading reads.
 struct cast_result {
   float t;
   ray_hit hit;
+  ray object_ray;
 };
 
 std::vector<cast_result> cast_every_pixel_and_sample() {
@@ -491,6 +494,7 @@ std::vector<cast_result> cast_every_pixel_and_sample() {
         clear_ray_hit(c.hit);
         c.t = s == 0 ? cast_pixel_ray(r, c.hit, x, y)
                      : cast_sample_ray(r, c.hit, float(x) + 0.3f * float(s), float(y) + 0.9f - 0.4f * float(s));
+        c.object_ray = closest_hit_ray;
         out.push_back(c);
       }
     }
@@ -553,7 +557,9 @@ TEST(ScreenBins, ABoxelPastTheCapStillFindsTheNearestHit) {
       ASSERT_EQ(capped[i].hit.inst, own[i].hit.inst) << i;
       ASSERT_EQ(capped[i].hit.path_count, own[i].hit.path_count) << i;
       for (int k = 0; k < own[i].hit.path_count; k++) EXPECT_EQ(capped[i].hit.path[k], own[i].hit.path[k]);
-      if (own[i].t < infinity) hits++;
+      if (!(own[i].t < infinity)) continue;
+      hits++;
+      EXPECT_EQ(std::memcmp(&capped[i].object_ray, &own[i].object_ray, sizeof(ray)), 0) << i;
     }
     EXPECT_GT(hits, 10000);
     free_boxels();
