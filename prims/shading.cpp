@@ -73,8 +73,8 @@ vec3 secondary_ray_colour(ray r, float limit) {
       entry.frames = get_coords_frames();
       entry.frames_changed = 1;
     }
-    ray_object_inst *inst = begin_hit_sample(r, hit, t, r.direction);
-    colour = shade_point(inst->attributes, hit);
+    const attributes &merged = begin_hit_sample(r, hit, t, r.direction);
+    colour = shade_point(merged, hit);
   }
   set_face_forward(face_forward);
   return colour;
@@ -122,7 +122,7 @@ void pop_shader_state() {
     // The ray tracer's frames and resolved instance were overwritten:
     // they are resolved again from the hit; other frames come back as
     // they were.
-    if (entry.frames.primitive == resolved_hit_inst && current_shading.current_hit.inst)
+    if (is_resolved_hit_frames(entry.frames.positions) && current_shading.current_hit.inst)
       set_hit_frames(current_shading.current_hit);
     else
       set_coords_frames(entry.frames);

@@ -198,12 +198,11 @@ TEST_F(Walks, ARepeatedRayGivesTheSameHitAndObjectRay) {
   clear_ray_hit(first);
   clear_ray_hit(again);
   float t1 = ray_first_hit(first, r);
-  ray object_ray = closest_hit_ray;
   float t2 = ray_first_hit(again, r);
   EXPECT_EQ(t1, t2);
   EXPECT_TRUE(same_hit_object(first, again));
-  expect_near(closest_hit_ray.origin, object_ray.origin);
-  expect_near(closest_hit_ray.direction, object_ray.direction);
+  expect_near(again.object_ray.origin, first.object_ray.origin);
+  expect_near(again.object_ray.direction, first.object_ray.direction);
 }
 
 TEST_F(Walks, AStaleCacheIsNotRead) {
@@ -311,10 +310,10 @@ TEST_F(Walks, ResolvingMergesThePathAttributesAndStacksTheFrames) {
   ray_hit hit;
   clear_ray_hit(hit);
   ray_first_hit(hit, ray{vec3_make(-5, 0, 0), vec3_x});
-  ray_object_inst *inst = nullptr;
-  resolve_hit_object(inst, hit);
-  ASSERT_EQ(inst, resolved_hit_inst);
-  expect_near(inst->attributes.color, vec3_make(0.1f, 0.2f, 0.3f));
+  const attributes &merged = resolve_hit_object(hit);
+  expect_near(merged.color, vec3_make(0.1f, 0.2f, 0.3f));
+  // The instance itself keeps its own attributes.
+  EXPECT_FALSE(hit.inst->attributes.defined[color_attributes]);
   coord_stack *objects = nullptr, *normals = nullptr;
   int level = -1;
   coord_axes frame, normal_frame;
