@@ -5,6 +5,7 @@
 #include "lang/core/prim_binding.h"
 #include "lang/core/stacks.h"
 #include "lang/run/eval_exps.h"
+#include "raytrace/make_voxels.h"
 #include "raytrace/ray_tracer.h"
 #include "raytrace/walk_voxels.h"
 #include "scene/coords.h"
@@ -288,6 +289,10 @@ vec3 shadow_light_colour(int light, vec3 p) {
 
 vec3 shadow_light_colour(int light, vec3 p, vec3 l, float distance) {
   vec3 c = light_arriving(light, p);
+  // Without a shader in the scene whatever the ray meets gives black, and
+  // nothing is shaded: it asks only whether anything lies before the light.
+  if (!shadow_rays_need_nearest_hit())
+    return ray_blocked_before(current_shading.current_hit, ray{p, l}, distance) ? vec3_zero : c;
   vec3 ambient = ambient_color;
   set_ambient_color(vec3_zero);
   push_shader_state();

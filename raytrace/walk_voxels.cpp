@@ -23,6 +23,9 @@ attributes resolved_attributes;
 // The kind-0 instances the walk has entered, outermost first: the path of
 // whatever it meets now. A hit found copies them; nothing else does.
 ray_hit walk_path;
+// Set while a query asks only whether anything lies below its limit: the
+// walk ends at the first hit found, which need not be the nearest.
+bool first_hit_ends_walk;
 
 // A member of a declaration that a ray may meet outside the declaration's
 // box: a plane, or an instance of a declaration that holds one.
@@ -151,6 +154,9 @@ bool test_decl_member(ray_object_inst *m, ray_hit &out, const ray &r, float &bes
   }
   float limit = best;
   bool found = walk_decl_inst(m, out, r, best);
+  // A walk that ended at its first hit knows no nearest one to keep; the
+  // cache keeps what it held for its own ray.
+  if (found && first_hit_ends_walk) return true;
   m->last_ray = r;
   m->last_limit = limit;
   m->last_generation = ray_database_generation;
@@ -183,7 +189,10 @@ bool walk_object_voxels(voxel *start, ray_hit &out, const ray &r, float &best) {
   for (int step = 0; leaf && step < octree_walk_step_limit; step++) {
     bool improved = false;
     for (object_ref *ref = leaf->items.objects; ref; ref = ref->next) {
-      if (test_member(ref->inst, out, r, best)) improved = true;
+      if (test_member(ref->inst, out, r, best)) {
+        if (first_hit_ends_walk) return true;
+        improved = true;
+      }
     }
     found = found || improved;
     if (improved && extent_contains(leaf->box, vec3_add(r.origin, vec3_scale(r.direction, best))))
@@ -197,7 +206,10 @@ bool walk_object_voxels(voxel *start, ray_hit &out, const ray &r, float &best) {
 bool walk_decl_members(const ray_object_decl *decl, ray_hit &out, const ray &r, float &best) {
   bool found = false;
   for (ray_object_inst *m = decl->first; m; m = m->next) {
-    if (test_member(m, out, r, best)) found = true;
+    if (test_member(m, out, r, best)) {
+      if (first_hit_ends_walk) return true;
+      found = true;
+    }
   }
   return found;
 }
@@ -220,8 +232,12 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
   }
   // What lies beyond the box: a missed box leaves only these to test,
   // and an octree walk may end before the leaves that list them.
+  if (found && first_hit_ends_walk) {
+    walk_path.path_count--;
+    return true;
+  }
   auto test = [&](ray_object_inst *m) {
-    if (test_member(m, out, local, best)) found = true;
+    if (!(found && first_hit_ends_walk) && test_member(m, out, local, best)) found = true;
     return best;
   };
   if (decl->planes) {
@@ -260,6 +276,7 @@ void init_walk_voxels() {
   reset_coord_stack(normal_frames);
   clear_ray_hit(ray_origin_hit);
   clear_ray_hit(walk_path);
+  first_hit_ends_walk = false;
   same_origin_rule = 0;
   for (beyond_box_list &list : beyond_box_lists) list = beyond_box_list{};
 }
@@ -275,6 +292,16 @@ float ray_hit_before(ray_hit &hit, const ray_hit &from, ray r, double limit) {
   same_origin_rule = 1;
   copy_ray_hit(ray_origin_hit, from);
   return scene_query(hit, r, limit);
+}
+
+bool ray_blocked_before(const ray_hit &from, ray r, double limit) {
+  same_origin_rule = 1;
+  copy_ray_hit(ray_origin_hit, from);
+  ray_hit hit;
+  first_hit_ends_walk = true;
+  bool blocked = scene_query(hit, r, limit) < infinity;
+  first_hit_ends_walk = false;
+  return blocked;
 }
 
 float ray_hit_inst(ray_hit &hit, const ray &r, double limit) {

@@ -31,6 +31,11 @@ float ray_first_hit(ray_hit &hit, ray r);
 // from; infinity (the hit untouched) when nothing is closer.
 float ray_hit_before(ray_hit &hit, const ray_hit &from, ray r, double limit);
 
+// Whether a ray that leaves the surface of from meets anything closer
+// than limit: exactly when ray_hit_before finds a hit, but the walk ends
+// at the first one found, nearest or not.
+bool ray_blocked_before(const ray_hit &from, ray r, double limit);
+
 // The instance named by hit.inst, reached through hit's path, with the
 // ray in the space it lives in: the distance of its nearest hit below
 // limit, hit then naming what was hit, where and through which path;
