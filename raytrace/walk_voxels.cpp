@@ -19,6 +19,33 @@ coord_stack *const object_frames = &object_frame_stack;
 coord_stack *const normal_frames = &normal_frame_stack;
 // The attributes of the last resolved hit.
 attributes resolved_attributes;
+// What the last resolutions were made for: the hit, in the database
+// generation named. Hits in a row on the same instance through the same
+// path (most neighbouring pixels) need nothing made again: within a
+// generation instances keep their frames and attributes.
+struct resolution {
+  bool made;
+  unsigned generation;
+  ray_hit hit;
+};
+resolution attributes_resolution, frames_resolution;
+// The shader level and frames of the frames' resolution.
+int resolved_shader_level;
+coord_axes resolved_shader_frame, resolved_shader_normal_frame;
+
+void resolve_frames_anew(const ray_hit &hit);
+
+// Whether the resolution holds for the hit; if not, it is made for it.
+bool still_resolved(resolution &made, const ray_hit &hit) {
+  if (made.made && made.generation == ray_database_generation && same_hit_object(made.hit, hit))
+    return true;
+  made.made = true;
+  made.generation = ray_database_generation;
+  made.hit.inst = hit.inst;
+  made.hit.path_count = hit.path_count;
+  for (int i = 0; i < hit.path_count; i++) made.hit.path[i] = hit.path[i];
+  return false;
+}
 
 // The kind-0 instances the walk has entered, outermost first: the path of
 // whatever it meets now. A hit found copies them; nothing else does.
@@ -272,6 +299,7 @@ float scene_query(ray_hit &hit, ray r, double limit) {
 
 void init_walk_voxels() {
   resolved_attributes = attributes{};
+  attributes_resolution.made = frames_resolution.made = false;
   reset_coord_stack(object_frames);
   reset_coord_stack(normal_frames);
   clear_ray_hit(ray_origin_hit);
@@ -325,6 +353,7 @@ bool same_hit_object(const ray_hit &a, const ray_hit &b) {
 }
 
 const attributes &resolve_hit_object(const ray_hit &hit) {
+  if (still_resolved(attributes_resolution, hit)) return resolved_attributes;
   resolved_attributes = hit.inst->attributes;
   for (int i = hit.path_count - 1; i >= 0; i--)
     merge_attributes(resolved_attributes, hit.path[i]->attributes);
@@ -334,18 +363,26 @@ const attributes &resolve_hit_object(const ray_hit &hit) {
 void resolve_hit_frames(coord_stack *&objects, coord_stack *&normals, const ray_hit &hit,
                         int &shader_level, coord_axes &shader_frame,
                         coord_axes &shader_normal_frame) {
-  shader_level = 0;
-  shader_frame = identity_coord_axes;
-  shader_normal_frame = identity_coord_axes;
-  reset_coord_stack(object_frames);
-  reset_coord_stack(normal_frames);
   objects = object_frames;
   normals = normal_frames;
+  if (!still_resolved(frames_resolution, hit)) resolve_frames_anew(hit);
+  shader_level = resolved_shader_level;
+  shader_frame = resolved_shader_frame;
+  shader_normal_frame = resolved_shader_normal_frame;
+}
+
+namespace {
+void resolve_frames_anew(const ray_hit &hit) {
+  resolved_shader_level = 0;
+  resolved_shader_frame = identity_coord_axes;
+  resolved_shader_normal_frame = identity_coord_axes;
+  reset_coord_stack(object_frames);
+  reset_coord_stack(normal_frames);
   auto push_level = [&](const ray_object_inst *inst, int level) {
     if (inst->attributes.shader) {
-      shader_level = level;
-      shader_frame = inst->shader_frame;
-      shader_normal_frame = inst->shader_normal_frame;
+      resolved_shader_level = level;
+      resolved_shader_frame = inst->shader_frame;
+      resolved_shader_normal_frame = inst->shader_normal_frame;
     }
     push_coords(object_frames);
     set_top_coords(object_frames, inst->object_frame);
@@ -355,6 +392,7 @@ void resolve_hit_frames(coord_stack *&objects, coord_stack *&normals, const ray_
   for (int i = 0; i < hit.path_count; i++) push_level(hit.path[i], i + 1);
   push_level(hit.inst, hit.path_count + 1);
 }
+}  // namespace
 
 bool is_resolved_hit_frames(const coord_stack *objects) { return objects == object_frames; }
 

@@ -47,10 +47,13 @@ bool same_hit_object(const ray_hit &a, const ray_hit &b);
 
 // The attributes the hit is shaded with: the hit instance's own merged
 // with those of its path, innermost first. The record is the module's,
-// made again by the next resolution.
+// made again by the next resolution of another hit.
 const attributes &resolve_hit_object(const ray_hit &hit);
 // The object and normal frame stacks from the world to the primitive,
-// and the level and frames of the innermost instance with a shader.
+// and the level and frames of the innermost instance with a shader. The
+// stacks are the module's. Both resolutions of the hit resolved last
+// (the same instance through the same path, in the same database
+// generation) are used again as they are.
 void resolve_hit_frames(coord_stack *&objects, coord_stack *&normals, const ray_hit &hit,
                         int &shader_level, coord_axes &shader_frame,
                         coord_axes &shader_normal_frame);
