@@ -169,12 +169,12 @@ bool test_decl_member(ray_object_inst *m, ray_hit &out, const ray &r, float &bes
       if (!(m->last_t < best)) return false;
       best = m->last_t;
       const ray_hit &cached = m->last_hit;
-      int depth = walk_path.path_count;
       out.inst = cached.inst;
       copy_hit_surface(out, cached);
       name_walk_path(out);
-      for (int i = 0; i < cached.path_count; i++) out.path[depth + i] = cached.path[i];
-      out.path_count = depth + cached.path_count;
+      // Reached deeper than when it was cached, the path may outgrow its
+      // slots: that stops the run as the walk itself would.
+      for (int i = 0; i < cached.path_count; i++) push_ray_hit_path(out, cached.path[i]);
       return true;
     }
     if (best <= m->last_limit) return false;
