@@ -5,6 +5,7 @@
 #include "lang/core/prim_binding.h"
 #include "lang/core/stacks.h"
 #include "lang/run/eval_exps.h"
+#include "raytrace/make_voxels.h"
 #include "raytrace/ray_tracer.h"
 #include "raytrace/walk_voxels.h"
 #include "scene/coords.h"
@@ -73,8 +74,8 @@ vec3 secondary_ray_colour(ray r, float limit) {
       entry.frames = get_coords_frames();
       entry.frames_changed = 1;
     }
-    ray_object_inst *inst = begin_hit_sample(r, hit, t, r.direction);
-    colour = shade_point(inst->attributes, hit);
+    const attributes &merged = begin_hit_sample(r, hit, t, r.direction);
+    colour = shade_point(merged, hit);
   }
   set_face_forward(face_forward);
   return colour;
@@ -122,7 +123,7 @@ void pop_shader_state() {
     // The ray tracer's frames and resolved instance were overwritten:
     // they are resolved again from the hit; other frames come back as
     // they were.
-    if (entry.frames.primitive == resolved_hit_inst && current_shading.current_hit.inst)
+    if (is_resolved_hit_frames(entry.frames.positions) && current_shading.current_hit.inst)
       set_hit_frames(current_shading.current_hit);
     else
       set_coords_frames(entry.frames);
@@ -288,6 +289,10 @@ vec3 shadow_light_colour(int light, vec3 p) {
 
 vec3 shadow_light_colour(int light, vec3 p, vec3 l, float distance) {
   vec3 c = light_arriving(light, p);
+  // Without a shader in the scene whatever the ray meets gives black, and
+  // nothing is shaded: it asks only whether anything lies before the light.
+  if (!shadow_rays_need_nearest_hit())
+    return ray_blocked_before(current_shading.current_hit, ray{p, l}, distance) ? vec3_zero : c;
   vec3 ambient = ambient_color;
   set_ambient_color(vec3_zero);
   push_shader_state();

@@ -13,8 +13,6 @@
 #include "scene/ray_objects.h"
 #include "scene/xform_b_rep.h"
 
-struct face *face_hit;
-
 namespace {
 
 record_pool<voxel> face_voxel_pool;
@@ -50,7 +48,6 @@ void reset_face_voxels() {
   face_voxel_pool.reset();
   face_node_pool.reset();
   face_ref_pool.reset();
-  face_hit = nullptr;
 }
 
 void make_surface_voxels(ray_object_inst *inst, trans t, trans view) {
@@ -217,7 +214,7 @@ float cached_face_hit(face_node *node, ray r) {
   return t;
 }
 
-float walk_face_voxels(voxel *root, ray r) {
+float walk_face_voxels(voxel *root, ray r, surface_hit &hit) {
   return walk_octree(root, r, [&](voxel *leaf, float &best) {
     bool improved = false;
     for (face_node_ref *item = leaf->items.faces; item; item = item->next) {
@@ -225,7 +222,7 @@ float walk_face_voxels(voxel *root, ray r) {
       float t = cached_face_hit(item->node, r);
       if (t < best) {
         best = t;
-        face_hit = item->node->face;
+        hit.face = item->node->face;
         improved = true;
       }
     }

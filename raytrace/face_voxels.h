@@ -14,6 +14,7 @@
 struct voxel;
 struct ray_mesh_data;
 struct ray_object_inst;
+struct surface_hit;
 
 struct face_node {
   struct face *face;
@@ -23,10 +24,7 @@ struct face_node {
   face_node *next;
 };
 
-// The face of the nearest hit of the last walk.
-extern struct face *face_hit;
-
-// Run start: the pools forgotten, no face hit.
+// Run start: the pools forgotten.
 void reset_face_voxels();
 
 // Builds the face octree of the inst's mesh data unless it has its face
@@ -53,8 +51,9 @@ bool face_has_origin_point(const point *p, const struct face *f);
 float cached_face_hit(face_node *node, ray r);
 
 // The nearest face the ray (in primitive space) meets, skipping the face
-// it starts on; infinity when none. Sets face_hit at a hit.
-float walk_face_voxels(voxel *root, ray r);
+// it starts on; infinity when none. At a hit, hit.face is that face; the
+// rest of hit is left to the caller.
+float walk_face_voxels(voxel *root, ray r, surface_hit &hit);
 
 // The points of a cycle in boundary order: each directed edge's start.
 inline point *directed_edge_start(const directed_edge *de) {

@@ -18,19 +18,7 @@
 #include "scene/triangles.h"
 #include "scene/volumes.h"
 
-float closest_hit_t;
-ray closest_hit_ray;
-ray object_space_ray;
-interpolation hit_normal_interpolation;
-interpolation hit_param_interpolation;
-interpolation hit_u_tangent_interpolation;
-interpolation hit_v_tangent_interpolation;
-vec3 hit_face_normal;
-
 void reset_intersect() {
-  closest_hit_t = infinity;
-  closest_hit_ray = ray{};
-  object_space_ray = ray{};
   fill_atan_table();
   reset_metaball_hits();
 }
@@ -153,9 +141,9 @@ float shape_parameter(const ray_object_inst *inst) {
   return k ? *k : 0;
 }
 
-// The first triangle of the list that the ray crosses; its corner data
-// into the hit records.
-float intersect_polygon(const ray_object_inst *inst, vec3 o, vec3 d, bool shaded) {
+// The first triangle of the list that the ray crosses, and the place in
+// it.
+float intersect_polygon(const ray_object_inst *inst, vec3 o, vec3 d, surface_hit &hit) {
   if (!inst->mesh_data) return infinity;
   for (const triangle *tri = inst->mesh_data->triangles; tri; tri = tri->next) {
     ray local{o, d};
@@ -169,20 +157,9 @@ float intersect_polygon(const ray_object_inst *inst, vec3 o, vec3 d, bool shaded
     if (!(a >= 0 && b >= 0 && a + b <= 1)) continue;
     // On the first vertex b = 1 and a = 0: u is 0 there.
     float rest = 1 - b;
-    float u = rest > 0 ? a / rest : 0;
-    const vertex_geometry *v1 = tri->vertices[0]->geometry;
-    const vertex_geometry *v2 = tri->vertices[1]->geometry;
-    const vertex_geometry *v3 = tri->vertices[2]->geometry;
-    hit_param_interpolation =
-        corner_patch(u, b, v2->parametric, v1->parametric, v3->parametric, v1->parametric);
-    hit_u_tangent_interpolation =
-        corner_patch(u, b, v2->u_tangent, v1->u_tangent, v3->u_tangent, v1->u_tangent);
-    hit_v_tangent_interpolation =
-        corner_patch(u, b, v2->v_tangent, v1->v_tangent, v3->v_tangent, v1->v_tangent);
-    if (shaded) {
-      hit_normal_interpolation =
-          corner_patch(u, b, v2->normal, v1->normal, v3->normal, v1->normal);
-    }
+    hit.triangle = tri;
+    hit.u = rest > 0 ? a / rest : 0;
+    hit.v = b;
     return t;
   }
   return infinity;
@@ -196,48 +173,44 @@ interpolation shaded_triangle_patch(const vec3 normals[3], float x, float y) {
   return corner_patch((x + 1) / (1 - y), v, normals[2], normals[0], normals[2], normals[1]);
 }
 
-float intersect_planar(const ray_object_inst *inst, vec3 o, vec3 d) {
+float intersect_planar(const ray_object_inst *inst, vec3 o, vec3 d, surface_hit &hit) {
   if (!(std::fabs(d.z) >= epsilon)) return infinity;
   float t = -o.z / d.z;
   if (!(t >= epsilon)) return infinity;
   float x = o.x + t * d.x;
   float y = o.y + t * d.y;
   float r2 = x * x + y * y;
-  bool hit;
+  bool inside;
   switch (static_cast<primitive_kind>(inst->kind)) {
     case primitive_kind::plane:
-      hit = true;
+      inside = true;
       break;
     case primitive_kind::disk:
-      hit = r2 <= 1 && in_u_sweep(x, y, inst->u_min, inst->u_max);
+      inside = r2 <= 1 && in_u_sweep(x, y, inst->u_min, inst->u_max);
       break;
     case primitive_kind::ring: {
       float k = shape_parameter(inst);
-      hit = k * k <= r2 && r2 <= 1 && in_u_sweep(x, y, inst->u_min, inst->u_max);
+      inside = k * k <= r2 && r2 <= 1 && in_u_sweep(x, y, inst->u_min, inst->u_max);
       break;
     }
     case primitive_kind::triangle:
-      hit = in_unit_triangle(x, y);
+      inside = in_unit_triangle(x, y);
       break;
     case primitive_kind::parallelogram:
-      hit = x > -1 && x < 1 && y > -1 && y < 1;
+      inside = x > -1 && x < 1 && y > -1 && y < 1;
       break;
-    case primitive_kind::shaded_triangle: {
-      hit = in_unit_triangle(x, y);
-      triangle_normals *const *normals = std::get_if<triangle_normals *>(&inst->data);
-      if (hit && normals && *normals) {
-        hit_normal_interpolation = shaded_triangle_patch((*normals)->normals, x, y);
-      }
+    case primitive_kind::shaded_triangle:
+      inside = in_unit_triangle(x, y);
+      hit.u = x;
+      hit.v = y;
       break;
-    }
     case primitive_kind::polygon:
-      return intersect_polygon(inst, o, d, false);
     case primitive_kind::shaded_polygon:
-      return intersect_polygon(inst, o, d, true);
+      return intersect_polygon(inst, o, d, hit);
     default:
       CASE_NOT_HANDLED();
   }
-  return hit ? t : infinity;
+  return inside ? t : infinity;
 }
 
 /* Dispatch */
@@ -276,27 +249,19 @@ bool is_planar_kind(primitive_kind kind) {
   }
 }
 
-float intersect_triangle_mesh(const ray_object_inst *inst, ray r, bool smooth) {
+float intersect_triangle_mesh(const ray_object_inst *inst, ray r, surface_hit &hit) {
   if (!inst->mesh_data) return infinity;
-  voxel *root = inst->mesh_data->triangle_octree;
-  if (smooth) {
-    return walk_triangle_voxels_smooth(root, hit_normal_interpolation, hit_param_interpolation,
-                                       hit_u_tangent_interpolation,
-                                       hit_v_tangent_interpolation, r);
-  }
-  return walk_triangle_voxels(root, hit_face_normal, r, hit_param_interpolation,
-                              hit_u_tangent_interpolation, hit_v_tangent_interpolation);
+  return walk_triangle_voxels(inst->mesh_data->triangle_octree, r, hit);
 }
 
-
-float intersect_in_object_space(const ray_object_inst *inst, int flag, ray r) {
+float intersect_in_object_space(const ray_object_inst *inst, int flag, ray r, surface_hit &hit) {
   vec3 o = r.origin;
   vec3 d = r.direction;
   primitive_kind kind = static_cast<primitive_kind>(inst->kind);
   if (inst->mesh_data && is_curved_kind(kind)) {
-    return walk_face_voxels(inst->mesh_data->face_octree, r);
+    return walk_face_voxels(inst->mesh_data->face_octree, r, hit);
   }
-  if (is_planar_kind(kind)) return flag == entering ? intersect_planar(inst, o, d) : infinity;
+  if (is_planar_kind(kind)) return flag == entering ? intersect_planar(inst, o, d, hit) : infinity;
   sweep_angles sweeps{inst->u_min, inst->u_max, inst->v_min, inst->v_max};
   switch (kind) {
     case primitive_kind::complex_object:
@@ -320,7 +285,7 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, ray r) {
     }
     case primitive_kind::mesh:
     case primitive_kind::volume:
-      return intersect_triangle_mesh(inst, r, smooth_flag(inst));
+      return intersect_triangle_mesh(inst, r, hit);
     case primitive_kind::points:
     case primitive_kind::lines:
       return infinity;
@@ -331,26 +296,64 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, ray r) {
   }
 }
 
-float intersect_with(ray_object_inst *inst, const ray &world, int flag) {
-  ray r = world;
-  axes_unxform_vector(r.direction, inst->object_frame);
-  axes_unxform_point(r.origin, inst->object_frame);
-  float t = intersect_in_object_space(inst, flag, r);
-  object_space_ray = r;
-  if (t < closest_hit_t) {
-    closest_hit_t = t;
-    closest_hit_ray = r;
-  }
-  return t;
+surface_hit intersect_with(ray_object_inst *inst, const ray &world, int flag) {
+  surface_hit hit;
+  hit.object_ray = world;
+  axes_unxform_vector(hit.object_ray.direction, inst->object_frame);
+  axes_unxform_point(hit.object_ray.origin, inst->object_frame);
+  hit.face = nullptr;
+  hit.triangle = nullptr;
+  hit.u = hit.v = 0;
+  hit.t = intersect_in_object_space(inst, flag, hit.object_ray, hit);
+  return hit;
+}
+
+surface_hit planar_leaving_miss() {
+  surface_hit hit{};
+  hit.t = infinity;
+  return hit;
 }
 }  // namespace
 
-float intersect_object(ray_object_inst *inst, const ray &r) {
+surface_hit intersect_object(ray_object_inst *inst, const ray &r) {
   return intersect_with(inst, r, entering);
 }
 
-float intersect_object_leaving(ray_object_inst *inst, const ray &r) {
+surface_hit intersect_object_leaving(ray_object_inst *inst, const ray &r) {
   // A surface without thickness is never left: no need to carry the ray.
-  if (is_planar_kind(static_cast<primitive_kind>(inst->kind))) return infinity;
+  if (is_planar_kind(static_cast<primitive_kind>(inst->kind))) return planar_leaving_miss();
   return intersect_with(inst, r, leaving);
+}
+
+void keep_hit_records(const ray_hit &hit) {
+  ray_object_inst *inst = hit.inst;
+  if (!inst) return;
+  ray_mesh_data *m = inst->mesh_data;
+  primitive_kind kind = static_cast<primitive_kind>(inst->kind);
+  switch (kind) {
+    case primitive_kind::shaded_triangle: {
+      triangle_normals *const *normals = std::get_if<triangle_normals *>(&inst->data);
+      if (inst->interpolation && normals && *normals)
+        *inst->interpolation = shaded_triangle_patch((*normals)->normals, hit.u, hit.v);
+      return;
+    }
+    case primitive_kind::polygon:
+    case primitive_kind::shaded_polygon:
+    case primitive_kind::mesh:
+    case primitive_kind::volume: {
+      if (!m || !hit.triangle) return;
+      bool normals = kind == primitive_kind::shaded_polygon ||
+                     (kind != primitive_kind::polygon && smooth_flag(inst));
+      if (kind == primitive_kind::mesh || kind == primitive_kind::volume) {
+        if (!normals) m->hit_normal = hit.triangle->face->geometry->normal;
+      }
+      triangle_corner_records(hit.triangle, hit.u, hit.v,
+                              normals ? &m->corner_data[corner_normals] : nullptr,
+                              m->corner_data[corner_parametrics],
+                              m->corner_data[corner_u_tangents],
+                              m->corner_data[corner_v_tangents]);
+      return;
+    }
+    default: return;
+  }
 }

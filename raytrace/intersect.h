@@ -5,39 +5,31 @@
 // The ray is carried into the instance's object space, where every
 // primitive is a unit shape inside the box -1..1 (the planar ones in
 // z = 0). Every test returns infinity for a miss, never an undefined
-// value. The nearest hit of the current query is kept in globals that the
-// nearest-hit walks reset.
+// value. A test gives its hit as a value: the distance, the ray in the
+// primitive's space, and for the faceted and triangulated kinds the face,
+// triangle and place hit; the corner records that normals and textures
+// read are made from it only for the hit that is shaded.
 #pragma once
 
 #include "base/vectors.h"
 #include "raytrace/unit_shapes.h"
 #include "scene/ray_objects.h"
 
-// The least distance returned since the walks last reset it, and the
-// object-space ray of that hit.
-extern float closest_hit_t;
-extern ray closest_hit_ray;
-// The ray of the last intersect_object or intersect_object_leaving, in
-// the tested primitive's own space; the leaving test of a planar kind,
-// always a miss, leaves it as it was.
-extern ray object_space_ray;
-
-// Filled by polygon, shaded polygon, shaded triangle, mesh and volume hits;
-// a flat mesh or volume hit fills hit_face_normal instead of the normals.
-extern interpolation hit_normal_interpolation;
-extern interpolation hit_param_interpolation;
-extern interpolation hit_u_tangent_interpolation;
-extern interpolation hit_v_tangent_interpolation;
-extern vec3 hit_face_normal;
-
-// Run start: no closest hit, the arctangent table filled, the metaball
-// hit free lists emptied.
+// Run start: the arctangent table filled, the metaball hit free lists
+// emptied.
 void reset_intersect();
 
 // The ray is in the space the instance lives in; the distance is the same
-// in object space.
-float intersect_object(ray_object_inst *inst, const ray &r);
-float intersect_object_leaving(ray_object_inst *inst, const ray &r);
+// in object space. A planar kind's leaving test is a miss at once.
+surface_hit intersect_object(ray_object_inst *inst, const ray &r);
+surface_hit intersect_object_leaving(ray_object_inst *inst, const ray &r);
+
+// The corner records of the hit into the hit instance's records, where
+// the normals and the textures of the shaded point read them: a
+// polygon's parametric coordinates and tangents, a shaded triangle's
+// normals, a shaded polygon's, mesh's or volume's normals (or, flat, its
+// face normal) with the others. Other kinds keep none.
+void keep_hit_records(const ray_hit &hit);
 
 // A mesh or volume whose normals are interpolated across its faces.
 bool smooth_flag(const ray_object_inst *inst);
@@ -55,5 +47,6 @@ float intersect_quadric(primitive_kind kind, int flag, vec3 o, vec3 d, float k,
 interpolation shaded_triangle_patch(const vec3 normals[3], float x, float y);
 
 // The planar kinds (plane to polygon, shaded triangle, shaded polygon) in
-// the plane z = 0; entering only.
-float intersect_planar(const ray_object_inst *inst, vec3 o, vec3 d);
+// the plane z = 0; entering only. A polygon's hit names its triangle and
+// the place in it, a shaded triangle's the point (x, y).
+float intersect_planar(const ray_object_inst *inst, vec3 o, vec3 d, surface_hit &hit);

@@ -576,7 +576,6 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
   r = sample ? screen_ray(fx - float(picture_center_x), float(picture_center_y) - fy)
              : pixel_ray(x, y);
   r.direction = vec3_normalize(r.direction);
-  closest_hit_t = infinity;
   same_origin_rule = 0;
   origin_face = nullptr;
   origin_point = nullptr;

@@ -2,6 +2,7 @@
 
 #include "raytrace/make_voxels.h"
 
+#include <unordered_set>
 #include <variant>
 
 #include "base/error_stops.h"
@@ -157,10 +158,25 @@ void before_resolution_change() { drop_faceted_data(); }
 
 }  // namespace
 
+namespace {
+// What make_voxels decided about shaders, for the database of the given
+// generation and top-level instance.
+struct scene_shaders {
+  unsigned generation;
+  const ray_object_inst *top;
+  bool present;
+};
+scene_shaders shaders_seen;
+// The declarations found to hold no shader, while deciding.
+std::unordered_set<const ray_object_decl *> shaderless_decls;
+
+}  // namespace
+
 void reset_make_voxels() {
   object_voxel_pool.reset();
   object_ref_pool.reset();
   faceted_data_resolution = 0;
+  shaders_seen = scene_shaders{0, nullptr, true};
   set_ray_octree_frees({free_object_octree, free_mesh_octrees});
   set_grid_resolution_change_hook(before_resolution_change);
 }
@@ -366,6 +382,33 @@ void make_decl_surfaces(ray_object_decl *decl, trans view) {
   }
 }
 
+namespace {
+bool reaches_shader(const ray_object_inst *inst) {
+  if (inst->attributes.shader) return true;
+  if (inst->kind != 0 || !inst->decl) return false;
+  const ray_object_decl *decl = inst->decl;
+  if (shaderless_decls.count(decl)) return false;
+  for (const ray_object_inst *m = decl->first; m; m = m->next) {
+    if (reaches_shader(m)) return true;
+  }
+  shaderless_decls.insert(decl);
+  return false;
+}
+
+void decide_scene_shaders() {
+  shaderless_decls.clear();
+  shaders_seen.generation = ray_database_generation;
+  shaders_seen.top = top_ray_object_inst;
+  shaders_seen.present = top_ray_object_inst && reaches_shader(top_ray_object_inst);
+  shaderless_decls.clear();
+}
+}  // namespace
+
+bool shadow_rays_need_nearest_hit() {
+  return shaders_seen.present || shaders_seen.generation != ray_database_generation ||
+         shaders_seen.top != top_ray_object_inst || !top_ray_object_inst;
+}
+
 void make_voxels(ray_object_decl *first, trans view) {
   bool saved_antialiasing = antialiasing;
   antialiasing = false;
@@ -383,5 +426,6 @@ void make_voxels(ray_object_decl *first, trans view) {
       poll_events();
     }
   }
+  decide_scene_shaders();
   antialiasing = saved_antialiasing;
 }

@@ -41,6 +41,13 @@ struct view_object_inst;
 // facets was on when it is now 0, is dropped first.
 void make_voxels(ray_object_decl *first, trans view);
 
+// Whether a shadow ray must find its nearest hit: the top-level instance
+// reaches an instance with a shader (its own, or one on its path), which a
+// shadow ray meeting it runs. Otherwise any hit before the light is
+// enough, as every other hit gives black. Decided by make_voxels for the
+// database it completes; true for a database built again since, or none.
+bool shadow_rays_need_nearest_hit();
+
 // Each member's faceted surface (with facets on), triangle list or
 // triangle octree, walking the declaration's preview in step where one is
 // needed.

@@ -52,9 +52,8 @@ void begin_ray_picture() {
   set_coords_camera_axes(centre_camera_axes);
 }
 
-ray_object_inst *set_hit_frames(const ray_hit &hit) {
-  ray_object_inst *inst;
-  resolve_hit_object(inst, hit);
+const attributes &set_hit_frames(const ray_hit &hit) {
+  const attributes &merged = resolve_hit_object(hit);
   coord_stack *objects;
   coord_stack *normals;
   int shader_level;
@@ -63,31 +62,32 @@ ray_object_inst *set_hit_frames(const ray_hit &hit) {
   resolve_hit_frames(objects, normals, hit, shader_level, shader_frame, shader_normal_frame);
   set_coords_stack(objects, normals, shader_level);
   set_coords_shader_axes(shader_frame, shader_normal_frame);
-  set_coords_primitive(inst);
-  return inst;
+  set_coords_primitive(hit.inst);
+  return merged;
 }
 
-ray_object_inst *begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction) {
+const attributes &begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction) {
   vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
-  vec3 primitive_point = vec3_add(closest_hit_ray.origin, vec3_scale(closest_hit_ray.direction, t));
+  vec3 primitive_point = vec3_add(hit.object_ray.origin, vec3_scale(hit.object_ray.direction, t));
+  keep_hit_records(hit);
   vec3 normal = normal_at_point(hit.inst, primitive_point);
-  ray_object_inst *inst = set_hit_frames(hit);
+  const attributes &merged = set_hit_frames(hit);
   clear_sample();
   set_sample_location(world_coords, world_point);
   set_sample_location(primitive_coords, primitive_point);
   set_sample_normal(primitive_coords, normal);
   set_sample_direction(world_coords, direction);
   set_sample_distance(t);
-  return inst;
+  return merged;
 }
 
 vec3 shade_ray_hit(ray r, const ray_hit &hit, float t) {
   if (!(t < infinity) || !hit.inst) return background;
   vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
   set_face_forward(1);
-  ray_object_inst *inst =
+  const attributes &merged =
       begin_hit_sample(r, hit, t, vec3_normalize(vec3_subtract(world_point, eye)));
-  return call_shade_point(inst->attributes, hit);
+  return call_shade_point(merged, hit);
 }
 
 vec3 trace_ray_colour(ray r) {

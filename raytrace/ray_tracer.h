@@ -22,13 +22,14 @@ void register_ray_tracer();
 void begin_ray_picture();
 
 // Makes the hit at distance t along the world ray the sample to shade:
-// the hit instance resolved with its path's attributes and frames, its
-// location, normal and distance, and the view direction given. Returns
-// the resolved instance.
-ray_object_inst *begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction);
-// The hit instance resolved and its frames made the shaded point's, as
+// the hit's corner records kept in its instance, the hit resolved with its
+// path's attributes and frames, its location, normal and distance, and
+// the view direction given. Returns the attributes it is shaded with (the
+// resolution's record, made again by the next one).
+const attributes &begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction);
+// The hit resolved and its frames made the shaded point's, as
 // begin_hit_sample does, without touching the sample's values.
-ray_object_inst *set_hit_frames(const ray_hit &hit);
+const attributes &set_hit_frames(const ray_hit &hit);
 // The colour of a world ray's hit at distance t (background at infinity).
 vec3 shade_ray_hit(ray r, const ray_hit &hit, float t);
 // Normalises the direction, finds the nearest hit and shades it.

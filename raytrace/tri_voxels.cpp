@@ -170,8 +170,8 @@ void fill_corners(interpolation &record, const struct triangle *tri, vertex_quan
   record.c4 = quantity_of(tri->vertices[0], q);
 }
 
-// The distance and the hit's place in the triangle's own space; at the
-// corner y = 1 the place along the row is 0.
+}  // namespace
+
 float triangle_distance(const struct triangle *tri, ray r, float &a, float &y) {
   xform_ray(r, tri->inverse);
   vec3 o = r.origin, d = r.direction;
@@ -179,35 +179,29 @@ float triangle_distance(const struct triangle *tri, ray r, float &a, float &y) {
   float t = -o.z / d.z;
   if (!(t >= epsilon)) return infinity;
   float x = o.x + t * d.x;
-  y = o.y + t * d.y;
-  if (!(x >= 0 && y >= 0 && x + y <= 1)) return infinity;
-  a = 1 - y > 0 ? x / (1 - y) : 0;
+  float hy = o.y + t * d.y;
+  if (!(x >= 0 && hy >= 0 && x + hy <= 1)) return infinity;
+  // At the corner y = 1 the place along the row is 0.
+  a = 1 - hy > 0 ? x / (1 - hy) : 0;
+  y = hy;
   return t;
 }
 
-}  // namespace
+void triangle_corner_records(const struct triangle *tri, float a, float y, interpolation *normals,
+                             interpolation &params, interpolation &u_tangents,
+                             interpolation &v_tangents) {
+  if (normals) fill_corners(*normals, tri, vertex_quantity::normal, a, y);
+  fill_corners(params, tri, vertex_quantity::parametric, a, y);
+  fill_corners(u_tangents, tri, vertex_quantity::u_tangent, a, y);
+  fill_corners(v_tangents, tri, vertex_quantity::v_tangent, a, y);
+}
 
 float ray_triangle_hit(const struct triangle *tri, ray r, interpolation &params,
                        interpolation &u_tangents, interpolation &v_tangents) {
   float a = 0, y = 0;
   float t = triangle_distance(tri, r, a, y);
   if (t == infinity) return infinity;
-  fill_corners(params, tri, vertex_quantity::parametric, a, y);
-  fill_corners(u_tangents, tri, vertex_quantity::u_tangent, a, y);
-  fill_corners(v_tangents, tri, vertex_quantity::v_tangent, a, y);
-  return t;
-}
-
-float ray_triangle_hit_smooth(const struct triangle *tri, ray r, interpolation &normals,
-                              interpolation &params, interpolation &u_tangents,
-                              interpolation &v_tangents) {
-  float a = 0, y = 0;
-  float t = triangle_distance(tri, r, a, y);
-  if (t == infinity) return infinity;
-  fill_corners(normals, tri, vertex_quantity::normal, a, y);
-  fill_corners(params, tri, vertex_quantity::parametric, a, y);
-  fill_corners(u_tangents, tri, vertex_quantity::u_tangent, a, y);
-  fill_corners(v_tangents, tri, vertex_quantity::v_tangent, a, y);
+  triangle_corner_records(tri, a, y, nullptr, params, u_tangents, v_tangents);
   return t;
 }
 
@@ -219,87 +213,38 @@ bool triangle_has_origin_point(const point *p, const struct triangle *tri) {
   return false;
 }
 
-namespace {
-
-// A node's cache answers a repeated ray; a repeated hit runs the test
-// again for its records, which gives the same distance.
-template <class test>
-float cached_hit(triangle_node *node, ray r, test run) {
-  if (same_ray(node->last_ray, r)) return node->last_t == infinity ? infinity : run();
+float cached_triangle_hit(triangle_node *node, ray r, float &a, float &y) {
+  if (same_ray(node->last_ray, r)) {
+    a = node->last_a;
+    y = node->last_y;
+    return node->last_t;
+  }
   if (triangle_has_origin_point(origin_point, node->triangle)) return infinity;
-  float t = run();
+  float t = triangle_distance(node->triangle, r, a, y);
   node->last_ray = r;
   node->last_t = t;
+  node->last_a = a;
+  node->last_y = y;
   return t;
 }
 
-// The walk over the leaves along the ray: run(node) tests into scratch
-// records, keep(node) takes them for a nearer hit.
-template <class test, class take>
-float walk_triangles(voxel *root, ray r, test run, take keep) {
+float walk_triangle_voxels(voxel *root, ray r, surface_hit &hit) {
   return walk_octree(root, r, [&](voxel *leaf, float &best) {
     bool improved = false;
     for (triangle_node_ref *item = leaf->items.triangles; item; item = item->next) {
       triangle_node *node = item->node;
       if (node->triangle->face == origin_face) continue;
-      float t = run(node);
+      float a = 0, y = 0;
+      float t = cached_triangle_hit(node, r, a, y);
       if (t < best) {
         best = t;
-        keep(node);
-        face_hit = node->triangle->face;
+        hit.face = node->triangle->face;
+        hit.triangle = node->triangle;
+        hit.u = a;
+        hit.v = y;
         improved = true;
       }
     }
     return improved;
   });
-}
-
-}  // namespace
-
-float cached_triangle_hit(triangle_node *node, interpolation &params, interpolation &u_tangents,
-                          interpolation &v_tangents, ray r) {
-  return cached_hit(node, r, [&] {
-    return ray_triangle_hit(node->triangle, r, params, u_tangents, v_tangents);
-  });
-}
-
-float cached_triangle_hit_smooth(triangle_node *node, interpolation &normals,
-                                 interpolation &params, interpolation &u_tangents,
-                                 interpolation &v_tangents, ray r) {
-  return cached_hit(node, r, [&] {
-    return ray_triangle_hit_smooth(node->triangle, r, normals, params, u_tangents, v_tangents);
-  });
-}
-
-float walk_triangle_voxels(voxel *root, vec3 &normal, ray r, interpolation &params,
-                           interpolation &u_tangents, interpolation &v_tangents) {
-  interpolation scratch[3] = {params, u_tangents, v_tangents};
-  return walk_triangles(
-      root, r,
-      [&](triangle_node *node) {
-        return cached_triangle_hit(node, scratch[0], scratch[1], scratch[2], r);
-      },
-      [&](triangle_node *node) {
-        normal = node->triangle->face->geometry->normal;
-        params = scratch[0];
-        u_tangents = scratch[1];
-        v_tangents = scratch[2];
-      });
-}
-
-float walk_triangle_voxels_smooth(voxel *root, interpolation &normals, interpolation &params,
-                                  interpolation &u_tangents, interpolation &v_tangents, ray r) {
-  interpolation scratch[4] = {normals, params, u_tangents, v_tangents};
-  return walk_triangles(
-      root, r,
-      [&](triangle_node *node) {
-        return cached_triangle_hit_smooth(node, scratch[0], scratch[1], scratch[2], scratch[3],
-                                          r);
-      },
-      [&](triangle_node *) {
-        normals = scratch[0];
-        params = scratch[1];
-        u_tangents = scratch[2];
-        v_tangents = scratch[3];
-      });
 }

@@ -3,7 +3,8 @@
 // Meshes and volumes are traced through the triangles of their surfaces,
 // sorted into an octree over the primitive's unit space. A hit gives,
 // beside its distance, the per-vertex data of the hit triangle as corner
-// records whose bilinear interpolation is that data at the hit point.
+// records whose bilinear interpolation is that data at the hit point,
+// made from the triangle and the place of the hit in it.
 #pragma once
 
 #include "base/trans.h"
@@ -16,11 +17,13 @@ struct point;
 struct interpolation;
 struct ray_mesh_data;
 struct ray_object_inst;
+struct surface_hit;
 
 struct triangle_node {
   struct triangle *triangle;
   ray last_ray;  // the cache of the last test
   float last_t;
+  float last_a, last_y;  // the place of its hit
   triangle_node *next;
 };
 
@@ -44,27 +47,26 @@ bool triangle_meets_box(const struct triangle *tri, const extent_box &box);
 bool triangle_voxel_crowded(const voxel *leaf);
 
 // The distance along the ray to the triangle (edges included), at least
-// epsilon; infinity when it misses. At a hit the records receive the
-// corners of the parametric coordinates, the u and the v tangents.
+// epsilon; infinity when it misses. At a hit, the place in the triangle:
+// a along its row (0 at the corner y = 1) and y up from its second vertex.
+float triangle_distance(const struct triangle *tri, ray r, float &a, float &y);
+// The corner records of the place (a, y) in the triangle, whose bilinear
+// interpolation is the vertex quantity there: the vertex normals (none:
+// not made), the parametric coordinates, the u and the v tangents.
+void triangle_corner_records(const struct triangle *tri, float a, float y, interpolation *normals,
+                             interpolation &params, interpolation &u_tangents,
+                             interpolation &v_tangents);
+// triangle_distance, and at a hit the records of the parametric
+// coordinates, the u and the v tangents.
 float ray_triangle_hit(const struct triangle *tri, ray r, interpolation &params,
                        interpolation &u_tangents, interpolation &v_tangents);
-// The same with the vertex normals first.
-float ray_triangle_hit_smooth(const struct triangle *tri, ray r, interpolation &normals,
-                              interpolation &params, interpolation &u_tangents,
-                              interpolation &v_tangents);
 bool triangle_has_origin_point(const point *p, const struct triangle *tri);
-// The tests through the node's cache of its last ray; a repeated ray that
-// hit gets its records again.
-float cached_triangle_hit(triangle_node *node, interpolation &params, interpolation &u_tangents,
-                          interpolation &v_tangents, ray r);
-float cached_triangle_hit_smooth(triangle_node *node, interpolation &normals,
-                                 interpolation &params, interpolation &u_tangents,
-                                 interpolation &v_tangents, ray r);
+// triangle_distance through the node's cache of its last ray, which keeps
+// the place of a hit too.
+float cached_triangle_hit(triangle_node *node, ray r, float &a, float &y);
 
 // The nearest triangle the ray (in primitive space) meets, skipping the
-// face it starts on; infinity when none. At a hit: normal is the hit
-// face's normal, the records are filled and face_hit is set.
-float walk_triangle_voxels(voxel *root, vec3 &normal, ray r, interpolation &params,
-                           interpolation &u_tangents, interpolation &v_tangents);
-float walk_triangle_voxels_smooth(voxel *root, interpolation &normals, interpolation &params,
-                                  interpolation &u_tangents, interpolation &v_tangents, ray r);
+// face it starts on; infinity when none. At a hit, hit receives the face,
+// the triangle and the place in it (u = a, v = y); its distance and ray
+// are left to the caller.
+float walk_triangle_voxels(voxel *root, ray r, surface_hit &hit);

@@ -9,7 +9,6 @@
 #include "scene/attributes.h"
 #include "scene/bounds.h"
 
-ray_object_inst *resolved_hit_inst;
 ray_hit ray_origin_hit;
 unsigned char same_origin_rule;
 
@@ -18,49 +17,42 @@ coord_stack object_frame_stack;
 coord_stack normal_frame_stack;
 coord_stack *const object_frames = &object_frame_stack;
 coord_stack *const normal_frames = &normal_frame_stack;
-ray_object_inst resolved_hit_record;
+// The attributes of the last resolved hit.
+attributes resolved_attributes;
+// What the last resolutions were made for: the hit, in the database
+// generation named. Hits in a row on the same instance through the same
+// path (most neighbouring pixels) need nothing made again: within a
+// generation instances keep their frames and attributes.
+struct resolution {
+  bool made;
+  unsigned generation;
+  ray_hit hit;
+};
+resolution attributes_resolution, frames_resolution;
+// The shader level and frames of the frames' resolution.
+int resolved_shader_level;
+coord_axes resolved_shader_frame, resolved_shader_normal_frame;
 
-// The kinds whose hit leaves corner records behind in shared mesh data:
-// their last-ray cache would not bring those records back.
-bool leaves_hit_records(int kind) {
-  switch (primitive_kind(kind)) {
-    case primitive_kind::polygon:
-    case primitive_kind::shaded_triangle:
-    case primitive_kind::shaded_polygon:
-    case primitive_kind::mesh:
-    case primitive_kind::volume: return true;
-    default: return false;
-  }
+void resolve_frames_anew(const ray_hit &hit);
+
+// Whether the resolution holds for the hit; if not, it is made for it.
+bool still_resolved(resolution &made, const ray_hit &hit) {
+  if (made.made && made.generation == ray_database_generation && same_hit_object(made.hit, hit))
+    return true;
+  made.made = true;
+  made.generation = ray_database_generation;
+  made.hit.inst = hit.inst;
+  made.hit.path_count = hit.path_count;
+  for (int i = 0; i < hit.path_count; i++) made.hit.path[i] = hit.path[i];
+  return false;
 }
 
-// The corner records of the hit just found, into the instance's records.
-void keep_hit_records(ray_object_inst *inst) {
-  ray_mesh_data *m = inst->mesh_data;
-  switch (primitive_kind(inst->kind)) {
-    case primitive_kind::polygon:
-      if (!m) return;
-      m->corner_data[corner_parametrics] = hit_param_interpolation;
-      m->corner_data[corner_u_tangents] = hit_u_tangent_interpolation;
-      m->corner_data[corner_v_tangents] = hit_v_tangent_interpolation;
-      return;
-    case primitive_kind::shaded_triangle:
-      if (inst->interpolation) *inst->interpolation = hit_normal_interpolation;
-      return;
-    case primitive_kind::shaded_polygon:
-    case primitive_kind::mesh:
-    case primitive_kind::volume:
-      if (!m) return;
-      if (inst->kind == int(primitive_kind::shaded_polygon) || smooth_flag(inst))
-        m->corner_data[corner_normals] = hit_normal_interpolation;
-      else
-        m->hit_normal = hit_face_normal;
-      m->corner_data[corner_parametrics] = hit_param_interpolation;
-      m->corner_data[corner_u_tangents] = hit_u_tangent_interpolation;
-      m->corner_data[corner_v_tangents] = hit_v_tangent_interpolation;
-      return;
-    default: return;
-  }
-}
+// The kind-0 instances the walk has entered, outermost first: the path of
+// whatever it meets now. A hit found copies them; nothing else does.
+ray_hit walk_path;
+// Set while a query asks only whether anything lies below its limit: the
+// walk ends at the first hit found, which need not be the nearest.
+bool first_hit_ends_walk;
 
 // A member of a declaration that a ray may meet outside the declaration's
 // box: a plane, or an instance of a declaration that holds one.
@@ -111,53 +103,208 @@ const beyond_box_list &beyond_box_members(const ray_object_decl *decl) {
   return list;
 }
 
-// Whether the instance's last-ray cache holds the answer for this ray.
-bool cache_answers(const ray_object_inst *inst, const ray &r) {
-  return inst->last_generation == ray_database_generation && same_ray(r, inst->last_ray) &&
-         !leaves_hit_records(inst->kind);
+// Whether the instance's last-ray cache was made for this ray.
+bool cache_current(const ray_object_inst *inst, const ray &r) {
+  return inst->last_generation == ray_database_generation && same_ray(r, inst->last_ray);
 }
 
-float cached_hit(ray_hit &hit);
-float tested_hit(ray_hit &hit, const ray &r, double limit);
+// out names what was hit through the walk's path; its place on the
+// primitive is set by the caller.
+void name_walk_path(ray_hit &out) {
+  out.origin_point = nullptr;
+  out.path_count = walk_path.path_count;
+  for (int i = 0; i < walk_path.path_count; i++) out.path[i] = walk_path.path[i];
+}
 
-// Tests one member with a copy of the template naming it; a distance
-// strictly below best makes the copy the answer. What ray_hit_inst does,
-// with the cache looked at once: a member the ray already missed below
-// best costs no copy.
-bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, const ray_hit &path,
-                 float &best) {
-  bool cached = cache_answers(m, r);
-  bool cache_hit = cached && m->last_t < m->last_limit;
-  if (cached && !cache_hit && best <= m->last_limit) return false;
-  ray_hit copy;
-  copy_ray_hit(copy, path);
-  copy.inst = m;
-  float t = cache_hit ? cached_hit(copy) : tested_hit(copy, r, best);
-  if (!(t < best)) return false;
-  best = t;
-  copy_ray_hit(out, copy);
+// Whether m, reached through the walk's path, is the primitive the ray
+// leaves.
+bool is_ray_origin(const ray_object_inst *m) {
+  return m == ray_origin_hit.inst && same_inst_path(walk_path, ray_origin_hit);
+}
+
+bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best);
+
+// A primitive member: a distance strictly below best makes it the answer.
+bool test_primitive(ray_object_inst *m, ray_hit &out, const ray &r, float &best) {
+  if (cache_current(m, r)) {
+    if (!(m->last_t < best)) return false;
+    best = m->last_t;
+    out.inst = m;
+    copy_hit_surface(out, m->last_hit);
+    name_walk_path(out);
+    return true;
+  }
+  surface_hit s;
+  if (same_origin_rule == 1 && is_ray_origin(m)) {
+    origin_face = ray_origin_hit.face;
+    origin_point = ray_origin_hit.origin_point;
+    s = intersect_object_leaving(m, r);
+  } else {
+    origin_face = nullptr;
+    origin_point = nullptr;
+    s = intersect_object(m, r);
+  }
+  m->last_ray = r;
+  m->last_t = s.t;
+  m->last_limit = infinity;
+  m->last_generation = ray_database_generation;
+  if (s.t < infinity) set_hit_surface(m->last_hit, s);
+  if (!(s.t < best)) return false;
+  best = s.t;
+  out.inst = m;
+  set_hit_surface(out, s);
+  name_walk_path(out);
   return true;
 }
 
+// The members of the kind-0 instance's declaration along the ray, with
+// the instance on the walk's path; best lowered by what is nearer.
+bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &best);
+
+// A kind-0 member: its cache answers a repeated ray, a hit at any limit
+// and a miss for limits up to the one it was made with.
+bool test_decl_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best) {
+  if (cache_current(m, r)) {
+    if (m->last_t < m->last_limit) {
+      if (!(m->last_t < best)) return false;
+      best = m->last_t;
+      const ray_hit &cached = m->last_hit;
+      out.inst = cached.inst;
+      copy_hit_surface(out, cached);
+      name_walk_path(out);
+      // Reached deeper than when it was cached, the path may outgrow its
+      // slots: that stops the run as the walk itself would.
+      for (int i = 0; i < cached.path_count; i++) push_ray_hit_path(out, cached.path[i]);
+      return true;
+    }
+    if (best <= m->last_limit) return false;
+  }
+  float limit = best;
+  bool found = walk_decl_inst(m, out, r, best);
+  // A walk that ended at its first hit knows no nearest one to keep; the
+  // cache keeps what it held for its own ray.
+  if (found && first_hit_ends_walk) return true;
+  m->last_ray = r;
+  m->last_limit = limit;
+  m->last_generation = ray_database_generation;
+  if (!found) {
+    m->last_t = infinity;
+    return false;
+  }
+  // The hit below m: the primitive, its place and the path from m down.
+  m->last_t = best;
+  ray_hit &cached = m->last_hit;
+  int depth = walk_path.path_count;
+  cached.inst = out.inst;
+  cached.origin_point = out.origin_point;
+  copy_hit_surface(cached, out);
+  cached.path_count = out.path_count - depth;
+  for (int i = depth; i < out.path_count; i++) cached.path[i - depth] = out.path[i];
+  return true;
+}
+
+bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best) {
+  if (m->kind == 0) return test_decl_member(m, out, r, best);
+  return test_primitive(m, out, r, best);
+}
+
+// Leaves from start along the ray (declaration space), each leaf's
+// members tested, until a leaf holds the nearest hit found.
+bool walk_object_voxels(voxel *start, ray_hit &out, const ray &r, float &best) {
+  bool found = false;
+  voxel *leaf = start;
+  for (int step = 0; leaf && step < octree_walk_step_limit; step++) {
+    bool improved = false;
+    for (object_ref *ref = leaf->items.objects; ref; ref = ref->next) {
+      if (test_member(ref->inst, out, r, best)) {
+        if (first_hit_ends_walk) return true;
+        improved = true;
+      }
+    }
+    found = found || improved;
+    if (improved && extent_contains(leaf->box, vec3_add(r.origin, vec3_scale(r.direction, best))))
+      break;
+    leaf = next_voxel(leaf, r);
+  }
+  return found;
+}
+
+// Every member of the declaration, in order.
+bool walk_decl_members(const ray_object_decl *decl, ray_hit &out, const ray &r, float &best) {
+  bool found = false;
+  for (ray_object_inst *m = decl->first; m; m = m->next) {
+    if (test_member(m, out, r, best)) {
+      if (first_hit_ends_walk) return true;
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &best) {
+  ray_object_decl *decl = inst->decl;
+  if (!decl) return false;
+  ray local = r;
+  axes_unxform_point(local.origin, inst->object_frame);
+  axes_unxform_vector(local.direction, inst->object_frame);
+  vec3 start;
+  bool entered = octree_walk_start(local, start);
+  push_ray_hit_path(walk_path, inst);
+  bool found = false;
+  if (entered) {
+    if (decl->octree)
+      found = walk_object_voxels(voxel_at_point(decl->octree, start), out, local, best);
+    else
+      found = walk_decl_members(decl, out, local, best);
+  }
+  // What lies beyond the box: a missed box leaves only these to test,
+  // and an octree walk may end before the leaves that list them.
+  if (found && first_hit_ends_walk) {
+    walk_path.path_count--;
+    return true;
+  }
+  auto test = [&](ray_object_inst *m) {
+    if (!(found && first_hit_ends_walk) && test_member(m, out, local, best)) found = true;
+    return best;
+  };
+  if (decl->planes) {
+    for (ray_object_inst *m : decl->planes->others) test(m);
+    for (const plane_family &family : decl->planes->families)
+      walk_plane_family(family, local.origin, local.direction, best, test);
+  } else if (decl->has_plane && (!entered || decl->octree)) {
+    const beyond_box_list &beyond = beyond_box_members(decl);
+    if (beyond.count >= 0) {
+      for (int i = 0; i < beyond.count; i++) test(beyond.members[i]);
+    } else {
+      for (ray_object_inst *m = decl->first; m; m = m->next) {
+        if (reaches_beyond_box(m)) test(m);
+      }
+    }
+  }
+  walk_path.path_count--;
+  return found;
+}
+
 float scene_query(ray_hit &hit, ray r, double limit) {
-  closest_hit_t = infinity;
   if (!top_ray_object_inst) return infinity;
-  ray_hit path;
-  clear_ray_hit(path);
-  path.inst = top_ray_object_inst;
-  float t = ray_hit_inst(path, r, limit);
+  ray_hit found;
+  found.inst = top_ray_object_inst;
+  found.path_count = 0;
+  float t = ray_hit_inst(found, r, limit);
   if (!(t < limit)) return infinity;
-  copy_ray_hit(hit, path);
+  copy_ray_hit(hit, found);
   return t;
 }
 }  // namespace
 
 void init_walk_voxels() {
-  resolved_hit_record = ray_object_inst{};
-  resolved_hit_inst = &resolved_hit_record;
+  resolved_attributes = attributes{};
+  attributes_resolution.made = frames_resolution.made = false;
   reset_coord_stack(object_frames);
   reset_coord_stack(normal_frames);
   clear_ray_hit(ray_origin_hit);
+  clear_ray_hit(walk_path);
+  first_hit_ends_walk = false;
   same_origin_rule = 0;
   for (beyond_box_list &list : beyond_box_lists) list = beyond_box_list{};
 }
@@ -171,142 +318,25 @@ float ray_first_hit(ray_hit &hit, ray r) {
 
 float ray_hit_before(ray_hit &hit, const ray_hit &from, ray r, double limit) {
   same_origin_rule = 1;
-  ray_origin_hit = from;
+  copy_ray_hit(ray_origin_hit, from);
   return scene_query(hit, r, limit);
 }
 
+bool ray_blocked_before(const ray_hit &from, ray r, double limit) {
+  same_origin_rule = 1;
+  copy_ray_hit(ray_origin_hit, from);
+  ray_hit hit;
+  first_hit_ends_walk = true;
+  bool blocked = scene_query(hit, r, limit) < infinity;
+  first_hit_ends_walk = false;
+  return blocked;
+}
+
 float ray_hit_inst(ray_hit &hit, const ray &r, double limit) {
-  ray_object_inst *inst = hit.inst;
-  if (cache_answers(inst, r)) {
-    if (inst->last_t < inst->last_limit) return cached_hit(hit);
-    if (limit <= inst->last_limit) return infinity;
-  }
-  return tested_hit(hit, r, limit);
-}
-
-namespace {
-// The cached hit below the path that reaches the instance now: the
-// entries the hit already holds stay, the rest come from the cache.
-float cached_hit(ray_hit &hit) {
-  ray_object_inst *inst = hit.inst;
-  const ray_hit &found = inst->last_hit;
-  for (int i = hit.path_count; i < found.path_count; i++) hit.path[i] = found.path[i];
-  hit.inst = found.inst;
-  hit.face = found.face;
-  hit.origin_point = found.origin_point;
-  hit.path_count = found.path_count;
-  if (inst->last_t < closest_hit_t) {
-    closest_hit_t = inst->last_t;
-    closest_hit_ray = inst->last_object_ray;
-  }
-  return inst->last_t;
-}
-
-// The instance tested anew, its cache then holding this ray.
-float tested_hit(ray_hit &hit, const ray &r, double limit) {
-  ray_object_inst *inst = hit.inst;
-  float t;
-  float tested_limit = infinity;
-  if (inst->kind == 0) {
-    t = ray_hit_decl_inst(hit, r, limit);
-    tested_limit = float(limit);
-    if (!(t < limit)) t = infinity;
-    else if (hit.inst) inst->last_object_ray = hit.inst->last_object_ray;
-  } else {
-    t = ray_hit_primitive(hit, r);
-    if (t < limit) keep_hit_records(inst);
-    if (t < infinity) inst->last_object_ray = object_space_ray;
-  }
-  inst->last_ray = r;
-  inst->last_t = t;
-  inst->last_limit = tested_limit;
-  copy_ray_hit(inst->last_hit, hit);
-  inst->last_generation = ray_database_generation;
-  return t;
-}
-}  // namespace
-
-float ray_hit_primitive(ray_hit &hit, const ray &r) {
-  float t;
-  if (same_origin_rule == 1 && same_hit_object(hit, ray_origin_hit)) {
-    origin_face = ray_origin_hit.face;
-    origin_point = ray_origin_hit.origin_point;
-    t = intersect_object_leaving(hit.inst, r);
-  } else {
-    origin_face = nullptr;
-    origin_point = nullptr;
-    t = intersect_object(hit.inst, r);
-  }
-  hit.face = face_hit;
-  hit.origin_point = nullptr;
-  return t;
-}
-
-float ray_hit_decl_inst(ray_hit &hit, const ray &r, double limit) {
-  ray_object_inst *inst = hit.inst;
-  ray_object_decl *decl = inst->decl;
-  if (!decl) return infinity;
-  ray local = r;
-  axes_unxform_point(local.origin, inst->object_frame);
-  axes_unxform_vector(local.direction, inst->object_frame);
-  vec3 start;
-  bool entered = octree_walk_start(local, start);
-  ray_hit path;
-  copy_ray_hit(path, hit);
-  path.face = nullptr;
-  path.origin_point = nullptr;
-  push_ray_hit_path(path, inst);
-  float t = float(limit);
-  if (entered) {
-    if (decl->octree)
-      t = walk_object_voxels(voxel_at_point(decl->octree, start), hit, local, path, limit);
-    else
-      t = walk_decl_members(hit, path, local, limit);
-  }
-  // What lies beyond the box: a missed box leaves only these to test,
-  // and an octree walk may end before the leaves that list them.
-  if (decl->planes) {
-    auto test = [&](ray_object_inst *m) {
-      test_member(m, hit, local, path, t);
-      return t;
-    };
-    for (ray_object_inst *m : decl->planes->others) test(m);
-    for (const plane_family &family : decl->planes->families)
-      walk_plane_family(family, local.origin, local.direction, t, test);
-  } else if (decl->has_plane && (!entered || decl->octree)) {
-    const beyond_box_list &beyond = beyond_box_members(decl);
-    if (beyond.count >= 0) {
-      for (int i = 0; i < beyond.count; i++) test_member(beyond.members[i], hit, local, path, t);
-    } else {
-      for (ray_object_inst *m = decl->first; m; m = m->next) {
-        if (reaches_beyond_box(m)) test_member(m, hit, local, path, t);
-      }
-    }
-  }
-  return t;
-}
-
-float walk_object_voxels(voxel *start, ray_hit &out, const ray &r, const ray_hit &path,
-                         double limit) {
+  walk_path.path_count = hit.path_count;
+  for (int i = 0; i < hit.path_count; i++) walk_path.path[i] = hit.path[i];
   float best = float(limit);
-  voxel *leaf = start;
-  for (int step = 0; leaf && step < octree_walk_step_limit; step++) {
-    bool improved = false;
-    for (object_ref *ref = leaf->items.objects; ref; ref = ref->next) {
-      if (test_member(ref->inst, out, r, path, best)) improved = true;
-    }
-    if (improved && extent_contains(leaf->box, vec3_add(r.origin, vec3_scale(r.direction, best))))
-      break;
-    leaf = next_voxel(leaf, r);
-  }
-  return best;
-}
-
-float walk_decl_members(ray_hit &out, const ray_hit &path, ray r, double limit) {
-  float best = float(limit);
-  const ray_object_decl *decl = path.path_count > 0 ? path.path[path.path_count - 1]->decl : nullptr;
-  if (!decl) return best;
-  for (ray_object_inst *m = decl->first; m; m = m->next) test_member(m, out, r, path, best);
+  if (!test_member(hit.inst, hit, r, best)) return infinity;
   return best;
 }
 
@@ -322,29 +352,37 @@ bool same_hit_object(const ray_hit &a, const ray_hit &b) {
   return a.inst == b.inst && same_inst_path(a, b);
 }
 
-void resolve_hit_object(ray_object_inst *&inst, const ray_hit &hit) {
-  resolved_hit_record = *hit.inst;
+const attributes &resolve_hit_object(const ray_hit &hit) {
+  if (still_resolved(attributes_resolution, hit)) return resolved_attributes;
+  resolved_attributes = hit.inst->attributes;
   for (int i = hit.path_count - 1; i >= 0; i--)
-    merge_attributes(resolved_hit_record.attributes, hit.path[i]->attributes);
-  resolved_hit_inst = &resolved_hit_record;
-  inst = resolved_hit_inst;
+    merge_attributes(resolved_attributes, hit.path[i]->attributes);
+  return resolved_attributes;
 }
 
 void resolve_hit_frames(coord_stack *&objects, coord_stack *&normals, const ray_hit &hit,
                         int &shader_level, coord_axes &shader_frame,
                         coord_axes &shader_normal_frame) {
-  shader_level = 0;
-  shader_frame = identity_coord_axes;
-  shader_normal_frame = identity_coord_axes;
-  reset_coord_stack(object_frames);
-  reset_coord_stack(normal_frames);
   objects = object_frames;
   normals = normal_frames;
+  if (!still_resolved(frames_resolution, hit)) resolve_frames_anew(hit);
+  shader_level = resolved_shader_level;
+  shader_frame = resolved_shader_frame;
+  shader_normal_frame = resolved_shader_normal_frame;
+}
+
+namespace {
+void resolve_frames_anew(const ray_hit &hit) {
+  resolved_shader_level = 0;
+  resolved_shader_frame = identity_coord_axes;
+  resolved_shader_normal_frame = identity_coord_axes;
+  reset_coord_stack(object_frames);
+  reset_coord_stack(normal_frames);
   auto push_level = [&](const ray_object_inst *inst, int level) {
     if (inst->attributes.shader) {
-      shader_level = level;
-      shader_frame = inst->shader_frame;
-      shader_normal_frame = inst->shader_normal_frame;
+      resolved_shader_level = level;
+      resolved_shader_frame = inst->shader_frame;
+      resolved_shader_normal_frame = inst->shader_normal_frame;
     }
     push_coords(object_frames);
     set_top_coords(object_frames, inst->object_frame);
@@ -354,6 +392,9 @@ void resolve_hit_frames(coord_stack *&objects, coord_stack *&normals, const ray_
   for (int i = 0; i < hit.path_count; i++) push_level(hit.path[i], i + 1);
   push_level(hit.inst, hit.path_count + 1);
 }
+}  // namespace
+
+bool is_resolved_hit_frames(const coord_stack *objects) { return objects == object_frames; }
 
 bool secondary_ray_hit(const ray_hit &from, ray r, float limit, ray_hit &hit, float &t) {
   float found = ray_hit_before(hit, from, r, limit);

@@ -334,6 +334,9 @@ void clear_ray_hit(ray_hit &hit) {
   hit.inst = nullptr;
   hit.face = nullptr;
   hit.origin_point = nullptr;
+  hit.object_ray = ray{};
+  hit.triangle = nullptr;
+  hit.u = hit.v = 0;
   hit.path_count = 0;
 }
 

@@ -62,11 +62,30 @@ struct ray_mesh_data {
 // the primitive hit; push_ray_hit_path stops the run beyond it.
 constexpr int ray_hit_path_size = 32;
 
-// The distance of a hit travels beside the record, never in it.
+// What one primitive's test finds: the distance along the ray and where
+// the primitive was hit, in its own space. A triangle's corner records
+// are not made here: the hit names the triangle and the place in it, and
+// keep_hit_records makes them for the one hit that is shaded.
+struct surface_hit {
+  float t;                      // infinity: a miss (the rest then means nothing)
+  ray object_ray;               // the ray in the primitive's own space
+  const void *face;             // the B-rep face hit: faceted kinds, meshes and volumes
+  const struct triangle *triangle;  // polygons, meshes and volumes: the triangle hit
+  // The place in the triangle: along its rows and up from its second
+  // vertex (the corner records' u and v = w); for a shaded triangle the
+  // hit's x and y in the plane z = 0.
+  float u, v;
+};
+
+// What a ray hit and through which instances; the distance travels
+// beside the record.
 struct ray_hit {
   ray_object_inst *inst;      // the primitive hit; none: nothing
-  const void *face;           // the B-rep face or the triangle hit, when faceted
+  const void *face;           // the B-rep face hit, when faceted, a mesh or a volume
   point *origin_point;        // the B-rep point the next ray starts from
+  ray object_ray;             // the ray in inst's own space
+  const struct triangle *triangle;  // and the place in it, as in surface_hit
+  float u, v;
   int path_count;
   ray_object_inst *path[ray_hit_path_size];  // the kind-0 instances, outermost first
 };
@@ -96,11 +115,14 @@ struct ray_object_inst {
   ray_mesh_data *mesh_data;
   ray_object_inst *master;  // the owner of mesh_data
   ::bounds bounds;
-  ray last_ray;  // the cache of the last ray tested
+  // The cache of the last ray tested: its distance (infinity: nothing
+  // below last_limit) and, at a hit, what was hit. A primitive's hit
+  // holds only where it was hit; a kind-0 instance's holds the primitive
+  // and the path from this instance down (path[0] is the instance).
+  ray last_ray;
   float last_t;
   ray_hit last_hit;
   float last_limit;        // the limit that ray was tested with
-  ray last_object_ray;     // the ray in the hit primitive's own space
   unsigned last_generation;  // the database generation it was made in
   int kind;  // 0, or the primitive kind 1..21
   ray_object_decl *decl;  // kind 0: the instanced declaration
@@ -203,14 +225,29 @@ ray_mesh_data *new_ray_mesh_data();
 interpolation *new_interpolation();
 void free_interpolation(interpolation *&record);
 
-// No instance, face or origin point, an empty path.
+// No instance, face, origin point or triangle, an empty path.
 void clear_ray_hit(ray_hit &hit);
-// to := from, copying only the path entries in use: the walks copy hits
-// per member tested.
+// Where the hit lies on its primitive, from one primitive's test.
+inline void set_hit_surface(ray_hit &hit, const surface_hit &s) {
+  hit.face = s.face;
+  hit.object_ray = s.object_ray;
+  hit.triangle = s.triangle;
+  hit.u = s.u;
+  hit.v = s.v;
+}
+// Where the hit lies on its primitive, from another hit of it.
+inline void copy_hit_surface(ray_hit &to, const ray_hit &from) {
+  to.face = from.face;
+  to.object_ray = from.object_ray;
+  to.triangle = from.triangle;
+  to.u = from.u;
+  to.v = from.v;
+}
+// to := from, copying only the path entries in use.
 inline void copy_ray_hit(ray_hit &to, const ray_hit &from) {
   to.inst = from.inst;
-  to.face = from.face;
   to.origin_point = from.origin_point;
+  copy_hit_surface(to, from);
   to.path_count = from.path_count;
   for (int i = 0; i < from.path_count; i++) to.path[i] = from.path[i];
 }

@@ -614,3 +614,36 @@ TEST_F(TracedPictures, TracedAndZBufferedCurvedShapesShadeAlike) {
   }
 }
 }  // namespace
+
+namespace {
+// The wall and light of the shadow test above, with the sphere between
+// them made of glass that lets every ray through at full weight: a shadow
+// ray that meets it runs its shader, which sends the ray on to the light,
+// so the wall's centre is lit. Without the shader the same sphere casts
+// its shadow. A plain sphere at (-1.5, 8.5, 0) shadows the wall point
+// (-3, 10, 0) in both pictures; (2.3, 10, 0) is lit in both.
+TEST_F(TracedPictures, AShadowRayRunsTheShaderOfAGlassOccluder) {
+  const std::string settings =
+      std::string(straight_view) + "\tshadows = true;\n\trefractions = true;\n\tmax_refractions = 4;\n";
+  const std::string wall =
+      "\tdistant_light direction 1 -1 0;\n"
+      "\tblock at -20 10 -20 edges 40 0 0  0 1 0  0 0 40 with color = 1 1 1; end;\n"
+      "\tsphere at -1.5 8.5 0 radius 0.8;\n";
+  const std::string units =
+      "shader glass return vector c = 0 0 0; is c = refract 1 (1 1 1); end;\n";
+  rgb_picture glass = run(settings, wall + "\tglass sphere at 3 7 0 radius 1;\n", 160, 120, units);
+  rgb_picture opaque = run(settings, wall + "\tsphere at 3 7 0 radius 1;\n", 160, 120, units);
+  const double lit = 1 / std::sqrt(2.0) + 0.2;
+  // The pixel columns that see the wall at x = -3 and x = 2.3.
+  double s = std::sqrt(160.0 * 160 + 120 * 120) * 0.5 / std::tan(30 * M_PI / 180);
+  int behind_plain = int(std::lround(80 - 0.3 * s)), open = int(std::lround(80 + 0.23 * s));
+  for (int c = 0; c < 3; c++) {
+    EXPECT_NEAR(glass.at(80, 60, c), packed_channel(lit), 1) << c;   // through the glass
+    EXPECT_NEAR(opaque.at(80, 60, c), packed_channel(0.2), 1) << c;  // the shadow's centre
+    for (const rgb_picture *p : {&glass, &opaque}) {
+      EXPECT_NEAR(p->at(behind_plain, 60, c), packed_channel(0.2), 1) << c;
+      EXPECT_NEAR(p->at(open, 60, c), packed_channel(lit), 1) << c;
+    }
+  }
+}
+}  // namespace

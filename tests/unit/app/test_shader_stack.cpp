@@ -198,12 +198,11 @@ TEST_F(Walks, ARepeatedRayGivesTheSameHitAndObjectRay) {
   clear_ray_hit(first);
   clear_ray_hit(again);
   float t1 = ray_first_hit(first, r);
-  ray object_ray = closest_hit_ray;
   float t2 = ray_first_hit(again, r);
   EXPECT_EQ(t1, t2);
   EXPECT_TRUE(same_hit_object(first, again));
-  expect_near(closest_hit_ray.origin, object_ray.origin);
-  expect_near(closest_hit_ray.direction, object_ray.direction);
+  expect_near(again.object_ray.origin, first.object_ray.origin);
+  expect_near(again.object_ray.direction, first.object_ray.direction);
 }
 
 TEST_F(Walks, AStaleCacheIsNotRead) {
@@ -311,10 +310,10 @@ TEST_F(Walks, ResolvingMergesThePathAttributesAndStacksTheFrames) {
   ray_hit hit;
   clear_ray_hit(hit);
   ray_first_hit(hit, ray{vec3_make(-5, 0, 0), vec3_x});
-  ray_object_inst *inst = nullptr;
-  resolve_hit_object(inst, hit);
-  ASSERT_EQ(inst, resolved_hit_inst);
-  expect_near(inst->attributes.color, vec3_make(0.1f, 0.2f, 0.3f));
+  const attributes &merged = resolve_hit_object(hit);
+  expect_near(merged.color, vec3_make(0.1f, 0.2f, 0.3f));
+  // The instance itself keeps its own attributes.
+  EXPECT_FALSE(hit.inst->attributes.defined[color_attributes]);
   coord_stack *objects = nullptr, *normals = nullptr;
   int level = -1;
   coord_axes frame, normal_frame;
@@ -323,5 +322,35 @@ TEST_F(Walks, ResolvingMergesThePathAttributesAndStacksTheFrames) {
   ASSERT_NE(objects, nullptr);
   EXPECT_EQ(coord_stack_level(objects), 2);
   expect_near(top_coords(objects).trans.origin, vec3_make(3, 0, 0));
+}
+// Resolving the same hit again reuses what was made for it; another hit,
+// or the same one in a database built again, is resolved anew.
+TEST_F(Walks, AResolutionIsMadeAgainForAnotherHitOrANewDatabase) {
+  ray_hit on_sphere, on_plane;
+  clear_ray_hit(on_sphere);
+  clear_ray_hit(on_plane);
+  ASSERT_LT(ray_first_hit(on_sphere, ray{vec3_make(-5, 0, 0), vec3_x}), infinity);
+  ASSERT_LT(ray_first_hit(on_plane, ray{vec3_make(-20, 20, 5), vec3_make(0, 0, -1)}), infinity);
+  ASSERT_EQ(on_plane.inst, plane);
+  auto top_origin = [](const ray_hit &hit) {
+    coord_stack *objects = nullptr, *normals = nullptr;
+    int level = -1;
+    coord_axes frame, normal_frame;
+    resolve_hit_frames(objects, normals, hit, level, frame, normal_frame);
+    return top_coords(objects).trans.origin;
+  };
+  expect_near(top_origin(on_sphere), vec3_make(3, 0, 0));
+  expect_near(top_origin(on_sphere), vec3_make(3, 0, 0));
+  expect_near(top_origin(on_plane), vec3_make(0, 0, -1));
+  expect_near(top_origin(on_sphere), vec3_make(3, 0, 0));
+  EXPECT_FALSE(resolve_hit_object(on_sphere).defined[color_attributes]);
+  // The database built again, the sphere moved and coloured.
+  sphere->object_frame = make_coord_axes(trans{vec3_make(3, 0, 0.5f), vec3_x, vec3_y, vec3_z});
+  set_color_attribute(sphere->attributes, vec3_make(0.4f, 0.5f, 0.6f));
+  ray_database_generation++;
+  expect_near(top_origin(on_sphere), vec3_make(3, 0, 0.5f));
+  const attributes &merged = resolve_hit_object(on_sphere);
+  ASSERT_TRUE(merged.defined[color_attributes]);
+  expect_near(merged.color, vec3_make(0.4f, 0.5f, 0.6f));
 }
 }  // namespace

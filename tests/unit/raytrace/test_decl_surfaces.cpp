@@ -85,8 +85,8 @@ TEST_F(DeclSurfaces, ASweptSphereAfterAnUnsweptOneKeepsItsSweep) {
 
   // The full sphere is met near y = -1; the half sphere has nothing at
   // longitude 270 and is met on its far side.
-  EXPECT_NEAR(intersect_object(full, through_centre()), 4, 0.05);
-  EXPECT_NEAR(intersect_object(half, through_centre()), 6, 0.05);
+  EXPECT_NEAR(intersect_object(full, through_centre()).t, 4, 0.05);
+  EXPECT_NEAR(intersect_object(half, through_centre()).t, 6, 0.05);
 }
 
 TEST_F(DeclSurfaces, IsSweptByKind) {
@@ -132,7 +132,7 @@ TEST_F(DeclSurfaces, FacetsZeroTracesTheExactShapes) {
   ray_object_decl *decl = finish();
   make_faceted_decl(decl, &items[0], identity_trans);
   ASSERT_NE(half->mesh_data, nullptr);
-  float faceted = intersect_object(full, through_centre());
+  float faceted = intersect_object(full, through_centre()).t;
 
   facets = 0;
   make_voxels(ray_object_decls.head, identity_trans);
@@ -141,9 +141,9 @@ TEST_F(DeclSurfaces, FacetsZeroTracesTheExactShapes) {
   for (ray_mesh_data *shared : shared_ray_mesh_data) EXPECT_EQ(shared, nullptr);
   // Exact: the unit sphere at y = -1.
   const float exact = 5 - std::sqrt(1 - 0.03f * 0.03f - 0.05f * 0.05f);
-  EXPECT_NEAR(intersect_object(full, through_centre()), exact, 1e-5);
-  EXPECT_NE(faceted, intersect_object(full, through_centre()));
-  EXPECT_NEAR(intersect_object(half, through_centre()), 10 - exact, 1e-5);
+  EXPECT_NEAR(intersect_object(full, through_centre()).t, exact, 1e-5);
+  EXPECT_NE(faceted, intersect_object(full, through_centre()).t);
+  EXPECT_NEAR(intersect_object(half, through_centre()).t, 10 - exact, 1e-5);
 }
 
 TEST_F(DeclSurfaces, AGridResolutionChangeDropsTheFacetedData) {

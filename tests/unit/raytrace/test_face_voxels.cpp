@@ -13,6 +13,9 @@
 
 namespace {
 
+// Where the walks put a face hit that the test does not look at.
+surface_hit scratch_hit;
+
 class FaceVoxels : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,12 +51,12 @@ TEST_F(FaceVoxels, WalkAgreesWithLinearScanOverFacetedSphere) {
         nearest = f;
       }
     }
-    face_hit = nullptr;
-    float walked = walk_face_voxels(r.face_octree, q);
+    surface_hit hit{};
+    float walked = walk_face_voxels(r.face_octree, q, hit);
     ASSERT_EQ(walked, linear) << "ray " << k;
     if (linear != infinity) {
       hits++;
-      EXPECT_EQ(face_hit, nearest);
+      EXPECT_EQ(hit.face, nearest);
     }
   }
   EXPECT_GT(hits, 1000);
@@ -67,7 +70,7 @@ TEST_F(FaceVoxels, WalkAgreesWithLinearScanOverSweptTorus) {
     float linear = infinity;
     for (const face *f = r.surface->topology->faces; f; f = f->next)
       linear = std::min(linear, face_plane_hit(f, q));
-    ASSERT_EQ(walk_face_voxels(r.face_octree, q), linear) << "ray " << k;
+    ASSERT_EQ(walk_face_voxels(r.face_octree, q, scratch_hit), linear) << "ray " << k;
   }
 }
 
@@ -113,25 +116,27 @@ TEST_F(FaceVoxels, FaceTestCases) {
 TEST_F(FaceVoxels, StartFaceAndStartPointAreSkipped) {
   ray_mesh_data r = faceted(sphere_b_rep(0, 360, -90, 90));
   ray in{{0.01f, 0.02f, 0}, {0.1f, 0.2f, 1}};
-  float up = walk_face_voxels(r.face_octree, in);
+  surface_hit hit{};
+  float up = walk_face_voxels(r.face_octree, in, hit);
   ASSERT_NE(up, infinity);
-  face *top = face_hit;
+  const void *top = hit.face;
+  ASSERT_NE(top, nullptr);
   origin_face = top;
   ray from_hit{vec3_add(in.origin, vec3_scale(in.direction, up)), vec3_negate(in.direction)};
-  float back = walk_face_voxels(r.face_octree, from_hit);
+  float back = walk_face_voxels(r.face_octree, from_hit, hit);
   EXPECT_NE(back, infinity);
-  EXPECT_NE(face_hit, top);
+  EXPECT_NE(hit.face, top);
   origin_face = nullptr;
   // A ray from outside that misses the cube tests nothing.
-  EXPECT_EQ(walk_face_voxels(r.face_octree, ray{{3, 3, 3}, {1, 0, 0}}), infinity);
+  EXPECT_EQ(walk_face_voxels(r.face_octree, ray{{3, 3, 3}, {1, 0, 0}}, scratch_hit), infinity);
 }
 
 TEST_F(FaceVoxels, NonFiniteRaysMissAndZeroDirectionEnds) {
   ray_mesh_data r = faceted(sphere_b_rep(0, 360, -90, 90));
   float nan = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_EQ(walk_face_voxels(r.face_octree, ray{{0, 0, 0}, {nan, 0, 1}}), infinity);
-  EXPECT_EQ(walk_face_voxels(r.face_octree, ray{{0, 0, 0}, {0, 0, 0}}), infinity);
-  EXPECT_EQ(walk_face_voxels(r.face_octree, ray{{0.5f, 0.5f, 0}, {infinity, 0, 0}}),
+  EXPECT_EQ(walk_face_voxels(r.face_octree, ray{{0, 0, 0}, {nan, 0, 1}}, scratch_hit), infinity);
+  EXPECT_EQ(walk_face_voxels(r.face_octree, ray{{0, 0, 0}, {0, 0, 0}}, scratch_hit), infinity);
+  EXPECT_EQ(walk_face_voxels(r.face_octree, ray{{0.5f, 0.5f, 0}, {infinity, 0, 0}}, scratch_hit),
             infinity);
 }
 

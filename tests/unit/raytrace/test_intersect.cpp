@@ -13,6 +13,15 @@
 namespace {
 using Intersect = RayTest;
 
+// The test's hit made the shaded hit of inst: its corner records kept.
+void keep_records_of(ray_object_inst &inst, const surface_hit &s) {
+  ray_hit hit;
+  clear_ray_hit(hit);
+  hit.inst = &inst;
+  set_hit_surface(hit, s);
+  keep_hit_records(hit);
+}
+
 struct quadric_case {
   primitive_kind kind;
   float k;
@@ -30,49 +39,48 @@ const quadric_case quadric_cases[] = {
 TEST_F(Intersect, QuadricsAlongXThroughTheirMiddle) {
   for (const quadric_case &c : quadric_cases) {
     ray_object_inst inst = make_inst(c.kind, c.k);
-    EXPECT_NEAR(intersect_object(&inst, make_ray(-5, 0, 0, 1, 0, 0)), c.distance, 1e-4)
+    EXPECT_NEAR(intersect_object(&inst, make_ray(-5, 0, 0, 1, 0, 0)).t, c.distance, 1e-4)
         << int(c.kind);
-    EXPECT_EQ(intersect_object(&inst, make_ray(-5, 0, 1.5f, 1, 0, 0)), infinity) << int(c.kind);
-    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(-5, 0, 1.5f, 1, 0, 0)), infinity)
+    EXPECT_EQ(intersect_object(&inst, make_ray(-5, 0, 1.5f, 1, 0, 0)).t, infinity) << int(c.kind);
+    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(-5, 0, 1.5f, 1, 0, 0)).t, infinity)
         << int(c.kind);
   }
 }
 
 TEST_F(Intersect, SphereEnteringAndLeaving) {
   ray_object_inst inst = make_inst(primitive_kind::sphere);
-  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0, 0, -5, 0, 0, 1)), 4);
-  EXPECT_FLOAT_EQ(intersect_object_leaving(&inst, make_ray(0, 0, -1, 0, 0, 1)), 2);
-  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0, 0, 0, 0, 0, 1)), 1);
-  EXPECT_EQ(intersect_object(&inst, make_ray(0, 0, 5, 0, 0, 1)), infinity);
+  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0, 0, -5, 0, 0, 1)).t, 4);
+  EXPECT_FLOAT_EQ(intersect_object_leaving(&inst, make_ray(0, 0, -1, 0, 0, 1)).t, 2);
+  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0, 0, 0, 0, 0, 1)).t, 1);
+  EXPECT_EQ(intersect_object(&inst, make_ray(0, 0, 5, 0, 0, 1)).t, infinity);
 }
 
 TEST_F(Intersect, RayAlongTheCylinderAxisMissesWithoutNaN) {
   ray_object_inst inst = make_inst(primitive_kind::cylinder);
   for (ray r : {make_ray(0, 0, 0, 0, 0, 1), make_ray(0.5f, 0, -5, 0, 0, 1),
                 make_ray(0, 0, 0, 0, 0, 0)}) {
-    float t = intersect_object(&inst, r);
+    float t = intersect_object(&inst, r).t;
     EXPECT_EQ(t, infinity);
-    t = intersect_object_leaving(&inst, r);
+    t = intersect_object_leaving(&inst, r).t;
     EXPECT_EQ(t, infinity);
   }
-  EXPECT_EQ(closest_hit_t, infinity);
 }
 
 TEST_F(Intersect, ParaboloidHitAlongItsAxis) {
   ray_object_inst inst = make_inst(primitive_kind::paraboloid);
-  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0.5f, 0, 5, 0, 0, -1)), 4.5f);
-  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0.5f, 0, -5, 0, 0, 1)), 5.5f);
-  EXPECT_FLOAT_EQ(intersect_object_leaving(&inst, make_ray(0.5f, 0, 0, 0, 0, 1)), 0.5f);
+  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0.5f, 0, 5, 0, 0, -1)).t, 4.5f);
+  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0.5f, 0, -5, 0, 0, 1)).t, 5.5f);
+  EXPECT_FLOAT_EQ(intersect_object_leaving(&inst, make_ray(0.5f, 0, 0, 0, 0, 1)).t, 0.5f);
   // Outside the rim at z = -1 the axis ray meets nothing.
-  EXPECT_EQ(intersect_object(&inst, make_ray(1.5f, 0, 5, 0, 0, -1)), infinity);
+  EXPECT_EQ(intersect_object(&inst, make_ray(1.5f, 0, 5, 0, 0, -1)).t, infinity);
 }
 
 TEST_F(Intersect, ConeAlongAGenerator) {
   // With k = 0 the radius runs from 1 at z = -1 to 0 at z = 1; a ray
   // parallel to a generator has A = 0 and crosses the cone once.
   ray_object_inst inst = make_inst(primitive_kind::cone, 0.0f);
-  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0, 0, -1, -0.5f, 0, 1)), 1);
-  EXPECT_FLOAT_EQ(intersect_object_leaving(&inst, make_ray(0, 0, -1, -0.5f, 0, 1)), 1);
+  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0, 0, -1, -0.5f, 0, 1)).t, 1);
+  EXPECT_FLOAT_EQ(intersect_object_leaving(&inst, make_ray(0, 0, -1, -0.5f, 0, 1)).t, 1);
 }
 
 TEST_F(Intersect, SphereSweeps) {
@@ -80,22 +88,22 @@ TEST_F(Intersect, SphereSweeps) {
   half.u_min = 0;
   half.u_max = 180;
   // The near side at y = -1 is swept away: the far side at y = 1.
-  EXPECT_FLOAT_EQ(intersect_object(&half, make_ray(0, -5, 0, 0, 1, 0)), 6);
-  EXPECT_EQ(intersect_object_leaving(&half, make_ray(0, 1, 0, 0, -1, 0)), infinity);
+  EXPECT_FLOAT_EQ(intersect_object(&half, make_ray(0, -5, 0, 0, 1, 0)).t, 6);
+  EXPECT_EQ(intersect_object_leaving(&half, make_ray(0, 1, 0, 0, -1, 0)).t, infinity);
 
   ray_object_inst wrap = make_inst(primitive_kind::sphere);
   wrap.u_min = 270;
   wrap.u_max = 90;
-  EXPECT_FLOAT_EQ(intersect_object(&wrap, make_ray(5, 0, 0, -1, 0, 0)), 4);  // angle 0
+  EXPECT_FLOAT_EQ(intersect_object(&wrap, make_ray(5, 0, 0, -1, 0, 0)).t, 4);  // angle 0
   float c = float(std::cos(300 * M_PI / 180)), s = float(std::sin(300 * M_PI / 180));
-  EXPECT_NEAR(intersect_object(&wrap, make_ray(5 * c, 5 * s, 0, -c, -s, 0)), 4, 1e-5);
+  EXPECT_NEAR(intersect_object(&wrap, make_ray(5 * c, 5 * s, 0, -c, -s, 0)).t, 4, 1e-5);
   // Angle 180 is swept away: the far side at angle 0.
-  EXPECT_FLOAT_EQ(intersect_object(&wrap, make_ray(-5, 0, 0, 1, 0, 0)), 6);
+  EXPECT_FLOAT_EQ(intersect_object(&wrap, make_ray(-5, 0, 0, 1, 0, 0)).t, 6);
 
   ray_object_inst north = make_inst(primitive_kind::sphere);
   north.v_min = 0;
-  EXPECT_FLOAT_EQ(intersect_object(&north, make_ray(0, 0, -5, 0, 0, 1)), 6);
-  EXPECT_FLOAT_EQ(intersect_object(&north, make_ray(0, 0, 5, 0, 0, -1)), 4);
+  EXPECT_FLOAT_EQ(intersect_object(&north, make_ray(0, 0, -5, 0, 0, 1)).t, 6);
+  EXPECT_FLOAT_EQ(intersect_object(&north, make_ray(0, 0, 5, 0, 0, -1)).t, 4);
 }
 
 TEST_F(Intersect, AngleTable) {
@@ -140,10 +148,10 @@ TEST_F(Intersect, Box) {
   EXPECT_EQ(intersect_box(entering, vec3{-5, 2, 0}, x), infinity);
   EXPECT_EQ(intersect_box(entering, outside, vec3{0, 0, 0}), infinity);
   ray_object_inst block = make_inst(primitive_kind::block);
-  EXPECT_FLOAT_EQ(intersect_object(&block, make_ray(0, -5, 0, 0, 1, 0)), 4);
-  EXPECT_FLOAT_EQ(intersect_object_leaving(&block, make_ray(0, -1, 0, 0, 1, 0)), 2);
+  EXPECT_FLOAT_EQ(intersect_object(&block, make_ray(0, -5, 0, 0, 1, 0)).t, 4);
+  EXPECT_FLOAT_EQ(intersect_object_leaving(&block, make_ray(0, -1, 0, 0, 1, 0)).t, 2);
   ray_object_inst group = make_inst(primitive_kind::complex_object);
-  EXPECT_FLOAT_EQ(intersect_object(&group, make_ray(0, 0, 3, 0, 0, -1)), 2);
+  EXPECT_FLOAT_EQ(intersect_object(&group, make_ray(0, 0, 3, 0, 0, -1)).t, 2);
 }
 
 TEST_F(Intersect, InsideTheBoxIsOneTest) {
@@ -166,41 +174,39 @@ TEST_F(Intersect, PlanarKindsMissRaysInTheirPlane) {
     ray_object_inst inst = make_inst(kind);
     if (kind == primitive_kind::ring) inst.data = 0.5f;
     if (kind == primitive_kind::shaded_triangle) inst.data = &normals;
-    EXPECT_EQ(intersect_object(&inst, make_ray(-5, -0.5f, 0, 1, 0, 0)), infinity) << int(kind);
-    EXPECT_EQ(intersect_object(&inst, make_ray(-0.5f, -0.5f, 1, 1, 0, 0)), infinity)
+    EXPECT_EQ(intersect_object(&inst, make_ray(-5, -0.5f, 0, 1, 0, 0)).t, infinity) << int(kind);
+    EXPECT_EQ(intersect_object(&inst, make_ray(-0.5f, -0.5f, 1, 1, 0, 0)).t, infinity)
         << int(kind);
-    EXPECT_EQ(intersect_object(&inst, make_ray(-0.5f, -0.5f, -1, 0, 0, -1)), infinity)
+    EXPECT_EQ(intersect_object(&inst, make_ray(-0.5f, -0.5f, -1, 0, 0, -1)).t, infinity)
         << int(kind);  // behind
-    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(-0.5f, -0.5f, 1, 0, 0, -1)), infinity)
+    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(-0.5f, -0.5f, 1, 0, 0, -1)).t, infinity)
         << int(kind);
   }
 }
 
-// A planar primitive is never left, whatever the ray: the leaving test
-// misses without carrying the ray, so the last object-space ray stays.
-TEST_F(Intersect, LeavingAPlanarKindMissesAndKeepsTheObjectRay) {
+// A planar kind is never left: its leaving test misses, from either side
+// and along its normal.
+TEST_F(Intersect, LeavingAPlanarKindMissesAndEnteringCarriesTheRay) {
   primitive_kind kinds[] = {primitive_kind::plane,         primitive_kind::disk,
                             primitive_kind::ring,          primitive_kind::triangle,
                             primitive_kind::parallelogram, primitive_kind::shaded_triangle,
                             primitive_kind::polygon,       primitive_kind::shaded_polygon};
-  const ray marker = make_ray(7, 8, 9, 0, 1, 0);
   for (primitive_kind kind : kinds) {
     ray_object_inst inst = make_inst(kind);
     inst.object_frame = make_coord_axes(trans{vec3_make(0, 0, 2), vec3_x, vec3_y, vec3_z});
-    object_space_ray = marker;
-    closest_hit_t = infinity;
     // Through the plane from either side, and along its normal from on it.
-    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(0, 0, 0, 0, 0, 1)), infinity) << int(kind);
-    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(0, 0, 5, 0, 0, -1)), infinity) << int(kind);
-    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(0, 0, 2, 0, 0, 1)), infinity) << int(kind);
-    EXPECT_TRUE(same_ray(object_space_ray, marker)) << int(kind);
-    EXPECT_EQ(closest_hit_t, infinity) << int(kind);
+    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(0, 0, 0, 0, 0, 1)).t, infinity) << int(kind);
+    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(0, 0, 5, 0, 0, -1)).t, infinity) << int(kind);
+    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(0, 0, 2, 0, 0, 1)).t, infinity) << int(kind);
   }
-  // The entering test still carries the ray into the primitive's space.
+  // The entering test carries the ray into the primitive's space.
   ray_object_inst plane = make_inst(primitive_kind::plane);
   plane.object_frame = make_coord_axes(trans{vec3_make(0, 0, 2), vec3_x, vec3_y, vec3_z});
-  EXPECT_EQ(intersect_object(&plane, make_ray(0, 0, 0, 0, 0, 1)), 2);
-  EXPECT_TRUE(same_ray(object_space_ray, make_ray(0, 0, -2, 0, 0, 1)));
+  surface_hit hit = intersect_object(&plane, make_ray(0, 0, 0, 0, 0, 1));
+  EXPECT_EQ(hit.t, 2);
+  EXPECT_TRUE(same_ray(hit.object_ray, make_ray(0, 0, -2, 0, 0, 1)));
+  EXPECT_EQ(hit.face, nullptr);
+  EXPECT_EQ(hit.triangle, nullptr);
 }
 
 TEST_F(Intersect, PlanarKinds) {
@@ -223,13 +229,13 @@ TEST_F(Intersect, PlanarKinds) {
   };
   for (auto &c : cases) {
     ray_object_inst inst = make_inst(c.kind, c.k);
-    float t = intersect_object(&inst, make_ray(c.x, c.y, 2, 0, 0, -1));
+    float t = intersect_object(&inst, make_ray(c.x, c.y, 2, 0, 0, -1)).t;
     EXPECT_EQ(t, c.hit ? 2 : infinity) << int(c.kind) << " at " << c.x << ", " << c.y;
   }
   ray_object_inst quarter = make_inst(primitive_kind::disk);
   quarter.u_max = 90;
-  EXPECT_EQ(intersect_object(&quarter, make_ray(0.5f, 0.5f, 1, 0, 0, -1)), 1);
-  EXPECT_EQ(intersect_object(&quarter, make_ray(-0.5f, 0.5f, 1, 0, 0, -1)), infinity);
+  EXPECT_EQ(intersect_object(&quarter, make_ray(0.5f, 0.5f, 1, 0, 0, -1)).t, 1);
+  EXPECT_EQ(intersect_object(&quarter, make_ray(-0.5f, 0.5f, 1, 0, 0, -1)).t, infinity);
 }
 
 TEST_F(Intersect, ShadedTriangleNormals) {
@@ -249,9 +255,12 @@ TEST_F(Intersect, ShadedTriangleNormals) {
 
   triangle_normals normals{{n[0], n[1], n[2]}};
   ray_object_inst inst = make_inst(primitive_kind::shaded_triangle, &normals);
-  hit_normal_interpolation = interpolation{};
-  EXPECT_EQ(intersect_object(&inst, make_ray(0.99f, -0.999f, 1, 0, 0, -1)), 1);
-  expect_near(bilinear_interpolate(hit_normal_interpolation), n[1], 0.01);
+  interpolation record{};
+  inst.interpolation = &record;
+  surface_hit hit = intersect_object(&inst, make_ray(0.99f, -0.999f, 1, 0, 0, -1));
+  EXPECT_EQ(hit.t, 1);
+  keep_records_of(inst, hit);
+  expect_near(bilinear_interpolate(record), n[1], 0.01);
 }
 
 class IntersectPolygon : public RayTest {
@@ -288,61 +297,68 @@ class IntersectPolygon : public RayTest {
 TEST_F(IntersectPolygon, HitInterpolatesTheVertexData) {
   ray_object_inst inst = make_inst(primitive_kind::shaded_polygon);
   inst.mesh_data = &mesh;
-  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0.25f, 0.25f, 3, 0, 0, -1)), 3);
-  expect_near(bilinear_interpolate(hit_param_interpolation), vec3{0.25f, 0.25f, 1});
-  expect_near(bilinear_interpolate(hit_normal_interpolation), vec3{0, 1, 1});  // 0.25 V1 + 0.5 V2 + 0.25 V3
-  expect_near(bilinear_interpolate(hit_u_tangent_interpolation), vec3{1, 0, 1});
-  expect_near(bilinear_interpolate(hit_v_tangent_interpolation), vec3{0, 1, 1});
-  EXPECT_EQ(intersect_object(&inst, make_ray(0.75f, 0.75f, 3, 0, 0, -1)), infinity);
-  EXPECT_EQ(intersect_object(&inst, make_ray(-0.01f, 0.5f, 3, 0, 0, -1)), infinity);
+  surface_hit hit = intersect_object(&inst, make_ray(0.25f, 0.25f, 3, 0, 0, -1));
+  EXPECT_FLOAT_EQ(hit.t, 3);
+  EXPECT_EQ(hit.triangle, &tri);
+  keep_records_of(inst, hit);
+  const interpolation *records = mesh.corner_data;
+  expect_near(bilinear_interpolate(records[corner_parametrics]), vec3{0.25f, 0.25f, 1});
+  expect_near(bilinear_interpolate(records[corner_normals]), vec3{0, 1, 1});  // 0.25 V1 + 0.5 V2 + 0.25 V3
+  expect_near(bilinear_interpolate(records[corner_u_tangents]), vec3{1, 0, 1});
+  expect_near(bilinear_interpolate(records[corner_v_tangents]), vec3{0, 1, 1});
+  EXPECT_EQ(intersect_object(&inst, make_ray(0.75f, 0.75f, 3, 0, 0, -1)).t, infinity);
+  EXPECT_EQ(intersect_object(&inst, make_ray(-0.01f, 0.5f, 3, 0, 0, -1)).t, infinity);
 }
 
 TEST_F(IntersectPolygon, HitOnTheFirstVertex) {
   ray_object_inst inst = make_inst(primitive_kind::polygon);
   inst.mesh_data = &mesh;
-  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0, 1, 2, 0, 0, -1)), 2);
-  EXPECT_EQ(hit_param_interpolation.u, 0);
-  vec3 p = bilinear_interpolate(hit_param_interpolation);
+  surface_hit hit = intersect_object(&inst, make_ray(0, 1, 2, 0, 0, -1));
+  EXPECT_FLOAT_EQ(hit.t, 2);
+  keep_records_of(inst, hit);
+  EXPECT_EQ(mesh.corner_data[corner_parametrics].u, 0);
+  vec3 p = bilinear_interpolate(mesh.corner_data[corner_parametrics]);
   EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
   expect_near(p, vec3{0, 1, 1});
   // Without its triangles a polygon is not hit.
   ray_object_inst bare = make_inst(primitive_kind::polygon);
-  EXPECT_EQ(intersect_object(&bare, make_ray(0, 1, 2, 0, 0, -1)), infinity);
+  EXPECT_EQ(intersect_object(&bare, make_ray(0, 1, 2, 0, 0, -1)).t, infinity);
 }
 
 TEST_F(Intersect, WalkedKindsMissUntilTheirOctreesExist) {
   ray_mesh_data mesh{};
   ray_object_inst sphere = make_inst(primitive_kind::sphere);
   sphere.mesh_data = &mesh;
-  EXPECT_EQ(intersect_object(&sphere, make_ray(-5, 0, 0, 1, 0, 0)), infinity);
-  EXPECT_EQ(intersect_object_leaving(&sphere, make_ray(-1, 0, 0, 1, 0, 0)), infinity);
+  EXPECT_EQ(intersect_object(&sphere, make_ray(-5, 0, 0, 1, 0, 0)).t, infinity);
+  EXPECT_EQ(intersect_object_leaving(&sphere, make_ray(-1, 0, 0, 1, 0, 0)).t, infinity);
   ray_object_inst mesh_inst = make_inst(primitive_kind::mesh, mesh_data{nullptr, 1});
   mesh_inst.mesh_data = &mesh;
-  EXPECT_EQ(intersect_object(&mesh_inst, make_ray(-5, 0, 0, 1, 0, 0)), infinity);
+  EXPECT_EQ(intersect_object(&mesh_inst, make_ray(-5, 0, 0, 1, 0, 0)).t, infinity);
   ray_object_inst volume_inst = make_inst(primitive_kind::volume, static_cast<volume *>(nullptr));
-  EXPECT_EQ(intersect_object_leaving(&volume_inst, make_ray(-5, 0, 0, 1, 0, 0)), infinity);
+  EXPECT_EQ(intersect_object_leaving(&volume_inst, make_ray(-5, 0, 0, 1, 0, 0)).t, infinity);
   for (primitive_kind kind : {primitive_kind::points, primitive_kind::lines}) {
     ray_object_inst inst = make_inst(kind);
-    EXPECT_EQ(intersect_object(&inst, make_ray(-5, 0, 0, 1, 0, 0)), infinity);
-    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(-5, 0, 0, 1, 0, 0)), infinity);
+    EXPECT_EQ(intersect_object(&inst, make_ray(-5, 0, 0, 1, 0, 0)).t, infinity);
+    EXPECT_EQ(intersect_object_leaving(&inst, make_ray(-5, 0, 0, 1, 0, 0)).t, infinity);
   }
 }
 
-TEST_F(Intersect, ClosestHitKeepsTheObjectSpaceRay) {
+TEST_F(Intersect, AHitKeepsTheObjectSpaceRay) {
   ray_object_inst inst = make_inst(primitive_kind::sphere);
   inst.object_frame = make_coord_axes(make_trans(10, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2));
-  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(0, 0, 0, 1, 0, 0)), 8);
-  EXPECT_FLOAT_EQ(closest_hit_t, 8);
-  expect_near(closest_hit_ray.origin, vec3{-5, 0, 0});
-  expect_near(closest_hit_ray.direction, vec3{0.5f, 0, 0});
-  // A farther hit leaves them alone; a nearer one lowers them.
-  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(-2, 0, 0, 1, 0, 0)), 10);
-  EXPECT_FLOAT_EQ(closest_hit_t, 8);
-  EXPECT_FLOAT_EQ(intersect_object(&inst, make_ray(4, 0, 0, 1, 0, 0)), 4);
-  EXPECT_FLOAT_EQ(closest_hit_t, 4);
-  reset_intersect();
-  EXPECT_EQ(closest_hit_t, infinity);
-  EXPECT_TRUE(vec3_is_zero(closest_hit_ray.origin) && vec3_is_zero(closest_hit_ray.direction));
+  surface_hit hit = intersect_object(&inst, make_ray(0, 0, 0, 1, 0, 0));
+  EXPECT_FLOAT_EQ(hit.t, 8);
+  expect_near(hit.object_ray.origin, vec3{-5, 0, 0});
+  expect_near(hit.object_ray.direction, vec3{0.5f, 0, 0});
+  // The hit point in the primitive's space lies on the unit sphere.
+  expect_near(point_at(hit.object_ray.origin, hit.object_ray.direction, hit.t), vec3{-1, 0, 0});
+  // Each test gives its own.
+  hit = intersect_object(&inst, make_ray(-2, 0, 0, 1, 0, 0));
+  EXPECT_FLOAT_EQ(hit.t, 10);
+  expect_near(hit.object_ray.origin, vec3{-6, 0, 0});
+  hit = intersect_object(&inst, make_ray(4, 0, 0, 1, 0, 0));
+  EXPECT_FLOAT_EQ(hit.t, 4);
+  expect_near(hit.object_ray.origin, vec3{-3, 0, 0});
 }
 
 bool case_not_handled_stop(const std::function<void()> &code, const std::string &file) {
@@ -363,13 +379,13 @@ TEST_F(Intersect, BadFlagsAndKindsStop) {
   EXPECT_TRUE(case_not_handled_stop(
       [] {
         ray_object_inst light = make_inst(primitive_kind::point_light);
-        intersect_object(&light, make_ray(-5, 0, 0, 1, 0, 0));
+        intersect_object(&light, make_ray(-5, 0, 0, 1, 0, 0)).t;
       },
       "intersect.cpp"));
   EXPECT_TRUE(case_not_handled_stop(
       [] {
         ray_object_inst light = make_inst(primitive_kind::spot_light);
-        intersect_object_leaving(&light, make_ray(-5, 0, 0, 1, 0, 0));
+        intersect_object_leaving(&light, make_ray(-5, 0, 0, 1, 0, 0)).t;
       },
       "intersect.cpp"));
 }

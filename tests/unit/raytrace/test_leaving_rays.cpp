@@ -158,7 +158,7 @@ TEST_F(LeavingRays, NeverFindTheirStartPointAgain) {
           // Into the instance's space, as the ray tracer finds the point.
           ray r{p, d};
           axes_xform_ray(r, frame);
-          float t = intersect_object_leaving(&inst, r);
+          float t = intersect_object_leaving(&inst, r).t;
           rays++;
           if (t < 1e-3f) near_hits++;
           if (c.convex && cosine > 0 && t < infinity) outward_hits++;

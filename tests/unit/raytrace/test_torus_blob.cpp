@@ -74,8 +74,8 @@ TEST_F(TorusBlob, TorusThroughTheDispatch) {
   ray_object_inst inst = make_inst(primitive_kind::torus, 0.25f);
   inst.v_min = 0;  // around the tube
   inst.v_max = 360;
-  EXPECT_NEAR(intersect_object(&inst, make_ray(-5, 0, 0, 1, 0, 0)), 4, 1e-4);
-  EXPECT_NEAR(intersect_object_leaving(&inst, make_ray(-1, 0, 0, 1, 0, 0)), 0.5, 1e-4);
+  EXPECT_NEAR(intersect_object(&inst, make_ray(-5, 0, 0, 1, 0, 0)).t, 4, 1e-4);
+  EXPECT_NEAR(intersect_object_leaving(&inst, make_ray(-1, 0, 0, 1, 0, 0)).t, 0.5, 1e-4);
 }
 
 // Every torus hit lies on the torus, from random rays at the unit box.
@@ -111,7 +111,7 @@ TEST_F(TorusBlob, UnitBlob) {
   EXPECT_NEAR(blob(leaving, make_ray(float(-surface), 0, 0, 1, 0, 0)), 2 * surface, 1e-4);
   EXPECT_EQ(blob(leaving, make_ray(float(-surface), 0, 0, -1, 0, 0)), infinity);
   ray_object_inst inst = make_inst(primitive_kind::blob, blob_data{0.5f, vec3{1, 1, 1}, balls});
-  EXPECT_NEAR(intersect_object(&inst, make_ray(0, 0, 5, 0, 0, -1)), 4.4588, 1e-4);
+  EXPECT_NEAR(intersect_object(&inst, make_ray(0, 0, 5, 0, 0, -1)).t, 4.4588, 1e-4);
 }
 
 TEST_F(TorusBlob, SmallBlobsAreHitAtTheirScaledDistance) {
@@ -124,7 +124,7 @@ TEST_F(TorusBlob, SmallBlobsAreHitAtTheirScaledDistance) {
     ray_object_inst inst =
         make_inst(primitive_kind::blob, blob_data{0.5f, vec3{scale, scale, scale}, balls});
     inst.object_frame = make_coord_axes(make_trans(0, 0, 0, scale, 0, 0, 0, scale, 0, 0, 0, scale));
-    EXPECT_NEAR(intersect_object(&inst, make_ray(-5 * scale, 0, 0, 1, 0, 0)), 4.4588 * scale,
+    EXPECT_NEAR(intersect_object(&inst, make_ray(-5 * scale, 0, 0, 1, 0, 0)).t, 4.4588 * scale,
                 1e-3 * scale)
         << scale;
   }

@@ -137,14 +137,15 @@ TEST_F(TriVoxels, NonFiniteAndZeroRaysMiss) {
   height_field h;
   build_height_field(h, 10);
   build_triangle_octree(&h.data);
-  interpolation p{}, u{}, v{};
-  vec3 n{};
   float nan = std::numeric_limits<float>::quiet_NaN();
   const ray rays[] = {
       {{0, 0, 2}, {nan, nan, nan}}, {{nan, 0, 0}, {0, 0, 1}},
       {{0, 0, 0.9f}, {0, 0, 0}},    {{0, 0, 2}, {0, 0, infinity * 10}},
   };
-  for (ray r : rays) EXPECT_EQ(walk_triangle_voxels(h.data.triangle_octree, n, r, p, u, v), infinity);
+  for (ray r : rays) {
+    surface_hit hit{};
+    EXPECT_EQ(walk_triangle_voxels(h.data.triangle_octree, r, hit), infinity);
+  }
 }
 
 // The walk against a test of every triangle, over a 100 x 100 height field.
@@ -159,40 +160,54 @@ TEST_F(TriVoxels, WalkAgreesWithLinearScan) {
     ray r = rays.next();
     float linear = infinity;
     const triangle *nearest = nullptr;
-    interpolation p{}, u{}, v{};
+    interpolation p{}, u{}, v{}, nearest_params{};
     for (const triangle *t = h.data.triangles; t; t = t->next) {
       float d = ray_triangle_hit(t, r, p, u, v);
       if (d < linear) {
         linear = d;
         nearest = t;
+        nearest_params = p;
       }
     }
-    vec3 n{};
-    face_hit = nullptr;
-    float walked = walk_triangle_voxels(h.data.triangle_octree, n, r, p, u, v);
+    surface_hit hit{};
+    float walked = walk_triangle_voxels(h.data.triangle_octree, r, hit);
     ASSERT_EQ(walked, linear) << "ray " << k;
     if (linear != infinity) {
       hits++;
-      EXPECT_EQ(face_hit, nearest->face);
-      expect_near(n, nearest->face->geometry->normal, 0);
+      EXPECT_EQ(hit.face, nearest->face);
+      EXPECT_EQ(hit.triangle, nearest);
+      // The place in the triangle gives the records of the linear scan.
+      interpolation wp{}, wu{}, wv{};
+      triangle_corner_records(hit.triangle, hit.u, hit.v, nullptr, wp, wu, wv);
+      expect_near(bilinear_interpolate(wp), bilinear_interpolate(nearest_params), 0);
     }
   }
   EXPECT_GT(hits, 1000);
 }
 
-TEST_F(TriVoxels, SmoothWalkAgreesWithFlatWalk) {
+// The records with the vertex normals (a smooth mesh's) and without them
+// (a flat one's) agree on the others, and a repeated ray, answered by the
+// triangles' caches, gives the same hit and place.
+TEST_F(TriVoxels, SmoothRecordsAgreeWithFlatOnesAndRepeatedRaysWithTheFirst) {
   height_field h;
   build_height_field(h, 30);
   build_triangle_octree(&h.data);
   random_rays rays(5);
   for (int k = 0; k < 2000; k++) {
     ray r = rays.next();
+    surface_hit first{}, again{};
+    float t = walk_triangle_voxels(h.data.triangle_octree, r, first);
+    ASSERT_EQ(walk_triangle_voxels(h.data.triangle_octree, r, again), t);
+    if (t == infinity) continue;
+    EXPECT_EQ(again.triangle, first.triangle);
+    EXPECT_EQ(again.u, first.u);
+    EXPECT_EQ(again.v, first.v);
     interpolation p{}, u{}, v{}, n{}, p2{}, u2{}, v2{};
-    vec3 normal{};
-    float flat_t = walk_triangle_voxels(h.data.triangle_octree, normal, r, p, u, v);
-    float smooth_t = walk_triangle_voxels_smooth(h.data.triangle_octree, n, p2, u2, v2, r);
-    ASSERT_EQ(flat_t, smooth_t);
-    if (flat_t != infinity) expect_near(bilinear_interpolate(p), bilinear_interpolate(p2), 0);
+    triangle_corner_records(first.triangle, first.u, first.v, nullptr, p, u, v);
+    triangle_corner_records(first.triangle, first.u, first.v, &n, p2, u2, v2);
+    expect_near(bilinear_interpolate(p), bilinear_interpolate(p2), 0);
+    expect_near(bilinear_interpolate(u), bilinear_interpolate(u2), 0);
+    expect_near(bilinear_interpolate(v), bilinear_interpolate(v2), 0);
   }
 }
 
@@ -200,14 +215,13 @@ TEST_F(TriVoxels, StartFaceIsSkipped) {
   height_field h;
   build_height_field(h, 10);
   build_triangle_octree(&h.data);
-  interpolation p{}, u{}, v{};
-  vec3 n{};
+  surface_hit hit{};
   ray down{{0.03f, 0.02f, 2}, {0, 0, -1}};
-  float first = walk_triangle_voxels(h.data.triangle_octree, n, down, p, u, v);
+  float first = walk_triangle_voxels(h.data.triangle_octree, down, hit);
   ASSERT_NE(first, infinity);
-  origin_face = face_hit;
+  origin_face = hit.face;
   ray again{{0.03f, 0.02f, 1.5f}, {0, 0, -1}};
-  EXPECT_EQ(walk_triangle_voxels(h.data.triangle_octree, n, again, p, u, v), infinity);
+  EXPECT_EQ(walk_triangle_voxels(h.data.triangle_octree, again, hit), infinity);
   origin_face = nullptr;
 }
 
