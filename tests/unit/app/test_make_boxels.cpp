@@ -494,7 +494,7 @@ std::vector<cast_result> cast_every_pixel_and_sample() {
         clear_ray_hit(c.hit);
         c.t = s == 0 ? cast_pixel_ray(r, c.hit, x, y)
                      : cast_sample_ray(r, c.hit, float(x) + 0.3f * float(s), float(y) + 0.9f - 0.4f * float(s));
-        c.object_ray = closest_hit_ray;
+        c.object_ray = c.hit.object_ray;
         out.push_back(c);
       }
     }
