@@ -8,24 +8,51 @@
 # as in povray's spheres.pov, side by side with two peers: Mesa's
 # software OpenGL drawing the same scene with Gouraud lighting
 # (gl_spheres.c, one thread, under an Xvfb this script starts and stops)
-# and povray ray tracing spheres_plain.pov and spheres.pov (+WT1). Then a
-# scene of 1,000, 10,000 and 100,000 spheres nested in groups of ten is
-# ray traced, whole and through a window of the same size at its centre,
-# whose trace times should grow with the logarithm of the count.
+# and povray ray tracing spheres_plain.pov with its light made shadowless
+# (derived here), spheres_plain.pov as it is, and spheres.pov (+WT1).
+# Then the same grid widened to 158 x 158 spheres (24,964) over a floor
+# and an eye scaled by 158 / 5, z-buffered by tsl and by OpenGL
+# (bench/gl_field.c, built here); a flat field of 158 x 158 and of 50 x 50
+# spheres seen from above, ray traced at 640 x 480 and at 8 x 6, for its
+# trace time and the time that building its scene takes; and a scene of
+# 1,000, 10,000 and 100,000 spheres nested in groups of ten, ray traced
+# whole and through a window of the same size at its centre, whose trace
+# times should grow with the logarithm of the count.
 #
 #   bench/pictures.sh [path of tsl] [runs] [folder of the peers' inputs]
 #
 # A tsl time is a render time: the best whole run of `runs` (5 by default)
 # less the best run of the same picture with nothing in it; povray's is
-# its best reported trace time of as many runs. The peers are
+# its best reported trace time of as many runs, OpenGL's the mean frame
+# of 20 frames (of `runs` frames for the field). The peers are
 # installed with apt-get when missing; they are not dependencies of tsl.
-# Goals, printed as ratios (at most 1 meets the goal):
-#   vertex shading at facets 16 / the OpenGL frame at 16 slices, over 2;
-#   pixel shading with the KEPL shader / povray's trace time;
-#   each ray-traced picture / povray's trace time on the matching scene
-#   (spheres.pov for the one with reflections, else spheres_plain.pov);
+#
+# Instruction counts (valgrind's callgrind), which do not move with the
+# machine's load, stand beside the times: each goal picture is run once
+# under callgrind, whole and with nothing in it, at 640 x 480 as timed,
+# and its count is the difference; povray's count is that of its scene
+# less that of the scene without its objects, OpenGL's that of two frames
+# less one. BENCH_COUNTS=0 in the environment leaves the counts out;
+# BENCH_COUNT_LIMIT (seconds, 900 by default) ends a counted run that
+# takes longer, whose count is then given as "-".
+#
+# Goals, printed as the ratio of the times and of the instructions, each
+# with the largest ratio that meets it:
+#   vertex shading at facets 16 / the OpenGL frame at the same geometry
+#   (facets n draws 2n x n quads a sphere, as gluSphere with 2n slices
+#   and n stacks: the frame at 32 slices), at most 1; the same for the
+#   field of 158 x 158 spheres, at most 1;
+#   pixel shading with the KEPL shader / povray on spheres_plain.pov, 1;
+#   ray traced with the built-in shading / povray on the shadowless
+#   scene, 0.6; with the checker shader / the same, 1; with shadows /
+#   spheres_plain.pov, 0.7; with shadows, reflections and shaders /
+#   spheres.pov, 1;
+#   the traced field of 158 x 158: building its scene for the 8 x 6
+#   picture / for the 640 x 480 one, at most 1 (instructions of the
+#   database preparation, which the times do not separate), and the
+#   build at 158 x 158 / at 50 x 50, at most 10;
 #   Lua's function calls per second (bench/shader.lua) / the KEPL shader's
-#   calls per second under pixel shading, over 2.
+#   calls per second under pixel shading, over 2, at most 1.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tsl=$(realpath -m "${1:-$here/../build/tsl}")
@@ -34,6 +61,9 @@ peers=$(realpath -m "${3:-$here/../../shared/bench}")
 scene=$here/../examples/spheres.kepl
 [ -x "$tsl" ] || { echo "tsl not found: $tsl"; exit 1; }
 [ -f "$peers/gl_spheres.c" ] || { echo "peers' inputs not found in $peers"; exit 1; }
+counts=${BENCH_COUNTS:-1}
+count_limit=${BENCH_COUNT_LIMIT:-900}
+[ "$counts" = 0 ] || counts=1
 
 need=()
 command -v povray >/dev/null || need+=(povray)
@@ -41,6 +71,7 @@ command -v Xvfb >/dev/null || need+=(xvfb)
 [ -f /usr/include/GL/glut.h ] || need+=(freeglut3-dev)
 [ -f /usr/include/GL/glu.h ] || need+=(libglu1-mesa-dev)
 ls /usr/lib/*/dri/swrast_dri.so >/dev/null 2>&1 || need+=(libgl1-mesa-dri)
+[ "$counts" = 1 ] && ! command -v valgrind >/dev/null && need+=(valgrind)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing the peers: ${need[*]}"
   apt-get install -y "${need[@]}" >/dev/null || { echo "apt-get install failed"; exit 1; }
@@ -126,8 +157,107 @@ render_ms() {
   awk -v f="$full" -v e="$empty" 'BEGIN { t = (f - e) / 1000; if (t < 0) t = 0; printf "%.1f", t }'
 }
 
+# A variant widened to a field of side x side spheres, 2 apart as in the
+# grid, centred as the grid is, with the floor and the eye scaled by
+# side / 5 (at 5 it is the variant itself): the scene gl_field.c draws.
+field_variant() {
+  local side=$1 file field
+  shift
+  file=$(variant "$@")
+  field=$work/field-$side-$1-$2-$3-$4-$5.kepl
+  local first=$(( -(side / 2) )) last=$(( side - 1 - side / 2 ))
+  local k f e
+  k=$(awk -v s="$side" 'BEGIN { print s / 5 }')
+  f=$(awk -v k="$k" 'BEGIN { print -50 * k, -50 * k, -1, "edges", 100 * k, 0, 0 "  " 0, 100 * k, 0 }')
+  e=$(awk -v k="$k" 'BEGIN { print 0, -12 * k, 6 * k }')
+  sed -e "s/for i = -2 .. 2 do/for i = $first .. $last do/" \
+      -e "s/for j = -2 .. 2 do/for j = $first .. $last do/" \
+      -e "s/parallelogram at -50 -50 -1 edges 100 0 0  0 100 0 with/parallelogram at $f with/" \
+      -e "s/eye = 0 -12 6;/eye = $e;/" "$file" > "$field"
+  echo "$field"
+}
+
+# A flat field of side x side spheres of radius 0.8, 2 apart, under a
+# distant light, seen from above with the whole field in view, ray traced
+# at width x height; "empty" leaves the spheres out.
+traced_field() {
+  local side=$1 width=$2 height=$3 body=${4:-full} file=$work/traced-$1-$2-${4:-full}.kepl
+  local size=$((side * 2)) centre=$((side - 1))
+  {
+    echo "do traced_field;"
+    echo "object field_grid is integer i, j; for i = 0 .. $((side - 1)) do for j = 0 .. $((side - 1)) do"
+    echo "  sphere at (i * 2) (j * 2) 0 radius 0.8; end; end; end;"
+    echo "picture traced_field with width = $width; height = $height; background = 0.2 0.3 0.5;"
+    echo "  render_mode = shaded; facets = 0; save_pictures = false;"
+    echo "  eye = $centre $((centre - size * 2 / 10)) $((size * 16 / 10)); lookat = $centre $centre 0; is"
+    echo "  distant_light direction 1 -1 2;"
+    [ "$body" = empty ] || echo "  field_grid with color = 0.8 0.3 0.2; end;"
+    echo "end;"
+  } > "$file"
+  echo "$file"
+}
+
+# Instruction counts. count_run runs a command once under callgrind and
+# prints the instructions of the whole run, or nothing when it fails or
+# outlasts the limit; the profile stays in $work/callgrind.out.
+count_run() {
+  local out=$work/callgrind.out
+  rm -f "$out"
+  if ! timeout "$count_limit" valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>&1; then
+    rm -f "$out"
+    return
+  fi
+  sed -n 's/^summary: *\([0-9][0-9]*\).*/\1/p; s/^totals: *\([0-9][0-9]*\).*/\1/p' "$out" | head -n 1
+}
+# The instructions spent inside the named functions (with what they
+# call) in the last profile; nothing without one or when none is found.
+count_inside() {
+  [ -f "$work/callgrind.out" ] || return
+  callgrind_annotate --inclusive=yes --threshold=100 "$work/callgrind.out" 2>/dev/null |
+    awk -v names="$*" 'BEGIN { n = split(names, name, " ") }
+      { for (i = 1; i <= n; i++) if (!(i in seen) && index($0, ":" name[i] "(")) {
+          seen[i] = 1; c = $1; gsub(",", "", c); sum += c; found = 1 } }
+      END { if (found) printf "%.0f\n", sum }'
+}
+# The database preparation of a picture: its bounds and previews, the ray
+# tracer's octrees and the screen bins.
+database_functions="precalc_picture build_previews make_voxels make_boxels"
+# tsl runs headless (callgrind must see tsl itself, not env).
+tsl_count() { (unset DISPLAY; count_run "$tsl" "$1"); }
+# a less b, in millions; "-" when either is missing.
+minus_m() {
+  if [ -n "$1" ] && [ -n "$2" ] && [ "$1" != - ] && [ "$2" != - ]; then
+    awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; if (d < 0) d = 0; printf "%.1f", d / 1e6 }'
+  else
+    echo "-"
+  fi
+}
+# The instructions of a picture (a file and its empty twin) in millions.
+# A run over the limit leaves out its twin.
+render_count() {
+  [ "$counts" = 1 ] || { echo "-"; return; }
+  local full
+  full=$(tsl_count "$1")
+  if [ -n "$full" ]; then minus_m "$full" "$(tsl_count "$2")"; else echo "-"; fi
+}
+
+ratio() {
+  if [ -z "$1" ] || [ "$1" = - ] || [ -z "$2" ] || [ "$2" = - ]; then echo "-"; return; fi
+  awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'
+}
+
 cd "$work" || exit 1
 cc -O2 "$peers/gl_spheres.c" -o gl_spheres -lglut -lGLU -lGL || { echo "gl_spheres does not build"; exit 1; }
+cc -O2 "$here/gl_field.c" -o gl_field -lglut -lGLU -lGL || { echo "gl_field does not build"; exit 1; }
+# The shadowless twin of spheres_plain.pov and, for the counts, the
+# povray scenes without their objects.
+sed 's/^\(light_source {.*\) }$/\1 shadowless }/' "$peers/spheres_plain.pov" > "$work/spheres_shadowless.pov"
+grep -q '^light_source {.* shadowless }$' "$work/spheres_shadowless.pov" ||
+  { echo "no light_source line to make shadowless in spheres_plain.pov"; exit 1; }
+sed '/^plane /d; /sphere {/d' "$peers/spheres_plain.pov" > "$work/spheres_plain_empty.pov"
+sed '/^plane /d; /sphere {/d' "$peers/spheres.pov" > "$work/spheres_empty.pov"
+field_side=158
+field_count=$((field_side * field_side))
 display_number=$(( 90 + RANDOM % 400 ))
 Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -135,6 +265,18 @@ sleep 1
 gl_ms() { LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 DISPLAY=":$display_number" ./gl_spheres "$1" 20 | tail -n 1; }
 gl16=$(gl_ms 16)
 gl32=$(gl_ms 32)
+gl_field_ms=$(LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 DISPLAY=":$display_number" ./gl_field "$field_side" 32 "$runs" | tail -n 1)
+# The instructions of one OpenGL frame: two frames less one.
+gl_count() {
+  [ "$counts" = 1 ] || { echo "-"; return; }
+  (
+    export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 DISPLAY=":$display_number"
+    two=$(count_run "$@" 1)
+    if [ -n "$two" ]; then minus_m "$two" "$(count_run "$@" 0)"; else echo "-"; fi
+  )
+}
+gl32_count=$(gl_count ./gl_spheres 32)
+gl_field_count=$(gl_count ./gl_field "$field_side" 32)
 kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
 # povray's best reported trace time of `runs` runs of a scene, in ms.
 pov_best_ms() {
@@ -147,19 +289,54 @@ pov_best_ms() {
   echo "$all" | awk '{ b = -1; for (i = 1; i <= NF; i++) if ($i > 0 && (b < 0 || $i < b)) b = $i;
     printf "%.1f", (b < 0 ? 0 : b) * 1000 }'
 }
+# povray's instructions for a scene less those for the scene without its
+# objects, in millions.
+pov_count() {
+  [ "$counts" = 1 ] || { echo "-"; return; }
+  local full
+  full=$(count_run povray +WT1 -D +W640 +H480 +I"$1" +O"$work/pov.png")
+  if [ -n "$full" ]; then
+    minus_m "$full" "$(count_run povray +WT1 -D +W640 +H480 +I"$2" +O"$work/pov.png")"
+  else
+    echo "-"
+  fi
+}
 pov_ms=$(pov_best_ms "$peers/spheres_plain.pov")
 pov_full_ms=$(pov_best_ms "$peers/spheres.pov")
-# The povray scene a tsl variant is matched with: spheres.pov for "full".
-peer_of() { if [ "$1" = full ]; then echo "$pov_full_ms"; else echo "$pov_ms"; fi; }
+pov_shadowless_ms=$(pov_best_ms "$work/spheres_shadowless.pov")
+pov_count_plain=$(pov_count "$peers/spheres_plain.pov" "$work/spheres_plain_empty.pov")
+pov_count_full=$(pov_count "$peers/spheres.pov" "$work/spheres_empty.pov")
+pov_count_shadowless=$(pov_count "$work/spheres_shadowless.pov" "$work/spheres_plain_empty.pov")
+# The povray scene a ray-traced tsl variant is matched with: spheres.pov
+# for "full", spheres_plain.pov for "shadows", else its shadowless twin.
+peer_of() {
+  case "$1" in
+    full) echo "$pov_full_ms" ;;
+    shadows) echo "$pov_ms" ;;
+    *) echo "$pov_shadowless_ms" ;;
+  esac
+}
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
-
-printf "%-34s %10s %12s %12s\n" picture "time (ms)" "/ gl 16" "/ povray"
-printf "%-34s %10s\n" "peer: OpenGL frame, 16 slices" "$gl16"
-printf "%-34s %10s\n" "peer: OpenGL frame, 32 slices" "$gl32"
-printf "%-34s %10s\n" "peer: povray trace (+WT1)" "$pov_ms"
-printf "%-34s %10s\n" "peer: povray spheres.pov" "$pov_full_ms"
-declare -A times
+if [ "$counts" = 1 ]; then
+  echo "instructions (callgrind, one run each, at 640 x 480 as timed; a run over $count_limit s is \"-\"), in millions"
+else
+  echo "instructions not counted (BENCH_COUNTS=0)"
+fi
+printf "%-34s %10s %12s %12s %12s\n" picture "time (ms)" "/ gl 16" "/ povray" "instr (M)"
+printf "%-34s %10s %12s %12s %12s\n" "peer: OpenGL frame, 16 slices" "$gl16" "" "" ""
+printf "%-34s %10s %12s %12s %12s\n" "peer: OpenGL frame, 32 slices" "$gl32" "" "" "$gl32_count"
+printf "%-34s %10s %12s %12s %12s\n" "peer: povray trace (+WT1)" "$pov_ms" "" "" "$pov_count_plain"
+printf "%-34s %10s %12s %12s %12s\n" "peer: povray spheres.pov" "$pov_full_ms" "" "" "$pov_count_full"
+printf "%-34s %10s %12s %12s %12s\n" "peer: povray, light shadowless" "$pov_shadowless_ms" "" "" "$pov_count_shadowless"
+declare -A times instr
+# The z-buffer pictures of the goals are counted (the ray-traced ones
+# all are).
+counted() {
+  case "$1" in
+    "shaded vertex_shading 16 plain" | "shaded pixel_shading 16 checker") return 0 ;;
+    *) return 1 ;;
+  esac
+}
 for shader in plain checker; do
   for picture in "wireframe vertex_shading 16" "hidden_line vertex_shading 16" \
                  "shaded face_shading 16" "shaded vertex_shading 16" "shaded pixel_shading 16" \
@@ -168,14 +345,66 @@ for shader in plain checker; do
     [ "$1" != shaded ] && [ "$shader" = checker ] && continue
     t=$(render_ms "$1" "$2" "$3" "$shader")
     times["$1 $2 $3 $shader"]=$t
-    printf "%-34s %10s %12s %12s\n" "$1 ${2%_shading} facets $3 $shader" "$t" \
-      "$(ratio "$t" "$gl16")" "$(ratio "$t" "$pov_ms")"
+    n=""
+    if counted "$1 $2 $3 $shader"; then
+      n=$(render_count "$(variant "$1" "$2" "$3" "$shader" full)" "$(variant "$1" "$2" "$3" "$shader" empty)")
+      instr["$1 $2 $3 $shader"]=$n
+    fi
+    printf "%-34s %10s %12s %12s %12s\n" "$1 ${2%_shading} facets $3 $shader" "$t" \
+      "$(ratio "$t" "$gl16")" "$(ratio "$t" "$pov_ms")" "$n"
   done
 done
 for shader in plain checker shadows full; do
   t=$(render_ms shaded pixel_shading 0 "$shader")
   times["ray traced $shader"]=$t
-  printf "%-34s %10s %12s %12s\n" "ray traced $shader" "$t" "$(ratio "$t" "$gl16")" "$(ratio "$t" "$(peer_of "$shader")")"
+  n=$(render_count "$(variant shaded pixel_shading 0 "$shader" full)" "$(variant shaded pixel_shading 0 "$shader" empty)")
+  instr["ray traced $shader"]=$n
+  printf "%-34s %10s %12s %12s %12s\n" "ray traced $shader" "$t" "$(ratio "$t" "$gl16")" \
+    "$(ratio "$t" "$(peer_of "$shader")")" "$n"
+done
+shadow_px=$(awk -v s="${instr[ray traced shadows]}" -v p="${instr[ray traced plain]}" \
+  'BEGIN { if (s != "-" && p != "-" && s != "" && p != "") printf "%.0f", (s - p) * 1e6 / (640 * 480); else print "-" }')
+echo "instructions that shadows add a pixel (shadows less plain, over 640 x 480): $shadow_px"
+
+# The grid widened to a field of 158 x 158 spheres, z-buffered with vertex
+# shading at facets 16, and its OpenGL twin at 32 slices.
+echo
+printf "%-34s %10s %12s %12s %12s\n" "field of $field_count spheres" "time (ms)" "/ gl field" "" "instr (M)"
+printf "%-34s %10s %12s %12s %12s\n" "peer: OpenGL frame, 32 slices" "$gl_field_ms" "" "" "$gl_field_count"
+field_full=$(field_variant "$field_side" shaded vertex_shading 16 plain full)
+field_empty=$(field_variant "$field_side" shaded vertex_shading 16 plain empty)
+field_full_us=$(best_time "$field_full")
+field_empty_us=$(best_time "$field_empty")
+field_ms=$(awk -v f="$field_full_us" -v e="$field_empty_us" 'BEGIN { t = (f - e) / 1000; if (t < 0) t = 0; printf "%.1f", t }')
+field_instr=$(render_count "$field_full" "$field_empty")
+printf "%-34s %10s %12s %12s %12s\n" "shaded vertex facets 16 plain" "$field_ms" "$(ratio "$field_ms" "$gl_field_ms")" "" "$field_instr"
+
+# The flat field traced: the 640 x 480 run's whole time, its trace time
+# (that run less the 8 x 6 one; 0 while building the 8 x 6 picture takes
+# longer) and its build time (the 8 x 6 run's whole time). Counted, the
+# build is the 8 x 6 run's whole count less its empty twin's, and the
+# database preparation of each picture (its bounds and previews, the
+# octrees and the screen bins) is counted apart in both runs.
+echo
+printf "%-34s %10s %12s %12s %12s %12s %12s\n" "flat field, ray traced" "run (ms)" "trace (ms)" "build (ms)" \
+  "build (M)" "db 640 (M)" "db 8x6 (M)"
+declare -A build_ms build_instr db640 db8
+for side in 50 "$field_side"; do
+  whole=$(best_time "$(traced_field "$side" 640 480)")
+  small=$(best_time "$(traced_field "$side" 8 6)")
+  trace=$(awk -v f="$whole" -v e="$small" 'BEGIN { t = (f - e) / 1000; if (t < 0) t = 0; printf "%.1f", t }')
+  build_ms[$side]=$(awk -v t="$small" 'BEGIN { printf "%.1f", t / 1000 }')
+  build_instr[$side]="-"; db640[$side]="-"; db8[$side]="-"
+  if [ "$counts" = 1 ]; then
+    n=$(tsl_count "$(traced_field "$side" 640 480)")
+    [ -n "$n" ] && db640[$side]=$(minus_m "$(count_inside $database_functions)" 0)
+    n=$(tsl_count "$(traced_field "$side" 8 6)")
+    [ -n "$n" ] && db8[$side]=$(minus_m "$(count_inside $database_functions)" 0)
+    [ -n "$n" ] && build_instr[$side]=$(minus_m "$n" "$(tsl_count "$(traced_field "$side" 8 6 empty)")")
+  fi
+  printf "%-34s %10s %12s %12s %12s %12s %12s\n" "$((side * side)) spheres ($side x $side)" \
+    "$(awk -v t="$whole" 'BEGIN { printf "%.1f", t / 1000 }')" "$trace" "${build_ms[$side]}" \
+    "${build_instr[$side]}" "${db640[$side]}" "${db8[$side]}"
 done
 
 # Spheres nested in groups of ten, spread over the ground in x and y by
@@ -268,17 +497,43 @@ echo
 echo "shader calls under pixel shading: $calls in $shader_ms ms over the built-in shading: $kepl_rate a second"
 [ -n "$lua_rate" ] && echo "Lua 5.4 calling a function of the same body: $lua_rate a second"
 echo
-echo "goals (a ratio of at most 1 meets the goal):"
-printf "  vertex shading, facets 16, over twice the OpenGL frame:  %s\n" \
-  "$(ratio "${times[shaded vertex_shading 16 plain]}" "$(awk -v g="$gl16" 'BEGIN { print 2 * g }')")"
-printf "  pixel shading with the KEPL shader, over povray:         %s\n" \
-  "$(ratio "${times[shaded pixel_shading 16 checker]}" "$pov_ms")"
-for shader in plain checker shadows; do
-  printf "  ray traced, %-8s over povray on spheres_plain.pov:  %s\n" "$shader" \
-    "$(ratio "${times[ray traced $shader]}" "$pov_ms")"
+echo "goals: the ratio of the times and of the instructions, and the largest ratio that meets the goal:"
+printf "  %-66s %8s %8s %8s\n" "" time instr "at most"
+goal() { printf "  %-66s %8s %8s %8s\n" "$1" "$2" "$3" "$4"; }
+goal "vertex shading, facets 16, over the OpenGL frame, 32 slices" \
+  "$(ratio "${times[shaded vertex_shading 16 plain]}" "$gl32")" \
+  "$(ratio "${instr[shaded vertex_shading 16 plain]}" "$gl32_count")" 1
+goal "the same, field of $field_count spheres, over its OpenGL frame" \
+  "$(ratio "$field_ms" "$gl_field_ms")" "$(ratio "$field_instr" "$gl_field_count")" 1
+goal "pixel shading with the KEPL shader, over povray" \
+  "$(ratio "${times[shaded pixel_shading 16 checker]}" "$pov_ms")" \
+  "$(ratio "${instr[shaded pixel_shading 16 checker]}" "$pov_count_plain")" 1
+# Each ray-traced picture over povray on its scene, with its goal.
+peer_name() {
+  case "$1" in
+    full) echo "spheres.pov" ;;
+    shadows) echo "spheres_plain.pov" ;;
+    *) echo "spheres_plain.pov, shadowless" ;;
+  esac
+}
+peer_count_of() {
+  case "$1" in
+    full) echo "$pov_count_full" ;;
+    shadows) echo "$pov_count_plain" ;;
+    *) echo "$pov_count_shadowless" ;;
+  esac
+}
+for traced in "plain 0.6" "checker 1" "shadows 0.7" "full 1"; do
+  set -- $traced
+  goal "ray traced, $1, over povray on $(peer_name "$1")" \
+    "$(ratio "${times[ray traced $1]}" "$(peer_of "$1")")" \
+    "$(ratio "${instr[ray traced $1]}" "$(peer_count_of "$1")")" "$2"
 done
-printf "  ray traced, full     over povray on spheres.pov:        %s\n" \
-  "$(ratio "${times[ray traced full]}" "$pov_full_ms")"
-[ -n "$lua_rate" ] && printf "  Lua's calls a second over twice the shader's:             %s\n" \
-  "$(ratio "$lua_rate" "$(awk -v k="$kepl_rate" 'BEGIN { print 2 * k }')")"
+goal "traced field of $field_count: database at 8 x 6 over at 640 x 480" \
+  "-" "$(ratio "${db8[$field_side]}" "${db640[$field_side]}")" 1
+goal "traced field: build of $field_count over build of 2500" \
+  "$(ratio "${build_ms[$field_side]}" "${build_ms[50]}")" \
+  "$(ratio "${build_instr[$field_side]}" "${build_instr[50]}")" 10
+[ -n "$lua_rate" ] && goal "Lua's calls a second over twice the shader's" \
+  "$(ratio "$lua_rate" "$(awk -v k="$kepl_rate" 'BEGIN { print 2 * k }')")" "-" 1
 exit 0

@@ -13,6 +13,7 @@
 #include "base/record_blocks.h"
 #include "display/picture_geometry.h"
 #include "display/video.h"
+#include "display/window_opening.h"
 
 namespace {
 constexpr int max_display_windows = 64;
@@ -247,22 +248,11 @@ int display_open(const char *title, int width, int height, int centre_x, int cen
     console_printf("        width and height must be 1 to %d\n", max_picture_size);
     fatal_exit();
   }
-  display_window *w = window_records.take();
-  int id = windows.add(w);
-  if (id == 0) {
-    table_stop("Error - opened too many windows\n");
-  }
-  w->id = id;
-  w->width = width;
-  w->height = height;
-  w->half_width = width / 2;
-  w->half_height = height / 2;
   // The picture window's place, its centre kept where it fits the screen.
   picture_rect placed = place_on_screen(width, height, centre_x, centre_y);
-  w->screen_left = placed.x0;
-  w->screen_top = placed.y0;
-  w->screen_right = int(int64_t(placed.x0) + 2 * w->half_width);
-  w->screen_bottom = int(int64_t(placed.y0) + 2 * w->half_height);
+  display_window *w = open_window_record(window_records, windows, width, height, placed.x0,
+                                        placed.y0, extent_of_halves);
+  int id = w->id;
   w->sectors_across = (width + 7) / 8;
   w->sectors_down = (height + 7) / 8;
   set_empty(w->main);

@@ -14,6 +14,7 @@
 #include "base/record_blocks.h"
 #include "base/run_options.h"
 #include "display/picture_geometry.h"
+#include "display/window_opening.h"
 #include "platform/events.h"
 #include "platform/frame_pump.h"
 #include "platform/process_exit.h"
@@ -380,21 +381,10 @@ int open_picture_window(const char *, int width, int height, int centre_x, int c
     if (!palette_made) make_palette();
     palette_mode = true;
   }
-  picture_window *w = window_records.take();
-  int id = windows.add(w);
-  if (id == 0) {
-    table_stop("Error - opened too many windows\n");
-  }
-  w->id = id;
-  w->width = width;
-  w->height = height;
-  w->half_width = width / 2;
-  w->half_height = height / 2;
   picture_rect placed = place_on_screen(width, height, centre_x, centre_y);
-  w->screen_left = placed.x0;
-  w->screen_top = placed.y0;
-  w->screen_right = placed.x1;
-  w->screen_bottom = placed.y1;
+  picture_window *w = open_window_record(window_records, windows, width, height, placed.x0,
+                                        placed.y0, extent_of_pixels);
+  int id = w->id;
   w->hold = default_hold;
   w->dither = default_dither;
   w->dithered_fills = default_dithered_fills;

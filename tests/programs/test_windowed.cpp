@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tsl_runner.h"
+#include "unit/x_requests.h"
 
 namespace {
 class Windowed : public ::testing::Test {
@@ -85,17 +86,7 @@ class Windowed : public ::testing::Test {
     return 0;
   }
 
-  void close_window(Window window) {
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-  }
+  void close_window(Window window) { send_close_request(display, window); }
 
   // True when the process ends within the time given; it is not reaped.
   static bool ends_within(const tsl_process &process, int milliseconds) {
@@ -108,20 +99,6 @@ class Windowed : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < end);
     return false;
-  }
-
-  // The colour of a window's pixel as 0xRRGGBB, through the window's
-  // colormap; -1 when it can not be read.
-  long color_at(Window window, int x, int y) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return -1;
-    XImage *image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return -1;
-    XColor color;
-    color.pixel = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    XQueryColor(display, attributes.colormap, &color);
-    return long(color.red >> 8) << 16 | long(color.green >> 8) << 8 | long(color.blue >> 8);
   }
 
   // Runs xdotool on the server; its exit status.
@@ -148,6 +125,17 @@ class Windowed : public ::testing::Test {
     return start_program(args, options);
   }
 
+  // Writes the program as p.kepl in the scratch folder beside a tslrc
+  // that finds the KEPL prims, and starts tsl on it; the program's path
+  // goes to *program when asked for.
+  tsl_process start_kepl(scratch_folder &scratch, const std::string &source,
+                         std::string *program = nullptr) {
+    scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+    std::string path = scratch.write("p.kepl", source);
+    if (program) *program = path;
+    return start_tsl({path}, scratch);
+  }
+
   Display *display = nullptr;
   pid_t server = -1;
   int number = 0;
@@ -169,9 +157,8 @@ TEST_F(Windowed, ClosingTheConsoleEndsTheIdleLoopWithStatusZero) {
 
 TEST_F(Windowed, TerminateCountsAsClosingTheConsole) {
   scratch_folder scratch;
-  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
-  std::string program = scratch.write("p.kepl", "do main;\nprocedure main is\nend;\n");
-  tsl_process process = start_tsl({program}, scratch);
+  std::string program;
+  tsl_process process = start_kepl(scratch, "do main;\nprocedure main is\nend;\n", &program);
   ASSERT_NE(find_window("Tessellon"), Window(0));
   // The run has ended and tsl waits in its idle loop.
   ASSERT_TRUE(wait_for_output(process, "running...\n", 60));
@@ -211,9 +198,7 @@ TEST_F(Windowed, AStopKeepsTheWindowsOpenUntilTheUserClosesThem) {
   for (const stop_case &c : cases) {
     SCOPED_TRACE(c.name);
     scratch_folder scratch;
-    scratch.write("tslrc", "search_path = " + source_dir() + "\n");
-    std::string program = scratch.write("p.kepl", c.program);
-    tsl_process process = start_tsl({program}, scratch);
+    tsl_process process = start_kepl(scratch, c.program);
     ASSERT_TRUE(wait_for_output(process, c.message, 60));
     Window console = find_window("Tessellon");
     ASSERT_NE(console, Window(0));
@@ -260,12 +245,10 @@ TEST_F(WindowedLargeScreen, PictureWindowsOpenOnTheScreen) {
     std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
     SCOPED_TRACE(size + " " + c.centre);
     scratch_folder scratch;
-    scratch.write("tslrc", "search_path = " + source_dir() + "\n");
-    std::string program = scratch.write(
-        "p.kepl", "do pic;\npicture pic with width = " + std::to_string(c.width) +
-                      "; height = " + std::to_string(c.height) + "; " + c.centre +
-                      " is\n  writeln 'drawn';\nend;\n");
-    tsl_process process = start_tsl({program}, scratch);
+    tsl_process process = start_kepl(
+        scratch, "do pic;\npicture pic with width = " + std::to_string(c.width) +
+                     "; height = " + std::to_string(c.height) + "; " + c.centre +
+                     " is\n  writeln 'drawn';\nend;\n");
     ASSERT_TRUE(wait_for_output(process, "drawn\n", 60));
     Window picture = find_window("p.kepl");
     ASSERT_NE(picture, Window(0));
@@ -318,12 +301,10 @@ class WindowedPaletteScreen : public Windowed {
 TEST_F(WindowedPaletteScreen, PicturesShowTheirColoursWithoutAWindowManager) {
   if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "no xdotool";
   scratch_folder scratch;
-  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
   // Colours of the palette's colour cube, shown exactly.
-  std::string program = scratch.write(
-      "p.kepl", "do pic;\npicture pic with width = 64; height = 48;\n"
-                "  background = 0.2 0.4 1; is\n  writeln 'drawn';\nend;\n");
-  tsl_process process = start_tsl({program}, scratch);
+  tsl_process process = start_kepl(
+      scratch, "do pic;\npicture pic with width = 64; height = 48;\n"
+               "  background = 0.2 0.4 1; is\n  writeln 'drawn';\nend;\n");
   ASSERT_TRUE(wait_for_output(process, "drawn\n", 60));
   Window picture = find_window("p.kepl");
   ASSERT_NE(picture, Window(0));
@@ -355,11 +336,9 @@ TEST_F(WindowedPaletteScreen, PicturesShowTheirColoursWithoutAWindowManager) {
 TEST_F(Windowed, TheConsoleKeepsAndCopiesAllItsText) {
   if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "no xdotool";
   scratch_folder scratch;
-  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
-  std::string program = scratch.write(
-      "p.kepl", "do main;\nprocedure main is\n  integer i;\n"
-                "  for i = 1 .. 600 do writeln 'line ' i; end;\nend;\n");
-  tsl_process process = start_tsl({program}, scratch);
+  tsl_process process = start_kepl(
+      scratch, "do main;\nprocedure main is\n  integer i;\n"
+               "  for i = 1 .. 600 do writeln 'line ' i; end;\nend;\n");
   ASSERT_TRUE(wait_for_output(process, "line 600\n", 60));
   Window console = find_window("Tessellon");
   ASSERT_NE(console, Window(0));

@@ -28,6 +28,7 @@
 #include "platform/x_display.h"
 #include "platform/x_display_x11.h"
 #include "test_support.h"
+#include "x_requests.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -104,28 +105,10 @@ struct observer {
 
   // The colour at one pixel of a window, as 0xRRGGBB.
   long color_at(unsigned long window, int x, int y) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return -1;
-    XImage *image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return -1;
-    XColor color;
-    color.pixel = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    XQueryColor(display, attributes.colormap, &color);
-    return long(color.red >> 8) << 16 | long(color.green >> 8) << 8 | long(color.blue >> 8);
+    return window_pixel_color(display, window, x, y);
   }
 
-  void send_close(unsigned long window) {
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-  }
+  void send_close(unsigned long window) { send_close_request(display, window); }
 };
 
 // Draws a picture with solid, dithered, line and point parts.
@@ -244,17 +227,23 @@ TEST_F(Windowed, KeysMouseMovesAndButtonsReachTheInputState) {
   EXPECT_EQ(r.output, "moved 1 at 10 20\nright down 1\ninput seen 1\nright up 0\nleft down 1\nb held 1\nkey 112\n");
 }
 
+// Opens a small window, draws the test picture in it and has a user
+// press its close box.
+void draw_and_close(const xvfb_server &server) {
+  start_windowed(server);
+  display_open("close", 64, 48, 300, 300);
+  unsigned long window = current_picture_window_id;
+  draw_test_picture();
+  settle();
+  observer user(server);
+  user.send_close(window);
+}
+
 TEST_F(Windowed, CloseBoxEndsTheIdleLoopWithStatusZero) {
   xvfb_server server(24);
   ASSERT_TRUE(server.running());
   stop_result r = run_to_stop([&] {
-    start_windowed(server);
-    display_open("close", 64, 48, 300, 300);
-    unsigned long window = current_picture_window_id;
-    draw_test_picture();
-    settle();
-    observer user(server);
-    user.send_close(window);
+    draw_and_close(server);
     console_printf("idle\n");
     for (;;) wait_and_poll_events();
   });
@@ -266,13 +255,7 @@ TEST_F(Windowed, DrawingGoesOnAfterTheWindowIsClosed) {
   xvfb_server server(24);
   ASSERT_TRUE(server.running());
   stop_result r = run_to_stop([&] {
-    start_windowed(server);
-    display_open("close", 64, 48, 300, 300);
-    unsigned long window = current_picture_window_id;
-    draw_test_picture();
-    settle();
-    observer user(server);
-    user.send_close(window);
+    draw_and_close(server);
     if (!pump_until([] { return quit_flag == 1; })) return;
     // Nothing is presented to the closed window, and its picture stays.
     display_set_color(1, 1, 1);

@@ -23,6 +23,7 @@
 #include "platform/x_display.h"
 #include "platform/x_display_x11.h"
 #include "test_support.h"
+#include "x_requests.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -64,14 +65,7 @@ TEST(StopHold, EveryStopWaitsForTheConsoleToCloseAndKeepsItsStatus) {
         Display *display = XOpenDisplay(server.name().c_str());
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         (void)!write(1, "read\n", 5);
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = console;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        XSendEvent(display, console, False, NoEventMask, &event);
-        XFlush(display);
+        send_close_request(display, console);
         XCloseDisplay(display);
       });
       user.detach();
@@ -131,14 +125,7 @@ TEST(StopHold, HeldPicturesShowBeforeTheStopWaits) {
       char line[32];
       int n = std::snprintf(line, sizeof line, "shown %06lx\n", shown);
       (void)!write(1, line, std::size_t(n));
-      XEvent event = {};
-      event.xclient.type = ClientMessage;
-      event.xclient.window = console;
-      event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-      event.xclient.format = 32;
-      event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-      XSendEvent(display, console, False, NoEventMask, &event);
-      XFlush(display);
+      send_close_request(display, console);
       XCloseDisplay(display);
     });
     user.detach();

@@ -57,6 +57,18 @@ class DeclSurfaces : public ::testing::Test {
     for (size_t i = 0; i + 1 < items.size(); i++) items[i].next = &items[i + 1];
     return decl;
   }
+  // A declaration of a full sphere and one of longitudes 0..180, its
+  // faceted surfaces made.
+  struct full_and_half {
+    ray_object_inst *full, *half;
+  };
+  full_and_half faceted_full_and_half() {
+    new_ray_object_decl();
+    full_and_half spheres{sphere(0, 360), sphere(0, 180)};
+    items.reserve(2);
+    make_faceted_decl(finish(), &items[0], identity_trans);
+    return spheres;
+  }
   // Along +y near the sphere's centre (off the grid's edges), entering
   // near longitude 270 and leaving near 90.
   static ray through_centre() { return ray{vec3{0.03f, -5, 0.05f}, vec3{0, 1, 0}}; }
@@ -125,12 +137,7 @@ TEST_F(DeclSurfaces, IsSweptByKind) {
 }
 
 TEST_F(DeclSurfaces, FacetsZeroTracesTheExactShapes) {
-  new_ray_object_decl();
-  ray_object_inst *full = sphere(0, 360);
-  ray_object_inst *half = sphere(0, 180);
-  items.reserve(2);
-  ray_object_decl *decl = finish();
-  make_faceted_decl(decl, &items[0], identity_trans);
+  auto [full, half] = faceted_full_and_half();
   ASSERT_NE(half->mesh_data, nullptr);
   float faceted = intersect_object(full, through_centre()).t;
 
@@ -147,12 +154,7 @@ TEST_F(DeclSurfaces, FacetsZeroTracesTheExactShapes) {
 }
 
 TEST_F(DeclSurfaces, AGridResolutionChangeDropsTheFacetedData) {
-  new_ray_object_decl();
-  ray_object_inst *full = sphere(0, 360);
-  ray_object_inst *half = sphere(0, 180);
-  items.reserve(2);
-  ray_object_decl *decl = finish();
-  make_faceted_decl(decl, &items[0], identity_trans);
+  auto [full, half] = faceted_full_and_half();
   ASSERT_NE(full->mesh_data, nullptr);
   ASSERT_NE(half->mesh_data, nullptr);
 

@@ -1,0 +1,35 @@
+// What a test's own client of an X server sends and reads: the close
+// request a window manager sends when a window's close box is pressed,
+// and the colour of one pixel of a window. Header only, for the unit
+// tests and the whole-program tests alike; include it after gtest (Xlib's
+// None and Bool macros clash with gtest's names).
+#pragma once
+
+#include <X11/Xlib.h>
+
+// Sends the window WM_DELETE_WINDOW, as its close box does, and flushes.
+inline void send_close_request(Display *display, Window window) {
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+// The colour of a window's pixel as 0xRRGGBB, through the window's
+// colormap; -1 when it can not be read.
+inline long window_pixel_color(Display *display, Window window, int x, int y) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return -1;
+  XImage *image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return -1;
+  XColor color;
+  color.pixel = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  XQueryColor(display, attributes.colormap, &color);
+  return long(color.red >> 8) << 16 | long(color.green >> 8) << 8 | long(color.blue >> 8);
+}
