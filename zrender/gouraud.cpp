@@ -13,26 +13,14 @@
 #include "zrender/z_clip.h"
 #include "zrender/z_triangulate.h"
 
-namespace {
-void shade_surface(surface *s, trans_stack *stack, bool clipped) {
-  if (prepare_shaded_surface(s, stack, clipped, surface_shading::gouraud))
-    draw_shaded_faces(s, gouraud_face, clipped);
-}
-}  // namespace
-
 void gouraud_shade(surface *s, trans_stack *stack, bool clip) {
   set_edge_colors(current_attributes.color);
   set_window_dither(1);
   set_face_forward(0);
   set_z_mode(gouraud_z_mode);
-  if (clip)
-    gouraud_shade_clipped(s, stack);
-  else
-    gouraud_shade_unclipped(s, stack);
+  if (prepare_shaded_surface(s, stack, clip, surface_shading::gouraud))
+    draw_shaded_faces(s, gouraud_face, clip);
 }
-
-void gouraud_shade_clipped(surface *s, trans_stack *stack) { shade_surface(s, stack, true); }
-void gouraud_shade_unclipped(surface *s, trans_stack *stack) { shade_surface(s, stack, false); }
 
 void gouraud_face(const face *f, smoothness surface_smoothness, bool clipped) {
   const face_data &fd = face_data_of(f);
@@ -53,12 +41,7 @@ void gouraud_face(const face *f, smoothness surface_smoothness, bool clipped) {
     vec3 c = own_side ? vd.shading_2 : vd.shading_1;
     set_z_color(c.x, c.y, c.z);
   });
-  z_merge_holes();
-  if (clipped) z_clip_polygons();
-  z_triangulate_polygons();
-  build_z_edges();
-  z_render_polygons();
-  frame_face_silhouettes(f, clipped);
+  fill_face(f, clipped, true);
   poll_events();
   display_update();
 }

@@ -34,6 +34,21 @@ void project_pass_points_depth(const topology *t, pass_points choice);
 void save_pass_point_locations(const topology *t, pass_points choice);
 bool is_pass_point(const topology *t, const point *p, pass_points choice);
 
+// Which edges an outline or silhouette pass draws (line or z-buffered).
+// Both draw a surface's form edges: its real edges and the edges on its
+// silhouette; the outline pass first draws its pseudo edges off the
+// silhouette, in half the edge colour, underneath.
+struct edge_filter {
+  pass_points points;  // the points the pass needs: outline or silhouette
+  bool half_edges;     // the pseudo edges off the silhouette drawn first
+};
+extern const edge_filter outline_edges;
+extern const edge_filter silhouette_edges;
+// Not a duplicate edge, and a real edge or one on the silhouette.
+bool is_form_edge(const edge *e);
+// A pseudo edge off the silhouette.
+bool is_half_edge(const edge *e);
+
 // One edge between its end points: clipped in camera coordinates, else
 // between their pixels.
 void show_edge(const edge *e, bool clip);

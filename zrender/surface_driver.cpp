@@ -10,6 +10,8 @@
 #include "zrender/render_lines.h"
 #include "zrender/shade_calls.h"
 #include "zrender/z_buffer.h"
+#include "zrender/z_clip.h"
+#include "zrender/z_triangulate.h"
 
 namespace {
 void mark_facing(surface *s, trans t) {
@@ -82,6 +84,15 @@ void add_face_point(const vertex *v, bool clipped) {
     add_z_vertex(d.x, d.y, d.z);
   else
     add_z_vertex(d.projected_x, d.projected_y, d.depth);
+}
+
+void fill_face(const face *f, bool clipped, bool triangles) {
+  z_merge_holes();
+  if (clipped) z_clip_polygons();
+  if (triangles) z_triangulate_polygons();
+  build_z_edges();
+  z_render_polygons();
+  frame_face_silhouettes(f, clipped);
 }
 
 bool hidden_line_item() { return current_attributes.render_mode == hidden_line; }

@@ -31,5 +31,9 @@ const vertex *first_face_vertex(const face *f);
 template <class Values>
 void add_face_vertices(const face *f, bool clipped, Values values);
 void add_face_point(const vertex *v, bool clipped);
+// The face's polygon once its vertices are in: holes merged, clipped
+// (clipped), cut in triangles when asked, filled through the z buffer;
+// then the face's hidden-line silhouette strips.
+void fill_face(const face *f, bool clipped, bool triangles);
 
 #include "zrender/surface_driver_inline.h"
