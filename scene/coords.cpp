@@ -447,4 +447,10 @@ vec3 get_sample_normal(int kind) {
   return n;
 }
 
+vec3 faced_world_normal(vec3 normal, vec3 direction) {
+  vec3 n = vec3_normalize(normal);
+  if (face_forward == 1 && vec3_dot(n, direction) > 0) n = vec3_negate(n);
+  return n;
+}
+
 void set_parametric_coords_hook(parametric_coords_hook hook) { parametric_hook = hook; }

@@ -29,6 +29,11 @@ void flat_face(const face *f, smoothness, bool clipped) {
   if (!fd.front_facing) return;
   frame_face(f, clipped);
   set_z_color(fd.color.x, fd.color.y, fd.color.z);
+  face_box box;
+  if (face_fills_no_row(f, clipped, box)) {
+    stand_for_unfilled_face(box, one_color);
+    return;
+  }
   begin_z_polygon();
   add_face_vertices(f, clipped, [](const vertex *) {});
   fill_face(f, clipped, false);

@@ -29,19 +29,30 @@ void gouraud_face(const face *f, smoothness surface_smoothness, bool clipped) {
   if (!first) return;
   const point_data &fp = point_data_of(first->point);
   vec3 n = vec3_face_toward(fd.normal, vec3{fp.x, fp.y, fp.z});
-  frame_face(f, clipped);
-  z_polygon *polygon = begin_z_polygon();
-  set_z_color(fd.color.x, fd.color.y, fd.color.z);
-  if (surface_smoothness == smooth) polygon->color_kind = vertex_colors;
-  add_face_vertices(f, clipped, [&](const vertex *v) {
+  auto vertex_color = [&](const vertex *v) {
     if (surface_smoothness != smooth) return;
     const vertex_data &vd = vertex_data_of(v);
     bool own_side = point_data_of(v->point).silhouette && v->geometry &&
                     v->geometry->normal_agrees == 1 && !vec3_same_side(vd.normal, n);
     vec3 c = own_side ? vd.shading_2 : vd.shading_1;
     set_z_color(c.x, c.y, c.z);
-  });
-  fill_face(f, clipped, true);
+  };
+  frame_face(f, clipped);
+  face_box box;
+  if (face_fills_no_row(f, clipped, box)) {
+    // Nothing to fill: the z colour left as the last vertex would leave it.
+    set_z_color(fd.color.x, fd.color.y, fd.color.z);
+    stand_for_unfilled_face(box, surface_smoothness == smooth ? vertex_colors : one_color);
+    const directed_edge *last = f->cycles->directed_edges;
+    while (last->next) last = last->next;
+    vertex_color(directed_edge_start(last));
+  } else {
+    z_polygon *polygon = begin_z_polygon();
+    set_z_color(fd.color.x, fd.color.y, fd.color.z);
+    if (surface_smoothness == smooth) polygon->color_kind = vertex_colors;
+    add_face_vertices(f, clipped, vertex_color);
+    fill_face(f, clipped, true);
+  }
   poll_events();
   display_update();
 }

@@ -15,11 +15,15 @@
 // vertex set it.
 #pragma once
 
+#include "base/trans.h"
 #include "base/vectors.h"
 #include "scene/b_rep.h"
 
 void shade_faces(surface *s);
-void shade_vertices(surface *s);
+// Every visible vertex; when to_world is given, each vertex normal is
+// first carried from object to world coordinates by it (the others keep
+// theirs untouched), else the normals are in world coordinates already.
+void shade_vertices(surface *s, const trans *to_world);
 // Only when the current attributes define a second shader.
 void shade_surface_vertices(surface *s);
 void shade_vertex(const vertex *v);

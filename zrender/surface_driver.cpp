@@ -1,5 +1,7 @@
 #include "zrender/surface_driver.h"
 
+#include <cmath>
+
 #include "base/error_stops.h"
 #include "scene/attributes.h"
 #include "scene/b_rep_normals.h"
@@ -86,6 +88,33 @@ void add_face_point(const vertex *v, bool clipped) {
     add_z_vertex(d.projected_x, d.projected_y, d.depth);
 }
 
+bool face_fills_no_row(const face *f, bool clipped, face_box &box) {
+  if (clipped || hidden_line_item() || !f->cycles || f->cycles->next) return false;
+  const directed_edge *d = f->cycles->directed_edges;
+  if (!d) return false;
+  bool first = true;
+  for (; d; d = d->next) {
+    const point_data &p = point_data_of(directed_edge_start(d)->point);
+    float x = p.projected_x, y = p.projected_y;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(p.depth)) return false;
+    if (first) {
+      box = face_box{x, y, x, y};
+      first = false;
+      continue;
+    }
+    if (x < box.min_x) box.min_x = x;
+    if (x > box.max_x) box.max_x = x;
+    if (y < box.min_y) box.min_y = y;
+    if (y > box.max_y) box.max_y = y;
+  }
+  return z_box_misses_rows(box.min_y, box.max_y);
+}
+
+void stand_for_unfilled_face(const face_box &box, int color_kind) {
+  z_stand_for_missed_polygons(box.min_x, box.min_y, box.max_x, box.max_y, color_kind,
+                              get_z_color());
+}
+
 void fill_face(const face *f, bool clipped, bool triangles) {
   z_merge_holes();
   if (clipped) z_clip_polygons();
@@ -120,7 +149,6 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
   topology *top = s->topology;
   geometry *g = s->geometry;
   bool hidden = hidden_line_item();
-  bool smooth_kind = kind != surface_shading::flat;
   // A hidden-line item frames its faces through the parity buffer; any
   // other item is drawn without it, whatever the last item left.
   if (!hidden) set_parity_mode(no_parity);
@@ -149,11 +177,16 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
     all_front(s);
   }
 
+  // Only what is read later is carried: the normals of front faces, and
+  // the vertex normals that are shaded or, in camera coordinates, tested
+  // at silhouette points; every vertex normal when phong interpolates
+  // them or a second shader shades every vertex.
   trans world = object_to_world(stack);
   transform_point_data(world);
-  transform_face_normals(world);
+  transform_front_face_normals(world);
   bool shader = second_shader_bound();
-  if (smooth_kind || (hidden && shader)) transform_vertex_normals(world);
+  bool all_vertex_normals = kind == surface_shading::phong || (hidden && shader);
+  if (all_vertex_normals) transform_vertex_normals(world);
 
   switch (kind) {
     case surface_shading::flat: shade_faces(s); break;
@@ -162,7 +195,7 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
         shade_faces(s);
         set_z_mode(flat_z_mode);
       } else {
-        shade_vertices(s);
+        shade_vertices(s, all_vertex_normals ? nullptr : &world);
         set_z_mode(gouraud_z_mode);
       }
       break;
@@ -181,8 +214,8 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
   // Phong keeps its normals in world coordinates: the shader takes them
   // there.
   if (kind == surface_shading::gouraud) {
-    transform_vertex_normals(render_eye_trans);
-    transform_face_normals(render_eye_trans);
+    if (s->smoothness != flat) transform_silhouette_vertex_normals(top, render_eye_trans);
+    transform_front_face_normals(render_eye_trans);
   }
   if (!clipped) project_point_data_3d();
 
