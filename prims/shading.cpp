@@ -253,7 +253,7 @@ namespace {
 // world coordinates.
 vec3 lit_colour(vec3 colour, const ray_hit &hit, vec3 p, vec3 n) {
   if (current_shading.current_ray_kind == shadow_ray) return vec3_zero;
-  current_shading.current_hit = hit;
+  copy_ray_hit(current_shading.current_hit, hit);
   bool shadows = shadows_on();
   vec3 sum = vec3_zero;
   for (int i = 1, count = light_count(); i <= count; i++) {

@@ -27,13 +27,23 @@ void gouraud_face(const face *f, smoothness surface_smoothness, bool clipped) {
   if (!fd.front_facing) return;
   const vertex *first = first_face_vertex(f);
   if (!first) return;
-  const point_data &fp = point_data_of(first->point);
-  vec3 n = vec3_face_toward(fd.normal, vec3{fp.x, fp.y, fp.z});
+  // The face's normal turned away from the viewer, made when a vertex on
+  // the silhouette first asks for it.
+  vec3 n;
+  bool have_normal = false;
+  auto face_normal = [&]() {
+    if (!have_normal) {
+      const point_data &fp = point_data_of(first->point);
+      n = vec3_face_toward(camera_face_normal(f), vec3{fp.x, fp.y, fp.z});
+      have_normal = true;
+    }
+    return n;
+  };
   auto vertex_color = [&](const vertex *v) {
     if (surface_smoothness != smooth) return;
     const vertex_data &vd = vertex_data_of(v);
     bool own_side = point_data_of(v->point).silhouette && v->geometry &&
-                    v->geometry->normal_agrees == 1 && !vec3_same_side(vd.normal, n);
+                    v->geometry->normal_agrees == 1 && !vec3_same_side(vd.normal, face_normal());
     vec3 c = own_side ? vd.shading_2 : vd.shading_1;
     set_z_color(c.x, c.y, c.z);
   };

@@ -16,6 +16,16 @@
 #include "zrender/z_triangulate.h"
 
 namespace {
+// The normal transformations that carry a smooth gouraud surface's face
+// normals to camera coordinates, through world coordinates.
+trans face_normals_to_world = identity_trans;
+trans face_normals_to_camera = identity_trans;
+
+vec3 carried_normal(vec3 n, const trans &normals) {
+  xform_vector(n, normals);
+  return vec3_normalize(n);
+}
+
 void mark_facing(surface *s, trans t) {
   if (projection == orthographic)
     mark_front_faces_parallel(s, t);
@@ -70,6 +80,11 @@ void store_vertex_normal_pairs(const topology *t) {
   }
 }
 }  // namespace
+
+vec3 camera_face_normal(const face *f) {
+  vec3 n = carried_normal(face_data_of(f).normal, face_normals_to_world);
+  return carried_normal(n, face_normals_to_camera);
+}
 
 const vertex *directed_edge_start(const directed_edge *d) {
   return d->orientation ? d->edge->first_vertex : d->edge->second_vertex;
@@ -177,13 +192,16 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
     all_front(s);
   }
 
-  // Only what is read later is carried: the normals of front faces, and
-  // the vertex normals that are shaded or, in camera coordinates, tested
-  // at silhouette points; every vertex normal when phong interpolates
-  // them or a second shader shades every vertex.
+  // Only what is read later is carried: the world normals of front faces
+  // that are shaded or oriented (a smooth gouraud surface carries a face's
+  // normal on to camera coordinates only when a silhouette vertex tests
+  // it), and the vertex normals that are shaded or, in camera
+  // coordinates, tested at silhouette points; every vertex normal when
+  // phong interpolates them or a second shader shades every vertex.
   trans world = object_to_world(stack);
   transform_point_data(world);
-  transform_front_face_normals(world);
+  bool camera_normals_on_demand = kind == surface_shading::gouraud && s->smoothness != flat;
+  if (!camera_normals_on_demand) transform_front_face_normals(world);
   bool shader = second_shader_bound();
   bool all_vertex_normals = kind == surface_shading::phong || (hidden && shader);
   if (all_vertex_normals) transform_vertex_normals(world);
@@ -213,9 +231,10 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
   transform_point_data(render_eye_trans);
   // Phong keeps its normals in world coordinates: the shader takes them
   // there.
-  if (kind == surface_shading::gouraud) {
-    if (s->smoothness != flat) transform_silhouette_vertex_normals(top, render_eye_trans);
-    transform_front_face_normals(render_eye_trans);
+  if (camera_normals_on_demand) {
+    transform_silhouette_vertex_normals(top, render_eye_trans);
+    face_normals_to_world = normal_trans(world);
+    face_normals_to_camera = normal_trans(render_eye_trans);
   }
   if (!clipped) project_point_data_3d();
 

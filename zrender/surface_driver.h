@@ -17,6 +17,11 @@ using face_renderer = void (*)(const face *f, smoothness surface_smoothness, boo
 bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surface_shading kind);
 // Each face in topology order through draw.
 void draw_shaded_faces(surface *s, face_renderer draw, bool clipped);
+// A smooth gouraud-shaded surface leaves its face normals in object
+// coordinates, since only a face with a vertex on the silhouette needs
+// one: the face's normal in camera coordinates, carried through world
+// coordinates as the other surfaces carry theirs.
+vec3 camera_face_normal(const face *f);
 // The item's hidden-line mode: its attributes ask for hidden lines.
 bool hidden_line_item();
 // The parity framing of a face before it is filled, and its silhouette

@@ -234,4 +234,27 @@ TEST_F(Coords, SystemsOutsideTheChainStop) {
   }
 }
 
+TEST_F(Coords, FacedWorldNormalIsWhatTheSampleGivesForItsWorldValues) {
+  // Normals not of unit length, directions with and against them, both
+  // face-forward settings, and a normal across the direction.
+  const vec3 normals[] = {{0, -3, 0}, {0.2f, 0.9f, -0.4f}, {1, 0, 0}, {-0.3f, -0.3f, 2}};
+  const vec3 directions[] = {{0, 1, 0}, {0, -0.6f, 0.8f}, {0, 1, 0}, {0.1f, 0.2f, -0.97f}};
+  for (int face_forward : {0, 1}) {
+    set_face_forward(face_forward);
+    for (vec3 n : normals)
+      for (vec3 d : directions) {
+        clear_sample();
+        set_sample_location(world_coords, vec3{1, 2, 3});
+        set_sample_normal(world_coords, n);
+        set_sample_direction(world_coords, d);
+        vec3 expected = get_sample_normal(world_coords);
+        vec3 faced = faced_world_normal(n, d);
+        EXPECT_EQ(faced.x, expected.x);
+        EXPECT_EQ(faced.y, expected.y);
+        EXPECT_EQ(faced.z, expected.z);
+      }
+  }
+  set_face_forward(0);
+}
+
 }  // namespace
