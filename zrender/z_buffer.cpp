@@ -55,7 +55,13 @@ int safe_trunc(double v) {
   return int(v);
 }
 
-int safe_floor(double v) { return safe_trunc(std::isnan(v) ? 0 : std::floor(v)); }
+// The same toward minus infinity: the floor, held as safe_trunc holds it.
+int safe_floor(double v) {
+  const double limit = 1 << 30;
+  if (!(v > -limit && v < limit)) return std::isnan(v) ? 0 : v > 0 ? int(limit) : int(-limit);
+  int i = int(v);
+  return double(i) > v ? i - 1 : i;
+}
 
 int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
