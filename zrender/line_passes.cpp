@@ -67,15 +67,6 @@ void mark_surface_silhouette(surface *s, trans t) {
 const edge_filter outline_edges{pass_points::outline_points, true};
 const edge_filter silhouette_edges{pass_points::silhouette_points, false};
 
-bool is_form_edge(const edge *e) {
-  if (e->edge_kind == duplicate_edge) return false;
-  return e->edge_kind == real_edge || edge_data_of(e).silhouette;
-}
-
-bool is_half_edge(const edge *e) {
-  return e->edge_kind == pseudo_edge && !edge_data_of(e).silhouette;
-}
-
 bool is_outline_point(const point *p) {
   return p->has_real_edge || p->has_pseudo_edge || point_data_of(p).silhouette;
 }

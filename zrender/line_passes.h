@@ -8,6 +8,7 @@
 #include "base/trans.h"
 #include "base/vectors.h"
 #include "scene/b_rep.h"
+#include "scene/xform_b_rep.h"
 
 // Which points a pass needs in camera coordinates.
 enum class pass_points : int { all, outline_points, silhouette_points };
@@ -45,9 +46,14 @@ struct edge_filter {
 extern const edge_filter outline_edges;
 extern const edge_filter silhouette_edges;
 // Not a duplicate edge, and a real edge or one on the silhouette.
-bool is_form_edge(const edge *e);
+inline bool is_form_edge(const edge *e) {
+  if (e->edge_kind == duplicate_edge) return false;
+  return e->edge_kind == real_edge || edge_data_of(e).silhouette;
+}
 // A pseudo edge off the silhouette.
-bool is_half_edge(const edge *e);
+inline bool is_half_edge(const edge *e) {
+  return e->edge_kind == pseudo_edge && !edge_data_of(e).silhouette;
+}
 
 // One edge between its end points: clipped in camera coordinates, else
 // between their pixels.

@@ -70,14 +70,6 @@ void empty_dirty(z_buffer *b) {
   b->dirty_max_x = b->dirty_max_y = -1;
 }
 
-void grow_dirty(z_buffer *b, int x, int y) {
-  if (!b) return;
-  if (x < b->dirty_min_x) b->dirty_min_x = x;
-  if (x > b->dirty_max_x) b->dirty_max_x = x;
-  if (y < b->dirty_min_y) b->dirty_min_y = y;
-  if (y > b->dirty_max_y) b->dirty_max_y = y;
-}
-
 // The box of the vertices that the edges of a list start from: every such
 // vertex grows both dirty rectangles by its pixel and the next one, which
 // for finite vertices is the box's low pixel and the one past its high.
@@ -98,14 +90,25 @@ struct vertex_box {
   }
 };
 
-void grow_dirty_by(const vertex_box &box) {
-  if (box.empty) return;
-  int x0 = safe_trunc(box.min_x), y0 = safe_trunc(box.min_y),
-      x1 = safe_trunc(double(box.max_x) + 1), y1 = safe_trunc(double(box.max_y) + 1);
+// Both dirty rectangles grown by the pixels (x0, y0) and (x1, y1), where
+// x0 <= x1 and y0 <= y1.
+void grow_dirty_span(int x0, int y0, int x1, int y1) {
   for (z_buffer *b : {depth_kind.current, parity_kind.current}) {
-    grow_dirty(b, x0, y0);
-    grow_dirty(b, x1, y1);
+    if (!b) continue;
+    if (x0 < b->dirty_min_x) b->dirty_min_x = x0;
+    if (x1 > b->dirty_max_x) b->dirty_max_x = x1;
+    if (y0 < b->dirty_min_y) b->dirty_min_y = y0;
+    if (y1 > b->dirty_max_y) b->dirty_max_y = y1;
   }
+}
+
+void grow_dirty_by(float min_x, float min_y, float max_x, float max_y) {
+  grow_dirty_span(safe_trunc(min_x), safe_trunc(min_y), safe_trunc(double(max_x) + 1),
+                  safe_trunc(double(max_y) + 1));
+}
+
+void grow_dirty_by(const vertex_box &box) {
+  if (!box.empty) grow_dirty_by(box.min_x, box.min_y, box.max_x, box.max_y);
 }
 
 void grow_dirty_by(float x, float y) {
@@ -482,11 +485,7 @@ void z_stand_for_missed_polygons(float min_x, float min_y, float max_x, float ma
   if (color_kind == one_color) display_set_color(color.x, color.y, color.z);
   release_edge_rows();
   list_color_kind = color_kind;
-  if (!current_table) return;
-  vertex_box box;
-  box.add(min_x, min_y);
-  box.add(max_x, max_y);
-  grow_dirty_by(box);
+  if (current_table) grow_dirty_by(min_x, min_y, max_x, max_y);
 }
 
 void z_render_polygons() {
