@@ -146,11 +146,14 @@ namespace {
 bool secondary_ray_from_current_hit(ray r, float limit, ray_hit &hit, float &t) {
   return secondary_ray_hit(current_shading.current_hit, r, limit, hit, t);
 }
+
+vec3 shade_builtin(const attributes &attrs, const ray_hit &hit, vec3 p, vec3 n);
 }  // namespace
 
 void register_shading() {
   set_shade_point_hook(shade_point);
   set_secondary_ray_hook(secondary_ray_from_current_hit);
+  set_builtin_shading_hook(shade_builtin);
 }
 
 vec3 shade_point(const attributes &attrs, const ray_hit &hit) {
@@ -246,11 +249,12 @@ vec3 refract_colour(double k, vec3 w) {
   return end_weighted_ray(colour, w);
 }
 
-vec3 default_shading(vec3 colour, const ray_hit &hit) {
+namespace {
+// The built-in shading of the hit's point p with its normal n, both in
+// world coordinates.
+vec3 lit_colour(vec3 colour, const ray_hit &hit, vec3 p, vec3 n) {
   if (current_shading.current_ray_kind == shadow_ray) return vec3_zero;
-  current_shading.current_hit = hit;
-  vec3 p = get_sample_location(world_coords);
-  vec3 n = get_sample_normal(world_coords);
+  copy_ray_hit(current_shading.current_hit, hit);
   bool shadows = shadows_on();
   vec3 sum = vec3_zero;
   for (int i = 1, count = light_count(); i <= count; i++) {
@@ -265,6 +269,18 @@ vec3 default_shading(vec3 colour, const ray_hit &hit) {
   vec3 result = vec3_multiply(colour, vec3_add(sum, ambient_color));
   if (fog_factor == 0) return result;
   return fogged(result, vec3_length(vec3_subtract(eye, p)));
+}
+
+vec3 shade_builtin(const attributes &attrs, const ray_hit &hit, vec3 p, vec3 n) {
+  current_shading.current_attributes = attrs;
+  return lit_colour(attrs.color, hit, p, n);
+}
+}  // namespace
+
+vec3 default_shading(vec3 colour, const ray_hit &hit) {
+  if (current_shading.current_ray_kind == shadow_ray) return vec3_zero;
+  return lit_colour(colour, hit, get_sample_location(world_coords),
+                    get_sample_normal(world_coords));
 }
 
 namespace {

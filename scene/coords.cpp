@@ -242,9 +242,31 @@ bool search(int a, int kind) {
   return done;
 }
 
+// The step of reach_from once its source is known valid.
+void carry(int a, int from, int kind) {
+  vec3 v = slots[a][from];
+  convert(a, from, kind, v);
+  if (a == normal_array && normalises(from, kind)) v = vec3_normalize(v);
+  store(a, kind, v);
+}
+
+// What the search of the chain does for a world normal known only in
+// primitive coordinates, as the ray tracer leaves it: the steps to object
+// and on to world coordinates, without the walk. False, with nothing
+// done, in any other case.
+bool world_normal_from_primitive(int a, int kind) {
+  if (kind != world_coords || !is_normal(a) || !normal_stack) return false;
+  const bool *known = valid[a];
+  if (known[camera_coords] || known[object_coords] || !known[primitive_coords]) return false;
+  if (busy[a][world_coords] || busy[a][object_coords]) return false;
+  carry(a, primitive_coords, object_coords);
+  carry(a, object_coords, world_coords);
+  return true;
+}
+
 vec3 get(int a, int kind) {
   check_kind(kind);
-  reach(a, kind);
+  if (!valid[a][kind] && !world_normal_from_primitive(a, kind)) search(a, kind);
   return slots[a][kind];
 }
 
@@ -444,6 +466,12 @@ vec3 get_sample_normal(int kind) {
   const vec3 g = slots[geometric_array][world_coords];
   n = normal_changed ? vec3_face_toward(n, g) : g;
   slots[normal_array][world_coords] = n;
+  return n;
+}
+
+vec3 faced_world_normal(vec3 normal, vec3 direction) {
+  vec3 n = vec3_normalize(normal);
+  if (face_forward == 1 && vec3_dot(n, direction) > 0) n = vec3_negate(n);
   return n;
 }
 

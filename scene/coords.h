@@ -103,6 +103,10 @@ vec3 get_sample_location(int kind);
 vec3 get_sample_geometric_normal(int kind);
 vec3 get_sample_normal(int kind);
 vec3 get_sample_direction(int kind);
+// What get_sample_normal (world_coords) gives for a sample whose first
+// normal and whose direction were set in world coordinates: the normal
+// normalised and, when face-forward is 1, turned against the direction.
+vec3 faced_world_normal(vec3 normal, vec3 direction);
 // 0 until the sample's distance is set.
 float get_sample_distance();
 

@@ -3,7 +3,17 @@
 namespace {
 shade_point_hook shade_hook;
 secondary_ray_hook ray_hook;
+builtin_shading_hook builtin_hook;
 }  // namespace
+
+void set_builtin_shading_hook(builtin_shading_hook hook) { builtin_hook = hook; }
+
+bool call_builtin_shading(const attributes &attrs, const ray_hit &hit, vec3 location,
+                          vec3 normal, vec3 &colour) {
+  if (!builtin_hook) return false;
+  colour = builtin_hook(attrs, hit, location, normal);
+  return true;
+}
 
 void set_shade_point_hook(shade_point_hook hook) { shade_hook = hook; }
 

@@ -14,6 +14,18 @@ using shade_point_hook = vec3 (*)(const attributes &attrs, const ray_hit &hit);
 void set_shade_point_hook(shade_point_hook hook);
 vec3 call_shade_point(const attributes &attrs, const ray_hit &hit);
 
+// The built-in shading (for attributes without a shader) of a point that
+// the renderer knows in world coordinates: its location, and its normal
+// as the sample would give it there (faced_world_normal), so that the
+// renderer need not load the sample for the shading to read it back.
+// False, with nothing done, until the shading registers it: the renderer
+// then loads the sample and calls call_shade_point.
+using builtin_shading_hook = vec3 (*)(const attributes &attrs, const ray_hit &hit, vec3 location,
+                                      vec3 normal);
+void set_builtin_shading_hook(builtin_shading_hook hook);
+bool call_builtin_shading(const attributes &attrs, const ray_hit &hit, vec3 location,
+                          vec3 normal, vec3 &colour);
+
 // The nearest hit of a secondary ray from the hit being shaded, closer
 // than limit: true with the hit and its distance. Finds nothing until the
 // ray tracer registers its walk.

@@ -149,13 +149,20 @@ void transform_point_data(trans t) {
   }
 }
 
+void transform_vertex_normal(vertex_data &d, const trans &n) {
+  xform_vector(d.normal, n);
+  d.normal = vec3_normalize(d.normal);
+}
+
 void transform_vertex_normals(trans t) {
   trans n = normal_trans(t);
-  for (int i = 0; i < vertices.count; i++) {
-    vec3 &normal = vertices.records[i].normal;
-    xform_vector(normal, n);
-    normal = vec3_normalize(normal);
-  }
+  for (int i = 0; i < vertices.count; i++) transform_vertex_normal(vertices.records[i], n);
+}
+
+void transform_silhouette_vertex_normals(const topology *top, trans t) {
+  trans n = normal_trans(t);
+  for (const vertex *v = top->vertices; v; v = v->next)
+    if (point_data_of(v->point).silhouette) transform_vertex_normal(vertex_data_of(v), n);
 }
 
 void transform_vertex_surface_vectors(trans t) {
@@ -172,6 +179,16 @@ void transform_face_normals(trans t) {
     vec3 &normal = faces.records[i].normal;
     xform_vector(normal, n);
     normal = vec3_normalize(normal);
+  }
+}
+
+void transform_front_face_normals(trans t) {
+  trans n = normal_trans(t);
+  for (int i = 0; i < faces.count; i++) {
+    face_data &d = faces.records[i];
+    if (!d.front_facing) continue;
+    xform_vector(d.normal, n);
+    d.normal = vec3_normalize(d.normal);
   }
 }
 

@@ -83,6 +83,14 @@ void transform_point_data(trans t);
 void transform_vertex_normals(trans t);
 void transform_vertex_surface_vectors(trans t);
 void transform_face_normals(trans t);
+// The same for the faces marked front-facing only: what the shaded
+// renderers read of the others is their flag.
+void transform_front_face_normals(trans t);
+// One vertex normal through n, the normal transformation of a trans
+// (normal_trans), renormalised: one step of transform_vertex_normals.
+void transform_vertex_normal(vertex_data &d, const trans &n);
+// The vertex normals of the topology's vertices at silhouette points only.
+void transform_silhouette_vertex_normals(const topology *top, trans t);
 // Every point's integer pixel, or its float pixel and depth.
 void project_point_data_2d();
 void project_point_data_3d();

@@ -13,39 +13,28 @@
 #include "zrender/z_triangulate.h"
 #include "zrender/z_clip.h"
 
-namespace {
-void shade_surface(surface *s, trans_stack *stack, bool clipped) {
-  if (prepare_shaded_surface(s, stack, clipped, surface_shading::flat))
-    draw_shaded_faces(s, flat_face, clipped);
-  poll_events();
-  display_update();
-}
-}  // namespace
-
 void flat_shade(surface *s, trans_stack *stack, bool clip) {
   set_edge_colors(current_attributes.color);
   set_window_dither(1);
   set_face_forward(1);
   set_z_mode(flat_z_mode);
-  if (clip)
-    flat_shade_clipped(s, stack);
-  else
-    flat_shade_unclipped(s, stack);
+  if (prepare_shaded_surface(s, stack, clip, surface_shading::flat))
+    draw_shaded_faces(s, flat_face, clip);
+  poll_events();
+  display_update();
 }
-
-void flat_shade_clipped(surface *s, trans_stack *stack) { shade_surface(s, stack, true); }
-void flat_shade_unclipped(surface *s, trans_stack *stack) { shade_surface(s, stack, false); }
 
 void flat_face(const face *f, smoothness, bool clipped) {
   const face_data &fd = face_data_of(f);
   if (!fd.front_facing) return;
   frame_face(f, clipped);
   set_z_color(fd.color.x, fd.color.y, fd.color.z);
+  face_box box;
+  if (face_fills_no_row(f, clipped, box)) {
+    stand_for_unfilled_face(box, one_color);
+    return;
+  }
   begin_z_polygon();
   add_face_vertices(f, clipped, [](const vertex *) {});
-  z_merge_holes();
-  if (clipped) z_clip_polygons();
-  build_z_edges();
-  z_render_polygons();
-  frame_face_silhouettes(f, clipped);
+  fill_face(f, clipped, false);
 }

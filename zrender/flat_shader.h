@@ -6,6 +6,4 @@
 #include "scene/stacks.h"
 
 void flat_shade(surface *s, trans_stack *stack, bool clip);
-void flat_shade_clipped(surface *s, trans_stack *stack);
-void flat_shade_unclipped(surface *s, trans_stack *stack);
 void flat_face(const face *f, smoothness surface_smoothness, bool clipped);

@@ -13,52 +13,56 @@
 #include "zrender/z_clip.h"
 #include "zrender/z_triangulate.h"
 
-namespace {
-void shade_surface(surface *s, trans_stack *stack, bool clipped) {
-  if (prepare_shaded_surface(s, stack, clipped, surface_shading::gouraud))
-    draw_shaded_faces(s, gouraud_face, clipped);
-}
-}  // namespace
-
 void gouraud_shade(surface *s, trans_stack *stack, bool clip) {
   set_edge_colors(current_attributes.color);
   set_window_dither(1);
   set_face_forward(0);
   set_z_mode(gouraud_z_mode);
-  if (clip)
-    gouraud_shade_clipped(s, stack);
-  else
-    gouraud_shade_unclipped(s, stack);
+  if (prepare_shaded_surface(s, stack, clip, surface_shading::gouraud))
+    draw_shaded_faces(s, gouraud_face, clip);
 }
-
-void gouraud_shade_clipped(surface *s, trans_stack *stack) { shade_surface(s, stack, true); }
-void gouraud_shade_unclipped(surface *s, trans_stack *stack) { shade_surface(s, stack, false); }
 
 void gouraud_face(const face *f, smoothness surface_smoothness, bool clipped) {
   const face_data &fd = face_data_of(f);
   if (!fd.front_facing) return;
   const vertex *first = first_face_vertex(f);
   if (!first) return;
-  const point_data &fp = point_data_of(first->point);
-  vec3 n = vec3_face_toward(fd.normal, vec3{fp.x, fp.y, fp.z});
-  frame_face(f, clipped);
-  z_polygon *polygon = begin_z_polygon();
-  set_z_color(fd.color.x, fd.color.y, fd.color.z);
-  if (surface_smoothness == smooth) polygon->color_kind = vertex_colors;
-  add_face_vertices(f, clipped, [&](const vertex *v) {
+  // The face's normal turned away from the viewer, made when a vertex on
+  // the silhouette first asks for it.
+  vec3 n;
+  bool have_normal = false;
+  auto face_normal = [&]() {
+    if (!have_normal) {
+      const point_data &fp = point_data_of(first->point);
+      n = vec3_face_toward(camera_face_normal(f), vec3{fp.x, fp.y, fp.z});
+      have_normal = true;
+    }
+    return n;
+  };
+  auto vertex_color = [&](const vertex *v) {
     if (surface_smoothness != smooth) return;
     const vertex_data &vd = vertex_data_of(v);
     bool own_side = point_data_of(v->point).silhouette && v->geometry &&
-                    v->geometry->normal_agrees == 1 && !vec3_same_side(vd.normal, n);
+                    v->geometry->normal_agrees == 1 && !vec3_same_side(vd.normal, face_normal());
     vec3 c = own_side ? vd.shading_2 : vd.shading_1;
     set_z_color(c.x, c.y, c.z);
-  });
-  z_merge_holes();
-  if (clipped) z_clip_polygons();
-  z_triangulate_polygons();
-  build_z_edges();
-  z_render_polygons();
-  frame_face_silhouettes(f, clipped);
+  };
+  frame_face(f, clipped);
+  face_box box;
+  if (face_fills_no_row(f, clipped, box)) {
+    // Nothing to fill: the z colour left as the last vertex would leave it.
+    set_z_color(fd.color.x, fd.color.y, fd.color.z);
+    stand_for_unfilled_face(box, surface_smoothness == smooth ? vertex_colors : one_color);
+    const directed_edge *last = f->cycles->directed_edges;
+    while (last->next) last = last->next;
+    vertex_color(directed_edge_start(last));
+  } else {
+    z_polygon *polygon = begin_z_polygon();
+    set_z_color(fd.color.x, fd.color.y, fd.color.z);
+    if (surface_smoothness == smooth) polygon->color_kind = vertex_colors;
+    add_face_vertices(f, clipped, vertex_color);
+    fill_face(f, clipped, true);
+  }
   poll_events();
   display_update();
 }

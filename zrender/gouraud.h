@@ -6,6 +6,4 @@
 #include "scene/stacks.h"
 
 void gouraud_shade(surface *s, trans_stack *stack, bool clip);
-void gouraud_shade_clipped(surface *s, trans_stack *stack);
-void gouraud_shade_unclipped(surface *s, trans_stack *stack);
 void gouraud_face(const face *f, smoothness surface_smoothness, bool clipped);

@@ -64,6 +64,9 @@ void mark_surface_silhouette(surface *s, trans t) {
   mark_silhouette_edges(s);
 }
 
+const edge_filter outline_edges{pass_points::outline_points, true};
+const edge_filter silhouette_edges{pass_points::silhouette_points, false};
+
 bool is_outline_point(const point *p) {
   return p->has_real_edge || p->has_pseudo_edge || point_data_of(p).silhouette;
 }

@@ -8,6 +8,7 @@
 #include "base/trans.h"
 #include "base/vectors.h"
 #include "scene/b_rep.h"
+#include "scene/xform_b_rep.h"
 
 // Which points a pass needs in camera coordinates.
 enum class pass_points : int { all, outline_points, silhouette_points };
@@ -33,6 +34,26 @@ void project_pass_points_depth(const topology *t, pass_points choice);
 // The chosen points' present positions become their saved locations.
 void save_pass_point_locations(const topology *t, pass_points choice);
 bool is_pass_point(const topology *t, const point *p, pass_points choice);
+
+// Which edges an outline or silhouette pass draws (line or z-buffered).
+// Both draw a surface's form edges: its real edges and the edges on its
+// silhouette; the outline pass first draws its pseudo edges off the
+// silhouette, in half the edge colour, underneath.
+struct edge_filter {
+  pass_points points;  // the points the pass needs: outline or silhouette
+  bool half_edges;     // the pseudo edges off the silhouette drawn first
+};
+extern const edge_filter outline_edges;
+extern const edge_filter silhouette_edges;
+// Not a duplicate edge, and a real edge or one on the silhouette.
+inline bool is_form_edge(const edge *e) {
+  if (e->edge_kind == duplicate_edge) return false;
+  return e->edge_kind == real_edge || edge_data_of(e).silhouette;
+}
+// A pseudo edge off the silhouette.
+inline bool is_half_edge(const edge *e) {
+  return e->edge_kind == pseudo_edge && !edge_data_of(e).silhouette;
+}
 
 // One edge between its end points: clipped in camera coordinates, else
 // between their pixels.

@@ -4,7 +4,8 @@
 #include "scene/xform_b_rep.h"
 #include "zrender/line_passes.h"
 
-void show_outline(surface *s, bool clip, trans t, vec3 color) {
+namespace {
+void show_edge_pass(surface *s, bool clip, trans t, vec3 color, const edge_filter &filter) {
   const topology *top = s->topology;
   begin_line_pass(s, color);
   mark_surface_silhouette(s, t);
@@ -13,14 +14,23 @@ void show_outline(surface *s, bool clip, trans t, vec3 color) {
     show_surface_points(top, clip);
     return;
   }
-  transform_pass_points(top, t, pass_points::outline_points);
-  if (!clip) project_pass_points(top, pass_points::outline_points);
-  display_set_color(0.5f * color.x, 0.5f * color.y, 0.5f * color.z);
-  for (const edge *e = top->edges; e; e = e->next)
-    if (e->edge_kind == pseudo_edge && !edge_data_of(e).silhouette) show_edge(e, clip);
-  display_set_color(color.x, color.y, color.z);
-  for (const edge *e = top->edges; e; e = e->next) {
-    if (e->edge_kind == duplicate_edge) continue;
-    if (e->edge_kind == real_edge || edge_data_of(e).silhouette) show_edge(e, clip);
+  transform_pass_points(top, t, filter.points);
+  if (!clip) project_pass_points(top, filter.points);
+  if (filter.half_edges) {
+    display_set_color(0.5f * color.x, 0.5f * color.y, 0.5f * color.z);
+    for (const edge *e = top->edges; e; e = e->next)
+      if (is_half_edge(e)) show_edge(e, clip);
+    display_set_color(color.x, color.y, color.z);
   }
+  for (const edge *e = top->edges; e; e = e->next)
+    if (is_form_edge(e)) show_edge(e, clip);
+}
+}  // namespace
+
+void show_outline(surface *s, bool clip, trans t, vec3 color) {
+  show_edge_pass(s, clip, t, color, outline_edges);
+}
+
+void show_silhouette(surface *s, bool clip, trans t, vec3 color) {
+  show_edge_pass(s, clip, t, color, silhouette_edges);
 }

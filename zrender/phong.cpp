@@ -19,22 +19,12 @@ void set_point_colors(const topology *t, vec3 c) {
   }
 }
 
-void depth_face(const face *f, bool clipped) {
-  if (!face_data_of(f).front_facing) return;
-  frame_face(f, clipped);
-  begin_z_polygon();
-  set_z_color(background.x, background.y, background.z);
-  add_face_vertices(f, clipped, [](const vertex *) {});
-  z_merge_holes();
-  if (clipped) z_clip_polygons();
-  z_triangulate_polygons();
-  build_z_edges();
-  z_render_polygons();
-  frame_face_silhouettes(f, clipped);
-}
+}  // namespace
 
-void shade_surface(surface *s, trans_stack *stack, bool clipped) {
-  if (!prepare_shaded_surface(s, stack, clipped, surface_shading::phong)) return;
+void phong_shade(surface *s, trans_stack *stack, bool clip) {
+  set_edge_colors(current_attributes.color);
+  set_window_dither(1);
+  if (!prepare_shaded_surface(s, stack, clip, surface_shading::phong)) return;
   // The depth pass: the surface's own depths in the background colour,
   // face shaded, so that the shading pass runs the shader only where a
   // face of the surface is nearest.
@@ -45,27 +35,21 @@ void shade_surface(surface *s, trans_stack *stack, bool clipped) {
   if (hidden_line_item()) set_point_colors(s->topology, background);
   int z_mode = get_z_mode();
   set_z_mode(flat_z_mode);
-  draw_shaded_faces(s, phong_depth_face, clipped);
+  draw_shaded_faces(s, phong_depth_face, clip);
   set_z_mode(z_mode);
   current_attributes = saved;
   set_window_dither(1);
-  draw_shaded_faces(s, phong_face, clipped);
-}
-}  // namespace
-
-void phong_shade(surface *s, trans_stack *stack, bool clip) {
-  set_edge_colors(current_attributes.color);
-  set_window_dither(1);
-  if (clip)
-    phong_shade_clipped(s, stack);
-  else
-    phong_shade_unclipped(s, stack);
+  draw_shaded_faces(s, phong_face, clip);
 }
 
-void phong_shade_clipped(surface *s, trans_stack *stack) { shade_surface(s, stack, true); }
-void phong_shade_unclipped(surface *s, trans_stack *stack) { shade_surface(s, stack, false); }
-
-void phong_depth_face(const face *f, smoothness, bool clipped) { depth_face(f, clipped); }
+void phong_depth_face(const face *f, smoothness, bool clipped) {
+  if (!face_data_of(f).front_facing) return;
+  frame_face(f, clipped);
+  begin_z_polygon();
+  set_z_color(background.x, background.y, background.z);
+  add_face_vertices(f, clipped, [](const vertex *) {});
+  fill_face(f, clipped, true);
+}
 
 void phong_face(const face *f, smoothness surface_smoothness, bool clipped) {
   const face_data &fd = face_data_of(f);

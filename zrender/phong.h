@@ -8,7 +8,5 @@
 #include "scene/stacks.h"
 
 void phong_shade(surface *s, trans_stack *stack, bool clip);
-void phong_shade_clipped(surface *s, trans_stack *stack);
-void phong_shade_unclipped(surface *s, trans_stack *stack);
 void phong_depth_face(const face *f, smoothness surface_smoothness, bool clipped);
 void phong_face(const face *f, smoothness surface_smoothness, bool clipped);

@@ -24,7 +24,6 @@
 #include "zrender/z_buffer.h"
 #include "zrender/z_outline.h"
 #include "zrender/z_pipeline.h"
-#include "zrender/z_silhouette.h"
 
 namespace {
 // What a view item holds: its borrowed field.

@@ -15,6 +15,11 @@ enum class tangent_frame { primitive, object };
 // it with the current attributes and the render hit.
 vec3 shade(vec3 location, vec3 normal, vec3 direction, double distance, vec3 parametric,
            vec3 u, vec3 v, tangent_frame frame) {
+  vec3 colour;
+  if (!current_attributes.shader &&
+      call_builtin_shading(current_attributes, render_hit, location,
+                           faced_world_normal(normal, direction), colour))
+    return colour;
   clear_sample();
   set_coords_stack(object_axes_stack, object_normal_axes_stack, shader_level);
   set_coords_shader_axes(shader_axes, shader_normal_axes);
@@ -73,7 +78,8 @@ void shade_faces(surface *s) {
   }
 }
 
-void shade_vertices(surface *s) {
+void shade_vertices(surface *s, const trans *to_world) {
+  trans normals = to_world ? normal_trans(*to_world) : identity_trans;
   render_hit.face = nullptr;
   for (const vertex *v = s->topology->vertices; v; v = v->next) {
     const point *p = v->point;
@@ -83,6 +89,7 @@ void shade_vertices(surface *s) {
       continue;
     render_hit.origin_point = const_cast<point *>(p);
     vertex_data &vd = vertex_data_of(v);
+    if (to_world) transform_vertex_normal(vd, normals);
     if (on_silhouette && v->geometry && v->geometry->normal_agrees == 1) {
       set_face_forward(0);
       vd.shading_2 = shade_at_vertex(v, vd.normal);

@@ -4,7 +4,10 @@
 // location, normal, direction and distance from the eye, its parametric
 // coordinates and tangents, names the frames of the item being drawn,
 // and asks the shading for the colour of the item with the current
-// attributes and the render hit. Per face the colour lands in the face
+// attributes and the render hit. Under the built-in shading (attributes
+// without a shader) the sample is not loaded: the shading takes the world
+// location and the normal as the sample would give it straight from the
+// call (call_builtin_shading). Per face the colour lands in the face
 // data, per vertex in the vertex data's two colour slots (first: the
 // normal turned to the viewer, or reversed at silhouette points; second:
 // the vertex's own normal at silhouette points), or in the point data
@@ -15,11 +18,15 @@
 // vertex set it.
 #pragma once
 
+#include "base/trans.h"
 #include "base/vectors.h"
 #include "scene/b_rep.h"
 
 void shade_faces(surface *s);
-void shade_vertices(surface *s);
+// Every visible vertex; when to_world is given, each vertex normal is
+// first carried from object to world coordinates by it (the others keep
+// theirs untouched), else the normals are in world coordinates already.
+void shade_vertices(surface *s, const trans *to_world);
 // Only when the current attributes define a second shader.
 void shade_surface_vertices(surface *s);
 void shade_vertex(const vertex *v);

@@ -21,7 +21,6 @@
 #include "zrender/shade_calls.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_pipeline.h"
-#include "zrender/silhouette.h"
 #include "zrender/visibility.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "zrender/surface_driver.h"
 
+#include <cmath>
+
 #include "base/error_stops.h"
 #include "scene/attributes.h"
 #include "scene/b_rep_normals.h"
@@ -10,8 +12,20 @@
 #include "zrender/render_lines.h"
 #include "zrender/shade_calls.h"
 #include "zrender/z_buffer.h"
+#include "zrender/z_clip.h"
+#include "zrender/z_triangulate.h"
 
 namespace {
+// The normal transformations that carry a smooth gouraud surface's face
+// normals to camera coordinates, through world coordinates.
+trans face_normals_to_world = identity_trans;
+trans face_normals_to_camera = identity_trans;
+
+vec3 carried_normal(vec3 n, const trans &normals) {
+  xform_vector(n, normals);
+  return vec3_normalize(n);
+}
+
 void mark_facing(surface *s, trans t) {
   if (projection == orthographic)
     mark_front_faces_parallel(s, t);
@@ -67,6 +81,11 @@ void store_vertex_normal_pairs(const topology *t) {
 }
 }  // namespace
 
+vec3 camera_face_normal(const face *f) {
+  vec3 n = carried_normal(face_data_of(f).normal, face_normals_to_world);
+  return carried_normal(n, face_normals_to_camera);
+}
+
 const vertex *directed_edge_start(const directed_edge *d) {
   return d->orientation ? d->edge->first_vertex : d->edge->second_vertex;
 }
@@ -82,6 +101,42 @@ void add_face_point(const vertex *v, bool clipped) {
     add_z_vertex(d.x, d.y, d.z);
   else
     add_z_vertex(d.projected_x, d.projected_y, d.depth);
+}
+
+bool face_fills_no_row(const face *f, bool clipped, face_box &box) {
+  if (clipped || hidden_line_item() || !f->cycles || f->cycles->next) return false;
+  const directed_edge *d = f->cycles->directed_edges;
+  if (!d) return false;
+  bool first = true;
+  for (; d; d = d->next) {
+    const point_data &p = point_data_of(directed_edge_start(d)->point);
+    float x = p.projected_x, y = p.projected_y;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(p.depth)) return false;
+    if (first) {
+      box = face_box{x, y, x, y};
+      first = false;
+      continue;
+    }
+    if (x < box.min_x) box.min_x = x;
+    if (x > box.max_x) box.max_x = x;
+    if (y < box.min_y) box.min_y = y;
+    if (y > box.max_y) box.max_y = y;
+  }
+  return z_box_misses_rows(box.min_y, box.max_y);
+}
+
+void stand_for_unfilled_face(const face_box &box, int color_kind) {
+  z_stand_for_missed_polygons(box.min_x, box.min_y, box.max_x, box.max_y, color_kind,
+                              get_z_color());
+}
+
+void fill_face(const face *f, bool clipped, bool triangles) {
+  z_merge_holes();
+  if (clipped) z_clip_polygons();
+  if (triangles) z_triangulate_polygons();
+  build_z_edges();
+  z_render_polygons();
+  frame_face_silhouettes(f, clipped);
 }
 
 bool hidden_line_item() { return current_attributes.render_mode == hidden_line; }
@@ -109,7 +164,6 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
   topology *top = s->topology;
   geometry *g = s->geometry;
   bool hidden = hidden_line_item();
-  bool smooth_kind = kind != surface_shading::flat;
   // A hidden-line item frames its faces through the parity buffer; any
   // other item is drawn without it, whatever the last item left.
   if (!hidden) set_parity_mode(no_parity);
@@ -138,11 +192,19 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
     all_front(s);
   }
 
+  // Only what is read later is carried: the world normals of front faces
+  // that are shaded or oriented (a smooth gouraud surface carries a face's
+  // normal on to camera coordinates only when a silhouette vertex tests
+  // it), and the vertex normals that are shaded or, in camera
+  // coordinates, tested at silhouette points; every vertex normal when
+  // phong interpolates them or a second shader shades every vertex.
   trans world = object_to_world(stack);
   transform_point_data(world);
-  transform_face_normals(world);
+  bool camera_normals_on_demand = kind == surface_shading::gouraud && s->smoothness != flat;
+  if (!camera_normals_on_demand) transform_front_face_normals(world);
   bool shader = second_shader_bound();
-  if (smooth_kind || (hidden && shader)) transform_vertex_normals(world);
+  bool all_vertex_normals = kind == surface_shading::phong || (hidden && shader);
+  if (all_vertex_normals) transform_vertex_normals(world);
 
   switch (kind) {
     case surface_shading::flat: shade_faces(s); break;
@@ -151,7 +213,7 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
         shade_faces(s);
         set_z_mode(flat_z_mode);
       } else {
-        shade_vertices(s);
+        shade_vertices(s, all_vertex_normals ? nullptr : &world);
         set_z_mode(gouraud_z_mode);
       }
       break;
@@ -169,9 +231,10 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
   transform_point_data(render_eye_trans);
   // Phong keeps its normals in world coordinates: the shader takes them
   // there.
-  if (kind == surface_shading::gouraud) {
-    transform_vertex_normals(render_eye_trans);
-    transform_face_normals(render_eye_trans);
+  if (camera_normals_on_demand) {
+    transform_silhouette_vertex_normals(top, render_eye_trans);
+    face_normals_to_world = normal_trans(world);
+    face_normals_to_camera = normal_trans(render_eye_trans);
   }
   if (!clipped) project_point_data_3d();
 

@@ -17,6 +17,11 @@ using face_renderer = void (*)(const face *f, smoothness surface_smoothness, boo
 bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surface_shading kind);
 // Each face in topology order through draw.
 void draw_shaded_faces(surface *s, face_renderer draw, bool clipped);
+// A smooth gouraud-shaded surface leaves its face normals in object
+// coordinates, since only a face with a vertex on the silhouette needs
+// one: the face's normal in camera coordinates, carried through world
+// coordinates as the other surfaces carry theirs.
+vec3 camera_face_normal(const face *f);
 // The item's hidden-line mode: its attributes ask for hidden lines.
 bool hidden_line_item();
 // The parity framing of a face before it is filled, and its silhouette
@@ -31,5 +36,21 @@ const vertex *first_face_vertex(const face *f);
 template <class Values>
 void add_face_vertices(const face *f, bool clipped, Values values);
 void add_face_point(const vertex *v, bool clipped);
+// An unclipped face outside hidden-line items whose single cycle's
+// projected vertices are finite and fill no row of pixels (all within one
+// row, or above or below the buffer): true, and the box of its vertices,
+// when filling it would draw nothing.
+struct face_box {
+  float min_x, min_y, max_x, max_y;
+};
+bool face_fills_no_row(const face *f, bool clipped, face_box &box);
+// Instead of filling such a face: what filling it would have left, for a
+// polygon of the colour kind given begun in the current z colour.
+void stand_for_unfilled_face(const face_box &box, int color_kind);
+
+// The face's polygon once its vertices are in: holes merged, clipped
+// (clipped), cut in triangles when asked, filled through the z buffer;
+// then the face's hidden-line silhouette strips.
+void fill_face(const face *f, bool clipped, bool triangles);
 
 #include "zrender/surface_driver_inline.h"

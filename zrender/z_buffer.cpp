@@ -55,7 +55,13 @@ int safe_trunc(double v) {
   return int(v);
 }
 
-int safe_floor(double v) { return safe_trunc(std::isnan(v) ? 0 : std::floor(v)); }
+// The same toward minus infinity: the floor, held as safe_trunc holds it.
+int safe_floor(double v) {
+  const double limit = 1 << 30;
+  if (!(v > -limit && v < limit)) return std::isnan(v) ? 0 : v > 0 ? int(limit) : int(-limit);
+  int i = int(v);
+  return double(i) > v ? i - 1 : i;
+}
 
 int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -64,22 +70,51 @@ void empty_dirty(z_buffer *b) {
   b->dirty_max_x = b->dirty_max_y = -1;
 }
 
-void grow_dirty(z_buffer *b, int x, int y) {
-  if (!b) return;
-  if (x < b->dirty_min_x) b->dirty_min_x = x;
-  if (x > b->dirty_max_x) b->dirty_max_x = x;
-  if (y < b->dirty_min_y) b->dirty_min_y = y;
-  if (y > b->dirty_max_y) b->dirty_max_y = y;
+// The box of the vertices that the edges of a list start from: every such
+// vertex grows both dirty rectangles by its pixel and the next one, which
+// for finite vertices is the box's low pixel and the one past its high.
+struct vertex_box {
+  bool empty = true;
+  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+
+  void add(float x, float y) {
+    if (empty) {
+      min_x = max_x = x, min_y = max_y = y;
+      empty = false;
+      return;
+    }
+    if (x < min_x) min_x = x;
+    if (x > max_x) max_x = x;
+    if (y < min_y) min_y = y;
+    if (y > max_y) max_y = y;
+  }
+};
+
+// Both dirty rectangles grown by the pixels (x0, y0) and (x1, y1), where
+// x0 <= x1 and y0 <= y1.
+void grow_dirty_span(int x0, int y0, int x1, int y1) {
+  for (z_buffer *b : {depth_kind.current, parity_kind.current}) {
+    if (!b) continue;
+    if (x0 < b->dirty_min_x) b->dirty_min_x = x0;
+    if (x1 > b->dirty_max_x) b->dirty_max_x = x1;
+    if (y0 < b->dirty_min_y) b->dirty_min_y = y0;
+    if (y1 > b->dirty_max_y) b->dirty_max_y = y1;
+  }
 }
 
-// Every vertex grows both dirty rectangles by its pixel and the next one.
+void grow_dirty_by(float min_x, float min_y, float max_x, float max_y) {
+  grow_dirty_span(safe_trunc(min_x), safe_trunc(min_y), safe_trunc(double(max_x) + 1),
+                  safe_trunc(double(max_y) + 1));
+}
+
+void grow_dirty_by(const vertex_box &box) {
+  if (!box.empty) grow_dirty_by(box.min_x, box.min_y, box.max_x, box.max_y);
+}
+
 void grow_dirty_by(float x, float y) {
-  int x0 = safe_trunc(x), y0 = safe_trunc(y), x1 = safe_trunc(double(x) + 1),
-      y1 = safe_trunc(double(y) + 1);
-  for (z_buffer *b : {depth_kind.current, parity_kind.current}) {
-    grow_dirty(b, x0, y0);
-    grow_dirty(b, x1, y1);
-  }
+  vertex_box box;
+  box.add(x, y);
+  grow_dirty_by(box);
 }
 
 int open_buffer(buffer_kind &kind, int width, int height) {
@@ -280,12 +315,14 @@ static void release_edge_rows() {
   max_row = -1;
 }
 
-static void add_z_edge(int kind, const z_vertex &v, const z_vertex &w) {
-  grow_dirty_by(v.x, v.y);
-  const z_vertex &top = v.y <= w.y ? v : w, &bottom = v.y <= w.y ? w : v;
-  int first = safe_floor(top.y) + 1, last = safe_floor(bottom.y);
+// The edge from v to w, whose rows (the floors of their y) are given;
+// nothing when it crosses no row of the buffer up to last_row_of_buffer.
+static void add_z_edge(int kind, const z_vertex &v, const z_vertex &w, int v_row, int w_row,
+                       int last_row_of_buffer) {
+  bool v_on_top = v.y <= w.y;
+  const z_vertex &top = v_on_top ? v : w, &bottom = v_on_top ? w : v;
+  int first = (v_on_top ? v_row : w_row) + 1, last = v_on_top ? w_row : v_row;
   first = first < 0 ? 0 : first;
-  int last_row_of_buffer = last_buffer_row();
   if (last > last_row_of_buffer) last = last_row_of_buffer;
   if (first > last) return;
   float inv = 1 / (bottom.y - top.y), frac = float(first) - top.y;
@@ -332,13 +369,23 @@ void build_z_edges() {
   release_edge_rows();
   list_color_kind = head ? head->color_kind : one_color;
   if (current_table) {
+    int last_row = last_buffer_row();
+    vertex_box box;
     for (z_polygon *p = head; p; p = p->next) {
       bool finite = true;
       for (const z_vertex *v = p->first; v; v = v->next) finite = finite && finite_vertex(*v);
-      if (!finite) continue;  // nothing non-finite reaches the scan
-      for (const z_vertex *v = p->first; v; v = v->next)
-        add_z_edge(list_color_kind, *v, v->next ? *v->next : *p->first);
+      if (!finite || !p->first) continue;  // nothing non-finite reaches the scan
+      // Each vertex's row once: it starts one edge and ends another.
+      const int first_row = safe_floor(p->first->y);
+      int row = first_row;
+      for (const z_vertex *v = p->first; v; v = v->next) {
+        box.add(v->x, v->y);
+        int next_row = v->next ? safe_floor(v->next->y) : first_row;
+        add_z_edge(list_color_kind, *v, v->next ? *v->next : *p->first, row, next_row, last_row);
+        row = next_row;
+      }
     }
+    grow_dirty_by(box);
   }
   free_z_polygons(z_polygon_list);
 }
@@ -425,6 +472,20 @@ static void scan_polygons(bool gouraud) {
   }
   min_row = empty_min;
   max_row = -1;
+}
+
+bool z_box_misses_rows(float min_y, float max_y) {
+  if (!current_table) return true;
+  int top = safe_floor(min_y), bottom = safe_floor(max_y);
+  return top == bottom || bottom < 0 || top >= last_buffer_row();
+}
+
+void z_stand_for_missed_polygons(float min_x, float min_y, float max_x, float max_y,
+                                 int color_kind, vec3 color) {
+  if (color_kind == one_color) display_set_color(color.x, color.y, color.z);
+  release_edge_rows();
+  list_color_kind = color_kind;
+  if (current_table) grow_dirty_by(min_x, min_y, max_x, max_y);
 }
 
 void z_render_polygons() {

@@ -76,6 +76,16 @@ void print_parity_mode(int mode);
 void build_z_edges();
 // Fills the edges built, by z mode and the list's colour kind.
 void z_render_polygons();
+// For a polygon list still to be made, all of whose vertices are finite
+// and lie in the box given: true when none of its edges would cross a row
+// of the edge table and the buffer, so that building and filling it would
+// draw nothing. z_stand_for_missed_polygons then leaves what building it
+// would have left: the dirty rectangles grown by the box, the list's
+// colour kind, and for a one-colour list the display colour set to colour
+// (its first vertex's).
+bool z_box_misses_rows(float min_y, float max_y);
+void z_stand_for_missed_polygons(float min_x, float min_y, float max_x, float max_y,
+                                 int color_kind, vec3 color);
 // Draws every polyline of the line list and frees it.
 void z_render_lines();
 // Plots the point list and frees it.

@@ -59,6 +59,8 @@ void set_z_color(float r, float g, float b) {
   if (z_polygon_list && z_polygon_list->first) z_polygon_list->color_kind = vertex_colors;
 }
 
+vec3 get_z_color() { return current_color; }
+
 void set_z_color_exact(vec3 v) {
   current_color = v;
   if (z_polygon_list) z_polygon_list->color_kind = exact_values;

@@ -62,6 +62,8 @@ z_polygon *begin_z_hole();
 // Current vertex values, kept until changed.
 void set_z_color(float r, float g, float b);  // clamped to 0..1
 void set_z_color_exact(vec3 v);
+// The colour new vertices take.
+vec3 get_z_color();
 void set_z_parametric(vec3 v);
 void set_z_location(vec3 v);
 void set_z_surface_vectors(vec3 u, vec3 v);

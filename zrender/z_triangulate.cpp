@@ -133,11 +133,11 @@ void split_quad(z_polygon *p) {
   }
   int s = plane_quad_concave_at_b_or_d(xy) ? 1 : 0;
   z_vertex *a = q[s], *b = q[(s + 1) % 4], *c = q[(s + 2) % 4], *d = q[(s + 3) % 4];
+  // The second triangle (c, d, a) takes d's record itself.
   z_polygon *t = new_z_polygon(p->color_kind);
   add_z_vertex_full(t, *c);
-  add_z_vertex_full(t, *d);
+  append_z_vertex(t, d);
   add_z_vertex_full(t, *a);
-  free_z_vertex(d);
   empty_chain(p);
   append_z_vertex(p, a);
   append_z_vertex(p, b);

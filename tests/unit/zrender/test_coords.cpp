@@ -234,4 +234,70 @@ TEST_F(Coords, SystemsOutsideTheChainStop) {
   }
 }
 
+TEST_F(Coords, FacedWorldNormalIsWhatTheSampleGivesForItsWorldValues) {
+  // Normals not of unit length, directions with and against them, both
+  // face-forward settings, and a normal across the direction.
+  const vec3 normals[] = {{0, -3, 0}, {0.2f, 0.9f, -0.4f}, {1, 0, 0}, {-0.3f, -0.3f, 2}};
+  const vec3 directions[] = {{0, 1, 0}, {0, -0.6f, 0.8f}, {0, 1, 0}, {0.1f, 0.2f, -0.97f}};
+  for (int face_forward : {0, 1}) {
+    set_face_forward(face_forward);
+    for (vec3 n : normals)
+      for (vec3 d : directions) {
+        clear_sample();
+        set_sample_location(world_coords, vec3{1, 2, 3});
+        set_sample_normal(world_coords, n);
+        set_sample_direction(world_coords, d);
+        vec3 expected = get_sample_normal(world_coords);
+        vec3 faced = faced_world_normal(n, d);
+        EXPECT_EQ(faced.x, expected.x);
+        EXPECT_EQ(faced.y, expected.y);
+        EXPECT_EQ(faced.z, expected.z);
+      }
+  }
+  set_face_forward(0);
+}
+
+// The world normal of a normal given in primitive coordinates, as the ray
+// tracer gives it, comes out bit for bit as the walk of the chain through
+// object coordinates gives it, in both normal arrays, with a second
+// normal or without.
+TEST_F(Coords, WorldNormalFromPrimitiveMatchesTheWalkThroughObjectCoordinates) {
+  coord_stack *positions = new_coord_stack();
+  coord_stack *normals = new_coord_stack();
+  const trans levels[] = {make_trans(5, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1),
+                          make_trans(0, 1, 0, 0, 1, 0, -3, 0, 0, 0, 0, 1),
+                          make_trans(0, 0, 1, 0.5f, 0, 0.5f, 0, 1, 0, -0.5f, 0, 1)};
+  for (const trans &t : levels) {
+    push_coords(positions);
+    set_top_coords(positions, make_coord_axes(t));
+    push_coords(normals);
+    set_top_coords(normals, make_coord_axes(normal_trans(t)));
+  }
+  for (int object_level : {1, 2, 3})
+    for (bool second : {false, true})
+      for (int face_forward : {0, 1}) {
+        set_face_forward(face_forward);
+        vec3 got[2][2];
+        for (int walk = 0; walk < 2; walk++) {
+          clear_sample();
+          set_coords_stack(positions, normals, object_level);
+          set_sample_direction(world_coords, vec3{0.3f, 0.9f, -0.2f});
+          set_sample_normal(primitive_coords, vec3{0.2f, -0.7f, 0.4f});
+          if (second) set_sample_normal(primitive_coords, vec3{0.6f, 0.1f, 0.3f});
+          if (walk) get_sample_normal(object_coords);
+          got[walk][0] = get_sample_normal(world_coords);
+          got[walk][1] = get_sample_geometric_normal(world_coords);
+        }
+        for (int k = 0; k < 2; k++) {
+          EXPECT_EQ(got[0][k].x, got[1][k].x) << object_level << second << face_forward << k;
+          EXPECT_EQ(got[0][k].y, got[1][k].y);
+          EXPECT_EQ(got[0][k].z, got[1][k].z);
+        }
+        EXPECT_NEAR(vec3_length(got[0][0]), 1, 1e-6);
+      }
+  set_face_forward(0);
+  free_coord_stack(positions);
+  free_coord_stack(normals);
+}
+
 }  // namespace

@@ -115,6 +115,41 @@ TEST_F(WorkArrayViews, TransformAndProject) {
   EXPECT_FLOAT_EQ(b.depth, q.z);
 }
 
+TEST_F(WorkArrayViews, FrontFaceNormalsAloneAreCarried) {
+  // The second face is back-facing: its normal stays as loaded; the first
+  // comes out as the whole-array transform gives it.
+  trans turn{vec3{1, 2, 3}, vec3{0, 2, 0}, vec3{-2, 0, 0}, vec3{0, 0, 2}};
+  mark_front_faces_parallel(s, identity_trans);
+  transform_front_face_normals(turn);
+  vec3 front = face_data_of(first_face()).normal, back = face_data_of(second_face()).normal;
+  load_face_data(t);
+  transform_face_normals(turn);
+  EXPECT_EQ(front.x, face_data_of(first_face()).normal.x);
+  EXPECT_EQ(front.y, face_data_of(first_face()).normal.y);
+  EXPECT_EQ(front.z, face_data_of(first_face()).normal.z);
+  expect_near(back, vec3{0, 1, 0});
+}
+
+TEST_F(WorkArrayViews, SilhouetteVertexNormalsAloneAreCarried) {
+  // The shared edge is the silhouette: its two vertices' normals turn, as
+  // one vertex of the whole-array transform; the other two keep theirs.
+  mark_front_faces_parallel(s, identity_trans);
+  mark_silhouette_edges(s);
+  trans turn{vec3_zero, vec3{0, 3, 0}, vec3{-3, 0, 0}, vec3{0, 1, 3}};
+  transform_silhouette_vertex_normals(t, turn);
+  vertex_data one = vertex_data_of(v[0]);
+  load_vertex_data(t);
+  transform_vertex_normal(vertex_data_of(v[0]), normal_trans(turn));
+  EXPECT_EQ(one.normal.x, vertex_data_of(v[0]).normal.x);
+  EXPECT_EQ(one.normal.y, vertex_data_of(v[0]).normal.y);
+  EXPECT_EQ(one.normal.z, vertex_data_of(v[0]).normal.z);
+  load_vertex_data(t);
+  transform_silhouette_vertex_normals(t, turn);
+  expect_near(vertex_data_of(v[1]).normal, one.normal);
+  expect_near(vertex_data_of(v[2]).normal, vec3{0, 0, 1});
+  expect_near(vertex_data_of(v[3]).normal, vec3{0, 0, 1});
+}
+
 TEST(WorkArrayAccess, ReadingPastTheLoadedRecordsStops) {
   stop_result r = run_to_stop([] {
     reset_xform_b_rep();
