@@ -299,8 +299,7 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, ray r, su
 surface_hit intersect_with(ray_object_inst *inst, const ray &world, int flag) {
   surface_hit hit;
   hit.object_ray = world;
-  axes_unxform_vector(hit.object_ray.direction, inst->object_frame);
-  axes_unxform_point(hit.object_ray.origin, inst->object_frame);
+  axes_unxform_ray(hit.object_ray, inst->object_frame);
   hit.face = nullptr;
   hit.triangle = nullptr;
   hit.u = hit.v = 0;

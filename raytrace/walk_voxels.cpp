@@ -245,8 +245,7 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
   ray_object_decl *decl = inst->decl;
   if (!decl) return false;
   ray local = r;
-  axes_unxform_point(local.origin, inst->object_frame);
-  axes_unxform_vector(local.direction, inst->object_frame);
+  axes_unxform_ray(local, inst->object_frame);
   vec3 start;
   bool entered = octree_walk_start(local, start);
   push_ray_hit_path(walk_path, inst);
