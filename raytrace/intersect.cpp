@@ -38,12 +38,13 @@ struct quadric_equation {
 };
 
 quadric_equation quadric_equation_of(primitive_kind kind, vec3 o, vec3 d, float k) {
+  if (kind == primitive_kind::sphere)
+    return {vec3_dot(d, d), 2 * vec3_dot(o, d), vec3_dot(o, o) - 1};
+  // The others' terms across the axis.
   float dxy = d.x * d.x + d.y * d.y;
   float oxy = o.x * o.x + o.y * o.y;
   float odxy = o.x * d.x + o.y * d.y;
   switch (kind) {
-    case primitive_kind::sphere:
-      return {vec3_dot(d, d), 2 * vec3_dot(o, d), vec3_dot(o, o) - 1};
     case primitive_kind::cylinder:
       return {dxy, 2 * odxy, oxy - 1};
     case primitive_kind::cone: {
