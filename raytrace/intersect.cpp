@@ -217,22 +217,6 @@ float intersect_planar(const ray_object_inst *inst, vec3 o, vec3 d, surface_hit 
 /* Dispatch */
 
 namespace {
-bool is_curved_kind(primitive_kind kind) {
-  switch (kind) {
-    case primitive_kind::sphere:
-    case primitive_kind::cylinder:
-    case primitive_kind::cone:
-    case primitive_kind::paraboloid:
-    case primitive_kind::hyperboloid1:
-    case primitive_kind::hyperboloid2:
-    case primitive_kind::torus:
-    case primitive_kind::blob:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The kinds that intersect_planar tests.
 bool is_planar_kind(primitive_kind kind) {
   switch (kind) {
@@ -255,35 +239,46 @@ float intersect_triangle_mesh(const ray_object_inst *inst, ray r, surface_hit &h
   return walk_triangle_voxels(inst->mesh_data->triangle_octree, r, hit);
 }
 
-float intersect_in_object_space(const ray_object_inst *inst, int flag, ray r, surface_hit &hit) {
-  vec3 o = r.origin;
-  vec3 d = r.direction;
+// One choice by kind: a curved kind with mesh data is traced through its
+// faces, a planar one only entering.
+float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray &r,
+                                surface_hit &hit) {
+  const vec3 &o = r.origin;
+  const vec3 &d = r.direction;
   primitive_kind kind = static_cast<primitive_kind>(inst->kind);
-  if (inst->mesh_data && is_curved_kind(kind)) {
-    return walk_face_voxels(inst->mesh_data->face_octree, r, hit);
-  }
-  if (is_planar_kind(kind)) return flag == entering ? intersect_planar(inst, o, d, hit) : infinity;
-  sweep_angles sweeps{inst->u_min, inst->u_max, inst->v_min, inst->v_max};
   switch (kind) {
-    case primitive_kind::complex_object:
-    case primitive_kind::block:
-      return intersect_box(flag, o, d);
     case primitive_kind::sphere:
     case primitive_kind::cylinder:
     case primitive_kind::cone:
     case primitive_kind::paraboloid:
     case primitive_kind::hyperboloid1:
     case primitive_kind::hyperboloid2:
-      return intersect_quadric(kind, flag, o, d, shape_parameter(inst), sweeps);
+      if (inst->mesh_data) return walk_face_voxels(inst->mesh_data->face_octree, r, hit);
+      return intersect_quadric(kind, flag, o, d, shape_parameter(inst),
+                               sweep_angles{inst->u_min, inst->u_max, inst->v_min, inst->v_max});
     case primitive_kind::torus:
+      if (inst->mesh_data) return walk_face_voxels(inst->mesh_data->face_octree, r, hit);
       return intersect_torus(flag, o, d, shape_parameter(inst), inst->u_min, inst->u_max,
                              inst->v_min, inst->v_max);
     case primitive_kind::blob: {
+      if (inst->mesh_data) return walk_face_voxels(inst->mesh_data->face_octree, r, hit);
       const blob_data *b = std::get_if<blob_data>(&inst->data);
       if (!b) return infinity;
       return intersect_blob(flag, b->metaballs, o, d, b->threshold, b->axis_scales.x,
                             b->axis_scales.y, b->axis_scales.z);
     }
+    case primitive_kind::plane:
+    case primitive_kind::disk:
+    case primitive_kind::ring:
+    case primitive_kind::triangle:
+    case primitive_kind::parallelogram:
+    case primitive_kind::polygon:
+    case primitive_kind::shaded_triangle:
+    case primitive_kind::shaded_polygon:
+      return flag == entering ? intersect_planar(inst, o, d, hit) : infinity;
+    case primitive_kind::complex_object:
+    case primitive_kind::block:
+      return intersect_box(flag, o, d);
     case primitive_kind::mesh:
     case primitive_kind::volume:
       return intersect_triangle_mesh(inst, r, hit);
