@@ -267,15 +267,6 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
       return intersect_blob(flag, b->metaballs, o, d, b->threshold, b->axis_scales.x,
                             b->axis_scales.y, b->axis_scales.z);
     }
-    case primitive_kind::plane:
-    case primitive_kind::disk:
-    case primitive_kind::ring:
-    case primitive_kind::triangle:
-    case primitive_kind::parallelogram:
-    case primitive_kind::polygon:
-    case primitive_kind::shaded_triangle:
-    case primitive_kind::shaded_polygon:
-      return flag == entering ? intersect_planar(inst, o, d, hit) : infinity;
     case primitive_kind::complex_object:
     case primitive_kind::block:
       return intersect_box(flag, o, d);
@@ -286,6 +277,7 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
     case primitive_kind::lines:
       return infinity;
     default:
+      if (is_planar_kind(kind)) return flag == entering ? intersect_planar(inst, o, d, hit) : infinity;
       // Lights and values beyond: the leaving side reaches here only past
       // the primitive kinds.
       CASE_NOT_HANDLED();
