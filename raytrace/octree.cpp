@@ -6,7 +6,7 @@
 #include <cmath>
 
 voxel *voxel_at_point(voxel *cell, vec3 p) {
-  while (cell->subdivided) cell = cell->children[child_slot(p, extent_centre(cell->box))];
+  while (cell->subdivided) cell = cell->children[child_slot(p, cell->centre)];
   return cell;
 }
 
