@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -215,6 +216,31 @@ TEST_F(ObjectOctree, PointsFindTheLeafThatHoldsThem) {
   }
   EXPECT_GE(deepest, 4);
   free_object_octree(&decl);
+}
+
+// A walk starts at the origin inside the cube or at the entry point; a ray
+// with any component that is not finite never starts, the largest finite
+// ones do.
+TEST_F(ObjectOctree, WalksStartOnlyForFiniteRays) {
+  vec3 start{};
+  EXPECT_TRUE(octree_walk_start(ray{{0.5f, -0.25f, 0}, {0, 0, 1}}, start));
+  EXPECT_TRUE(vec3_equal(start, vec3{0.5f, -0.25f, 0}));
+  EXPECT_TRUE(octree_walk_start(ray{{0.5f, 0.5f, -3}, {0, 0, 2}}, start));
+  EXPECT_TRUE(vec3_equal(start, vec3{0.5f, 0.5f, -1}));
+  EXPECT_FALSE(octree_walk_start(ray{{0.5f, 0.5f, -3}, {0, 0, -2}}, start));
+  const float big = std::numeric_limits<float>::max();
+  EXPECT_TRUE(octree_walk_start(ray{{0, 0, 0}, {big, -big, big}}, start));
+  const float bad[] = {std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN()};
+  for (float value : bad) {
+    for (int part = 0; part < 6; part++) {
+      float parts[6] = {0.1f, 0.2f, 0.3f, 0, 0, 1};
+      parts[part] = value;
+      ray r{{parts[0], parts[1], parts[2]}, {parts[3], parts[4], parts[5]}};
+      EXPECT_FALSE(octree_walk_start(r, start)) << part << " " << value;
+    }
+  }
 }
 
 }  // namespace
