@@ -38,12 +38,13 @@ struct quadric_equation {
 };
 
 quadric_equation quadric_equation_of(primitive_kind kind, vec3 o, vec3 d, float k) {
+  if (kind == primitive_kind::sphere)
+    return {vec3_dot(d, d), 2 * vec3_dot(o, d), vec3_dot(o, o) - 1};
+  // The others' terms across the axis.
   float dxy = d.x * d.x + d.y * d.y;
   float oxy = o.x * o.x + o.y * o.y;
   float odxy = o.x * d.x + o.y * d.y;
   switch (kind) {
-    case primitive_kind::sphere:
-      return {vec3_dot(d, d), 2 * vec3_dot(o, d), vec3_dot(o, o) - 1};
     case primitive_kind::cylinder:
       return {dxy, 2 * odxy, oxy - 1};
     case primitive_kind::cone: {
@@ -216,22 +217,6 @@ float intersect_planar(const ray_object_inst *inst, vec3 o, vec3 d, surface_hit 
 /* Dispatch */
 
 namespace {
-bool is_curved_kind(primitive_kind kind) {
-  switch (kind) {
-    case primitive_kind::sphere:
-    case primitive_kind::cylinder:
-    case primitive_kind::cone:
-    case primitive_kind::paraboloid:
-    case primitive_kind::hyperboloid1:
-    case primitive_kind::hyperboloid2:
-    case primitive_kind::torus:
-    case primitive_kind::blob:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The kinds that intersect_planar tests.
 bool is_planar_kind(primitive_kind kind) {
   switch (kind) {
@@ -254,35 +239,37 @@ float intersect_triangle_mesh(const ray_object_inst *inst, ray r, surface_hit &h
   return walk_triangle_voxels(inst->mesh_data->triangle_octree, r, hit);
 }
 
-float intersect_in_object_space(const ray_object_inst *inst, int flag, ray r, surface_hit &hit) {
-  vec3 o = r.origin;
-  vec3 d = r.direction;
+// One choice by kind: a curved kind with mesh data is traced through its
+// faces, a planar one only entering.
+float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray &r,
+                                surface_hit &hit) {
+  const vec3 &o = r.origin;
+  const vec3 &d = r.direction;
   primitive_kind kind = static_cast<primitive_kind>(inst->kind);
-  if (inst->mesh_data && is_curved_kind(kind)) {
-    return walk_face_voxels(inst->mesh_data->face_octree, r, hit);
-  }
-  if (is_planar_kind(kind)) return flag == entering ? intersect_planar(inst, o, d, hit) : infinity;
-  sweep_angles sweeps{inst->u_min, inst->u_max, inst->v_min, inst->v_max};
   switch (kind) {
-    case primitive_kind::complex_object:
-    case primitive_kind::block:
-      return intersect_box(flag, o, d);
     case primitive_kind::sphere:
     case primitive_kind::cylinder:
     case primitive_kind::cone:
     case primitive_kind::paraboloid:
     case primitive_kind::hyperboloid1:
     case primitive_kind::hyperboloid2:
-      return intersect_quadric(kind, flag, o, d, shape_parameter(inst), sweeps);
+      if (inst->mesh_data) return walk_face_voxels(inst->mesh_data->face_octree, r, hit);
+      return intersect_quadric(kind, flag, o, d, shape_parameter(inst),
+                               sweep_angles{inst->u_min, inst->u_max, inst->v_min, inst->v_max});
     case primitive_kind::torus:
+      if (inst->mesh_data) return walk_face_voxels(inst->mesh_data->face_octree, r, hit);
       return intersect_torus(flag, o, d, shape_parameter(inst), inst->u_min, inst->u_max,
                              inst->v_min, inst->v_max);
     case primitive_kind::blob: {
+      if (inst->mesh_data) return walk_face_voxels(inst->mesh_data->face_octree, r, hit);
       const blob_data *b = std::get_if<blob_data>(&inst->data);
       if (!b) return infinity;
       return intersect_blob(flag, b->metaballs, o, d, b->threshold, b->axis_scales.x,
                             b->axis_scales.y, b->axis_scales.z);
     }
+    case primitive_kind::complex_object:
+    case primitive_kind::block:
+      return intersect_box(flag, o, d);
     case primitive_kind::mesh:
     case primitive_kind::volume:
       return intersect_triangle_mesh(inst, r, hit);
@@ -290,6 +277,7 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, ray r, su
     case primitive_kind::lines:
       return infinity;
     default:
+      if (is_planar_kind(kind)) return flag == entering ? intersect_planar(inst, o, d, hit) : infinity;
       // Lights and values beyond: the leaving side reaches here only past
       // the primitive kinds.
       CASE_NOT_HANDLED();
@@ -299,8 +287,7 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, ray r, su
 surface_hit intersect_with(ray_object_inst *inst, const ray &world, int flag) {
   surface_hit hit;
   hit.object_ray = world;
-  axes_unxform_vector(hit.object_ray.direction, inst->object_frame);
-  axes_unxform_point(hit.object_ray.origin, inst->object_frame);
+  axes_unxform_ray(hit.object_ray, inst->object_frame);
   hit.face = nullptr;
   hit.triangle = nullptr;
   hit.u = hit.v = 0;

@@ -554,17 +554,16 @@ int always_tested_count() { return int(always.size()); }
 int primary_object_count() { return int(objects.size()); }
 
 float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double limit) {
-  copy_ray_hit(hit, p.hit);
+  // The walk reads only the instance and the path; a hit writes the rest,
+  // and below a primitive the path it names is p's own.
   hit.inst = p.copy;
+  copy_hit_path(hit, p.hit);
   float t = ray_hit_inst(hit, camera_ray, limit);
   if (!(t < infinity)) return t;
-  if (p.copy->kind != 0) {
+  if (p.copy->kind != 0)
     hit.inst = p.hit.inst;
-    hit.path_count = p.hit.path_count;
-    for (int i = 0; i < p.hit.path_count; i++) hit.path[i] = p.hit.path[i];
-  } else {
+  else
     hit.path[p.hit.path_count] = p.hit.inst;
-  }
   return t;
 }
 

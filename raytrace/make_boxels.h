@@ -68,7 +68,7 @@ int always_tested_count();
 int primary_object_count();
 
 // Carries a ray into the boxel axes' space and tests one primary object;
-// the hit names the database instances.
+// the hit names the database instances (after a miss it means nothing).
 float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double limit);
 // The nearest hit of the camera ray through pixel (x, y) or the sample at
 // (fx, fy), through the bins; the ray comes back in world coordinates.

@@ -6,7 +6,7 @@
 #include <cmath>
 
 voxel *voxel_at_point(voxel *cell, vec3 p) {
-  while (cell->subdivided) cell = cell->children[child_slot(p, extent_centre(cell->box))];
+  while (cell->subdivided) cell = cell->children[child_slot(p, cell->centre)];
   return cell;
 }
 
@@ -44,6 +44,8 @@ float octree_entry(const ray &r, vec3 &point) {
   float o[3] = {r.origin.x, r.origin.y, r.origin.z};
   float d[3] = {r.direction.x, r.direction.y, r.direction.z};
   float best = infinity;
+  // Unrolled, the axes become constants and the arrays registers.
+#pragma GCC unroll 3
   for (int axis = 0; axis < 3; axis++) {
     if (d[axis] == 0) continue;
     float plane = d[axis] > 0 ? -1.0f : 1.0f;
@@ -51,6 +53,7 @@ float octree_entry(const ray &r, vec3 &point) {
     if (!(t < best) || t < 0) continue;
     float hit[3];
     bool inside = true;
+#pragma GCC unroll 3
     for (int other = 0; other < 3; other++) {
       hit[other] = other == axis ? plane : o[other] + t * d[other];
       if (other != axis && !(std::fabs(hit[other]) <= 1)) inside = false;
@@ -63,12 +66,12 @@ float octree_entry(const ray &r, vec3 &point) {
 }
 
 bool octree_walk_start(const ray &r, vec3 &start) {
-  const float parts[6] = {r.origin.x, r.origin.y, r.origin.z,
-                          r.direction.x, r.direction.y, r.direction.z};
-  for (float part : parts) {
-    if (!std::isfinite(part)) return false;
-  }
-  vec3 o = r.origin;
+  // x - x is 0 for every finite x and NaN for the others, and a NaN
+  // term makes the sum NaN: the sum is 0 exactly when all six are finite.
+  const vec3 &o = r.origin, &d = r.direction;
+  const float finite_sum = (o.x - o.x) + (o.y - o.y) + (o.z - o.z) + (d.x - d.x) +
+                           (d.y - d.y) + (d.z - d.z);
+  if (!(finite_sum == 0)) return false;
   if (std::fabs(o.x) <= 1 && std::fabs(o.y) <= 1 && std::fabs(o.z) <= 1) {
     start = o;
     return true;

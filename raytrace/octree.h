@@ -42,6 +42,7 @@ struct voxel {
   int level;  // 1 for the root
   extent_box box;
   unsigned char subdivided;
+  vec3 centre;           // subdivided: extent_centre(box), where the children meet
   voxel *children[8];    // subdivided: child 4 (x upper) + 2 (y upper) + (z upper)
   voxel *neighbours[6];  // a leaf: by box_side, none at the boundary
   union {
@@ -146,6 +147,7 @@ struct octree_builder {
     ref *refs = Policy::items(leaf);
     Policy::items(leaf) = nullptr;
     leaf->subdivided = 1;
+    leaf->centre = c;
     for (int slot = 0; slot < 8; slot++) leaf->children[slot] = Policy::voxels().take();
     for (int slot = 0; slot < 8; slot++) {
       voxel *child = leaf->children[slot];

@@ -18,8 +18,7 @@ coord_axes centre_camera_axes, left_camera_axes, right_camera_axes;
 
 namespace {
 ray camera_to_world(ray r, const coord_axes &axes) {
-  axes_unxform_point(r.origin, axes);
-  axes_unxform_vector(r.direction, axes);
+  axes_unxform_ray(r, axes);
   return r;
 }
 

@@ -29,9 +29,8 @@ float atan_table_at(float r) {
 
 void print_hit_direction(int flag) { PRINT_ENUM(hit_direction_names, flag); }
 
-void check_hit_direction(int flag) {
-  if (flag != entering && flag != leaving) CASE_NOT_HANDLED();
-}
+// The stop of check_hit_direction.
+void bad_hit_direction() { CASE_NOT_HANDLED(); }
 
 /* Angles and sweeps */
 

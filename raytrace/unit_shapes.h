@@ -13,8 +13,12 @@ enum hit_direction : int { entering = 0, leaving = 1 };
 // wherever rounding puts it.
 constexpr float leaving_start_tolerance = 1e-4f;  // in object-space units
 
-// A flag other than entering or leaving is a case not handled.
-void check_hit_direction(int flag);
+// A flag other than entering or leaving is a case not handled. Inline:
+// every hit test checks its flag.
+[[noreturn]] void bad_hit_direction();
+inline void check_hit_direction(int flag) {
+  if (flag != entering && flag != leaving) bad_hit_direction();
+}
 
 // Prints "entering" or "leaving".
 void print_hit_direction(int flag);

@@ -42,8 +42,7 @@ bool still_resolved(resolution &made, const ray_hit &hit) {
   made.made = true;
   made.generation = ray_database_generation;
   made.hit.inst = hit.inst;
-  made.hit.path_count = hit.path_count;
-  for (int i = 0; i < hit.path_count; i++) made.hit.path[i] = hit.path[i];
+  copy_hit_path(made.hit, hit);
   return false;
 }
 
@@ -112,8 +111,7 @@ bool cache_current(const ray_object_inst *inst, const ray &r) {
 // primitive is set by the caller.
 void name_walk_path(ray_hit &out) {
   out.origin_point = nullptr;
-  out.path_count = walk_path.path_count;
-  for (int i = 0; i < walk_path.path_count; i++) out.path[i] = walk_path.path[i];
+  copy_hit_path(out, walk_path);
 }
 
 // Whether m, reached through the walk's path, is the primitive the ray
@@ -245,8 +243,7 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
   ray_object_decl *decl = inst->decl;
   if (!decl) return false;
   ray local = r;
-  axes_unxform_point(local.origin, inst->object_frame);
-  axes_unxform_vector(local.direction, inst->object_frame);
+  axes_unxform_ray(local, inst->object_frame);
   vec3 start;
   bool entered = octree_walk_start(local, start);
   push_ray_hit_path(walk_path, inst);
@@ -333,8 +330,7 @@ bool ray_blocked_before(const ray_hit &from, ray r, double limit) {
 }
 
 float ray_hit_inst(ray_hit &hit, const ray &r, double limit) {
-  walk_path.path_count = hit.path_count;
-  for (int i = 0; i < hit.path_count; i++) walk_path.path[i] = hit.path[i];
+  copy_hit_path(walk_path, hit);
   float best = float(limit);
   if (!test_member(hit.inst, hit, r, best)) return infinity;
   return best;

@@ -3,6 +3,10 @@
 
 #include "scene/coord_axes.h"
 
+#include <array>
+#include <cstddef>
+#include <utility>
+
 #include "base/console.h"
 #include "base/enum_names.h"
 #include "base/error_stops.h"
@@ -61,6 +65,64 @@ coord_axes invert_coord_axes(const coord_axes &axes) {
 /* Carrying with shortcuts */
 
 void bad_axis_alignment() { CASE_NOT_HANDLED(); }
+
+namespace {
+// The carriers by alignments, at 16 a0 + 4 a1 + a2.
+constexpr int alignment_count = 4;
+constexpr int carrier_count = alignment_count * alignment_count * alignment_count;
+
+template <int code>
+constexpr axis_alignment alignment_at(int shift) {
+  return axis_alignment((code >> shift) & 3);
+}
+
+template <int code>
+vec3 carry_coded(vec3 base, vec3 v, const trans &t) {
+  return carry_by<alignment_at<code>(4), alignment_at<code>(2), alignment_at<code>(0)>(base, v, t);
+}
+
+template <int code>
+void carry_ray_coded(ray &r, const trans &t) {
+  constexpr axis_alignment a0 = alignment_at<code>(4), a1 = alignment_at<code>(2),
+                           a2 = alignment_at<code>(0);
+  r = ray{carry_by<a0, a1, a2>(t.origin, r.origin, t),
+          carry_by<a0, a1, a2>(vec3{0, 0, 0}, r.direction, t)};
+}
+
+using carrier = vec3 (*)(vec3, vec3, const trans &);
+using ray_carrier = void (*)(ray &, const trans &);
+
+template <std::size_t... codes>
+constexpr std::array<carrier, carrier_count> carriers_of(std::index_sequence<codes...>) {
+  return {&carry_coded<int(codes)>...};
+}
+template <std::size_t... codes>
+constexpr std::array<ray_carrier, carrier_count> ray_carriers_of(std::index_sequence<codes...>) {
+  return {&carry_ray_coded<int(codes)>...};
+}
+
+constexpr std::array<carrier, carrier_count> carriers =
+    carriers_of(std::make_index_sequence<carrier_count>{});
+constexpr std::array<ray_carrier, carrier_count> ray_carriers =
+    ray_carriers_of(std::make_index_sequence<carrier_count>{});
+
+int carrier_code(const axis_alignment alignment[3]) {
+  int code = 0;
+  for (int i = 0; i < 3; i++) {
+    if (unsigned(alignment[i]) >= unsigned(alignment_count)) bad_axis_alignment();
+    code = code * alignment_count + alignment[i];
+  }
+  return code;
+}
+}  // namespace
+
+vec3 axes_carry_by_table(vec3 base, vec3 v, const trans &t, const axis_alignment alignment[3]) {
+  return carriers[size_t(carrier_code(alignment))](base, v, t);
+}
+
+void axes_carry_ray_by_table(ray &r, const trans &t, const axis_alignment alignment[3]) {
+  ray_carriers[size_t(carrier_code(alignment))](r, t);
+}
 
 namespace {
 // The frame comes by value: t may be the frame itself.

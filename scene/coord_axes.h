@@ -36,31 +36,49 @@ coord_axes invert_coord_axes(const coord_axes &axes);
 // base + v.x X + v.y Y + v.z Z by the frame t whose axes have the given
 // alignments: a zero component adds nothing, an aligned axis adds to its
 // own coordinate only. Sums in double, in the order x, y, z, as
-// xform_vector makes them. Inline: every ray and every conversion of a
-// shaded point carries through here.
-inline void axes_carry_axis(double &x, double &y, double &z, float component, const vec3 &a,
-                       axis_alignment alignment) {
+// xform_vector makes them.
+//
+// carry_by is the carry for one set of alignments, fixed when it is
+// compiled, so that it makes no choice per axis. A frame whose every axis
+// lies along its own coordinate (a moved and scaled one, the most common)
+// is carried inline; the others through the carrier of their alignments
+// (axes_carry_by_table, axes_carry_ray_by_table, which stop at an
+// alignment outside the four).
+template <axis_alignment alignment>
+inline void carry_term(double &x, double &y, double &z, float component, const vec3 &a) {
   if (component == 0) return;
   const double c = component;
-  switch (alignment) {
-    case X_aligned: x += c * a.x; return;
-    case Y_aligned: y += c * a.y; return;
-    case Z_aligned: z += c * a.z; return;
-    case unaligned:
-      x += c * a.x;
-      y += c * a.y;
-      z += c * a.z;
-      return;
-  }
-  bad_axis_alignment();
+  if constexpr (alignment == X_aligned || alignment == unaligned) x += c * a.x;
+  if constexpr (alignment == Y_aligned || alignment == unaligned) y += c * a.y;
+  if constexpr (alignment == Z_aligned || alignment == unaligned) z += c * a.z;
 }
 
-inline vec3 axes_carry(vec3 base, vec3 v, const trans &t, const axis_alignment alignment[3]) {
+template <axis_alignment x_axis, axis_alignment y_axis, axis_alignment z_axis>
+inline vec3 carry_by(vec3 base, vec3 v, const trans &t) {
   double x = base.x, y = base.y, z = base.z;
-  axes_carry_axis(x, y, z, v.x, t.X_axis, alignment[0]);
-  axes_carry_axis(x, y, z, v.y, t.Y_axis, alignment[1]);
-  axes_carry_axis(x, y, z, v.z, t.Z_axis, alignment[2]);
+  carry_term<x_axis>(x, y, z, v.x, t.X_axis);
+  carry_term<y_axis>(x, y, z, v.y, t.Y_axis);
+  carry_term<z_axis>(x, y, z, v.z, t.Z_axis);
   return vec3{float(x), float(y), float(z)};
+}
+
+inline bool axes_diagonal(const axis_alignment alignment[3]) {
+  return alignment[0] == X_aligned && alignment[1] == Y_aligned && alignment[2] == Z_aligned;
+}
+
+vec3 axes_carry_by_table(vec3 base, vec3 v, const trans &t, const axis_alignment alignment[3]);
+void axes_carry_ray_by_table(ray &r, const trans &t, const axis_alignment alignment[3]);
+
+inline vec3 axes_carry(vec3 base, vec3 v, const trans &t, const axis_alignment alignment[3]) {
+  if (axes_diagonal(alignment)) return carry_by<X_aligned, Y_aligned, Z_aligned>(base, v, t);
+  return axes_carry_by_table(base, v, t, alignment);
+}
+
+// A ray's origin (a point) and direction (a vector) by the same frame.
+inline void axes_carry_ray(ray &r, const trans &t, const axis_alignment alignment[3]) {
+  if (!axes_diagonal(alignment)) return axes_carry_ray_by_table(r, t, alignment);
+  r = ray{carry_by<X_aligned, Y_aligned, Z_aligned>(t.origin, r.origin, t),
+          carry_by<X_aligned, Y_aligned, Z_aligned>(vec3{0, 0, 0}, r.direction, t)};
 }
 
 // Local to parent, in place.
@@ -75,8 +93,7 @@ inline void axes_xform_two_vectors(vec3 &a, vec3 &b, const coord_axes &axes) {
   axes_xform_vector(b, axes);
 }
 inline void axes_xform_ray(ray &r, const coord_axes &axes) {
-  axes_xform_point(r.origin, axes);
-  axes_xform_vector(r.direction, axes);
+  axes_carry_ray(r, axes.trans, axes.alignment);
 }
 void axes_xform_trans(trans &t, const coord_axes &axes);
 void axes_xform_axes(coord_axes &a, const coord_axes &axes);
@@ -93,8 +110,7 @@ inline void axes_unxform_two_vectors(vec3 &a, vec3 &b, const coord_axes &axes) {
   axes_unxform_vector(b, axes);
 }
 inline void axes_unxform_ray(ray &r, const coord_axes &axes) {
-  axes_unxform_point(r.origin, axes);
-  axes_unxform_vector(r.direction, axes);
+  axes_carry_ray(r, axes.inverse, axes.inverse_alignment);
 }
 void axes_unxform_trans(trans &t, const coord_axes &axes);
 void axes_unxform_axes(coord_axes &a, const coord_axes &axes);

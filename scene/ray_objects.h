@@ -243,13 +243,24 @@ inline void copy_hit_surface(ray_hit &to, const ray_hit &from) {
   to.u = from.u;
   to.v = from.v;
 }
+// to's path := from's, copying only the entries in use. Most paths are
+// one or two instances deep: those are copied without a call.
+inline void copy_hit_path(ray_hit &to, const ray_hit &from) {
+  const int count = from.path_count;
+  to.path_count = count;
+  if (count <= 2) {
+    if (count > 0) to.path[0] = from.path[0];
+    if (count > 1) to.path[1] = from.path[1];
+    return;
+  }
+  for (int i = 0; i < count; i++) to.path[i] = from.path[i];
+}
 // to := from, copying only the path entries in use.
 inline void copy_ray_hit(ray_hit &to, const ray_hit &from) {
   to.inst = from.inst;
   to.origin_point = from.origin_point;
   copy_hit_surface(to, from);
-  to.path_count = from.path_count;
-  for (int i = 0; i < from.path_count; i++) to.path[i] = from.path[i];
+  copy_hit_path(to, from);
 }
 // Appends a kind-0 instance to the hit's path; a path deeper than
 // ray_hit_path_size stops the run ("Error - objects nested too deeply

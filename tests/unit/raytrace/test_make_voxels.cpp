@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -185,6 +188,59 @@ TEST_F(ObjectOctree, OctreeWantedBySizeAndPlace) {
   EXPECT_TRUE(decl_wants_octree(&d, true));
   d.member_count = 4;
   EXPECT_FALSE(decl_wants_octree(&d, true));
+}
+
+// A point finds the leaf whose box holds it, down through cells split at
+// their centres, at every depth the octree reached.
+TEST_F(ObjectOctree, PointsFindTheLeafThatHoldsThem) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> place(-0.95f, 0.95f);
+  std::vector<trans> boxes;
+  for (int i = 0; i < 60; i++) boxes.push_back(box_at(place(random), place(random), 0.7f, 0.02f));
+  build_object_octree(decl_of(boxes));
+  int deepest = 0;
+  std::function<void(voxel *)> check_cells = [&](voxel *cell) {
+    if (!cell->subdivided) return;
+    EXPECT_TRUE(vec3_equal(cell->centre, extent_centre(cell->box)));
+    EXPECT_EQ(cell->children[7]->box.left, cell->centre.x);
+    EXPECT_EQ(cell->children[0]->box.top, cell->centre.z);
+    for (voxel *child : cell->children) check_cells(child);
+  };
+  check_cells(decl.octree);
+  for (int i = 0; i < 2000; i++) {
+    vec3 p{place(random), place(random), i % 2 ? 0.7f : place(random)};
+    voxel *leaf = voxel_at_point(decl.octree, p);
+    ASSERT_FALSE(leaf->subdivided);
+    EXPECT_TRUE(extent_contains(leaf->box, p)) << p.x << " " << p.y << " " << p.z;
+    deepest = std::max(deepest, leaf->level);
+  }
+  EXPECT_GE(deepest, 4);
+  free_object_octree(&decl);
+}
+
+// A walk starts at the origin inside the cube or at the entry point; a ray
+// with any component that is not finite never starts, the largest finite
+// ones do.
+TEST_F(ObjectOctree, WalksStartOnlyForFiniteRays) {
+  vec3 start{};
+  EXPECT_TRUE(octree_walk_start(ray{{0.5f, -0.25f, 0}, {0, 0, 1}}, start));
+  EXPECT_TRUE(vec3_equal(start, vec3{0.5f, -0.25f, 0}));
+  EXPECT_TRUE(octree_walk_start(ray{{0.5f, 0.5f, -3}, {0, 0, 2}}, start));
+  EXPECT_TRUE(vec3_equal(start, vec3{0.5f, 0.5f, -1}));
+  EXPECT_FALSE(octree_walk_start(ray{{0.5f, 0.5f, -3}, {0, 0, -2}}, start));
+  const float big = std::numeric_limits<float>::max();
+  EXPECT_TRUE(octree_walk_start(ray{{0, 0, 0}, {big, -big, big}}, start));
+  const float bad[] = {std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN()};
+  for (float value : bad) {
+    for (int part = 0; part < 6; part++) {
+      float parts[6] = {0.1f, 0.2f, 0.3f, 0, 0, 1};
+      parts[part] = value;
+      ray r{{parts[0], parts[1], parts[2]}, {parts[3], parts[4], parts[5]}};
+      EXPECT_FALSE(octree_walk_start(r, start)) << part << " " << value;
+    }
+  }
 }
 
 }  // namespace

@@ -178,6 +178,52 @@ TEST_F(CoordAxesTest, CarriersGiveTheBitsOfTheTermByTermSums) {
   }
 }
 
+// Every set of alignments has its own carrier: each of the 64 gives the
+// term-by-term sums, for points, vectors and rays, signed zeros and
+// non-finite components included.
+TEST_F(CoordAxesTest, EveryAlignmentSetCarriesAsTheTermByTermSums) {
+  const float inf = std::numeric_limits<float>::infinity();
+  auto axis_along = [](axis_alignment a, float s) {
+    switch (a) {
+      case X_aligned: return vec3{s, 0, 0};
+      case Y_aligned: return vec3{0, -s, 0};
+      case Z_aligned: return vec3{0, 0, s};
+      default: return vec3{s, 0.25f * s, -3 * s};
+    }
+  };
+  const vec3 values[] = {{1, 2, 3},     {-0.0f, 0, -0.0f}, {0, -1.5f, 0},
+                         {inf, 0, 1},   {0.1f, -0.0f, 7},  {-2e20f, 3e-20f, 0.3f}};
+  int patterns = 0;
+  for (int code = 0; code < 64; code++) {
+    const axis_alignment a0 = axis_alignment(code / 16), a1 = axis_alignment(code / 4 % 4),
+                         a2 = axis_alignment(code % 4);
+    vec3 x = axis_along(a0, 1.5f), y = axis_along(a1, -0.7f), z = axis_along(a2, 3);
+    trans t = make_trans(-0.0f, 2, -3, x.x, x.y, x.z, y.x, y.y, y.z, z.x, z.y, z.z);
+    coord_axes f = make_coord_axes(t);
+    ASSERT_EQ(f.alignment[0], a0);
+    ASSERT_EQ(f.alignment[1], a1);
+    ASSERT_EQ(f.alignment[2], a2);
+    patterns++;
+    for (vec3 in : values) {
+      vec3 got = in;
+      axes_xform_vector(got, f);
+      EXPECT_TRUE(same_bits(got, reference_carry(vec3_zero, in, f.trans, f.alignment))) << code;
+      got = in;
+      axes_xform_point(got, f);
+      EXPECT_TRUE(same_bits(got, reference_carry(f.trans.origin, in, f.trans, f.alignment)))
+          << code;
+      ray r{in, vec3{in.z, in.x, in.y}};
+      axes_xform_ray(r, f);
+      EXPECT_TRUE(same_bits(r.origin, reference_carry(f.trans.origin, in, f.trans, f.alignment)))
+          << code;
+      EXPECT_TRUE(same_bits(r.direction, reference_carry(vec3_zero, vec3{in.z, in.x, in.y},
+                                                         f.trans, f.alignment)))
+          << code;
+    }
+  }
+  EXPECT_EQ(patterns, 64);
+}
+
 TEST_F(CoordAxesTest, UnxformUndoesXform) {
   for (int i = 0; i < 7; i++) {
     if (i == 5) continue;  // singular
@@ -252,6 +298,18 @@ TEST_F(CoordAxesTest, BadAlignmentIsACaseNotHandled) {
     f.alignment[1] = axis_alignment(7);
     vec3 v{1, 1, 1};
     axes_xform_vector(v, f);
+  });
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.output.rfind("Case value not handled on line ", 0), 0u) << r.output;
+  EXPECT_NE(r.output.find(" of file coord_axes.cpp\n"), std::string::npos) << r.output;
+}
+
+TEST_F(CoordAxesTest, BadAlignmentStopsARayCarryToo) {
+  stop_result r = run_to_stop([] {
+    coord_axes f = identity_coord_axes;
+    f.inverse_alignment[2] = axis_alignment(-1);
+    ray ray_in{{1, 1, 1}, {0, 0, 1}};
+    axes_unxform_ray(ray_in, f);
   });
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.output.rfind("Case value not handled on line ", 0), 0u) << r.output;

@@ -52,4 +52,30 @@ TEST_F(RayObjects, ClearedHitNamesNothing) {
   EXPECT_EQ(hit.path_count, 0);
 }
 
+// A hit's copy carries exactly the path entries in use, at every depth up
+// to the most a path holds, and leaves the slots beyond them alone.
+TEST_F(RayObjects, CopiedHitsCarryTheirPathAtEveryDepth) {
+  ray_object_inst insts[ray_hit_path_size];
+  for (int depth : {0, 1, 2, 3, 7, ray_hit_path_size}) {
+    ray_hit from{}, to{};
+    ray_object_inst marker{};
+    for (ray_object_inst *&slot : to.path) slot = &marker;
+    from.inst = &insts[0];
+    from.u = 0.25f;
+    from.path_count = depth;
+    for (int i = 0; i < depth; i++) from.path[i] = &insts[(i * 5 + 1) % ray_hit_path_size];
+    copy_ray_hit(to, from);
+    EXPECT_EQ(to.inst, from.inst);
+    EXPECT_EQ(to.u, 0.25f);
+    ASSERT_EQ(to.path_count, depth);
+    for (int i = 0; i < depth; i++) EXPECT_EQ(to.path[i], from.path[i]) << depth << " " << i;
+    for (int i = depth; i < ray_hit_path_size; i++) EXPECT_EQ(to.path[i], &marker) << depth;
+    ray_hit path_only{};
+    copy_hit_path(path_only, from);
+    EXPECT_EQ(path_only.inst, nullptr);
+    ASSERT_EQ(path_only.path_count, depth);
+    for (int i = 0; i < depth; i++) EXPECT_EQ(path_only.path[i], from.path[i]);
+  }
+}
+
 }  // namespace
