@@ -227,22 +227,19 @@ void free_interpolation(interpolation *&record);
 
 // No instance, face, origin point or triangle, an empty path.
 void clear_ray_hit(ray_hit &hit);
-// Where the hit lies on its primitive, from one primitive's test.
-inline void set_hit_surface(ray_hit &hit, const surface_hit &s) {
-  hit.face = s.face;
-  hit.object_ray = s.object_ray;
-  hit.triangle = s.triangle;
-  hit.u = s.u;
-  hit.v = s.v;
-}
-// Where the hit lies on its primitive, from another hit of it.
-inline void copy_hit_surface(ray_hit &to, const ray_hit &from) {
+// Where the hit lies on its primitive: the face, the object-space ray
+// and the place in the triangle, from one primitive's test (a
+// surface_hit) or from another hit of it (a ray_hit).
+template <typename Surface>
+inline void put_hit_surface(ray_hit &to, const Surface &from) {
   to.face = from.face;
   to.object_ray = from.object_ray;
   to.triangle = from.triangle;
   to.u = from.u;
   to.v = from.v;
 }
+inline void set_hit_surface(ray_hit &hit, const surface_hit &s) { put_hit_surface(hit, s); }
+inline void copy_hit_surface(ray_hit &to, const ray_hit &from) { put_hit_surface(to, from); }
 // to's path := from's, copying only the entries in use. Most paths are
 // one or two instances deep: those are copied without a call.
 inline void copy_hit_path(ray_hit &to, const ray_hit &from) {
