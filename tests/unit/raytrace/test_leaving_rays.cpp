@@ -63,27 +63,27 @@ std::vector<leaving_case> leaving_cases() {
        true},
       {"sphere", primitive_kind::sphere, 0,
        [](double x, double y, double z) { return x * x + y * y + z * z - 1; },
-       [&](double a, double b) {
+       [=](double a, double b) {
          double z = height(b);
          return around(a, std::sqrt(1 - z * z), z);
        },
        true},
       {"cylinder", primitive_kind::cylinder, 0,
        [](double x, double y, double) { return x * x + y * y - 1; },
-       [&](double a, double b) { return around(a, 1, height(b)); }, true},
+       [=](double a, double b) { return around(a, 1, height(b)); }, true},
       {"cone", primitive_kind::cone, float(k_cone),
        [k_cone](double x, double y, double z) {
          double r = cone_radius(k_cone, z);
          return x * x + y * y - r * r;
        },
-       [&](double a, double b) {
+       [=](double a, double b) {
          double z = height(b);
          return around(a, cone_radius(k_cone, z), z);
        },
        true},
       {"paraboloid", primitive_kind::paraboloid, 0,
        [](double x, double y, double z) { return x * x + y * y + (z - 1) / 2; },
-       [&](double a, double b) {
+       [=](double a, double b) {
          double z = height(b);
          return around(a, std::sqrt((1 - z) / 2), z);
        },
@@ -92,14 +92,14 @@ std::vector<leaving_case> leaving_cases() {
        [g, k_hyp1](double x, double y, double z) {
          return x * x + y * y + g * (1 - z) * (1 - z) - k_hyp1 * k_hyp1;
        },
-       [&](double a, double b) {
+       [=](double a, double b) {
          double z = height(b);
          return around(a, std::sqrt(k_hyp1 * k_hyp1 - g * (1 - z) * (1 - z)), z);
        },
        false},
       {"hyperboloid2", primitive_kind::hyperboloid2, float(k_hyp2),
        [hyp2_r2](double x, double y, double z) { return x * x + y * y - hyp2_r2(z); },
-       [&](double a, double b) {
+       [=](double a, double b) {
          double z = height(b);
          return around(a, std::sqrt(hyp2_r2(z)), z);
        },
@@ -111,7 +111,7 @@ std::vector<leaving_case> leaving_cases() {
          double s = x * x + y * y + zz * zz + big_r * big_r - k_torus * k_torus;
          return s * s - 4 * big_r * big_r * (x * x + y * y);
        },
-       [&](double a, double b) {
+       [=](double a, double b) {
          double v = tau * b;
          return around(a, 1 - k_torus + k_torus * std::cos(v), std::sin(v));
        },
