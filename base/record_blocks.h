@@ -21,16 +21,21 @@ class record_pool {
 
   // A record from the free list or the current block, value-initialised.
   T *take() {
-    T *record;
-    if (!free_records.empty()) {
-      record = free_records.back();
-      free_records.pop_back();
-    } else {
-      if (blocks_in_use == 0 || used_in_block == block_size) next_block();
-      record = blocks[blocks_in_use - 1] + used_in_block++;
-    }
+    T *record = take_unset();
     *record = T{};
     return record;
+  }
+
+  // The record take would give, holding whatever it last held: for a
+  // caller that writes every field before any is read.
+  T *take_unset() {
+    if (!free_records.empty()) {
+      T *record = free_records.back();
+      free_records.pop_back();
+      return record;
+    }
+    if (blocks_in_use == 0 || used_in_block == block_size) next_block();
+    return blocks[blocks_in_use - 1] + used_in_block++;
   }
 
   // Puts a record back on the free list; it is reused before block records.

@@ -26,16 +26,16 @@ static vec3 combine(vec3 base, vec3 v, const trans &t) {
                        double(v.z) * t.Z_axis.z);
 }
 
-void xform_vector(vec3 &v, trans t) { v = combine(vec3{0, 0, 0}, v, t); }
+void xform_vector(vec3 &v, const trans &t) { v = combine(vec3{0, 0, 0}, v, t); }
 
-void xform_point(vec3 &p, trans t) { p = combine(t.origin, p, t); }
+void xform_point(vec3 &p, const trans &t) { p = combine(t.origin, p, t); }
 
-void xform_two_vectors(vec3 &a, vec3 &b, trans t) {
+void xform_two_vectors(vec3 &a, vec3 &b, const trans &t) {
   xform_vector(a, t);
   xform_vector(b, t);
 }
 
-void xform_ray(ray &r, trans t) {
+void xform_ray(ray &r, const trans &t) {
   xform_point(r.origin, t);
   xform_vector(r.direction, t);
 }

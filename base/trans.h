@@ -3,7 +3,8 @@
 // A trans maps a local point p to origin + p.x X_axis + p.y Y_axis +
 // p.z Z_axis and a local vector the same way without the origin. The
 // axes are the columns of its matrix and need be neither unit length nor
-// orthogonal. Passed and returned by value.
+// orthogonal. Passed and returned by value, except to the carrying
+// functions, which read it by const reference.
 #pragma once
 
 #include "base/vectors.h"
@@ -23,11 +24,12 @@ void init_trans();
 trans make_trans(float ox, float oy, float oz, float xx, float xy, float xz,
                  float yx, float yy, float yz, float zx, float zy, float zz);
 
-// Carrying by t, in place.
-void xform_vector(vec3 &v, trans t);
-void xform_point(vec3 &p, trans t);
-void xform_two_vectors(vec3 &a, vec3 &b, trans t);
-void xform_ray(ray &r, trans t);
+// Carrying by t, in place. xform_vector and xform_point read all of their
+// input before they write, so v or p may lie inside t.
+void xform_vector(vec3 &v, const trans &t);
+void xform_point(vec3 &p, const trans &t);
+void xform_two_vectors(vec3 &a, vec3 &b, const trans &t);
+void xform_ray(ray &r, const trans &t);
 void xform_trans(trans &a, trans t);  // a becomes t applied after a
 
 // The inverse; a zero determinant is taken as 1e-6.

@@ -11,37 +11,37 @@
 #include "scene/coord_axes.h"
 #include "scene/project.h"
 
+// Each array's room grows with new records; the old ones are not kept.
+template <class T>
+void work_array<T>::size(int n) {
+  if (capacity < n) {
+    delete[] records;
+    records = new (std::nothrow) T[static_cast<std::size_t>(n)];
+    if (!records) FAILED_MALLOC();
+    capacity = n;
+  }
+  count = n;
+}
+
+template <class T>
+void work_array<T>::clear() {
+  delete[] records;
+  records = nullptr;
+  count = 0;
+  capacity = 0;
+}
+
+work_array<point_data> point_records;
+work_array<vertex_data> vertex_records;
+work_array<edge_data> edge_records;
+work_array<face_data> face_records;
+
 namespace {
 
-// A growable array whose contents are not kept when it grows.
-template <class T>
-struct work_array {
-  T *records = nullptr;
-  int count = 0;
-  int capacity = 0;
-
-  void size(int n) {
-    if (capacity < n) {
-      delete[] records;
-      records = new (std::nothrow) T[static_cast<std::size_t>(n)];
-      if (!records) FAILED_MALLOC();
-      capacity = n;
-    }
-    count = n;
-  }
-
-  void clear() {
-    delete[] records;
-    records = nullptr;
-    count = 0;
-    capacity = 0;
-  }
-};
-
-work_array<point_data> points;
-work_array<vertex_data> vertices;
-work_array<edge_data> edges;
-work_array<face_data> faces;
+work_array<point_data> &points = point_records;
+work_array<vertex_data> &vertices = vertex_records;
+work_array<edge_data> &edges = edge_records;
+work_array<face_data> &faces = face_records;
 
 }  // namespace
 
@@ -127,18 +127,7 @@ void load_face_data(const topology *t) {
   }
 }
 
-// A renderer that reads an array it did not load (or loaded for a smaller
-// surface) stops here instead of reading past the records.
-template <class T>
-static T &record_at(work_array<T> &array, int id) {
-  if (id < 0 || id >= array.count) error_stop("Error - work array read outside its loaded records\n");
-  return array.records[id];
-}
-
-point_data &point_data_of(const point *p) { return record_at(points, p->id); }
-vertex_data &vertex_data_of(const vertex *v) { return record_at(vertices, v->id); }
-edge_data &edge_data_of(const edge *e) { return record_at(edges, e->id); }
-face_data &face_data_of(const face *f) { return record_at(faces, f->id); }
+void work_array_read_outside() { error_stop("Error - work array read outside its loaded records\n"); }
 
 void transform_point_data(trans t) {
   for (int i = 0; i < points.count; i++) {

@@ -70,12 +70,41 @@ void load_vertex_data(const topology *t);
 void load_edge_data(const topology *t);
 void load_face_data(const topology *t);
 
+// One of the four arrays: count records loaded, room for capacity. Only
+// xform_b_rep.cpp sizes and clears them; they are here so that the
+// accessors below inline into the renderers' loops.
+template <class T>
+struct work_array {
+  T *records = nullptr;
+  int count = 0;
+  int capacity = 0;
+
+  void size(int n);
+  void clear();
+};
+
+extern work_array<point_data> point_records;
+extern work_array<vertex_data> vertex_records;
+extern work_array<edge_data> edge_records;
+extern work_array<face_data> face_records;
+
+// Stops the run: a renderer read an array it did not load (or loaded for
+// a smaller surface).
+[[noreturn]] void work_array_read_outside();
+
+template <class T>
+inline T &work_record_at(work_array<T> &array, int id) {
+  if (id < 0 || id >= array.count) [[unlikely]]
+    work_array_read_outside();
+  return array.records[id];
+}
+
 // The work record of an element; an id beyond the loaded count stops the
 // run.
-point_data &point_data_of(const point *p);
-vertex_data &vertex_data_of(const vertex *v);
-edge_data &edge_data_of(const edge *e);
-face_data &face_data_of(const face *f);
+inline point_data &point_data_of(const point *p) { return work_record_at(point_records, p->id); }
+inline vertex_data &vertex_data_of(const vertex *v) { return work_record_at(vertex_records, v->id); }
+inline edge_data &edge_data_of(const edge *e) { return work_record_at(edge_records, e->id); }
+inline face_data &face_data_of(const face *f) { return work_record_at(face_records, f->id); }
 
 // Positions, normals (renormalised) and surface vectors (not) through t;
 // normals and surface vectors by its normal transformation.

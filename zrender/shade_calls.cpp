@@ -11,15 +11,18 @@ vec3 vertex_parametric(const vertex *v) { return v->geometry ? v->geometry->para
 
 enum class tangent_frame { primitive, object };
 
+// The built-in shading of the current attributes when they have no
+// shader and it is registered: true with colour set.
+bool builtin_shade(vec3 location, vec3 normal, vec3 direction, vec3 &colour) {
+  return !current_attributes.shader &&
+         call_builtin_shading(current_attributes, render_hit, location,
+                              faced_world_normal(normal, direction), colour);
+}
+
 // Loads the sample (world coordinates unless said otherwise) and shades
 // it with the current attributes and the render hit.
-vec3 shade(vec3 location, vec3 normal, vec3 direction, double distance, vec3 parametric,
-           vec3 u, vec3 v, tangent_frame frame) {
-  vec3 colour;
-  if (!current_attributes.shader &&
-      call_builtin_shading(current_attributes, render_hit, location,
-                           faced_world_normal(normal, direction), colour))
-    return colour;
+vec3 shade_sample(vec3 location, vec3 normal, vec3 direction, double distance, vec3 parametric,
+                  vec3 u, vec3 v, tangent_frame frame) {
   clear_sample();
   set_coords_stack(object_axes_stack, object_normal_axes_stack, shader_level);
   set_coords_shader_axes(shader_axes, shader_normal_axes);
@@ -34,6 +37,14 @@ vec3 shade(vec3 location, vec3 normal, vec3 direction, double distance, vec3 par
   set_sample_location(parametric_coords, parametric);
   set_sample_distance(distance);
   return call_shade_point(current_attributes, render_hit);
+}
+
+// The built-in shading when it answers, else the loaded sample's.
+vec3 shade(vec3 location, vec3 normal, vec3 direction, double distance, vec3 parametric,
+           vec3 u, vec3 v, tangent_frame frame) {
+  vec3 colour;
+  if (builtin_shade(location, normal, direction, colour)) return colour;
+  return shade_sample(location, normal, direction, distance, parametric, u, v, frame);
 }
 
 // The unit direction from the eye to location and the distance between.
@@ -54,10 +65,12 @@ vec3 shade_at_vertex(const vertex *v, vec3 normal) {
   vec3 location = point_location(v->point);
   float distance = 0;
   vec3 direction = direction_from_eye(location, distance);
+  vec3 colour;
+  if (builtin_shade(location, normal, direction, colour)) return colour;
   vec3 u = v->geometry ? v->geometry->u_tangent : vec3_zero;
   vec3 w = v->geometry ? v->geometry->v_tangent : vec3_zero;
-  return shade(location, normal, direction, distance, vertex_parametric(v), u, w,
-               tangent_frame::primitive);
+  return shade_sample(location, normal, direction, distance, vertex_parametric(v), u, w,
+                      tangent_frame::primitive);
 }
 
 bool first_face_front(const point *p) {

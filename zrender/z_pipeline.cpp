@@ -84,25 +84,30 @@ void append_z_vertex(z_polygon *p, z_vertex *v) {
   p->count++;
 }
 
+// Every field is written here (next by append_z_vertex), the work fields
+// as a new vertex has them, so the record need not be cleared first.
 void add_z_vertex(float x, float y, float z) {
-  z_vertex *v = new_z_vertex();
+  z_vertex *v = vertex_pool.take_unset();
   v->x = x, v->y = y, v->z = z;
   v->color = current_color;
   v->location = current_location;
   v->parametric = current_parametric;
   v->surface_vector1 = current_surface1;
   v->surface_vector2 = current_surface2;
+  v->convex = 0;
+  v->edge_dx = 0, v->edge_dy = 0;
   append_z_vertex(current_z_polygon, v);
 }
 
+// These two copy a whole vertex over the record.
 void add_z_vertex_full(z_polygon *polygon, const z_vertex &values) {
-  z_vertex *v = new_z_vertex();
+  z_vertex *v = vertex_pool.take_unset();
   *v = values;
   append_z_vertex(polygon, v);
 }
 
 z_vertex *copy_z_vertex(const z_vertex *v) {
-  z_vertex *copy = new_z_vertex();
+  z_vertex *copy = vertex_pool.take_unset();
   *copy = *v;
   copy->next = nullptr;
   return copy;

@@ -46,4 +46,20 @@ TEST(RecordBlocks, SingleRecordListKeepsEveryRecord) {
   EXPECT_EQ(list.free_count(), 1u);
   EXPECT_EQ(list.take(), a);
 }
+
+TEST(RecordBlocks, UnsetRecordsComeInTakesOrderAndKeepTheirValues) {
+  record_pool<sample, 2> pool;
+  sample *a = pool.take_unset();
+  sample *b = pool.take_unset();
+  EXPECT_EQ(b, a + 1);  // the block's records in order
+  a->value = 7;
+  pool.give(a);
+  sample *again = pool.take_unset();
+  EXPECT_EQ(again, a);  // the free list first
+  EXPECT_EQ(again->value, 7);  // not cleared
+  pool.give(again);
+  EXPECT_EQ(pool.take()->value, 0);  // take still clears it
+  pool.take_unset();  // the third record starts a second block
+  EXPECT_EQ(pool.block_count(), 2u);
+}
 }  // namespace
