@@ -1,22 +1,21 @@
 #include "app/driver.h"
 
-#include <sys/stat.h>
+#include "platform/frame_pump.h"
+#include "platform/x_display.h"
+#include "base/console.h"
+#include "base/error_stops.h"
+#include "base/split_path.h"
+#include "lang/front/parse_decls.h"
+#include "lang/front/source_files.h"
+#include "lang/run/interpreter.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "base/console.h"
-#include "base/error_stops.h"
-#include "platform/frame_pump.h"
-#include "lang/run/interpreter.h"
-#include "lang/front/parse_decls.h"
-#include "lang/front/source_files.h"
-#include "base/split_path.h"
-#include "platform/x_display.h"
+#include <sys/stat.h>
 
 namespace {
 constexpr std::size_t max_source_path = 255;

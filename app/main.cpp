@@ -1,16 +1,16 @@
 // The entry of tsl: opens the console, registers the built-ins and the
 // run-start resets, and hands the command line to the driver as the shell
 // split it.
-#include <cstdio>
-
-#include "app/driver.h"
-#include "app/run_start.h"
-#include "base/console.h"
 #include "platform/console_window.h"
 #include "platform/events.h"
 #include "platform/frame_pump.h"
 #include "platform/process_exit.h"
 #include "platform/x_display.h"
+#include "base/console.h"
+#include "app/driver.h"
+#include "app/run_start.h"
+
+#include <cstdio>
 
 namespace {
 // The console dialog's procedure: OK or Cancel (the close box) hides the

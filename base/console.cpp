@@ -1,10 +1,10 @@
 #include "base/console.h"
 
+#include "platform/process_exit.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
-
-#include "platform/process_exit.h"
 
 namespace {
 constexpr int console_line_size = 64;

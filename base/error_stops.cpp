@@ -1,13 +1,13 @@
 #include "base/error_stops.h"
 
-#include <cstdio>
-#include <cstring>
-
-#include "base/console.h"
 #include "platform/console_window.h"
 #include "platform/frame_pump.h"
 #include "platform/process_exit.h"
 #include "platform/x_display.h"
+#include "base/console.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 constexpr int max_idle_hooks = 4;

@@ -1,9 +1,9 @@
 // Real-number functions shared by the language and the renderers.
 #include "base/real_math.h"
 
-#include <cmath>
-
 #include "base/vectors.h"
+
+#include <cmath>
 
 double arc_sin(double x) { return std::atan(x / std::sqrt(1 - x * x)); }
 

@@ -6,11 +6,11 @@
 // returned to the heap. Released records go back to the free list.
 #pragma once
 
+#include "base/error_stops.h"
+
 #include <cstddef>
 #include <new>
 #include <vector>
-
-#include "base/error_stops.h"
 
 template <class T, int block_size = 512>
 class record_pool {

@@ -1,16 +1,15 @@
 #include "base/search_paths.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <fstream>
-
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "base/split_path.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::vector<std::string> path_table;

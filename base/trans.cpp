@@ -3,9 +3,9 @@
 
 #include "base/trans.h"
 
-#include <cmath>
-
 #include "base/console.h"
+
+#include <cmath>
 
 trans identity_trans;
 

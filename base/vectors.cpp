@@ -2,9 +2,9 @@
 
 #include "base/vectors.h"
 
-#include <cmath>
-
 #include "base/console.h"
+
+#include <cmath>
 
 vec3 vec3_zero, vec3_one, vec3_minus_one;
 vec3 vec3_x, vec3_minus_x, vec3_y, vec3_minus_y, vec3_z, vec3_minus_z;

@@ -2,18 +2,18 @@
 // clears, the drawing operations and the stereo overlay.
 #include "display/display.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <utility>
-
 #include "base/console.h"
+#include "base/error_stops.h"
 #include "base/id_table.h"
 #include "base/line_walk.h"
-#include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "display/picture_geometry.h"
 #include "display/video.h"
 #include "display/window_opening.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 constexpr int max_display_windows = 64;

@@ -1,24 +1,23 @@
 // Image files and the texture image table.
 #include "display/image_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cctype>
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <utility>
-
 #include "base/console.h"
 #include "base/enum_names.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "base/run_options.h"
+#include "base/search_paths.h"
 #include "display/display.h"
 #include "display/picture_geometry.h"
-#include "base/search_paths.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 uint8_t current_image_format = targa_format;
 

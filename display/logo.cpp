@@ -1,14 +1,14 @@
 // The logo: the emblem's display list, its builders and its replay.
 #include "display/logo.h"
 
+#include "base/error_stops.h"
+#include "display/display.h"
+#include "display/picture_geometry.h"
+
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <utility>
-
-#include "base/error_stops.h"
-#include "display/display.h"
-#include "display/picture_geometry.h"
 
 const trans2d logo_frame{{-0.85f, -0.85f}, {0.1f, 0}, {0, 0.1f}};
 bool logo_antialiasing = false;

@@ -9,12 +9,12 @@
 // can be cut.
 #include "display/quantize.h"
 
+#include "base/console.h"
+#include "base/error_stops.h"
+
 #include <cstdio>
 #include <memory>
 #include <new>
-
-#include "base/console.h"
-#include "base/error_stops.h"
 
 namespace {
 constexpr int side = 33;                         // cells per axis, plane 0 included

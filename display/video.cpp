@@ -2,24 +2,24 @@
 // window procedure.
 #include "display/video.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <utility>
-
-#include "base/console.h"
-#include "base/id_table.h"
-#include "base/line_walk.h"
-#include "base/error_stops.h"
-#include "base/record_blocks.h"
-#include "base/run_options.h"
-#include "display/picture_geometry.h"
-#include "display/window_opening.h"
 #include "platform/events.h"
 #include "platform/frame_pump.h"
 #include "platform/process_exit.h"
 #include "platform/x_display.h"
 #include "platform/x_pictures.h"
+#include "base/console.h"
+#include "base/error_stops.h"
+#include "base/id_table.h"
+#include "base/line_walk.h"
+#include "base/record_blocks.h"
+#include "base/run_options.h"
+#include "display/picture_geometry.h"
+#include "display/window_opening.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
 int bayer_matrix[8][8];
 unsigned char picture_palette[256][3];

@@ -3,11 +3,11 @@
 // the size fields of the record.
 #pragma once
 
-#include <cstdint>
-
 #include "base/error_stops.h"
 #include "base/id_table.h"
 #include "base/record_blocks.h"
+
+#include <cstdint>
 
 // Where a window's screen rectangle ends, from its top left corner.
 enum screen_extent {

@@ -1,11 +1,11 @@
 #include "editor/about_box.h"
 
+#include "editor/editor_resources.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QVBoxLayout>
-
-#include "editor/editor_resources.h"
 
 void show_about(QWidget *parent) {
   QDialog dialog(parent);

@@ -1,13 +1,13 @@
 #include "editor/editor_app.h"
 
-#include <QApplication>
-#include <QFileInfo>
-
 #include "editor/editor_resources.h"
 #include "editor/main_frame.h"
 #include "editor/recent_files.h"
 #include "editor/shell_files.h"
 #include "editor/single_instance.h"
+
+#include <QApplication>
+#include <QFileInfo>
 
 // A file handed over by a later TslEdit: opened, and the window brought
 // forward.

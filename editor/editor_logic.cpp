@@ -1,8 +1,8 @@
 #include "editor/editor_logic.h"
 
-#include <algorithm>
-
 #include "base/split_path.h"
+
+#include <algorithm>
 
 go_action go_decision(bool has_document, const std::string &path, bool modified) {
   if (!has_document) return go_show_about;

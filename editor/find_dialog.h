@@ -2,9 +2,9 @@
 // active document's view.
 #pragma once
 
-#include <functional>
-
 #include "editor/text_view.h"
+
+#include <functional>
 
 class QMainWindow;
 

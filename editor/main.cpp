@@ -1,12 +1,12 @@
 // The entry of TslEdit: hands its file to a running editor when there is
 // one, else starts the editor.
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-
 #include "editor/editor_app.h"
 #include "editor/editor_logic.h"
 #include "editor/single_instance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);

@@ -1,6 +1,14 @@
 #include "editor/main_frame.h"
 
-#include <unistd.h>
+#include "editor/about_box.h"
+#include "editor/editor_logic.h"
+#include "editor/editor_resources.h"
+#include "editor/find_dialog.h"
+#include "editor/lock_keys.h"
+#include "editor/pad_doc.h"
+#include "editor/recent_files.h"
+#include "editor/text_view.h"
+#include "editor/tsl_spawn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,16 +34,7 @@
 #include <QUrl>
 #include <QWhatsThis>
 #include <algorithm>
-
-#include "editor/about_box.h"
-#include "editor/editor_logic.h"
-#include "editor/editor_resources.h"
-#include "editor/find_dialog.h"
-#include "editor/lock_keys.h"
-#include "editor/pad_doc.h"
-#include "editor/recent_files.h"
-#include "editor/text_view.h"
-#include "editor/tsl_spawn.h"
+#include <unistd.h>
 
 static main_frame *the_frame = nullptr;
 

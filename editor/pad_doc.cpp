@@ -1,15 +1,15 @@
 #include "editor/pad_doc.h"
 
+#include "editor/editor_resources.h"
+#include "editor/recent_files.h"
+#include "editor/text_view.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QSaveFile>
-
-#include "editor/editor_resources.h"
-#include "editor/recent_files.h"
-#include "editor/text_view.h"
 
 void set_document_title(pad_doc *doc, const QString &title) {
   doc->title = title;

@@ -3,10 +3,10 @@
 // new title through the callback that it sets.
 #pragma once
 
+#include "editor/doc_text.h"
+
 #include <QString>
 #include <functional>
-
-#include "editor/doc_text.h"
 
 class QMdiSubWindow;
 class QWidget;

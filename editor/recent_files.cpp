@@ -1,12 +1,12 @@
 #include "editor/recent_files.h"
 
+#include "editor/editor_logic.h"
+#include "editor/editor_resources.h"
+
 #include <QSettings>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "editor/editor_logic.h"
-#include "editor/editor_resources.h"
 
 static std::vector<std::string> recent;  // newest first
 static std::function<void()> listener;

@@ -1,13 +1,13 @@
 #include "editor/shell_files.h"
 
+#include "editor/editor_resources.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
-
-#include "editor/editor_resources.h"
 
 static const char *const kepl_mime_type = "text/x-kepl";
 

@@ -1,6 +1,6 @@
 #include "editor/single_instance.h"
 
-#include <unistd.h>
+#include "editor/editor_resources.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -8,8 +8,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
-
-#include "editor/editor_resources.h"
+#include <unistd.h>
 
 // One message each way: the client sends the path as a QDataStream
 // string, the server answers with this one byte when it has taken it.

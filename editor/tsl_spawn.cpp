@@ -1,11 +1,10 @@
 #include "editor/tsl_spawn.h"
 
+#include <cerrno>
+#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 extern char **environ;

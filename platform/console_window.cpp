@@ -1,15 +1,14 @@
 #include "platform/console_window.h"
 
+#include "platform/x_display_x11.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <vector>
-
-#include "platform/x_display_x11.h"
 
 namespace {
 // The dialog's 144 x 134 dialog units at two pixels a unit.

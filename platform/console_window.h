@@ -2,9 +2,9 @@
 // the console text scrolled to its end.
 #pragma once
 
-#include <string>
-
 #include "platform/events.h"
+
+#include <string>
 
 // Opens and shows the window when a display is open; text gives the text
 // to show, proc gets its events (a close arrives as event_command with

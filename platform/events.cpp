@@ -1,17 +1,16 @@
 #include "platform/events.h"
 
+#include "platform/keys.h"
+#include "platform/process_exit.h"
+#include "platform/x_display_x11.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <cerrno>
-
-#include "platform/keys.h"
-#include "platform/process_exit.h"
-#include "platform/x_display_x11.h"
 
 namespace {
 struct window_entry {

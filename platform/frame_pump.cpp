@@ -1,11 +1,10 @@
 #include "platform/frame_pump.h"
 
-#include <cstdio>
-
-#include <stdio_ext.h>
-
 #include "platform/events.h"
 #include "platform/process_exit.h"
+
+#include <cstdio>
+#include <stdio_ext.h>
 
 int quit_flag = 0;
 int last_key = 0;

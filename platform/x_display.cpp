@@ -1,12 +1,11 @@
 #include "platform/x_display.h"
+
+#include "platform/process_exit.h"
 #include "platform/x_display_x11.h"
 
 #include <X11/Xproto.h>
-
 #include <cstdio>
 #include <cstdlib>
-
-#include "platform/process_exit.h"
 
 namespace {
 Display *display = nullptr;

@@ -1,13 +1,12 @@
 #include "platform/x_pictures.h"
 
+#include "platform/x_display_x11.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <vector>
-
-#include "platform/x_display_x11.h"
 
 namespace {
 constexpr int max_live_windows = 64;

@@ -4,9 +4,9 @@
 // answers 0 / false) when tsl is headless.
 #pragma once
 
-#include <string>
-
 #include "platform/events.h"
+
+#include <string>
 
 // The two layouts of a surface: 32-bit words 0x00RRGGBB, or one byte per
 // pixel holding a palette index.

@@ -1,14 +1,14 @@
 // Object ids, picture ids and the reachability of object declarations.
 #include "prims/anim.h"
 
-#include <vector>
-
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "lang/run/inst_cache.h"
 #include "scene/geometry.h"
 #include "scene/preview.h"
+
+#include <vector>
 
 namespace {
 struct object_id {

@@ -3,10 +3,10 @@
 // built-in's index name. Their indices are in lang/core/prim_binding.h.
 #pragma once
 
-#include <string>
-
 #include "lang/core/prim_binding.h"
 #include "lang/core/stacks.h"
+
+#include <string>
 
 struct ast_node;
 

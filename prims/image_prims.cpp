@@ -2,11 +2,11 @@
 // reading an image as a texture, freeing it.
 #include "prims/image_prims.h"
 
-#include <cmath>
-
-#include "display/image_files.h"
 #include "lang/run/prim_calls.h"
+#include "display/image_files.h"
 #include "prims/enum_maps.h"
+
+#include <cmath>
 
 namespace {
 // The fractional part, taken into 0..1 for negative values too.

@@ -1,16 +1,16 @@
 // The input and screen built-ins of kepl_prims.
 #include "prims/input_prims.h"
 
+#include "platform/frame_pump.h"
 #include "base/console.h"
 #include "base/error_stops.h"
-#include "display/picture_geometry.h"
 #include "lang/run/platform_ops.h"
 #include "lang/run/prim_calls.h"
-#include "platform/frame_pump.h"
-#include "prims/enum_maps.h"
+#include "display/picture_geometry.h"
 #include "scene/coord_axes.h"
 #include "scene/eye.h"
 #include "scene/project.h"
+#include "prims/enum_maps.h"
 
 namespace {
 // The coordinate systems that project and get_mouse take.

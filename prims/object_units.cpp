@@ -8,13 +8,13 @@
 #include "lang/run/inst_cache.h"
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
-#include "prims/anim.h"
-#include "prims/freeze_args.h"
-#include "prims/shape_statements.h"
-#include "prims/pictures.h"
-#include "prims/trans_prims.h"
 #include "scene/geometry.h"
 #include "scene/stacks.h"
+#include "prims/anim.h"
+#include "prims/freeze_args.h"
+#include "prims/pictures.h"
+#include "prims/shape_statements.h"
+#include "prims/trans_prims.h"
 
 namespace {
 // The three stacks of the object being built, one level deeper or back.

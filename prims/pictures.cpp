@@ -3,25 +3,18 @@
 // rendering, the logo and frame, and the saved file after it.
 #include "prims/pictures.h"
 
-#include <string>
-
 #include "base/error_stops.h"
 #include "base/trans.h"
 #include "base/vectors.h"
+#include "lang/core/syntax_tree.h"
+#include "lang/run/eval_exps.h"
+#include "lang/run/interpreter.h"
+#include "lang/run/params.h"
 #include "display/display.h"
 #include "display/image_files.h"
 #include "display/logo.h"
 #include "display/picture_geometry.h"
 #include "display/video.h"
-#include "lang/core/syntax_tree.h"
-#include "lang/run/eval_exps.h"
-#include "lang/run/interpreter.h"
-#include "lang/run/params.h"
-#include "prims/prim_variables.h"
-#include "raytrace/make_boxels.h"
-#include "raytrace/make_voxels.h"
-#include "raytrace/ray_tracer.h"
-#include "raytrace/scan.h"
 #include "scene/eye.h"
 #include "scene/geometry.h"
 #include "scene/grid_prims.h"
@@ -35,8 +28,15 @@
 #include "zrender/antialias.h"
 #include "zrender/clip.h"
 #include "zrender/render.h"
-#include "zrender/z_buffer.h"
 #include "zrender/show_b_rep.h"
+#include "zrender/z_buffer.h"
+#include "raytrace/make_boxels.h"
+#include "raytrace/make_voxels.h"
+#include "raytrace/ray_tracer.h"
+#include "raytrace/scan.h"
+#include "prims/prim_variables.h"
+
+#include <string>
 
 namespace {
 bool is_color(vec3 c, float v) { return c.x == v && c.y == v && c.z == v; }

@@ -1,29 +1,29 @@
 // The built-in state variables and procedures of kepl_prims.
 #include "prims/prim_variables.h"
 
-#include <cstddef>
-#include <cstdint>
-
-#include "lang/run/arrays.h"
 #include "base/console.h"
-#include "lang/core/data_types.h"
-#include "base/run_options.h"
 #include "base/error_stops.h"
-#include "prims/enum_maps.h"
-#include "lang/run/interpreter.h"
-#include "lang/run/prim_calls.h"
-#include "lang/run/params.h"
-#include "lang/run/platform_ops.h"
+#include "base/run_options.h"
+#include "lang/core/data_types.h"
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
+#include "lang/run/arrays.h"
+#include "lang/run/interpreter.h"
+#include "lang/run/params.h"
+#include "lang/run/platform_ops.h"
+#include "lang/run/prim_calls.h"
 #include "display/display.h"
 #include "display/image_files.h"
 #include "display/picture_geometry.h"
-#include "prims/trans_prims.h"
-#include "raytrace/supersampling.h"
 #include "scene/geometry.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
+#include "raytrace/supersampling.h"
+#include "prims/enum_maps.h"
+#include "prims/trans_prims.h"
+
+#include <cstddef>
+#include <cstdint>
 
 int32_t requested_width = 640, requested_height = 480;
 

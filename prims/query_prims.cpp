@@ -1,23 +1,13 @@
 // The query built-ins of kepl_prims.
 #include "prims/query_prims.h"
 
-#include <vector>
-
 #include "base/console.h"
 #include "base/error_stops.h"
-#include "display/image_files.h"
 #include "lang/core/syntax_tree.h"
 #include "lang/run/eval_exps.h"
 #include "lang/run/params.h"
 #include "lang/run/prim_calls.h"
-#include "prims/anim.h"
-#include "prims/enum_maps.h"
-#include "prims/object_units.h"
-#include "prims/pictures.h"
-#include "prims/trans_prims.h"
-#include "raytrace/collision.h"
-#include "raytrace/make_voxels.h"
-#include "raytrace/walk_voxels.h"
+#include "display/image_files.h"
 #include "scene/eye.h"
 #include "scene/geometry.h"
 #include "scene/grid_prims.h"
@@ -26,6 +16,16 @@
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
 #include "scene/viewing.h"
+#include "raytrace/collision.h"
+#include "raytrace/make_voxels.h"
+#include "raytrace/walk_voxels.h"
+#include "prims/anim.h"
+#include "prims/enum_maps.h"
+#include "prims/object_units.h"
+#include "prims/pictures.h"
+#include "prims/trans_prims.h"
+
+#include <vector>
 
 namespace {
 // Queries and pictures rebuild the ray database, the previews and the

@@ -1,6 +1,7 @@
 #include "prims/register_prims.h"
 
 #include "lang/core/syntax_tree.h"
+#include "scene/geometry.h"
 #include "prims/image_prims.h"
 #include "prims/input_prims.h"
 #include "prims/object_units.h"
@@ -9,7 +10,6 @@
 #include "prims/shader_prims.h"
 #include "prims/shading.h"
 #include "prims/trans_prims.h"
-#include "scene/geometry.h"
 
 void register_prims() {
   register_prim_variables();

@@ -5,11 +5,11 @@
 #include "base/error_stops.h"
 #include "lang/run/eval_exps.h"
 #include "lang/run/prim_calls.h"
-#include "prims/enum_maps.h"
-#include "prims/shading.h"
 #include "scene/coords.h"
 #include "scene/lighting.h"
 #include "scene/optics.h"
+#include "prims/enum_maps.h"
+#include "prims/shading.h"
 
 namespace {
 void require_renderer() {

@@ -5,9 +5,6 @@
 #include "lang/core/prim_binding.h"
 #include "lang/core/stacks.h"
 #include "lang/run/eval_exps.h"
-#include "raytrace/make_voxels.h"
-#include "raytrace/ray_tracer.h"
-#include "raytrace/walk_voxels.h"
 #include "scene/coords.h"
 #include "scene/geometry.h"
 #include "scene/lighting.h"
@@ -15,6 +12,9 @@
 #include "scene/shading_hooks.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
+#include "raytrace/make_voxels.h"
+#include "raytrace/ray_tracer.h"
+#include "raytrace/walk_voxels.h"
 
 shading_state current_shading;
 int shader_stack_top;

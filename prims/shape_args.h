@@ -3,11 +3,11 @@
 // the length test of the arrays that go with others.
 #pragma once
 
+#include "base/vectors.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "base/vectors.h"
 
 struct polygon;
 struct shaded_polygon;

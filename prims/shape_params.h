@@ -8,11 +8,11 @@
 // test checks every table against the shipped kepl_prims.
 #pragma once
 
-#include <array>
-#include <string_view>
-
 #include "base/error_stops.h"
 #include "lang/core/prim_binding.h"
+
+#include <array>
+#include <string_view>
 
 constexpr int max_shape_params = 8;
 

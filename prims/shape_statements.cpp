@@ -1,23 +1,23 @@
 // The shape and light statements.
 #include "prims/shape_statements.h"
 
-#include <vector>
-
 #include "base/error_stops.h"
 #include "base/vectors.h"
 #include "lang/core/prim_binding.h"
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
 #include "lang/run/arrays.h"
-#include "prims/enum_maps.h"
-#include "prims/shape_args.h"
-#include "prims/shape_params.h"
-#include "prims/trans_prims.h"
 #include "scene/geometry.h"
 #include "scene/polygons.h"
 #include "scene/prim_constructors.h"
 #include "scene/stacks.h"
 #include "scene/volumes.h"
+#include "prims/enum_maps.h"
+#include "prims/shape_args.h"
+#include "prims/shape_params.h"
+#include "prims/trans_prims.h"
+
+#include <vector>
 
 namespace {
 // The identifier node of the statement's parameter n (from 1).

@@ -6,9 +6,9 @@
 #include "lang/core/prim_binding.h"
 #include "lang/core/stacks.h"
 #include "lang/run/prim_calls.h"
-#include "prims/enum_maps.h"
 #include "scene/geometry.h"
 #include "scene/stacks.h"
+#include "prims/enum_maps.h"
 
 namespace {
 void set_vector_var(prim_index index, vec3 v) {

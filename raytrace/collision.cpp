@@ -1,16 +1,16 @@
 // Collision and proximity queries.
 #include "raytrace/collision.h"
 
-#include <cmath>
-
 #include "base/error_stops.h"
 #include "base/trans.h"
-#include "raytrace/ray_tracer.h"
-#include "raytrace/walk_voxels.h"
 #include "scene/b_rep.h"
 #include "scene/coords.h"
 #include "scene/viewing.h"
 #include "scene/xform_b_rep.h"
+#include "raytrace/ray_tracer.h"
+#include "raytrace/walk_voxels.h"
+
+#include <cmath>
 
 namespace {
 // Calls visit for every surface under the item with its points loaded

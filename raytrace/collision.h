@@ -4,10 +4,10 @@
 // a point or a plane.
 #pragma once
 
-#include <vector>
-
 #include "base/vectors.h"
 #include "scene/ray_objects.h"
+
+#include <vector>
 
 struct view_object_inst;
 

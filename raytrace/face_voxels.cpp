@@ -3,15 +3,15 @@
 
 #include "raytrace/face_voxels.h"
 
-#include <cmath>
-
-#include "base/record_blocks.h"
 #include "platform/frame_pump.h"
-#include "raytrace/octree.h"
-#include "raytrace/voxel_display.h"
+#include "base/record_blocks.h"
 #include "scene/coord_axes.h"
 #include "scene/ray_objects.h"
 #include "scene/xform_b_rep.h"
+#include "raytrace/octree.h"
+#include "raytrace/voxel_display.h"
+
+#include <cmath>
 
 namespace {
 

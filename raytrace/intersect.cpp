@@ -4,19 +4,19 @@
 
 #include "raytrace/intersect.h"
 
-#include <cmath>
-#include <variant>
-
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "base/trans.h"
-#include "raytrace/face_voxels.h"
-#include "raytrace/tri_voxels.h"
-#include "raytrace/torus_blob.h"
 #include "scene/b_rep.h"
 #include "scene/coord_axes.h"
 #include "scene/triangles.h"
 #include "scene/volumes.h"
+#include "raytrace/face_voxels.h"
+#include "raytrace/torus_blob.h"
+#include "raytrace/tri_voxels.h"
+
+#include <cmath>
+#include <variant>
 
 void reset_intersect() {
   fill_atan_table();

@@ -12,8 +12,8 @@
 #pragma once
 
 #include "base/vectors.h"
-#include "raytrace/unit_shapes.h"
 #include "scene/ray_objects.h"
+#include "raytrace/unit_shapes.h"
 
 // Run start: the arctangent table filled, the metaball hit free lists
 // emptied.

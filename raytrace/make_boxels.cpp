@@ -1,14 +1,8 @@
 // Screen bins for the primary rays of a perspective picture.
 #include "raytrace/make_boxels.h"
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
-
 #include "base/error_stops.h"
 #include "display/picture_geometry.h"
-#include "raytrace/intersect.h"
-#include "raytrace/walk_voxels.h"
 #include "scene/attributes.h"
 #include "scene/bounds.h"
 #include "scene/prim_b_reps.h"
@@ -20,6 +14,12 @@
 #include "zrender/z_buffer.h"
 #include "zrender/z_clip.h"
 #include "zrender/z_pipeline.h"
+#include "raytrace/intersect.h"
+#include "raytrace/walk_voxels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 int boxel_width = 8, boxel_height = 8;
 int boxel_list_cap = default_boxel_list_cap;

@@ -2,17 +2,9 @@
 
 #include "raytrace/make_voxels.h"
 
-#include <unordered_set>
-#include <variant>
-
+#include "platform/frame_pump.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
-#include "platform/frame_pump.h"
-#include "raytrace/face_voxels.h"
-#include "raytrace/octree.h"
-#include "raytrace/plane_index.h"
-#include "raytrace/tri_voxels.h"
-#include "raytrace/voxel_display.h"
 #include "scene/b_rep.h"
 #include "scene/b_rep_normals.h"
 #include "scene/bounds.h"
@@ -26,6 +18,14 @@
 #include "scene/triangles.h"
 #include "scene/viewing.h"
 #include "scene/xform_b_rep.h"
+#include "raytrace/face_voxels.h"
+#include "raytrace/octree.h"
+#include "raytrace/plane_index.h"
+#include "raytrace/tri_voxels.h"
+#include "raytrace/voxel_display.h"
+
+#include <unordered_set>
+#include <variant>
 
 namespace {
 

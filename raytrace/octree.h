@@ -12,11 +12,11 @@
 // a policy to octree_builder, which does the splitting and linking.
 #pragma once
 
-#include <cstddef>
-
 #include "base/record_blocks.h"
 #include "base/vectors.h"
 #include "scene/bounds.h"
+
+#include <cstddef>
 
 struct ray_object_inst;
 struct face_node;

@@ -1,10 +1,10 @@
 // The sorted planes of a declaration with many of them.
 #include "raytrace/plane_index.h"
 
+#include "scene/ray_objects.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "scene/ray_objects.h"
 
 namespace {
 

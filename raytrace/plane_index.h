@@ -7,10 +7,10 @@
 // the ray's origin outwards and stops beyond the nearest hit.
 #pragma once
 
+#include "base/vectors.h"
+
 #include <cmath>
 #include <vector>
-
-#include "base/vectors.h"
 
 struct ray_object_decl;
 struct ray_object_inst;

@@ -2,17 +2,17 @@
 #include "raytrace/ray_tracer.h"
 
 #include "display/picture_geometry.h"
-#include "raytrace/intersect.h"
-#include "raytrace/make_boxels.h"
-#include "raytrace/scan.h"
-#include "raytrace/supersampling.h"
-#include "raytrace/walk_voxels.h"
 #include "scene/coords.h"
 #include "scene/eye.h"
 #include "scene/normals.h"
 #include "scene/project.h"
 #include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
+#include "raytrace/intersect.h"
+#include "raytrace/make_boxels.h"
+#include "raytrace/scan.h"
+#include "raytrace/supersampling.h"
+#include "raytrace/walk_voxels.h"
 
 coord_axes centre_camera_axes, left_camera_axes, right_camera_axes;
 

@@ -3,10 +3,10 @@
 
 #include "raytrace/root_solvers.h"
 
+#include "base/real_math.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "base/real_math.h"
 
 namespace {
 constexpr double zero_tolerance = 1e-10;

@@ -1,18 +1,18 @@
 #include "raytrace/scan.h"
 
-#include <cmath>
-#include <cstddef>
-#include <cstdlib>
-
+#include "platform/frame_pump.h"
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "base/id_table.h"
 #include "display/display.h"
 #include "display/picture_geometry.h"
-#include "platform/frame_pump.h"
-#include "raytrace/supersampling.h"
 #include "scene/project.h"
 #include "scene/state_vars.h"
+#include "raytrace/supersampling.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
 
 namespace {
 vec3 background_pixel(int, int) { return background; }

@@ -11,9 +11,9 @@
 // a scan an antialiased picture is refined by supersampling.
 #pragma once
 
-#include <cstdint>
-
 #include "base/vectors.h"
+
+#include <cstdint>
 
 // The colour of the ray through pixel (x, y) (its first, jittered sample
 // when antialiasing), and of the ray through a sub-pixel position.

@@ -1,11 +1,11 @@
 #include "raytrace/supersampling.h"
 
-#include <cstddef>
-#include <cstdlib>
-
 #include "base/error_stops.h"
 #include "display/display.h"
 #include "display/picture_geometry.h"
+
+#include <cstddef>
+#include <cstdlib>
 
 namespace {
 // The jitter multipliers of samples 1..16 (index 0 unused).

@@ -3,13 +3,13 @@
 
 #include "raytrace/torus_blob.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "raytrace/root_solvers.h"
 #include "raytrace/unit_shapes.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 record_pool<metaball_hit> entering_hits;

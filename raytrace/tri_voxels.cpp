@@ -3,17 +3,17 @@
 
 #include "raytrace/tri_voxels.h"
 
-#include <cmath>
-
-#include "base/record_blocks.h"
 #include "platform/frame_pump.h"
-#include "raytrace/face_voxels.h"
-#include "raytrace/octree.h"
-#include "raytrace/voxel_display.h"
+#include "base/record_blocks.h"
 #include "scene/b_rep.h"
 #include "scene/coord_axes.h"
 #include "scene/ray_objects.h"
 #include "scene/triangles.h"
+#include "raytrace/face_voxels.h"
+#include "raytrace/octree.h"
+#include "raytrace/voxel_display.h"
+
+#include <cmath>
 
 namespace {
 

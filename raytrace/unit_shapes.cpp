@@ -2,10 +2,10 @@
 
 #include "raytrace/unit_shapes.h"
 
-#include <cmath>
-
 #include "base/enum_names.h"
 #include "base/error_stops.h"
+
+#include <cmath>
 
 float atan_table[atan_table_size];
 

@@ -3,9 +3,9 @@
 #include "raytrace/voxel_display.h"
 
 #include "display/display.h"
-#include "raytrace/octree.h"
 #include "scene/state_vars.h"
 #include "zrender/show_lines.h"
+#include "raytrace/octree.h"
 
 unsigned char show_voxels;
 

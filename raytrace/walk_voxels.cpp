@@ -2,12 +2,12 @@
 #include "raytrace/walk_voxels.h"
 
 #include "base/error_stops.h"
+#include "scene/attributes.h"
+#include "scene/bounds.h"
 #include "raytrace/face_voxels.h"
 #include "raytrace/intersect.h"
 #include "raytrace/octree.h"
 #include "raytrace/plane_index.h"
-#include "scene/attributes.h"
-#include "scene/bounds.h"
 
 ray_hit ray_origin_hit;
 unsigned char same_origin_rule;

@@ -3,13 +3,13 @@
 
 #include "scene/coord_axes.h"
 
-#include <array>
-#include <cstddef>
-#include <utility>
-
 #include "base/console.h"
 #include "base/enum_names.h"
 #include "base/error_stops.h"
+
+#include <array>
+#include <cstddef>
+#include <utility>
 
 static const char *const alignment_names[] = {"X_aligned", "Y_aligned", "Z_aligned",
                                               "unaligned"};

@@ -1,14 +1,14 @@
 // The sample of a shaded point and its conversions between systems.
 #include "scene/coords.h"
 
-#include <cstring>
-
 #include "base/console.h"
 #include "base/enum_names.h"
 #include "base/error_stops.h"
 #include "display/picture_geometry.h"
 #include "scene/normals.h"
 #include "scene/project.h"
+
+#include <cstring>
 
 namespace {
 const char *const coords_kind_names[] = {

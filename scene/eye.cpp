@@ -1,11 +1,11 @@
 // The eye: world to camera transformations.
 #include "scene/eye.h"
 
-#include <cmath>
-
 #include "base/enum_names.h"
 #include "base/error_stops.h"
 #include "scene/state_vars.h"
+
+#include <cmath>
 
 trans centre_eye_trans, left_eye_trans, right_eye_trans;
 

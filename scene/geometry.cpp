@@ -3,10 +3,6 @@
 
 #include "scene/geometry.h"
 
-#include <algorithm>
-#include <unordered_map>
-#include <vector>
-
 #include "base/enum_names.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
@@ -15,6 +11,10 @@
 #include "scene/polygons.h"
 #include "scene/state_vars.h"
 #include "scene/volumes.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 static const char *const trans_kind_names[] = {"trans_object\n", "trans_shader\n"};
 static const char *const primitive_kind_names[] = {

@@ -12,15 +12,15 @@
 // object being built.
 #pragma once
 
-#include <string>
-#include <variant>
-
 #include "base/trans.h"
 #include "base/vectors.h"
 #include "scene/attributes.h"
 #include "scene/bounds.h"
 #include "scene/decl_lists.h"
 #include "scene/stacks.h"
+
+#include <string>
+#include <variant>
 
 struct ast_node;
 struct object_decl;

@@ -1,9 +1,9 @@
 #include "scene/grid_prims.h"
 
+#include "base/error_stops.h"
+
 #include <cmath>
 #include <new>
-
-#include "base/error_stops.h"
 
 namespace {
 

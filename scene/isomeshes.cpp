@@ -1,11 +1,11 @@
 // Meshes of the isosurfaces of volumes, with their caps.
 #include "scene/isomeshes.h"
 
-#include <cstdlib>
-
 #include "base/record_blocks.h"
 #include "scene/cubes.h"
 #include "scene/isosurfaces.h"
+
+#include <cstdlib>
 
 // Over one boundary plane, with first axis a and second axis b: layer 0
 // the cap vertex of each inside point (0 outside), layers 1 and 2 the

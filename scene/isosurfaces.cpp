@@ -1,11 +1,11 @@
 // Isosurfaces of sampled volumes, inside the lattice.
 #include "scene/isosurfaces.h"
 
-#include <cstdlib>
-
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "scene/cubes.h"
+
+#include <cstdlib>
 
 // A mesh edge already made from a vertex: the vertex at its other end.
 struct edge_node {

@@ -7,10 +7,10 @@
 // its neighbour. Lattice points are numbered 0-based along x, y and z.
 #pragma once
 
-#include <cstddef>
-
 #include "scene/polygons.h"
 #include "scene/volumes.h"
+
+#include <cstddef>
 
 // One byte per lattice point: 1 where the sample is at or above the
 // threshold (inside), else 0. Strides count bytes.

@@ -1,11 +1,11 @@
 // Light sources of the picture being rendered.
 #include "scene/lighting.h"
 
-#include <cmath>
-
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
+
+#include <cmath>
 
 static record_list<light_source> light_records;
 static record_list<light_id_block> id_block_records;

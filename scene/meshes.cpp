@@ -1,13 +1,13 @@
 // Meshes to B-rep topologies.
 #include "scene/meshes.h"
 
-#include <cstdint>
-#include <vector>
-
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "scene/b_rep_builder.h"
+
+#include <cstdint>
+#include <vector>
 
 static record_list<vertex_index_block> vertex_index_block_records;
 static record_list<edge_index_block> edge_index_block_records;

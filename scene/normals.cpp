@@ -2,13 +2,13 @@
 
 #include "scene/normals.h"
 
-#include <cmath>
-#include <variant>
-
 #include "base/error_stops.h"
 #include "scene/geometry.h"
 #include "scene/ray_objects.h"
 #include "scene/volumes.h"
+
+#include <cmath>
+#include <variant>
 
 // The float shape parameter of the kind: ratio, shape value or tube radius.
 static float shape_parameter(const ray_object_inst *inst) {

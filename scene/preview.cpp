@@ -3,10 +3,6 @@
 
 #include "scene/preview.h"
 
-#include <algorithm>
-#include <variant>
-#include <vector>
-
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "scene/b_rep.h"
@@ -20,6 +16,10 @@
 #include "scene/ray_objects.h"
 #include "scene/state_vars.h"
 #include "scene/viewing.h"
+
+#include <algorithm>
+#include <variant>
+#include <vector>
 
 static id_slot_table<view_object_decl> preview_table;
 static int preview_resolution;  // the grid resolution the previews were built at; -1: none

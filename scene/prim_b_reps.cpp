@@ -1,15 +1,15 @@
 #include "scene/prim_b_reps.h"
 
-#include <initializer_list>
-
 #include "base/error_stops.h"
 #include "scene/b_rep_builder.h"
 #include "scene/b_rep_normals.h"
 #include "scene/grid_prims.h"
-#include "scene/mesh_prims.h"
 #include "scene/isomeshes.h"
+#include "scene/mesh_prims.h"
 #include "scene/meshes.h"
 #include "scene/volumes.h"
+
+#include <initializer_list>
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "scene/prim_constructors.h"
 
-#include <cmath>
-
 #include "base/trans.h"
 #include "scene/bounds.h"
 #include "scene/coord_axes.h"
 #include "scene/polygons.h"
 #include "scene/volumes.h"
+
+#include <cmath>
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Projections: camera space to the picture and back.
 #include "scene/project.h"
 
-#include <cmath>
-
 #include "base/console.h"
 #include "base/enum_names.h"
 #include "base/error_stops.h"
 #include "display/picture_geometry.h"
 #include "scene/state_vars.h"
+
+#include <cmath>
 
 float pixel_aspect;
 float picture_diagonal;

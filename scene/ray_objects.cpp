@@ -5,14 +5,14 @@
 
 #include "scene/ray_objects.h"
 
-#include <variant>
-
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "scene/b_rep.h"
 #include "scene/decl_lists.h"
 #include "scene/geometry.h"
 #include "scene/triangles.h"
+
+#include <variant>
 
 ray_object_inst *top_ray_object_inst;
 unsigned ray_database_generation;

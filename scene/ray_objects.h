@@ -10,8 +10,6 @@
 // what a ray hit and where the next ray starts from.
 #pragma once
 
-#include <cstddef>
-
 #include "base/trans.h"
 #include "base/vectors.h"
 #include "scene/attributes.h"
@@ -19,6 +17,8 @@
 #include "scene/coord_axes.h"
 #include "scene/decl_lists.h"
 #include "scene/geometry.h"
+
+#include <cstddef>
 
 struct surface;
 struct point;

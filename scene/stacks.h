@@ -9,9 +9,9 @@
 // level 64 or popping at level 0 stops the process with status 1.
 #pragma once
 
+#include "base/trans.h"
 #include "scene/attributes.h"
 #include "scene/coord_axes.h"
-#include "base/trans.h"
 
 constexpr int stack_level_count = 65;
 

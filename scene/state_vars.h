@@ -7,8 +7,8 @@
 // value at the start of every run, before kepl_prims sets its own.
 #pragma once
 
-#include "scene/attributes.h"
 #include "base/vectors.h"
+#include "scene/attributes.h"
 
 // Camera.
 extern vec3 eye;     // the camera position

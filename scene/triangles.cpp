@@ -1,11 +1,11 @@
 // Triangulation of the faces of a surface, and of plane loops.
 #include "scene/triangles.h"
 
-#include <cmath>
-
 #include "base/console.h"
 #include "scene/linked_lists.h"
 #include "scene/xform_b_rep.h"
+
+#include <cmath>
 
 namespace {
 

@@ -11,10 +11,10 @@
 // them too.
 #pragma once
 
-#include <vector>
-
 #include "base/trans.h"
 #include "scene/b_rep.h"
+
+#include <vector>
 
 struct plane_vertex {
   int index;             // the caller's record

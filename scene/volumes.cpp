@@ -1,12 +1,12 @@
 // Kind data of volumes and blobs.
 #include "scene/volumes.h"
 
-#include <cstdlib>
-#include <type_traits>
-
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "scene/linked_lists.h"
+
+#include <cstdlib>
+#include <type_traits>
 
 static_assert(sizeof(vec3) == 3 * sizeof(float), "lattice points are three packed floats");
 

@@ -3,10 +3,10 @@
 // of metaballs whose summed field is the shape.
 #pragma once
 
-#include <cstddef>
-
 #include "base/vectors.h"
 #include "scene/bounds.h"
+
+#include <cstddef>
 
 // nx ny nz samples, x fastest, then y, then z. Strides are in bytes; the
 // data block holds (nx + 1)(ny + 1)(nz + 1) floats, of which the strided

@@ -1,15 +1,15 @@
 // Per-object work arrays of a surface being drawn.
 #include "scene/xform_b_rep.h"
 
-#include <cmath>
-#include <cstddef>
-#include <new>
-
 #include "base/error_stops.h"
 #include "base/trans.h"
 #include "scene/bounds.h"
 #include "scene/coord_axes.h"
 #include "scene/project.h"
+
+#include <cmath>
+#include <cstddef>
+#include <new>
 
 // Each array's room grows with new records; the old ones are not kept.
 template <class T>

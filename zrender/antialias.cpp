@@ -1,10 +1,10 @@
 #include "zrender/antialias.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "display/display.h"
 #include "display/picture_geometry.h"
+
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 bool in_picture(int x, int y) {

@@ -1,15 +1,15 @@
 // Clipping volumes of the picture and the segment clippers.
 #include "zrender/clip.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "base/console.h"
 #include "base/enum_names.h"
 #include "base/error_stops.h"
 #include "display/picture_geometry.h"
 #include "scene/project.h"
 #include "scene/state_vars.h"
+
+#include <algorithm>
+#include <cmath>
 
 clip_plane orthographic_planes[4];
 view_pyramid perspective_pyramid;

@@ -1,8 +1,8 @@
 #include "zrender/flat_shader.h"
 
+#include "platform/frame_pump.h"
 #include "display/display.h"
 #include "display/video.h"
-#include "platform/frame_pump.h"
 #include "scene/coords.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/hidden_lines.h"
@@ -10,8 +10,8 @@
 #include "zrender/shade_calls.h"
 #include "zrender/surface_driver.h"
 #include "zrender/z_buffer.h"
-#include "zrender/z_triangulate.h"
 #include "zrender/z_clip.h"
+#include "zrender/z_triangulate.h"
 
 void flat_shade(surface *s, trans_stack *stack, bool clip) {
   set_edge_colors(current_attributes.color);

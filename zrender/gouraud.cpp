@@ -1,8 +1,8 @@
 #include "zrender/gouraud.h"
 
+#include "platform/frame_pump.h"
 #include "display/display.h"
 #include "display/video.h"
-#include "platform/frame_pump.h"
 #include "scene/coords.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/hidden_lines.h"

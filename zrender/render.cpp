@@ -1,11 +1,9 @@
 #include "zrender/render.h"
 
-#include <algorithm>
-
+#include "platform/frame_pump.h"
 #include "base/error_stops.h"
 #include "display/display.h"
 #include "display/video.h"
-#include "platform/frame_pump.h"
 #include "scene/bounds.h"
 #include "scene/coords.h"
 #include "scene/eye.h"
@@ -24,6 +22,8 @@
 #include "zrender/z_buffer.h"
 #include "zrender/z_outline.h"
 #include "zrender/z_pipeline.h"
+
+#include <algorithm>
 
 namespace {
 // What a view item holds: its borrowed field.

@@ -1,19 +1,19 @@
 #include "zrender/render_lines.h"
 
-#include <cmath>
-
+#include "platform/frame_pump.h"
 #include "base/error_stops.h"
 #include "display/display.h"
 #include "display/video.h"
-#include "platform/frame_pump.h"
 #include "scene/attributes.h"
 #include "scene/b_rep_normals.h"
 #include "scene/coords.h"
 #include "zrender/render_state.h"
 #include "zrender/shade_calls.h"
 #include "zrender/z_buffer.h"
-#include "zrender/z_phong.h"
 #include "zrender/z_clip.h"
+#include "zrender/z_phong.h"
+
+#include <cmath>
 
 namespace {
 int line_shading = face_shading;

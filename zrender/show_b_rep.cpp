@@ -1,11 +1,9 @@
 #include "zrender/show_b_rep.h"
 
-#include <algorithm>
-
+#include "platform/frame_pump.h"
 #include "base/error_stops.h"
 #include "display/display.h"
 #include "display/video.h"
-#include "platform/frame_pump.h"
 #include "scene/attributes.h"
 #include "scene/bounds.h"
 #include "scene/coords.h"
@@ -16,12 +14,14 @@
 #include "scene/xform_b_rep.h"
 #include "zrender/line_passes.h"
 #include "zrender/outline.h"
-#include "zrender/render_state.h"
 #include "zrender/render_lines.h"
+#include "zrender/render_state.h"
 #include "zrender/shade_calls.h"
+#include "zrender/visibility.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_pipeline.h"
-#include "zrender/visibility.h"
+
+#include <algorithm>
 
 namespace {
 // The walk's stacks while show_b_rep runs.

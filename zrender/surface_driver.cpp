@@ -1,19 +1,19 @@
 #include "zrender/surface_driver.h"
 
-#include <cmath>
-
 #include "base/error_stops.h"
 #include "scene/attributes.h"
 #include "scene/b_rep_normals.h"
 #include "scene/state_vars.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/hidden_lines.h"
-#include "zrender/render_state.h"
 #include "zrender/render_lines.h"
+#include "zrender/render_state.h"
 #include "zrender/shade_calls.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_clip.h"
 #include "zrender/z_triangulate.h"
+
+#include <cmath>
 
 namespace {
 // The normal transformations that carry a smooth gouraud surface's face

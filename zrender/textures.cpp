@@ -1,13 +1,13 @@
 // Texture coordinates per primitive kind.
 #include "zrender/textures.h"
 
-#include <cmath>
-
 #include "base/error_stops.h"
 #include "base/real_math.h"
 #include "scene/coords.h"
 #include "scene/geometry.h"
 #include "scene/ray_objects.h"
+
+#include <cmath>
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Visibility of bounds against the view, and apparent sizes.
 #include "zrender/visibility.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "base/enum_names.h"
 #include "base/error_stops.h"
 #include "scene/coord_axes.h"
 #include "scene/state_vars.h"
+
+#include <algorithm>
+#include <cmath>
 
 static const char *const visibility_names[] = {"completely_visible", "completely_invisible",
                                                "partially_visible"};

@@ -1,9 +1,6 @@
 // Z and parity buffers, and the scan conversion of the pipeline lists.
 #include "zrender/z_buffer.h"
 
-#include <cmath>
-#include <new>
-
 #include "base/console.h"
 #include "base/enum_names.h"
 #include "base/error_stops.h"
@@ -13,6 +10,9 @@
 #include "scene/attributes.h"
 #include "scene/state_vars.h"
 #include "zrender/z_pipeline.h"
+
+#include <cmath>
+#include <new>
 
 namespace {
 

@@ -11,10 +11,10 @@
 // alone. Everything is clamped to the buffer before an index is formed.
 #pragma once
 
+#include "base/vectors.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "base/vectors.h"
 
 struct z_edge {
   float x, dx;          // at the current row, and per row

@@ -1,12 +1,12 @@
 // Clipping and projection of the pipeline lists.
 #include "zrender/z_clip.h"
 
-#include <cmath>
-
 #include "base/error_stops.h"
 #include "display/picture_geometry.h"
 #include "scene/project.h"
 #include "scene/state_vars.h"
+
+#include <cmath>
 
 // One side of a clip: a plane through the eye (camera coordinates) or a
 // bound of the picture on one projected coordinate.

@@ -1,13 +1,13 @@
 #include "zrender/z_phong.h"
 
-#include <algorithm>
-#include <cmath>
-
+#include "platform/frame_pump.h"
 #include "base/error_stops.h"
 #include "display/display.h"
-#include "platform/frame_pump.h"
 #include "scene/state_vars.h"
 #include "zrender/shade_calls.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 // The five vectors a pixel interpolates.

@@ -10,9 +10,9 @@
 // free them. Records are recycled through two free lists.
 #pragma once
 
-#include <cstdint>
-
 #include "base/vectors.h"
+
+#include <cstdint>
 
 struct z_vertex {
   float x, y, z;  // camera space; pixel x, pixel y and depth once projected

@@ -1,9 +1,9 @@
 // Triangulation of the polygons of the z pipeline.
 #include "zrender/z_triangulate.h"
 
-#include <vector>
-
 #include "scene/triangles.h"
+
+#include <vector>
 
 namespace {
 

@@ -1,22 +1,4 @@
 // The editor's windows on Qt's offscreen platform, in a scratch home.
-#include <signal.h>
-#include <unistd.h>
-
-#include <QAbstractButton>
-#include <QLabel>
-#include <QLineEdit>
-#include <QToolBar>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMenuBar>
-#include <QMessageBox>
-#include <QMimeData>
-#include <QFileDialog>
-#include <QStatusBar>
-#include <QtTest>
-#include <cstdlib>
-#include <functional>
-
 #include "editor/editor_app.h"
 #include "editor/editor_resources.h"
 #include "editor/find_dialog.h"
@@ -26,6 +8,23 @@
 #include "editor/single_instance.h"
 #include "editor/text_view.h"
 #include "editor/tsl_spawn.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QtTest>
+#include <cstdlib>
+#include <functional>
+#include <signal.h>
+#include <unistd.h>
 
 static QString scratch;  // the scratch home, made before the application
 

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include "editor/doc_text.h"
+#include "editor/editor_logic.h"
+#include "editor/editor_resources.h"
+#include "editor/shell_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include "editor/doc_text.h"
-#include "editor/editor_logic.h"
-#include "editor/editor_resources.h"
-#include "editor/shell_files.h"
+#include <gtest/gtest.h>
 
 namespace {
 TEST(RunGo, DecisionTable) {

@@ -9,9 +9,9 @@
 // statements, as without a plan.
 #pragma once
 
-#include <vector>
-
 #include "lang/core/stack_values.h"
+
+#include <vector>
 
 struct ast_node;
 

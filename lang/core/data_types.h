@@ -7,9 +7,9 @@
 // from the parse to the end of the process.
 #pragma once
 
-#include <string>
-
 #include "lang/core/identifiers.h"
+
+#include <string>
 
 // The language's data types; 0..5 are simple and equal the exp_type values.
 enum class type_kind : int {

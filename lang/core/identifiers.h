@@ -5,9 +5,9 @@
 // the index of its name's decl_attributes (see data_types.h).
 #pragma once
 
-#include <string>
-
 #include "base/hashtables.h"
+
+#include <string>
 
 // An id has the layout of a hash-table node: name, value, next.
 using id = hashtable_node;

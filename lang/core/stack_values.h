@@ -2,9 +2,9 @@
 // and also the value of an expression.
 #pragma once
 
-#include <cstdint>
-
 #include "base/vectors.h"
+
+#include <cstdint>
 
 struct ast_node;
 

@@ -1,13 +1,13 @@
 // The run-time stack: tagged values, frames and global offsets.
 #include "lang/core/stacks.h"
 
-#include <cstring>
-#include <new>
-#include <vector>
-
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "lang/core/syntax_tree.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
 
 stack_value *run_stack_slots = nullptr;
 int run_stack_top = 0;

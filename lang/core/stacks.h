@@ -34,13 +34,13 @@
 // holder keeps indices across anything that can push.
 #pragma once
 
+#include "base/vectors.h"
+#include "lang/core/stack_values.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#include "base/vectors.h"
-#include "lang/core/stack_values.h"
 
 struct ast_node;
 

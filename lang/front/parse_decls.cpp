@@ -1,24 +1,24 @@
 #include "lang/front/parse_decls.h"
 
-#include <string>
-#include <vector>
-
-#include "base/console.h"
-#include "lang/core/data_types.h"
-#include "base/error_stops.h"
 #include "platform/frame_pump.h"
+#include "base/console.h"
+#include "base/error_stops.h"
 #include "base/hashtables.h"
+#include "base/vectors.h"
+#include "lang/core/data_types.h"
 #include "lang/core/prim_binding.h"
+#include "lang/core/stacks.h"
+#include "lang/core/syntax_tree.h"
 #include "lang/front/parse_exps.h"
 #include "lang/front/parse_stmts.h"
 #include "lang/front/parse_utils.h"
 #include "lang/front/scanner.h"
 #include "lang/front/scope_stack.h"
 #include "lang/front/source_files.h"
-#include "lang/core/stacks.h"
-#include "lang/core/syntax_tree.h"
 #include "lang/front/typechecker.h"
-#include "base/vectors.h"
+
+#include <string>
+#include <vector>
 
 using enum node_kind;
 using tk = token_kind;

@@ -1,16 +1,16 @@
 #include "lang/front/parse_exps.h"
 
-#include <unordered_map>
-#include <vector>
-
 #include "base/console.h"
 #include "base/error_stops.h"
+#include "lang/core/stacks.h"
+#include "lang/core/syntax_tree.h"
 #include "lang/front/parse_utils.h"
 #include "lang/front/scanner.h"
 #include "lang/front/scope_stack.h"
-#include "lang/core/stacks.h"
-#include "lang/core/syntax_tree.h"
 #include "lang/front/typechecker.h"
+
+#include <unordered_map>
+#include <vector>
 
 using enum node_kind;
 using tk = token_kind;

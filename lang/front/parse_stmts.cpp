@@ -2,11 +2,11 @@
 
 #include "base/console.h"
 #include "base/error_stops.h"
+#include "lang/core/syntax_tree.h"
 #include "lang/front/parse_exps.h"
 #include "lang/front/parse_utils.h"
 #include "lang/front/scanner.h"
 #include "lang/front/scope_stack.h"
-#include "lang/core/syntax_tree.h"
 
 using enum node_kind;
 using tk = token_kind;

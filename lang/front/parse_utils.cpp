@@ -1,9 +1,9 @@
 #include "lang/front/parse_utils.h"
 
 #include "base/console.h"
+#include "lang/core/syntax_tree.h"
 #include "lang/front/scanner.h"
 #include "lang/front/source_files.h"
-#include "lang/core/syntax_tree.h"
 
 bool parse_ok = true;
 bool message_printed = false;

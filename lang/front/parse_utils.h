@@ -6,12 +6,12 @@
 // first error ends the whole parse after its report and message.
 #pragma once
 
-#include <string>
-
 #include "lang/core/data_types.h"
 #include "lang/front/scanner.h"
 #include "lang/front/scope_stack.h"
 #include "lang/front/tokens.h"
+
+#include <string>
 
 struct ast_node;
 

@@ -1,11 +1,11 @@
 #include "lang/front/scanner.h"
 
-#include <cmath>
-#include <cstdint>
-
 #include "base/bit_sets.h"
 #include "base/hashtables.h"
 #include "lang/front/source_files.h"
+
+#include <cmath>
+#include <cstdint>
 
 token current_token;
 

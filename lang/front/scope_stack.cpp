@@ -1,10 +1,10 @@
 // The scope stack and the three parts of an identifier's address.
 #include "lang/front/scope_stack.h"
 
-#include <cstdio>
-
 #include "base/console.h"
 #include "base/error_stops.h"
+
+#include <cstdio>
 
 bool scope_skip_innermost = false;
 bool scope_no_dynamic = false;

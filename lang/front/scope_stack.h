@@ -9,9 +9,9 @@
 // follow, and the dynamic links to follow first.
 #pragma once
 
-#include <string>
-
 #include "lang/core/data_types.h"
+
+#include <string>
 
 constexpr int scope_stack_size = 16;  // static plus dynamic levels
 

@@ -1,8 +1,8 @@
 #include "lang/front/source_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "base/console.h"
+#include "base/error_stops.h"
+#include "base/search_paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,11 +10,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
-
-#include "base/console.h"
-#include "base/error_stops.h"
-#include "base/search_paths.h"
 
 namespace {
 constexpr int buffer_size = 2000;

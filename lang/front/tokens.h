@@ -1,9 +1,9 @@
 // Token kinds, their printed names and the keyword spellings.
 #pragma once
 
-#include <string>
-
 #include "lang/core/strings.h"
+
+#include <string>
 
 // Kinds whose names are C++ keywords or standard-library names carry a
 // trailing underscore.

@@ -1,14 +1,14 @@
 #include "lang/front/unparser.h"
 
-#include <cstdio>
-#include <string>
-
 #include "base/console.h"
-#include "lang/core/data_types.h"
 #include "base/error_stops.h"
-#include "lang/front/scope_stack.h"
+#include "lang/core/data_types.h"
 #include "lang/core/strings.h"
 #include "lang/core/syntax_tree.h"
+#include "lang/front/scope_stack.h"
+
+#include <cstdio>
+#include <string>
 
 using enum node_kind;
 

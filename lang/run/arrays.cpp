@@ -1,15 +1,15 @@
 // Arrays on the run-time stack.
 #include "lang/run/arrays.h"
 
-#include <cstdint>
-#include <vector>
-
 #include "base/console.h"
-#include "lang/core/data_types.h"
 #include "base/error_stops.h"
+#include "lang/core/data_types.h"
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
 #include "lang/core/var_refs.h"
+
+#include <cstdint>
+#include <vector>
 
 struct dimension_bounds {
   int low, high;

@@ -1,22 +1,22 @@
 // Expression evaluation.
 #include "lang/run/eval_exps.h"
 
-#include <cmath>
-#include <string>
-
-#include "lang/run/arrays.h"
 #include "base/console.h"
-#include "lang/core/data_types.h"
 #include "base/error_stops.h"
-#include "lang/run/prim_calls.h"
-#include "lang/run/interpreter.h"
-#include "lang/run/kepl_math.h"
 #include "base/noise.h"
-#include "lang/run/params.h"
-#include "lang/run/platform_ops.h"
-#include "lang/run/string_values.h"
+#include "lang/core/data_types.h"
 #include "lang/core/syntax_tree.h"
 #include "lang/core/var_refs.h"
+#include "lang/run/arrays.h"
+#include "lang/run/interpreter.h"
+#include "lang/run/kepl_math.h"
+#include "lang/run/params.h"
+#include "lang/run/platform_ops.h"
+#include "lang/run/prim_calls.h"
+#include "lang/run/string_values.h"
+
+#include <cmath>
+#include <string>
 
 bool renderer_active = false;
 unsigned char shader_binding_only = 0;

@@ -13,10 +13,10 @@
 // arithmetic never stops.
 #pragma once
 
-#include <cstdint>
-
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
+
+#include <cstdint>
 
 struct ast_node;
 struct array_index_exp;

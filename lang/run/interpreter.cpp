@@ -1,28 +1,28 @@
 // The interpreter: run start and statement execution.
 #include "lang/run/interpreter.h"
 
+#include "platform/frame_pump.h"
+#include "base/console.h"
+#include "base/error_stops.h"
+#include "base/run_options.h"
+#include "lang/core/data_types.h"
+#include "lang/core/stacks.h"
+#include "lang/core/strings.h"
+#include "lang/core/syntax_tree.h"
+#include "lang/core/var_refs.h"
+#include "lang/run/arrays.h"
+#include "lang/run/eval_exps.h"
+#include "lang/run/params.h"
+#include "lang/run/platform_ops.h"
+#include "lang/run/prim_calls.h"
+#include "lang/run/string_values.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include "lang/run/arrays.h"
-#include "base/console.h"
-#include "lang/core/data_types.h"
-#include "base/run_options.h"
-#include "base/error_stops.h"
-#include "lang/run/eval_exps.h"
-#include "platform/frame_pump.h"
-#include "lang/run/params.h"
-#include "lang/run/platform_ops.h"
-#include "lang/run/prim_calls.h"
-#include "lang/core/stacks.h"
-#include "lang/core/strings.h"
-#include "lang/run/string_values.h"
-#include "lang/core/syntax_tree.h"
-#include "lang/core/var_refs.h"
 
 int current_frame_number = 0;
 unsigned char animating = 0;

@@ -1,10 +1,10 @@
 // Numeric and complex functions.
 #include "lang/run/kepl_math.h"
 
-#include <cmath>
-
 #include "base/console.h"
 #include "base/vectors.h"
+
+#include <cmath>
 
 complex_num cplx_add(complex_num z, complex_num w) { return {z.real + w.real, z.imag + w.imag}; }
 

@@ -1,22 +1,21 @@
 // Unit calls and parameter binding.
 #include "lang/run/params.h"
 
-#include <sys/resource.h>
-
-#include <cstdint>
-#include <vector>
-
 #include "base/console.h"
+#include "base/error_stops.h"
 #include "lang/core/call_plans.h"
 #include "lang/core/data_types.h"
-#include "base/error_stops.h"
 #include "lang/core/identifiers.h"
-#include "lang/run/eval_exps.h"
-#include "lang/run/inst_cache.h"
-#include "lang/run/interpreter.h"
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
 #include "lang/core/var_refs.h"
+#include "lang/run/eval_exps.h"
+#include "lang/run/inst_cache.h"
+#include "lang/run/interpreter.h"
+
+#include <cstdint>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 // The native stack: where the run started and how much of it calls may

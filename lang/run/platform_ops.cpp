@@ -1,9 +1,9 @@
 #include "lang/run/platform_ops.h"
 
-#include <ctime>
-
 #include "platform/frame_pump.h"
 #include "platform/keys.h"
+
+#include <ctime>
 
 file_slot file_table[max_files + 1];
 

@@ -4,9 +4,9 @@
 // built-in variables. The interpreter includes nothing of the built-ins.
 #pragma once
 
-#include <string>
-
 #include "lang/core/prim_binding.h"
+
+#include <string>
 
 // A handler runs a built-in procedure or function in place of a body, in
 // the built-in's own frame: its arguments are locals 1.., and a function

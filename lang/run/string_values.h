@@ -7,10 +7,10 @@
 // strings of fewer than 40 characters.
 #pragma once
 
+#include "lang/core/strings.h"
+
 #include <cstdio>
 #include <string>
-
-#include "lang/core/strings.h"
 
 struct ast_node;
 

@@ -2,13 +2,12 @@
 // and read back the pictures it saved.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "tsl_runner.h"
 #include "unit/image_reader.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 // Writes a tslrc that finds kepl_prims and the program as p.kepl in the
 // scratch folder, runs it there and reads the saved pictures named (an

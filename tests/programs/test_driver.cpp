@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <filesystem>
-
 #include "program_cases.h"
 #include "tsl_runner.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
 
 namespace {
 struct command_case {

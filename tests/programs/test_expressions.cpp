@@ -2,12 +2,11 @@
 // evaluation order, function calls, the numeric and complex functions,
 // the built-in functions and state variables that exist, and the
 // run-time errors of expressions with their exit status.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "program_cases.h"
 #include "tsl_runner.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 // A program whose main procedure has these declarations and statements.

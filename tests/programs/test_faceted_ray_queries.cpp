@@ -3,16 +3,15 @@
 // tessellation's error of the exact shape, and never misses where the exact
 // shape is entered deeper than that error. Rays along the axes pass through
 // the vertices and edges of the tessellation; seeded rays go everywhere.
-#include <gtest/gtest.h>
+#include "tsl_runner.h"
 
 #include <cmath>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "tsl_runner.h"
 
 namespace {
 

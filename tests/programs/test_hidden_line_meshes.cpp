@@ -1,11 +1,10 @@
 // Hidden-line pictures of one solid given as a mesh and as a block: the
 // same lines, the outline included, whichever way the mesh's faces wind.
-#include <gtest/gtest.h>
+#include "saved_pictures.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "saved_pictures.h"
 
 namespace {
 // A unit cube's faces as signed edge numbers, each face ended by a 0.

@@ -3,13 +3,12 @@
 // sources that are not regular files or whose path is too long, include
 // chains too deep, nesting too deep for the native stack, and arrays and
 // unit values that outlive the frame that made them.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <string>
-#include <vector>
-
 #include "tsl_runner.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 struct run_case {

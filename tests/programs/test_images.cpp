@@ -1,11 +1,10 @@
 // Whole-program tests of the image built-ins: load_image through the
 // search folders and the 8.3 name, get_image, free_image and file_format,
 // with their errors.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "tsl_runner.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 // A 2 x 1 targa image: pixels (R, G, B) = (30, 20, 10) and (60, 50, 40).

@@ -3,12 +3,11 @@
 // unit values, recursion, static variables, read and readln from
 // standard input, write formats, and the run-time errors of statements
 // and calls with their exit status.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "program_cases.h"
 #include "tsl_runner.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 struct run_case {

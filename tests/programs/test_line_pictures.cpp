@@ -1,16 +1,15 @@
 // Whole point-plot and wireframe pictures, saved headless and read back:
 // checked against the projections of the shapes' edges computed here, by
 // what must and must not be lit, and by reruns.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
-#include <string>
-#include <vector>
-
 #include "program_cases.h"
 #include "tsl_runner.h"
 #include "unit/image_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 struct v3 {

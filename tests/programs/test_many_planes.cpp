@@ -1,12 +1,11 @@
 // Declarations of many planes: ray queries find the nearest plane from
 // anywhere, and shadowed pictures of thousands of planes take time in
 // proportion to the planes, not to their square.
-#include <gtest/gtest.h>
+#include "tsl_runner.h"
 
 #include <chrono>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "tsl_runner.h"
 
 namespace {
 

@@ -3,12 +3,11 @@
 // same variable holding different values) and the return list of an
 // object statement, which sees and may move the placed instance before it
 // is added.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "tsl_runner.h"
 #include "unit/image_reader.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 const int bg[3] = {25, 51, 76};  // background 0.1 0.2 0.3, truncated

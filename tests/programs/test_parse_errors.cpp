@@ -1,14 +1,13 @@
 // Whole-program tests of the parser: every parse error a user can meet,
 // each as a small program with the console text it gives, and the
 // outcomes of includes, headers and kepl_prims.
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
-#include <string>
-
 #include "program_cases.h"
 #include "tsl_runner.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 
 namespace {
 const char *const prefix = "parsing...\nreading p.kepl\n";

@@ -1,11 +1,10 @@
 // Whole-program tests of picture_to_image where the picture it runs
 // meets another: called from a picture's body, and grabbing a picture
 // whose window was first opened without a colour buffer.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "tsl_runner.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 tsl_result run_in(const scratch_folder &scratch, const std::string &program) {

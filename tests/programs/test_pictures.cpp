@@ -1,12 +1,11 @@
 // Whole-program tests of object, picture and anim units and picture
 // flow, run headless with the pictures saved: console text, file names
 // and the pixels of saved raw files.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "program_cases.h"
 #include "tsl_runner.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 // A scratch folder whose tslrc finds the repository's kepl_prims.

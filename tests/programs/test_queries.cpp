@@ -1,12 +1,11 @@
 // Whole-program tests of the query built-ins: rays against objects,
 // objects against objects, the points nearest to a point and to a plane,
 // and their refusal while a picture renders.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "program_cases.h"
 #include "tsl_runner.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 struct run_case {

@@ -1,11 +1,10 @@
 // Whole-program tests of ray-traced pictures: the state variables of the
 // scans and their stops.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "program_cases.h"
 #include "tsl_runner.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 struct ray_case {

@@ -1,12 +1,11 @@
 // Whole programs that switch between ray-traced and faceted pictures: the
 // ray tracer's structures are rebuilt and dropped as facets and the grid
 // resolution change, and the ray-traced frames stay the same.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "program_cases.h"
 #include "tsl_runner.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 

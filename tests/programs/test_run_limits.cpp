@@ -1,13 +1,12 @@
 // Whole-program tests of the run's limits: array bounds that give no
 // element count, a frame number at the largest int, a starting frame
 // that leaves no room, and source files that open but do not read.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "program_cases.h"
 #include "tsl_runner.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 struct limit_case {

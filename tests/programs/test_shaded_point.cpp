@@ -1,12 +1,11 @@
 // Whole-program tests of the shaded point's built-ins: the set_
 // procedures and the functions that read the point back, and the stops
 // of the shading built-ins outside a renderer.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "program_cases.h"
 #include "tsl_runner.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 struct run_case {

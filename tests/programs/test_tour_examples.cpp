@@ -1,12 +1,11 @@
 // The tour programs of examples/ that the README links: each runs
 // headless in a scratch folder, writes what its text says and saves its
 // pictures there, showing what its comments describe.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "tsl_runner.h"
 #include "unit/image_reader.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 // Runs examples/<name>.kepl in a scratch folder whose tslrc finds the

@@ -1,16 +1,15 @@
 // Whole ray-traced pictures, saved headless and read back: coverage
 // against the analytic silhouette and against the z buffer, the colour of
 // a lit point, anim frames, planes outside a declaration's box, stereo.
-#include <gtest/gtest.h>
+#include "tsl_runner.h"
+#include "unit/image_reader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "tsl_runner.h"
-#include "unit/image_reader.h"
 
 namespace {
 const int bg[3] = {25, 51, 76};  // 0.1 0.2 0.3, truncated

@@ -2,12 +2,11 @@
 // call, on a floor that fills the whole view, runs once for each pixel of
 // the picture in a linear scan of single-pixel blocks, through the
 // screen bins (perspective) and without them (orthographic).
-#include <gtest/gtest.h>
+#include "tsl_runner.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "tsl_runner.h"
 
 namespace {
 

@@ -1,22 +1,21 @@
 // tsl with a display: the console window under a private Xvfb server.
 #include <gtest/gtest.h>
 // Xlib after gtest: its None and Bool macros clash with gtest's names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <sys/types.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <map>
-#include <cstdlib>
-#include <utility>
-#include <string>
-#include <thread>
-
 #include "tsl_runner.h"
 #include "unit/x_requests.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <signal.h>
+#include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 class Windowed : public ::testing::Test {

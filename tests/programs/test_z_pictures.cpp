@@ -1,16 +1,15 @@
 // Whole shaded and hidden-line pictures through the z buffer, saved
 // headless and read back: checked by depth order, coverage, colours that
 // must or must not appear, and reruns.
-#include <gtest/gtest.h>
+#include "tsl_runner.h"
+#include "unit/image_reader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
-
-#include "tsl_runner.h"
-#include "unit/image_reader.h"
 
 namespace {
 // The background of every picture here: no shape is drawn in it.

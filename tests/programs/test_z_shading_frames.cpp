@@ -1,14 +1,13 @@
 // The frames a shader sees in z-buffer pictures: camera, screen and
 // display coordinates are those of the picture's own eye, the same as the
 // ray tracer's, whatever picture ran before.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
-#include <vector>
-
 #include "program_cases.h"
 #include "saved_pictures.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 const int width = 160, height = 120;

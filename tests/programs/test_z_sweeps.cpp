@@ -1,14 +1,13 @@
 // Whole z-buffered pictures checked by what their shaders see: a shader
 // that writes a mark a call runs once a visible pixel, and random scenes,
 // eyes and fields of view never hand a shader a NaN nor stop the program.
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <random>
-#include <string>
-
 #include "tsl_runner.h"
 #include "unit/image_reader.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
 
 namespace {
 const int bg[3] = {25, 51, 76};  // the background 0.1 0.2 0.3, truncated

@@ -2,12 +2,11 @@
 // clip splits every face in pieces around the view axis: each piece
 // keeps its face's colour, and a full turn draws what a view a little
 // narrower draws.
-#include <gtest/gtest.h>
+#include "saved_pictures.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "saved_pictures.h"
 
 namespace {
 enum pixel_class { background_pixel, red_pixel, green_pixel, other_pixel };

@@ -1,13 +1,13 @@
 // Primitive instances at the identity frame for the ray tests.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include "base/trans.h"
 #include "base/vectors.h"
-#include "raytrace/intersect.h"
 #include "scene/coord_axes.h"
 #include "scene/geometry.h"
+#include "raytrace/intersect.h"
+
+#include <gtest/gtest.h>
 
 class RayTest : public ::testing::Test {
  protected:

@@ -3,12 +3,12 @@
 // was drawn.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "display/display.h"
 #include "display/video.h"
 #include "view_support.h"
+
+#include <cstdint>
+#include <vector>
 
 // Opens a w x h window cleared to black with the view of kind and fov.
 inline void open_line_picture(projection_kind kind, float fov, int w, int h) {

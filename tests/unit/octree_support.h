@@ -2,20 +2,20 @@
 // seeded random rays and a walk over every leaf of an octree.
 #pragma once
 
-#include <functional>
-#include <random>
-
 #include "base/trans.h"
 #include "base/vectors.h"
+#include "scene/bounds.h"
+#include "scene/ray_objects.h"
+#include "scene/triangles.h"
 #include "raytrace/face_voxels.h"
 #include "raytrace/make_voxels.h"
 #include "raytrace/octree.h"
 #include "raytrace/tri_voxels.h"
 #include "raytrace/voxel_display.h"
-#include "scene/bounds.h"
-#include "scene/ray_objects.h"
-#include "scene/triangles.h"
 #include "tessellation_support.h"
+
+#include <functional>
+#include <random>
 
 inline void reset_octree_modules() {
   init_math_constants();

@@ -3,16 +3,15 @@
 // from there; the console text is kept without its "\r".
 #pragma once
 
-#include <unistd.h>
+#include "base/console.h"
+#include "lang/core/syntax_tree.h"
+#include "lang/front/parse_decls.h"
+#include "lang/front/source_files.h"
+#include "test_support.h"
 
 #include <filesystem>
 #include <string>
-
-#include "base/console.h"
-#include "lang/front/parse_decls.h"
-#include "lang/front/source_files.h"
-#include "lang/core/syntax_tree.h"
-#include "test_support.h"
+#include <unistd.h>
 
 struct parsed_program {
   bool ok = false;

@@ -2,12 +2,12 @@
 // leaves behind (the ray database, the eye, the picture size) can be read.
 #pragma once
 
-#include <string>
-
-#include "app/run_start.h"
 #include "base/console.h"
 #include "lang/run/interpreter.h"
+#include "app/run_start.h"
 #include "parse_support.h"
+
+#include <string>
 
 // Runs the program in the test process; the console text it printed,
 // without its "\r".

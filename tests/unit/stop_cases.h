@@ -1,13 +1,12 @@
 // A table of code that must stop the process with a status and a text.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "test_support.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
-
-#include "test_support.h"
 
 struct stop_case {
   std::function<void()> code;

@@ -1,9 +1,8 @@
 #include "test_support.h"
 
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 stop_result run_to_stop(const std::function<void()> &code) {
   stop_result result;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 // Sends the window WM_DELETE_WINDOW, as its close box does, and flushes.
 inline void send_close_request(Display *display, Window window) {

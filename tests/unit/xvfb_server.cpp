@@ -1,11 +1,10 @@
 #include "xvfb_server.h"
 
+#include <cstdlib>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdlib>
 
 bool xvfb_installed() { return access("/usr/bin/Xvfb", X_OK) == 0; }
 

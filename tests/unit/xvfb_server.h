@@ -1,9 +1,8 @@
 // A private Xvfb server for windowed unit tests.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+#include <sys/types.h>
 
 class xvfb_server {
  public:

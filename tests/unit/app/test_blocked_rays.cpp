@@ -2,18 +2,17 @@
 // whole KEPL picture is run inside the test process, then rays leaving
 // the surfaces it shows (and rays from nowhere) are asked both ways over
 // the database it left.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <string>
-#include <vector>
-
+#include "scene/ray_objects.h"
+#include "scene/state_vars.h"
 #include "raytrace/make_voxels.h"
 #include "raytrace/walk_voxels.h"
-#include "scene/state_vars.h"
-#include "scene/ray_objects.h"
 #include "run_support.h"
 #include "test_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 

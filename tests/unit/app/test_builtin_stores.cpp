@@ -2,17 +2,16 @@
 // (global offsets 1 .. 137), by name or through a reference parameter;
 // not those into locals, parameters and the returned values of the
 // built-in functions.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "app/run_start.h"
 #include "base/console.h"
 #include "lang/core/prim_binding.h"
 #include "lang/run/interpreter.h"
 #include "lang/run/prim_calls.h"
+#include "app/run_start.h"
 #include "parse_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 std::vector<int> stored_offsets;

@@ -1,25 +1,24 @@
 // Screen bins: a whole KEPL picture is run inside the test process, then
 // the bins are built again over the database it left and every binned
 // primary ray is checked against the walk from the top-level instance.
-#include <gtest/gtest.h>
+#include "display/picture_geometry.h"
+#include "scene/bounds.h"
+#include "scene/coord_axes.h"
+#include "scene/eye.h"
+#include "scene/project.h"
+#include "scene/ray_objects.h"
+#include "raytrace/intersect.h"
+#include "raytrace/make_boxels.h"
+#include "raytrace/walk_voxels.h"
+#include "run_support.h"
+#include "test_support.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "display/picture_geometry.h"
-#include "raytrace/intersect.h"
-#include "raytrace/make_boxels.h"
-#include "raytrace/walk_voxels.h"
-#include "scene/coord_axes.h"
-#include "scene/bounds.h"
-#include "scene/eye.h"
-#include "scene/project.h"
-#include "scene/ray_objects.h"
-#include "run_support.h"
-#include "test_support.h"
 
 namespace {
 

@@ -1,21 +1,20 @@
 // The ray object database as pictures leave it: whole KEPL programs run
 // inside the test process, then the database is read back; and the
 // freeing rules of its records, tried on records made directly.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <variant>
-
-#include "app/run_start.h"
 #include "base/console.h"
 #include "lang/run/interpreter.h"
-#include "parse_support.h"
-#include "run_support.h"
 #include "scene/coord_axes.h"
 #include "scene/geometry.h"
 #include "scene/ray_objects.h"
+#include "app/run_start.h"
+#include "parse_support.h"
+#include "run_support.h"
 #include "stop_cases.h"
 #include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <variant>
 
 namespace {
 

@@ -1,9 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <vector>
-
-#include "app/run_start.h"
 #include "base/console.h"
 #include "scene/b_rep.h"
 #include "scene/bounds.h"
@@ -16,7 +10,12 @@
 #include "scene/state_vars.h"
 #include "scene/viewing.h"
 #include "scene/volumes.h"
+#include "app/run_start.h"
 #include "test_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 

@@ -1,18 +1,17 @@
 // The shader state stack around secondary rays, and the nearest-hit walks
 // over a small database built by hand.
-#include <gtest/gtest.h>
-
-#include <vector>
-
-#include "app/run_start.h"
 #include "base/vectors.h"
-#include "prims/shading.h"
-#include "raytrace/intersect.h"
-#include "raytrace/walk_voxels.h"
 #include "scene/coord_axes.h"
 #include "scene/coords.h"
 #include "scene/ray_objects.h"
+#include "raytrace/intersect.h"
+#include "raytrace/walk_voxels.h"
+#include "prims/shading.h"
+#include "app/run_start.h"
 #include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 void start_run() {

@@ -1,22 +1,21 @@
 // Shading a point: the built-in shading by lights and fog through the
 // renderers' hook, and the freezing of a bound shader's arguments when
 // whole KEPL programs bind shaders to their shapes.
-#include <gtest/gtest.h>
-
-#include <string>
-
-#include "app/run_start.h"
 #include "base/console.h"
 #include "lang/core/syntax_tree.h"
 #include "lang/run/interpreter.h"
-#include "parse_support.h"
-#include "prims/shading.h"
 #include "scene/coords.h"
 #include "scene/geometry.h"
 #include "scene/lighting.h"
 #include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
+#include "prims/shading.h"
+#include "app/run_start.h"
+#include "parse_support.h"
 #include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 using enum node_kind;

@@ -1,24 +1,23 @@
 // The shape and light statements run from whole KEPL programs inside the
 // test process: the program is parsed and interpreted, and the scene its
 // last picture leaves behind is read back through the object records.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <string>
-#include <vector>
-
-#include "app/run_start.h"
 #include "base/console.h"
 #include "lang/run/interpreter.h"
-#include "parse_support.h"
-#include "prims/pictures.h"
 #include "scene/geometry.h"
 #include "scene/lighting.h"
 #include "scene/polygons.h"
 #include "scene/preview.h"
 #include "scene/viewing.h"
 #include "scene/volumes.h"
+#include "prims/pictures.h"
+#include "app/run_start.h"
+#include "parse_support.h"
 #include "test_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 // Runs the program; true when it parsed. The console text the run

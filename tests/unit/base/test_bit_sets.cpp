@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "base/bit_sets.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 TEST(BitSets, ClearSet) {

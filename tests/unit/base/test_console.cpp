@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "base/console.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 class ConsoleTest : public ::testing::Test {

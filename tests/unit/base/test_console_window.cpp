@@ -4,25 +4,24 @@
 // Ctrl+C, the clipboard.
 #include <gtest/gtest.h>
 // Xlib after gtest: its None and Bool macros clash with gtest's names.
+#include "platform/console_window.h"
+#include "platform/events.h"
+#include "platform/process_exit.h"
+#include "platform/x_display.h"
+#include "base/console.h"
+#include "test_support.h"
+#include "xvfb_server.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
-
-#include "base/console.h"
-#include "platform/console_window.h"
-#include "platform/events.h"
-#include "platform/process_exit.h"
-#include "platform/x_display.h"
-#include "test_support.h"
-#include "xvfb_server.h"
+#include <unistd.h>
 
 namespace {
 bool ignore_event(const platform_event &) { return true; }

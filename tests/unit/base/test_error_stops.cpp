@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "test_support.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 TEST(ErrorStops, StatusesAndMessages) {

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "base/hashtables.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 struct HashTables : ::testing::Test {

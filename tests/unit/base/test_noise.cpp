@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "base/noise.h"
 
 #include <climits>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
-
-#include "base/noise.h"
 
 namespace {
 class NoiseTest : public ::testing::Test {

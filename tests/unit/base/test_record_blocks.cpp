@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "base/record_blocks.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 struct sample {

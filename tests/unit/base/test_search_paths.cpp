@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "base/search_paths.h"
+#include "test_support.h"
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "base/search_paths.h"
-#include "test_support.h"
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "base/split_path.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 TEST(SplitPath, FolderKeepsItsSeparator) {

@@ -1,12 +1,10 @@
-#include <gtest/gtest.h>
-
+#include "base/console.h"
+#include "base/trans.h"
 #include "test_support.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "base/console.h"
-#include "base/trans.h"
 
 namespace {
 class TransTest : public ::testing::Test {

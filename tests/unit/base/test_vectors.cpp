@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
+#include "base/console.h"
+#include "base/vectors.h"
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "base/console.h"
-#include "base/vectors.h"
 
 namespace {
 class VectorsTest : public ::testing::Test {

@@ -5,21 +5,6 @@
 // the test compares that report.
 #include <gtest/gtest.h>
 // Xlib after gtest: its None and Bool macros clash with gtest's names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <string>
-#include <thread>
-
-#include "base/console.h"
-#include "base/run_options.h"
-#include "display/display.h"
-#include "display/picture_geometry.h"
-#include "display/video.h"
 #include "platform/console_window.h"
 #include "platform/events.h"
 #include "platform/frame_pump.h"
@@ -27,9 +12,23 @@
 #include "platform/process_exit.h"
 #include "platform/x_display.h"
 #include "platform/x_display_x11.h"
+#include "base/console.h"
+#include "base/run_options.h"
+#include "display/display.h"
+#include "display/picture_geometry.h"
+#include "display/video.h"
 #include "test_support.h"
 #include "x_requests.h"
 #include "xvfb_server.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <chrono>
+#include <cstdlib>
+#include <signal.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 // Connects tsl's layer to the server and starts the display state.

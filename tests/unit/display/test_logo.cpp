@@ -1,14 +1,13 @@
 // The logo: where the emblem lands, what it covers, its arcs and circles,
 // and its antialiased replay.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <vector>
-
 #include "base/vectors.h"
 #include "display/display.h"
 #include "display/logo.h"
 #include "display/video.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 class Logo : public ::testing::Test {

@@ -1,13 +1,12 @@
 // The colour quantizer: palettes and indices for small pictures whose
 // best colours are known.
-#include <gtest/gtest.h>
+#include "display/quantize.h"
+#include "test_support.h"
 
+#include <gtest/gtest.h>
 #include <set>
 #include <tuple>
 #include <vector>
-
-#include "display/quantize.h"
-#include "test_support.h"
 
 namespace {
 struct pixels {

@@ -3,28 +3,27 @@
 // status.
 #include <gtest/gtest.h>
 // Xlib after gtest: its None and Bool macros clash with gtest's names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <functional>
-#include <string>
-#include <thread>
-
-#include "base/console.h"
-#include "base/error_stops.h"
-#include "base/run_options.h"
-#include "display/display.h"
 #include "platform/console_window.h"
 #include "platform/events.h"
 #include "platform/frame_pump.h"
 #include "platform/x_display.h"
 #include "platform/x_display_x11.h"
+#include "base/console.h"
+#include "base/error_stops.h"
+#include "base/run_options.h"
+#include "display/display.h"
 #include "test_support.h"
 #include "x_requests.h"
 #include "xvfb_server.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 // The console's close box asks the run to end, as tsl's own console does.

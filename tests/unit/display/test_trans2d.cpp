@@ -1,9 +1,9 @@
 // 2-D transformations: carrying points, vectors and rays, composing.
-#include <gtest/gtest.h>
-
 #include "base/console.h"
 #include "base/vectors.h"
 #include "display/trans2d.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 class Trans2d : public ::testing::Test {

@@ -1,15 +1,14 @@
 // Opening window records: ids, sizes and the screen rectangle of display
 // windows (to the centre plus half the size) and of picture windows (to
 // the last pixel), and the stop when the table is full.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "base/console.h"
 #include "display/display.h"
 #include "display/video.h"
 #include "display/window_opening.h"
 #include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 struct sized_record {

@@ -1,16 +1,15 @@
 // Display windows and picture windows on the headless back end.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <limits>
-#include <set>
-
 #include "base/console.h"
+#include "lang/run/platform_ops.h"
 #include "display/display.h"
 #include "display/picture_geometry.h"
 #include "display/video.h"
-#include "lang/run/platform_ops.h"
 #include "test_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <set>
 
 namespace {
 // A fresh display state with the colour buffer on.

@@ -1,26 +1,25 @@
-#include <gtest/gtest.h>
+#include "base/console.h"
+#include "base/noise.h"
+#include "lang/core/stacks.h"
+#include "lang/core/syntax_tree.h"
+#include "lang/run/eval_exps.h"
+#include "lang/run/prim_calls.h"
+#include "display/picture_geometry.h"
+#include "scene/geometry.h"
+#include "scene/state_vars.h"
+#include "prims/enum_maps.h"
+#include "prims/prim_variables.h"
+#include "prims/register_prims.h"
+#include "test_support.h"
 
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "base/console.h"
-#include "lang/run/eval_exps.h"
-#include "prims/enum_maps.h"
-#include "base/noise.h"
-#include "lang/run/prim_calls.h"
-#include "prims/register_prims.h"
-#include "lang/core/stacks.h"
-#include "lang/core/syntax_tree.h"
-#include "display/picture_geometry.h"
-#include "prims/prim_variables.h"
-#include "scene/geometry.h"
-#include "scene/state_vars.h"
-#include "test_support.h"
 
 namespace {
 using enum node_kind;

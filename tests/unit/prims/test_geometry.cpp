@@ -1,7 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "base/console.h"
 #include "lang/core/syntax_tree.h"
 #include "scene/geometry.h"
@@ -10,6 +6,9 @@
 #include "scene/volumes.h"
 #include "stop_cases.h"
 #include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 

@@ -1,19 +1,17 @@
 // Texture images: reading targa files with their checks and the 8.3
 // fallback, the image table's ids, and sampling an image as a texture.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <functional>
-#include <string>
-
 #include "base/console.h"
 #include "base/error_stops.h"
-#include "display/image_files.h"
-#include "image_reader.h"
 #include "base/search_paths.h"
+#include "display/image_files.h"
 #include "prims/image_prims.h"
+#include "image_reader.h"
 #include "test_support.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 // A targa file's bytes from a header and B, G, R pixels as stored.

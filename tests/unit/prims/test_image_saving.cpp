@@ -1,22 +1,20 @@
 // Saving pictures as raw and targa files through the display layer, and
 // grabbing a picture into the image table.
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
-#include <string>
-
 #include "base/console.h"
 #include "base/run_options.h"
 #include "display/display.h"
 #include "display/image_files.h"
 #include "display/video.h"
-#include "image_reader.h"
 #include "prims/image_prims.h"
+#include "image_reader.h"
 #include "stop_cases.h"
 #include "test_support.h"
+
+#include <climits>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // A picture of width x height with a colour ramp and a few lines, saved

@@ -1,16 +1,15 @@
 // The repository's kepl_prims: 137 built-ins in the order and with the
 // kinds and value types that tsl binds by position.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "lang/core/data_types.h"
 #include "lang/core/identifiers.h"
 #include "prims/enum_maps.h"
 #include "prims/shape_params.h"
 #include "parse_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 using enum node_kind;

@@ -1,16 +1,15 @@
 // The records that shape statements make of their arrays, and the
 // rotations of the transformation built-ins on degenerate input.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <vector>
-
 #include "base/trans.h"
 #include "base/vectors.h"
+#include "scene/polygons.h"
 #include "prims/shape_args.h"
 #include "prims/trans_prims.h"
-#include "scene/polygons.h"
 #include "test_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 class ShapeArgs : public ::testing::Test {

@@ -1,19 +1,18 @@
 // The ray structures of a declaration's members: faceted surfaces shared
 // per kind only by unswept members, and faceted data dropped when facets
 // goes to 0 or the grid resolution changes.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <vector>
-
-#include "octree_support.h"
-#include "raytrace/intersect.h"
 #include "scene/coord_axes.h"
 #include "scene/grid_prims.h"
 #include "scene/prim_b_reps.h"
 #include "scene/state_vars.h"
 #include "scene/viewing.h"
+#include "raytrace/intersect.h"
+#include "octree_support.h"
 #include "test_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 

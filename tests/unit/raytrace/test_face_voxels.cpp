@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <limits>
-
-#include "octree_support.h"
 #include "scene/b_rep_builder.h"
 #include "scene/b_rep_normals.h"
 #include "scene/grid_prims.h"
 #include "scene/prim_b_reps.h"
 #include "scene/xform_b_rep.h"
+#include "octree_support.h"
 #include "test_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <string>
-
-#include "intersect_support.h"
-#include "raytrace/intersect.h"
-#include "raytrace/octree.h"
 #include "scene/b_rep.h"
 #include "scene/triangles.h"
+#include "raytrace/intersect.h"
+#include "raytrace/octree.h"
+#include "intersect_support.h"
 #include "test_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 using Intersect = RayTest;

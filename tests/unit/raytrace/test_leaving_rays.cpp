@@ -4,18 +4,17 @@
 // shadow, reflected or refracted ray must never find that start point
 // again. The normals there, carried into the world, follow the world
 // gradient of each shape.
-#include <gtest/gtest.h>
+#include "scene/normals.h"
+#include "scene/volumes.h"
+#include "raytrace/intersect.h"
+#include "intersect_support.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "intersect_support.h"
-#include "raytrace/intersect.h"
-#include "scene/normals.h"
-#include "scene/volumes.h"
 
 namespace {
 using LeavingRays = RayTest;

@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
+#include "scene/coord_axes.h"
+#include "scene/geometry.h"
+#include "octree_support.h"
+#include "test_support.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <vector>
-
-#include "octree_support.h"
-#include "scene/coord_axes.h"
-#include "scene/geometry.h"
-#include "test_support.h"
 
 namespace {
 

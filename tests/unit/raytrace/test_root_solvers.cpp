@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
+#include "raytrace/root_solvers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 #include <vector>
-
-#include "raytrace/root_solvers.h"
 
 namespace {
 std::vector<double> sorted(const double *roots, int count) {

@@ -2,19 +2,18 @@
 // and gives the same picture with single-pixel blocks; blocks of 4 are
 // uniform and aligned on the picture centre; packed colours clamp; the
 // scan buffers' ids and their stops; supersampling only across edges.
-#include <gtest/gtest.h>
+#include "platform/process_exit.h"
+#include "scene/state_vars.h"
+#include "raytrace/scan.h"
+#include "raytrace/supersampling.h"
+#include "line_picture_support.h"
+#include "stop_cases.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <set>
 #include <utility>
 #include <vector>
-
-#include "line_picture_support.h"
-#include "platform/process_exit.h"
-#include "raytrace/scan.h"
-#include "raytrace/supersampling.h"
-#include "scene/state_vars.h"
-#include "stop_cases.h"
 
 namespace {
 // A disc of radius 9 about (20.5, 15.5) on a blue ground, and the count

@@ -1,9 +1,9 @@
 // The supersampling mask over a drawn picture and the sub-sample
 // positions.
-#include <gtest/gtest.h>
-
-#include "line_picture_support.h"
 #include "raytrace/supersampling.h"
+#include "line_picture_support.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 class Supersampling : public ::testing::Test {

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include "scene/volumes.h"
+#include "raytrace/torus_blob.h"
+#include "intersect_support.h"
+#include "test_support.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "intersect_support.h"
-#include "raytrace/torus_blob.h"
-#include "scene/volumes.h"
-#include "test_support.h"
 
 namespace {
 class TorusBlob : public RayTest {

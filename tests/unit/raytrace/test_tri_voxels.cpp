@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <cmath>
-#include <limits>
-#include <vector>
-
-#include "octree_support.h"
 #include "scene/b_rep_builder.h"
 #include "scene/b_rep_normals.h"
 #include "scene/xform_b_rep.h"
+#include "octree_support.h"
 #include "test_support.h"
+
+#include <chrono>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <vector>
 
 namespace {
 

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <functional>
-#include <string>
-
 #include "base/error_stops.h"
 #include "scene/attributes.h"
 #include "scene/state_vars.h"
 #include "test_support.h"
+
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 

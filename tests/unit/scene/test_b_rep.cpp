@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <set>
-#include <vector>
-
 #include "base/console.h"
-#include "record_list_support.h"
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
+#include "record_list_support.h"
 #include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <vector>
 
 namespace {
 

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <vector>
-
-#include "record_list_support.h"
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
+#include "record_list_support.h"
 #include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 

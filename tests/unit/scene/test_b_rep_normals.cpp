@@ -1,7 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
 #include "scene/b_rep_normals.h"
@@ -15,6 +11,9 @@
 #include "scene/xform_b_rep.h"
 #include "tessellation_support.h"
 #include "test_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 

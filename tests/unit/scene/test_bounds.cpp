@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
+#include "base/console.h"
+#include "scene/bounds.h"
+#include "test_support.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "base/console.h"
-#include "scene/bounds.h"
-#include "test_support.h"
 
 namespace {
 

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include "base/console.h"
+#include "scene/coord_axes.h"
+#include "test_support.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "base/console.h"
-#include "scene/coord_axes.h"
-#include "test_support.h"
 
 namespace {
 class CoordAxesTest : public ::testing::Test {

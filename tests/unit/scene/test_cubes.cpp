@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "scene/cubes.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "scene/cubes.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstring>
-
 #include "base/console.h"
 #include "scene/eye.h"
 #include "scene/state_vars.h"
 #include "test_support.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "scene/grid_prims.h"
+#include "test_support.h"
 
 #include <algorithm>
 #include <cmath>
-
-#include "scene/grid_prims.h"
-#include "test_support.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <functional>
-#include <map>
-#include <random>
-#include <vector>
-
 #include "scene/bounds.h"
 #include "scene/isomeshes.h"
 #include "scene/isosurfaces.h"
 #include "test_support.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <vector>
 
 namespace {
 

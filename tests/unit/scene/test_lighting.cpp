@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "base/console.h"
 #include "scene/lighting.h"
 #include "test_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 

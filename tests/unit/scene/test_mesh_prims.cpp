@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <set>
-#include <utility>
-#include <vector>
-
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
 #include "scene/grid_prims.h"
 #include "scene/mesh_prims.h"
 #include "scene/polygons.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 

@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <climits>
-#include <vector>
-
 #include "base/console.h"
-#include "record_list_support.h"
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
 #include "scene/meshes.h"
 #include "scene/polygons.h"
+#include "record_list_support.h"
 #include "test_support.h"
+
+#include <climits>
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 

@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <functional>
-#include <string>
-
 #include "base/console.h"
 #include "scene/geometry.h"
 #include "scene/normals.h"
 #include "scene/ray_objects.h"
 #include "scene/volumes.h"
 #include "test_support.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
+#include "scene/polygons.h"
+#include "record_list_support.h"
+#include "test_support.h"
 
+#include <gtest/gtest.h>
 #include <set>
 #include <vector>
-
-#include "record_list_support.h"
-#include "scene/polygons.h"
-#include "test_support.h"
 
 namespace {
 

@@ -1,7 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <vector>
-
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
 #include "scene/grid_prims.h"
@@ -11,6 +7,9 @@
 #include "scene/prim_b_reps.h"
 #include "tessellation_support.h"
 #include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 

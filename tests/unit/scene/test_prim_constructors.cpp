@@ -1,8 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <variant>
-
 #include "scene/coord_axes.h"
 #include "scene/geometry.h"
 #include "scene/polygons.h"
@@ -10,6 +5,10 @@
 #include "scene/state_vars.h"
 #include "scene/volumes.h"
 #include "test_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <variant>
 
 namespace {
 

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "base/console.h"
 #include "display/picture_geometry.h"
 #include "scene/project.h"
 #include "scene/state_vars.h"
 #include "test_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 

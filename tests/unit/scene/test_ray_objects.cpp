@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "scene/ray_objects.h"
 #include "test_support.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-
 #include "base/error_stops.h"
 #include "scene/stacks.h"
 #include "test_support.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 

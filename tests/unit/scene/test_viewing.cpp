@@ -1,8 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
 #include "base/console.h"
 #include "scene/b_rep.h"
 #include "scene/bounds.h"
@@ -10,6 +5,10 @@
 #include "scene/viewing.h"
 #include "stop_cases.h"
 #include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
+#include "scene/bounds.h"
+#include "scene/volumes.h"
+#include "record_list_support.h"
+#include "test_support.h"
 
 #include <climits>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <set>
-
-#include "record_list_support.h"
-#include "scene/bounds.h"
-#include "scene/volumes.h"
-#include "test_support.h"
 
 namespace {
 

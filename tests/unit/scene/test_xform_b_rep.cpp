@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "scene/b_rep_builder.h"
 #include "scene/xform_b_rep.h"
 #include "test_support.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,12 +1,11 @@
 // Antialiased lines: full colour on the ideal line, blended neighbours
 // across it, nothing beyond a pixel, and the picture's borders respected.
-#include <gtest/gtest.h>
+#include "zrender/antialias.h"
+#include "line_picture_support.h"
 
 #include <cmath>
 #include <cstdlib>
-
-#include "line_picture_support.h"
-#include "zrender/antialias.h"
+#include <gtest/gtest.h>
 
 namespace {
 class Antialias : public ::testing::Test {

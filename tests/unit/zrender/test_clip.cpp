@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <climits>
-
+#include "zrender/clip.h"
 #include "test_support.h"
 #include "view_support.h"
-#include "zrender/clip.h"
+
+#include <climits>
+#include <gtest/gtest.h>
 
 namespace {
 

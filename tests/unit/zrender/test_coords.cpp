@@ -1,7 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "base/trans.h"
 #include "display/picture_geometry.h"
 #include "scene/coord_axes.h"
@@ -9,8 +5,11 @@
 #include "scene/project.h"
 #include "scene/ray_objects.h"
 #include "scene/state_vars.h"
-#include "test_support.h"
 #include "zrender/textures.h"
+#include "test_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,16 +1,15 @@
 // Edges drawn through the z pipeline: depth-tested lines from the work
 // arrays, clipped or projected, and narrow quads.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdlib>
-
-#include "line_picture_support.h"
 #include "scene/xform_b_rep.h"
-#include "tessellation_support.h"
 #include "zrender/render_lines.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_pipeline.h"
+#include "line_picture_support.h"
+#include "tessellation_support.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace {
 // A projected end: pixel x, pixel y, depth and colour.

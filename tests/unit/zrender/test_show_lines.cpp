@@ -1,13 +1,12 @@
 // Camera-space lines and points drawn straight onto the display, for
 // every projection.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <set>
-
-#include "line_picture_support.h"
 #include "scene/bounds.h"
 #include "zrender/show_lines.h"
+#include "line_picture_support.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <set>
 
 namespace {
 // The runs of lit pixels along a row.

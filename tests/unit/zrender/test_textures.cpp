@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "scene/geometry.h"
 #include "scene/ray_objects.h"
-#include "test_support.h"
 #include "zrender/textures.h"
+#include "test_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,13 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <random>
-
 #include "base/console.h"
 #include "scene/bounds.h"
+#include "zrender/visibility.h"
 #include "test_support.h"
 #include "view_support.h"
-#include "zrender/visibility.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
 
 namespace {
 

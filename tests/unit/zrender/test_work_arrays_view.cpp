@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include "display/picture_geometry.h"
 #include "scene/b_rep_builder.h"
 #include "scene/bounds.h"
 #include "scene/xform_b_rep.h"
 #include "test_support.h"
 #include "view_support.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include "display/display.h"
+#include "zrender/z_buffer.h"
+#include "zrender/z_pipeline.h"
+#include "test_support.h"
+#include "view_support.h"
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
-
-#include "display/display.h"
-#include "test_support.h"
-#include "view_support.h"
-#include "zrender/z_buffer.h"
-#include "zrender/z_pipeline.h"
 
 namespace {
 

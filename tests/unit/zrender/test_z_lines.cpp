@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include "display/display.h"
-#include "test_support.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_pipeline.h"
+#include "test_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 

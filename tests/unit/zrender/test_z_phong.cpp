@@ -2,19 +2,18 @@
 // given: locations interpolated linearly in parallel views and by depth
 // in perspective, one run per drawn pixel, none for hidden ones or on a
 // shared edge twice.
-#include <gtest/gtest.h>
-
-#include <map>
-#include <utility>
-
 #include "display/display.h"
 #include "scene/coords.h"
 #include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
-#include "test_support.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_phong.h"
 #include "zrender/z_pipeline.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <utility>
 
 namespace {
 vec3 last_location;

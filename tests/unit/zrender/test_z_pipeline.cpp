@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "display/display.h"
-#include "test_support.h"
 #include "zrender/z_pipeline.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

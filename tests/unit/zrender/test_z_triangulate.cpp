@@ -1,17 +1,16 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <random>
-#include <vector>
-
 #include "display/display.h"
 #include "scene/triangles.h"
-#include "test_support.h"
-#include "view_support.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_clip.h"
 #include "zrender/z_pipeline.h"
 #include "zrender/z_triangulate.h"
+#include "test_support.h"
+#include "view_support.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
 
 namespace {
 

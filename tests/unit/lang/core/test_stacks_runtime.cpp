@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-
 #include "base/console.h"
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
 #include "test_support.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 class RuntimeStack : public ::testing::Test {

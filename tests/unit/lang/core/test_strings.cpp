@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "base/console.h"
 #include "lang/core/strings.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 string_value make_string(const std::string &text) {

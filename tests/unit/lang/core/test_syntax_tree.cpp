@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <set>
-#include <vector>
-
 #include "base/console.h"
 #include "lang/core/syntax_tree.h"
 #include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <vector>
 
 namespace {
 using enum node_kind;

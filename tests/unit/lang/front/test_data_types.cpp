@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include "base/console.h"
 #include "lang/core/data_types.h"
 #include "lang/front/typechecker.h"
 #include "test_support.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 class DataTypes : public ::testing::Test {

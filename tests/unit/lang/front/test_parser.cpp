@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "lang/core/data_types.h"
 #include "lang/front/parse_exps.h"
 #include "lang/front/parse_utils.h"
 #include "lang/front/scanner.h"
 #include "parse_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 using enum node_kind;

@@ -1,18 +1,17 @@
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "base/console.h"
+#include "lang/front/scanner.h"
+#include "lang/front/source_files.h"
+#include "test_support.h"
 
 #include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
-
-#include "base/console.h"
-#include "lang/front/scanner.h"
-#include "lang/front/source_files.h"
-#include "test_support.h"
 
 namespace fs = std::filesystem;
 using tk = token_kind;

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "lang/front/scope_stack.h"
 #include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 class Scopes : public ::testing::Test {

@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "base/console.h"
+#include "lang/front/source_files.h"
+#include "test_support.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "base/console.h"
-#include "lang/front/source_files.h"
-#include "test_support.h"
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 

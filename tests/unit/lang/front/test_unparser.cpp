@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "lang/front/unparser.h"
 #include "parse_support.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 // The unparsed text of everything the program declares.

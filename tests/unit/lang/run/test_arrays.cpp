@@ -1,20 +1,19 @@
-#include <gtest/gtest.h>
-#include <sys/resource.h>
+#include "base/console.h"
+#include "lang/core/data_types.h"
+#include "lang/core/stacks.h"
+#include "lang/core/strings.h"
+#include "lang/core/syntax_tree.h"
+#include "lang/run/arrays.h"
+#include "lang/run/string_values.h"
+#include "test_support.h"
 
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
-
-#include "lang/run/arrays.h"
-#include "base/console.h"
-#include "lang/core/data_types.h"
-#include "lang/core/stacks.h"
-#include "lang/run/string_values.h"
-#include "lang/core/strings.h"
-#include "lang/core/syntax_tree.h"
-#include "test_support.h"
 
 namespace {
 // Appends a node to a list with first and last links.

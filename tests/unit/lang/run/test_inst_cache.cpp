@@ -1,11 +1,11 @@
 // The instance cache: argument comparison, lookup by serial number and
 // argument values, and the ways instances are freed.
-#include <gtest/gtest.h>
-
-#include "lang/run/inst_cache.h"
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
+#include "lang/run/inst_cache.h"
 #include "test_support.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 // Stand-ins for object declarations: only their addresses are kept.

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "base/console.h"
+#include "base/vectors.h"
+#include "lang/run/kepl_math.h"
 
 #include <cmath>
-
-#include "base/console.h"
-#include "lang/run/kepl_math.h"
-#include "base/vectors.h"
+#include <gtest/gtest.h>
 
 namespace {
 class KeplMath : public ::testing::Test {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 // Xlib after gtest: its None and Bool macros clash with gtest's names.
+#include "platform/keys.h"
+#include "lang/run/platform_ops.h"
+
 #include <X11/X.h>
 #include <X11/keysym.h>
-
-#include "lang/run/platform_ops.h"
-#include "platform/keys.h"
 
 namespace {
 TEST(Keys, KeySymbolsMapToVirtualKeys) {
