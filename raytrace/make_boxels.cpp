@@ -18,6 +18,7 @@
 #include "raytrace/walk_voxels.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -56,7 +57,8 @@ struct boxel_range {
   }
 };
 std::vector<boxel_range> ranges;  // per primary object
-constexpr boxel_range no_boxels = {1, 0, 1, 0};
+// Empty, and grown by min and max as the object is binned.
+constexpr boxel_range no_boxels = {INT_MAX, INT_MIN, INT_MAX, INT_MIN};
 
 // The shared list once more, as the rays of a crowded boxel walk it.
 struct crowded_object {
@@ -92,14 +94,10 @@ void add_to_boxel(int object, int column, int row) {
   last_listed[boxel] = object;
   if (++counts[boxel] <= boxel_list_cap) listings.push_back(boxel_listing{int(boxel), object});
   boxel_range &r = ranges[size_t(object)];
-  if (r.first_column > r.last_column) {
-    r = boxel_range{column, column, row, row};
-  } else {
-    r.first_column = std::min(r.first_column, column);
-    r.last_column = std::max(r.last_column, column);
-    r.first_row = std::min(r.first_row, row);
-    r.last_row = std::max(r.last_row, row);
-  }
+  r.first_column = std::min(r.first_column, column);
+  r.last_column = std::max(r.last_column, column);
+  r.first_row = std::min(r.first_row, row);
+  r.last_row = std::max(r.last_row, row);
 }
 
 // The order a ray tests a boxel's objects in: nearest bounds first; of
@@ -570,7 +568,7 @@ float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double
 namespace {
 float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx, float fy) {
   int column = std::clamp(x / boxel_width, 0, columns), row = std::clamp(y / boxel_height, 0, rows);
-  int first = heads.empty() ? -1 : heads[boxel_index(column, row)];
+  int first = boxel_at(column, row);
   if (first < 0 && always.empty()) return infinity;
   r = sample ? screen_ray(fx - float(picture_center_x), float(picture_center_y) - fy)
              : pixel_ray(x, y);

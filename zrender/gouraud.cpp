@@ -48,7 +48,7 @@ void gouraud_face(const face *f, smoothness surface_smoothness, bool clipped) {
     set_z_color(c.x, c.y, c.z);
   };
   frame_face(f, clipped);
-  face_box box;
+  z_box box;
   if (face_fills_no_row(f, clipped, box)) {
     // Nothing to fill: the z colour left as the last vertex would leave it.
     set_z_color(fd.color.x, fd.color.y, fd.color.z);

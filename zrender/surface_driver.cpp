@@ -103,31 +103,22 @@ void add_face_point(const vertex *v, bool clipped) {
     add_z_vertex(d.projected_x, d.projected_y, d.depth);
 }
 
-bool face_fills_no_row(const face *f, bool clipped, face_box &box) {
+bool face_fills_no_row(const face *f, bool clipped, z_box &box) {
   if (clipped || hidden_line_item() || !f->cycles || f->cycles->next) return false;
   const directed_edge *d = f->cycles->directed_edges;
   if (!d) return false;
-  bool first = true;
+  box = z_box{};
   for (; d; d = d->next) {
     const point_data &p = point_data_of(directed_edge_start(d)->point);
     float x = p.projected_x, y = p.projected_y;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(p.depth)) return false;
-    if (first) {
-      box = face_box{x, y, x, y};
-      first = false;
-      continue;
-    }
-    if (x < box.min_x) box.min_x = x;
-    if (x > box.max_x) box.max_x = x;
-    if (y < box.min_y) box.min_y = y;
-    if (y > box.max_y) box.max_y = y;
+    box.add(x, y);
   }
-  return z_box_misses_rows(box.min_y, box.max_y);
+  return z_box_misses_rows(box);
 }
 
-void stand_for_unfilled_face(const face_box &box, int color_kind) {
-  z_stand_for_missed_polygons(box.min_x, box.min_y, box.max_x, box.max_y, color_kind,
-                              get_z_color());
+void stand_for_unfilled_face(const z_box &box, int color_kind) {
+  z_stand_for_missed_polygons(box, color_kind, get_z_color());
 }
 
 void fill_face(const face *f, bool clipped, bool triangles) {

@@ -7,6 +7,7 @@
 
 #include "scene/b_rep.h"
 #include "scene/stacks.h"
+#include "zrender/z_buffer.h"
 
 enum class surface_shading : int { flat, gouraud, phong };
 
@@ -40,13 +41,10 @@ void add_face_point(const vertex *v, bool clipped);
 // projected vertices are finite and fill no row of pixels (all within one
 // row, or above or below the buffer): true, and the box of its vertices,
 // when filling it would draw nothing.
-struct face_box {
-  float min_x, min_y, max_x, max_y;
-};
-bool face_fills_no_row(const face *f, bool clipped, face_box &box);
+bool face_fills_no_row(const face *f, bool clipped, z_box &box);
 // Instead of filling such a face: what filling it would have left, for a
 // polygon of the colour kind given begun in the current z colour.
-void stand_for_unfilled_face(const face_box &box, int color_kind);
+void stand_for_unfilled_face(const z_box &box, int color_kind);
 
 // The face's polygon once its vertices are in: holes merged, clipped
 // (clipped), cut in triangles when asked, filled through the z buffer;

@@ -70,26 +70,6 @@ void empty_dirty(z_buffer *b) {
   b->dirty_max_x = b->dirty_max_y = -1;
 }
 
-// The box of the vertices that the edges of a list start from: every such
-// vertex grows both dirty rectangles by its pixel and the next one, which
-// for finite vertices is the box's low pixel and the one past its high.
-struct vertex_box {
-  bool empty = true;
-  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-
-  void add(float x, float y) {
-    if (empty) {
-      min_x = max_x = x, min_y = max_y = y;
-      empty = false;
-      return;
-    }
-    if (x < min_x) min_x = x;
-    if (x > max_x) max_x = x;
-    if (y < min_y) min_y = y;
-    if (y > max_y) max_y = y;
-  }
-};
-
 // Both dirty rectangles grown by the pixels (x0, y0) and (x1, y1), where
 // x0 <= x1 and y0 <= y1.
 void grow_dirty_span(int x0, int y0, int x1, int y1) {
@@ -102,17 +82,18 @@ void grow_dirty_span(int x0, int y0, int x1, int y1) {
   }
 }
 
-void grow_dirty_by(float min_x, float min_y, float max_x, float max_y) {
-  grow_dirty_span(safe_trunc(min_x), safe_trunc(min_y), safe_trunc(double(max_x) + 1),
-                  safe_trunc(double(max_y) + 1));
-}
-
-void grow_dirty_by(const vertex_box &box) {
-  if (!box.empty) grow_dirty_by(box.min_x, box.min_y, box.max_x, box.max_y);
+// By the box of the vertices that the edges of a list start from: every
+// such vertex grows both dirty rectangles by its pixel and the next one,
+// which for finite vertices is the box's low pixel and the one past its
+// high.
+void grow_dirty_by(const z_box &box) {
+  if (box.empty) return;
+  grow_dirty_span(safe_trunc(box.min_x), safe_trunc(box.min_y), safe_trunc(double(box.max_x) + 1),
+                  safe_trunc(double(box.max_y) + 1));
 }
 
 void grow_dirty_by(float x, float y) {
-  vertex_box box;
+  z_box box;
   box.add(x, y);
   grow_dirty_by(box);
 }
@@ -370,7 +351,7 @@ void build_z_edges() {
   list_color_kind = head ? head->color_kind : one_color;
   if (current_table) {
     int last_row = last_buffer_row();
-    vertex_box box;
+    z_box box;
     for (z_polygon *p = head; p; p = p->next) {
       bool finite = true;
       for (const z_vertex *v = p->first; v; v = v->next) finite = finite && finite_vertex(*v);
@@ -474,18 +455,17 @@ static void scan_polygons(bool gouraud) {
   max_row = -1;
 }
 
-bool z_box_misses_rows(float min_y, float max_y) {
+bool z_box_misses_rows(const z_box &box) {
   if (!current_table) return true;
-  int top = safe_floor(min_y), bottom = safe_floor(max_y);
+  int top = safe_floor(box.min_y), bottom = safe_floor(box.max_y);
   return top == bottom || bottom < 0 || top >= last_buffer_row();
 }
 
-void z_stand_for_missed_polygons(float min_x, float min_y, float max_x, float max_y,
-                                 int color_kind, vec3 color) {
+void z_stand_for_missed_polygons(const z_box &box, int color_kind, vec3 color) {
   if (color_kind == one_color) display_set_color(color.x, color.y, color.z);
   release_edge_rows();
   list_color_kind = color_kind;
-  if (current_table) grow_dirty_by(min_x, min_y, max_x, max_y);
+  if (current_table) grow_dirty_by(box);
 }
 
 void z_render_polygons() {

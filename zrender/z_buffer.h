@@ -83,9 +83,25 @@ void z_render_polygons();
 // would have left: the dirty rectangles grown by the box, the list's
 // colour kind, and for a one-colour list the display colour set to colour
 // (its first vertex's).
-bool z_box_misses_rows(float min_y, float max_y);
-void z_stand_for_missed_polygons(float min_x, float min_y, float max_x, float max_y,
-                                 int color_kind, vec3 color);
+// The box of the vertices added to it, empty until the first.
+struct z_box {
+  bool empty = true;
+  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+
+  void add(float x, float y) {
+    if (empty) {
+      min_x = max_x = x, min_y = max_y = y;
+      empty = false;
+      return;
+    }
+    if (x < min_x) min_x = x;
+    if (x > max_x) max_x = x;
+    if (y < min_y) min_y = y;
+    if (y > max_y) max_y = y;
+  }
+};
+bool z_box_misses_rows(const z_box &box);
+void z_stand_for_missed_polygons(const z_box &box, int color_kind, vec3 color);
 // Draws every polyline of the line list and frees it.
 void z_render_lines();
 // Plots the point list and frees it.

@@ -326,13 +326,10 @@ TEST_F(ZBuffer, StandingForAPolygonThatFillsNoRowLeavesWhatBuildingItLeaves) {
       {"across two rows", {{3, 7.5f, 1}, {9, 7.5f, 1}, {6, 8.5f, 1}}, false},
   };
   for (const rowless_case &c : cases) {
-    float min_x = c.points[0].x, max_x = min_x, min_y = c.points[0].y, max_y = min_y;
-    for (vec3 p : c.points) {
-      min_x = std::min(min_x, p.x), max_x = std::max(max_x, p.x);
-      min_y = std::min(min_y, p.y), max_y = std::max(max_y, p.y);
-    }
+    z_box box;
+    for (vec3 p : c.points) box.add(p.x, p.y);
     open(40, 30, true);
-    EXPECT_EQ(z_box_misses_rows(min_y, max_y), c.misses) << c.name;
+    EXPECT_EQ(z_box_misses_rows(box), c.misses) << c.name;
     set_z_color(1, 0.5f, 0.25f);
     begin_z_polygon();
     for (vec3 p : c.points) add_z_vertex(p.x, p.y, p.z);
@@ -345,7 +342,7 @@ TEST_F(ZBuffer, StandingForAPolygonThatFillsNoRowLeavesWhatBuildingItLeaves) {
     EXPECT_EQ(lit_pixels(40, 30), 0) << c.name;
 
     open(40, 30, true);
-    z_stand_for_missed_polygons(min_x, min_y, max_x, max_y, one_color, vec3{1, 0.5f, 0.25f});
+    z_stand_for_missed_polygons(box, one_color, vec3{1, 0.5f, 0.25f});
     EXPECT_EQ(dirty_of(current_z_buffer()), built) << c.name;
     EXPECT_EQ(dirty_of(current_parity_buffer()), built_parity) << c.name;
   }
@@ -360,7 +357,9 @@ TEST_F(ZBuffer, AFaceAfterAStoodForOneFillsAsIfTheFirstHadBeenBuilt) {
     set_z_mode(flat_z_mode);
     set_z_color(0.2f, 0.4f, 0.6f);
     if (stand_for) {
-      z_stand_for_missed_polygons(3, 7.2f, 9, 7.8f, one_color, vec3{0.2f, 0.4f, 0.6f});
+      z_box box;
+      for (vec3 p : {vec3{3, 7.2f, 1}, vec3{9, 7.3f, 1}, vec3{6, 7.8f, 1}}) box.add(p.x, p.y);
+      z_stand_for_missed_polygons(box, one_color, vec3{0.2f, 0.4f, 0.6f});
     } else {
       begin_z_polygon();
       for (vec3 p : {vec3{3, 7.2f, 1}, vec3{9, 7.3f, 1}, vec3{6, 7.8f, 1}}) add_z_vertex(p.x, p.y, p.z);
