@@ -86,6 +86,9 @@ size_t boxel_index(int column, int row) {
   return size_t(column) + size_t(row) * size_t(columns + 1);
 }
 
+// The head of boxel (column, row), both within the array; -1 without bins.
+int head_at(int column, int row) { return heads.empty() ? -1 : heads[boxel_index(column, row)]; }
+
 // Objects are binned one after another, so an object already listed in
 // the boxel is its last one.
 void add_to_boxel(int object, int column, int row) {
@@ -538,8 +541,7 @@ int boxel_columns() { return columns; }
 int boxel_rows() { return rows; }
 
 int boxel_at(int column, int row) {
-  if (heads.empty()) return -1;
-  return heads[boxel_index(std::clamp(column, 0, columns), std::clamp(row, 0, rows))];
+  return head_at(std::clamp(column, 0, columns), std::clamp(row, 0, rows));
 }
 
 bool boxel_crowded(int column, int row) {
@@ -568,7 +570,7 @@ float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double
 namespace {
 float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx, float fy) {
   int column = std::clamp(x / boxel_width, 0, columns), row = std::clamp(y / boxel_height, 0, rows);
-  int first = boxel_at(column, row);
+  int first = head_at(column, row);
   if (first < 0 && always.empty()) return infinity;
   r = sample ? screen_ray(fx - float(picture_center_x), float(picture_center_y) - fy)
              : pixel_ray(x, y);
