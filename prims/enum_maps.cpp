@@ -78,9 +78,10 @@ ast_node *first_parameter(int global_offset) {
 }
 
 std::string char_array_text(ast_node *var) {
-  int count = array_element_count(var);
+  array_ref ref = unindexed_array_ref(var);
+  int count = array_element_count(ref);
   int size;
-  int first = array_element_address(var, &size);
+  int first = array_element_address(ref, &size);
   std::string text;
   for (int i = 0; i < count; i++) {
     char c = get_slot_char(first + i);

@@ -4,6 +4,7 @@
 #include "base/error_stops.h"
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
+#include "lang/run/compiled.h"
 #include "lang/run/eval_exps.h"
 #include "lang/run/inst_cache.h"
 #include "lang/run/interpreter.h"
@@ -34,36 +35,34 @@ void pop_scene_stacks() {
 }
 
 // The shaders that an object statement names become the top attributes'
-// shaders: copies of the calls, held while the statement runs. A first
-// shader whose returned value has an initial value also gives the colour.
-void bind_object_shaders(const ast_node *call, attributes &bound) {
+// shaders: the calls bound with their arguments' values, held while the
+// statement runs. A first shader whose returned value has an initial
+// value also gives the colour.
+void bind_object_shaders(const ccall *call, attributes &bound) {
   bound = attributes{};
-  const stmt_data *data = call_data(call);
-  if (!data) return;
+  if (!call->first_shader && !call->second_shader) return;
   attributes top = top_attributes(object_attributes_stack);
-  if (data->first_shader) {
-    ast_node *shader = copy_ast(data->first_shader);
+  if (call->first_shader) {
+    bound_shader *shader = bind_shader(call->first_shader);
     set_shader_attribute(top, shader);
     set_shader_attribute(bound, shader);
     set_top_attributes(object_attributes_stack, top);
-    freeze_call_args(shader);
     shader_binding_only = 1;
     shader_colour_known = 1;
     renderer_active = true;
-    stack_value colour = eval_exp(shader);
+    stack_value colour = run_bound_shader(shader);
     renderer_active = false;
     shader_binding_only = 0;
     top = top_attributes(object_attributes_stack);
     if (shader_colour_known) set_color_attribute(top, colour.vector_);
     shader_colour_known = 0;
   }
-  if (data->second_shader) {
-    ast_node *shader = copy_ast(data->second_shader);
-    freeze_call_args(shader);
+  if (call->second_shader) {
+    bound_shader *shader = bind_shader(call->second_shader);
     set_second_shader_attribute(top, shader);
     set_second_shader_attribute(bound, shader);
   }
-  hold_shader_trees(bound);
+  hold_bound_shaders(bound);
   set_top_attributes(object_attributes_stack, top);
   publish_attribute_vars();
 }
@@ -79,7 +78,8 @@ bool cacheable(const ast_node *unit) {
 }
 
 // Runs the unit's body as a new definition in a frame of its own.
-object_decl *define_object(ast_node *unit) {
+object_decl *define_object(const cunit *compiled) {
+  const ast_node *unit = compiled->node;
   decl_data *data = unit_data(unit);
   current_trans_kind = trans_object;
   push_trans(object_trans_stack);
@@ -90,7 +90,7 @@ object_decl *define_object(ast_node *unit) {
   set_top_attributes(object_attributes_stack, default_attributes);
   publish_stack_vars();
   object_decl *decl = begin_object_def(unit_name(unit));
-  exec_stmts(unit_body(unit));
+  run_unit_body(compiled);
   decl->serial = data->serial;
   if (cacheable(unit)) add_inst(data->serial, data->param_slots, decl);
   end_object_def();
@@ -103,54 +103,55 @@ object_decl *define_object(ast_node *unit) {
 // declaration (cached or new) placed at the current transformation, the
 // with list run (it sees and may change the placed frame), and the
 // declaration instanced there.
-void exec_object_call(ast_node *unit, ast_node *with_list) {
-  if (int g = builtin_unit_offset(unit)) {
+void exec_object_call(const cunit *compiled, const cstmt *with_list) {
+  const ast_node *unit = compiled->node;
+  if (int g = compiled->builtin_offset) {
     exec_prim_statement(g);
-    exec_stmts(with_list);
+    run_stmts(with_list);
     return;
   }
   if (unit->kind != node_kind::object_decl && unit->kind != node_kind::picture_decl)
     CASE_NOT_HANDLED();
   const decl_data *data = unit_data(unit);
   object_decl *decl = cacheable(unit) ? find_inst(data->serial, data->param_slots) : nullptr;
-  if (!decl) decl = define_object(unit);
+  if (!decl) decl = define_object(compiled);
   trans placed = decl->frame;
   xform_trans(placed, top_trans(object_trans_stack));
   set_top_trans(object_trans_stack, placed);
   publish_trans_vars();
-  exec_stmts(with_list);
+  run_stmts(with_list);
   add_object_instance(decl, top_trans(object_trans_stack));
 }
 }  // namespace
 
-void exec_object_stmt(ast_node *call) {
+void exec_object_stmt(const ccall *call) {
   push_scene_stacks();
   attributes bound;
   bind_object_shaders(call, bound);
-  ast_node *unit = bind_call_args(call);
-  exec_stmts(unit_decls(unit));
-  exec_object_call(unit, call_returns(call));
+  const cunit *unit = bind_call(call);
+  run_unit_decls(unit);
+  exec_object_call(unit, call->returns);
   pop_frame();
   pop_scene_stacks();
-  release_shader_trees(bound);
+  release_bound_shaders(bound);
   free_nested_insts(unit);
 }
 
-void exec_picture_stmt(ast_node *call) {
-  ast_node *picture = called_unit(call_callee(call));
+void exec_picture_stmt(const ccall *call) {
+  const ast_node *picture = called_unit(call)->node;
   decl_data *data = unit_data(picture);
   data->call_count++;
   enter_picture_id(data->picture_serial);
   push_scene_stacks();
-  ast_node *unit = bind_call_args(call);
-  begin_picture(unit);
-  exec_stmts(unit_decls(unit));
+  const cunit *unit = bind_call(call);
+  begin_picture(const_cast<ast_node *>(unit->node));
+  run_unit_decls(unit);
   exec_object_call(unit, nullptr);
   mark_reachable_objects();
   clear_inst_cache();
-  end_picture(unit);
+  end_picture(const_cast<ast_node *>(unit->node));
   free_unreachable_objects();
-  exec_stmts(call_returns(call));
+  run_stmts(call->returns);
   pop_frame();
   pop_scene_stacks();
 }

@@ -7,11 +7,11 @@
 // declaration again instead of rebuilding it (the instance cache).
 #pragma once
 
-struct ast_node;
+struct ccall;
 
 // The statements, registered with the interpreter.
-void exec_object_stmt(ast_node *call);
-void exec_picture_stmt(ast_node *call);
+void exec_object_stmt(const ccall *call);
+void exec_picture_stmt(const ccall *call);
 
 // Enters both statements in the interpreter, and the walks over the
 // declarations they make in the previews.

@@ -4,6 +4,7 @@
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "lang/core/syntax_tree.h"
+#include "lang/run/compiled.h"
 #include "lang/run/eval_exps.h"
 #include "lang/run/params.h"
 #include "lang/run/prim_calls.h"
@@ -41,7 +42,7 @@ void require_no_renderer(int g) {
 // Picture to image: a synthetic picture call whose callee stands for the
 // picture value in local 1.
 ast_node *image_callee;
-ast_node *image_call;
+const ccall *image_call;
 
 void picture_to_image_function(int g) {
   require_no_renderer(g);
@@ -60,9 +61,10 @@ void picture_to_image_function(int g) {
 // The query objects: throw-away declarations holding the object values
 // that a query asks about, run through a synthetic object call whose
 // callee stands for the value in a local of the query built-in.
+// The locals a query reads its object values from are 1 .. 3.
+constexpr int query_locals = 3;
 ast_node *query_callee;
-ast_node *query_call;
-ast_node *query_ref;
+const ccall *query_calls[query_locals + 1];
 std::vector<world_segment> query_segments;
 
 
@@ -78,8 +80,8 @@ object_decl *begin_query_object() {
 
 // Runs the object value in local k into the query object.
 void add_query_value(int k) {
-  ident_offset(query_ref) = k;
-  exec_object_stmt(query_call);
+  if (k < 1 || k > query_locals) CASE_NOT_HANDLED();
+  exec_object_stmt(query_calls[k]);
 }
 
 void end_query_object(object_decl *decl) {
@@ -164,17 +166,21 @@ void init_query_prims() {
   renderer_active = false;
   query_callee = new_ast_node(node_kind::object_decl);
   unit_data(query_callee) = new_decl_data(node_kind::object_decl);
-  query_ref = new_ast_node(node_kind::identifier);
-  query_call = new_ast_node(node_kind::object_stmt);
-  call_callee(query_call) = query_callee;
-  call_ref(query_call) = query_ref;
+  for (int k = 1; k <= query_locals; k++) {
+    ast_node *call = new_ast_node(node_kind::object_stmt);
+    call_callee(call) = query_callee;
+    call_ref(call) = new_ast_node(node_kind::identifier);
+    ident_offset(call_ref(call)) = k;
+    query_calls[k] = translate_call(call);
+  }
   query_segments.clear();
   image_callee = new_ast_node(node_kind::picture_decl);
   unit_data(image_callee) = new_decl_data(node_kind::picture_decl);
-  image_call = new_ast_node(node_kind::picture_stmt);
-  call_callee(image_call) = image_callee;
-  call_ref(image_call) = new_ast_node(node_kind::identifier);
-  ident_offset(call_ref(image_call)) = 1;
+  ast_node *call = new_ast_node(node_kind::picture_stmt);
+  call_callee(call) = image_callee;
+  call_ref(call) = new_ast_node(node_kind::identifier);
+  ident_offset(call_ref(call)) = 1;
+  image_call = translate_call(call);
 }
 
 void register_query_prims() {

@@ -1,7 +1,7 @@
 #include "prims/register_prims.h"
 
-#include "lang/core/syntax_tree.h"
 #include "scene/geometry.h"
+#include "prims/freeze_args.h"
 #include "prims/image_prims.h"
 #include "prims/input_prims.h"
 #include "prims/object_units.h"
@@ -20,5 +20,5 @@ void register_prims() {
   register_trans_prims();
   register_object_units();
   register_shading();
-  set_shader_tree_free_hook(free_ast);
+  set_bound_shader_free_hook(free_bound_shader);
 }

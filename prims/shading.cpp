@@ -5,6 +5,7 @@
 #include "lang/core/prim_binding.h"
 #include "lang/core/stacks.h"
 #include "lang/run/eval_exps.h"
+#include "lang/run/params.h"
 #include "scene/coords.h"
 #include "scene/geometry.h"
 #include "scene/lighting.h"
@@ -162,7 +163,7 @@ vec3 shade_point(const attributes &attrs, const ray_hit &hit) {
   return default_shading(attrs.color, hit);
 }
 
-vec3 run_shader(ast_node *shader, const ray_hit &hit) {
+vec3 run_shader(bound_shader *shader, const ray_hit &hit) {
   if (current_shading.refraction_depth == 0) {
     inside_glass_flag = 0;
     current_shading.ray_length_limit = infinity;
@@ -171,7 +172,7 @@ vec3 run_shader(ast_node *shader, const ray_hit &hit) {
   current_shading.current_hit = hit;
   bool was_active = renderer_active;
   renderer_active = true;
-  vec3 colour = eval_exp(shader).vector_;
+  vec3 colour = run_bound_shader(shader).vector_;
   renderer_active = was_active;
   return fogged(colour, get_sample_distance());
 }

@@ -63,7 +63,7 @@ void register_shading();
 
 // The colour of the sample's point on the hit instance.
 vec3 shade_point(const attributes &attrs, const ray_hit &hit);
-vec3 run_shader(ast_node *shader, const ray_hit &hit);
+vec3 run_shader(bound_shader *shader, const ray_hit &hit);
 vec3 default_shading(vec3 colour, const ray_hit &hit);
 // The light of light i reaching p, through a shadow ray.
 vec3 shadow_light_colour(int light, vec3 p);

@@ -34,7 +34,7 @@ ast_node *parameter(int g, int n) {
 // none when it was not given (an unallocated open array).
 template <class T>
 std::vector<T> array_parameter(int g, int n, T (*read)(int)) {
-  ast_node *var = parameter(g, n);
+  array_ref var = unindexed_array_ref(parameter(g, n));
   std::vector<T> values;
   int size;
   int first = array_element_address(var, &size);
@@ -113,7 +113,7 @@ object_inst *blob_statement(int g) {
 
 object_inst *volume_statement(int g) {
   constexpr const shape_params &p = volume_params;
-  ast_node *densities_var = parameter(g, param(p, "densities"));
+  array_ref densities_var = unindexed_array_ref(parameter(g, param(p, "densities")));
   std::vector<float> densities = scalar_array(g, param(p, "densities"));
   std::vector<vec3> positions = vector_array(g, param(p, "positions"));
   if (densities.empty()) return nullptr;

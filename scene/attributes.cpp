@@ -41,11 +41,11 @@ void set_default_color_attribute(attributes &a, vec3 color) {
   if (!a.defined[color_attributes]) a.color = color;
 }
 
-void set_shader_attribute(attributes &a, ast_node *shader) {
+void set_shader_attribute(attributes &a, bound_shader *shader) {
   if (shader) define(a, shader_attributes, a.shader, shader);
 }
 
-void set_second_shader_attribute(attributes &a, ast_node *shader) {
+void set_second_shader_attribute(attributes &a, bound_shader *shader) {
   if (shader) define(a, second_shader_attributes, a.second_shader, shader);
 }
 

@@ -9,7 +9,7 @@
 
 #include "base/vectors.h"
 
-struct ast_node;
+struct bound_shader;
 
 // The render state enumerations; values count from 0.
 enum render_mode_kind : int { pointplot, wireframe, shaded, hidden_line };
@@ -46,8 +46,8 @@ struct attributes {
   unsigned char defined[attribute_kind_count];
   vec3 color;          // the colour used for drawing
   vec3 default_color;  // the colour of the primitive kind
-  ast_node *shader;    // shader expression trees, not owned
-  ast_node *second_shader;
+  bound_shader *shader;  // bound shader calls, not owned
+  bound_shader *second_shader;
   int render_mode;  // render_mode_kind
   int edge_mode;    // edge_mode_kind
   int shading;      // shading_mode
@@ -63,8 +63,8 @@ void set_color_attribute(attributes &a, vec3 color);
 // Also sets color while color is undefined, leaving it undefined.
 void set_default_color_attribute(attributes &a, vec3 color);
 // A null tree changes nothing.
-void set_shader_attribute(attributes &a, ast_node *shader);
-void set_second_shader_attribute(attributes &a, ast_node *shader);
+void set_shader_attribute(attributes &a, bound_shader *shader);
+void set_second_shader_attribute(attributes &a, bound_shader *shader);
 void set_shading_attribute(attributes &a, int shading);
 void set_render_mode_attribute(attributes &a, int render_mode);
 void set_edge_mode_attribute(attributes &a, int edge_mode);

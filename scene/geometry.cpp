@@ -50,9 +50,9 @@ static record_pool<object_inst> inst_records;
 static record_list<object_decl> decl_records;
 static record_pool<triangle_normals> normals_records;
 
-// Holders of each shader expression tree.
-static std::unordered_map<const ast_node *, int> shader_holds;
-static shader_tree_free_hook free_shader_tree = nullptr;
+// Holders of each bound shader.
+static std::unordered_map<const bound_shader *, int> shader_holds;
+static bound_shader_free_hook free_bound_shader_hook = nullptr;
 
 // The walks that are not registered: no declaration is about to be freed,
 // and every finished one is reached except those that the walk of
@@ -174,35 +174,35 @@ void set_kind_color(object_inst *inst) {
   set_default_color_attribute(inst->attributes, white ? vec3_one : kind_colors[k]);
 }
 
-// One more holder of a tree; a null tree is no tree.
-static void hold_tree(const ast_node *tree) {
-  if (tree) shader_holds[tree]++;
+// One more holder of a shader; a null shader is none.
+static void hold_shader(const bound_shader *shader) {
+  if (shader) shader_holds[shader]++;
 }
 
-// One holder fewer; the last one frees the tree.
-static void release_tree(ast_node *tree) {
-  if (!tree) return;
-  auto found = shader_holds.find(tree);
+// One holder fewer; the last one frees the shader.
+static void release_shader(bound_shader *shader) {
+  if (!shader) return;
+  auto found = shader_holds.find(shader);
   if (found == shader_holds.end()) return;  // not held: someone else owns it
   if (--found->second > 0) return;
   shader_holds.erase(found);
-  if (free_shader_tree) free_shader_tree(tree);
+  if (free_bound_shader_hook) free_bound_shader_hook(shader);
 }
 
-void set_shader_tree_free_hook(shader_tree_free_hook hook) { free_shader_tree = hook; }
+void set_bound_shader_free_hook(bound_shader_free_hook hook) { free_bound_shader_hook = hook; }
 
-void hold_shader_trees(const attributes &a) {
-  hold_tree(a.shader);
-  hold_tree(a.second_shader);
+void hold_bound_shaders(const attributes &a) {
+  hold_shader(a.shader);
+  hold_shader(a.second_shader);
 }
 
-void release_shader_trees(const attributes &a) {
-  release_tree(a.shader);
-  release_tree(a.second_shader);
+void release_bound_shaders(const attributes &a) {
+  release_shader(a.shader);
+  release_shader(a.second_shader);
 }
 
-int shader_tree_holds(const ast_node *tree) {
-  auto found = shader_holds.find(tree);
+int bound_shader_holds(const bound_shader *shader) {
+  auto found = shader_holds.find(shader);
   return found == shader_holds.end() ? 0 : found->second;
 }
 
@@ -211,7 +211,7 @@ int shader_tree_holds(const ast_node *tree) {
 // into the instance's own axes.
 static void take_current_state(object_inst *inst) {
   inst->attributes = top_attributes(object_attributes_stack);
-  hold_shader_trees(inst->attributes);
+  hold_bound_shaders(inst->attributes);
   set_kind_color(inst);
   inst->shader_trans = top_trans(shader_trans_stack);
   axes_unxform_trans(inst->shader_trans, make_coord_axes(inst->trans));
@@ -239,7 +239,7 @@ static void free_kind_data(object_inst *inst) {
 
 // An instance with everything it owns back to the free lists.
 static void free_object_inst(object_inst *inst) {
-  release_shader_trees(inst->attributes);
+  release_bound_shaders(inst->attributes);
   free_kind_data(inst);
   inst_records.give(inst);
 }

@@ -22,7 +22,7 @@
 #include <string>
 #include <variant>
 
-struct ast_node;
+struct bound_shader;
 struct object_decl;
 // Kind data records of the point-list and implicit kinds.
 struct polygon;
@@ -168,17 +168,17 @@ void end_object();
 // they instance are left alone.
 void free_object_decl(object_decl *decl);
 
-// Shader expression trees are shared by every attributes record copied
-// from the one they were bound into; the holds count them. An instance
-// holds the trees of its attributes from when it is added until it is
-// released; whoever binds a tree may hold it too while it waits on a
-// stack. The last release hands the tree to the free hook, which the
-// language registers (until then a released tree is only forgotten).
-using shader_tree_free_hook = void (*)(ast_node *tree);
-void set_shader_tree_free_hook(shader_tree_free_hook hook);
-void hold_shader_trees(const attributes &a);
-void release_shader_trees(const attributes &a);
-int shader_tree_holds(const ast_node *tree);
+// Bound shaders are shared by every attributes record copied from the
+// one they were bound into; the holds count them. An instance holds the
+// shaders of its attributes from when it is added until it is released;
+// whoever binds a shader may hold it too while it waits on a stack. The
+// last release hands the shader to the free hook, which the language
+// registers (until then a released shader is only forgotten).
+using bound_shader_free_hook = void (*)(bound_shader *shader);
+void set_bound_shader_free_hook(bound_shader_free_hook hook);
+void hold_bound_shaders(const attributes &a);
+void release_bound_shaders(const attributes &a);
+int bound_shader_holds(const bound_shader *shader);
 
 void print_trans_kind(int kind);
 void print_primitive_kind(int kind);

@@ -7,9 +7,7 @@
 #include "base/enum_names.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
-#include "lang/core/call_plans.h"
 
-#include <unordered_set>
 
 namespace {
 const char *const node_kind_names[node_kind_count] = {
@@ -55,10 +53,6 @@ record_list<switch_array> switch_array_list;
 record_list<case_constant> case_constant_list;
 record_list<decl_data> decl_data_list;
 record_list<stmt_data> stmt_data_list;
-
-// The binding plans that call nodes own: freed with their node, or all
-// at once when the nodes are forgotten.
-std::unordered_set<call_plan *> live_plans;
 
 int decl_serial = 0;     // objects and pictures
 int picture_serial = 0;  // pictures
@@ -128,10 +122,6 @@ unsigned child_operands(node_kind kind) {
   }
 }
 
-bool is_call(node_kind kind) {
-  return kind >= node_kind::procedure_stmt && kind <= node_kind::anim_stmt;
-}
-
 bool is_unit_decl(node_kind kind) {
   return kind >= node_kind::procedure_decl && kind <= node_kind::anim_decl;
 }
@@ -154,8 +144,6 @@ ast_operand &ast_operand_at(ast_node *node, int n) {
 }
 
 void init_syntax_tree() {
-  for (call_plan *plan : live_plans) delete plan;
-  live_plans.clear();
   node_pool.reset();
   decl_serial = 0;
   picture_serial = 0;
@@ -186,7 +174,6 @@ ast_node *copy_ast(ast_node *list) {
     ast_node *copy = node_pool.take();
     *copy = *node;
     copy->next = nullptr;
-    if (is_call(node->kind)) call_binding_plan(copy) = nullptr;  // made again for the copy
     for (int n = 1; n <= 10; n++) {
       if (children & (1u << (n - 1))) {
         ast_operand_at(copy, n).node = copy_ast(ast_operand_at(node, n).node);
@@ -204,11 +191,6 @@ void free_ast(ast_node *list) {
     unsigned children = child_operands(list->kind);
     for (int n = 1; n <= 10; n++) {
       if (children & (1u << (n - 1))) free_ast(ast_operand_at(list, n).node);
-    }
-    if (is_call(list->kind) && call_binding_plan(list)) {
-      live_plans.erase(call_binding_plan(list));
-      delete call_binding_plan(list);
-      call_binding_plan(list) = nullptr;
     }
     node_pool.give(list);
     list = next;
@@ -273,7 +255,3 @@ void print_array_index_exp(const array_index_exp *indexes) {
 
 std::size_t ast_block_count() { return node_pool.block_count(); }
 
-void set_call_binding_plan(ast_node *call, call_plan *plan) {
-  live_plans.insert(plan);
-  call_binding_plan(call) = plan;
-}

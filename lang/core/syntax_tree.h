@@ -19,7 +19,6 @@ struct decl_data;
 struct stmt_data;
 struct decl_attributes;
 struct string_node;
-struct call_plan;
 
 // Node kinds 0..135. The name table holds what print_node_kind prints;
 // complex_negate (99) and complex_pair (124) print no name. Use
@@ -78,7 +77,6 @@ union ast_operand {
   stmt_data *stmt;
   decl_attributes *attrs;
   string_node *string;
-  call_plan *plan;
 };
 
 // Operands by kind ("child" operands are the subtrees that copy_ast copies
@@ -87,9 +85,8 @@ union ast_operand {
 //                   op3 declarations, built-ins first (child)
 //   data_decl       op1 bounds (null for a non-array); op2 identifier node
 //                   (child); op3 initial value or null (child)
-//   *_decl (units)  op1 i frame size; op2 i base of the declaring frame (1
-//                   when made); op3 identifier node (child); op4 node: the
-//                   unit a unit variable stands for; op5 parameter and
+//   *_decl (units)  op1 i frame size; op2 i 1 (unused); op3 identifier
+//                   node (child); op4 unused; op5 parameter and
 //                   "with" declarations (child); op6 "with" statements
 //                   (child); op7 declarations after "is" (child); op8 body
 //                   (child); op9 "return" declarations (child); op10 decl
@@ -106,9 +103,7 @@ union ast_operand {
 //   *_stmt (calls)  op1 node: the callee's declaration; op2 callee
 //                   reference (child); op3 arguments, then "with"
 //                   statements (child); op4 "return" statements (child);
-//                   op5 stmt (object statements); op6 plan: the
-//                   binding's constant stores (not copied; freed with
-//                   the node)
+//                   op5 stmt (object statements)
 //   binary operators 29..76     op1 left; op2 right (both child)
 //   one-operand 77..102, 107..118  op1 operand (child)
 //   smaller_fn, larger_fn, arctan_fn   op1, op2 (child)
@@ -155,9 +150,7 @@ AST_OPERAND(data_ident, op2, node)
 AST_OPERAND(data_init, op3, node)
 // unit declarations
 AST_OPERAND(unit_frame_size, op1, i)
-AST_OPERAND(unit_base, op2, i)
 AST_OPERAND(unit_ident, op3, node)
-AST_OPERAND(unit_stands_for, op4, node)
 AST_OPERAND(unit_params, op5, node)
 AST_OPERAND(unit_with_stmts, op6, node)
 AST_OPERAND(unit_decls, op7, node)
@@ -199,7 +192,6 @@ AST_OPERAND(call_ref, op2, node)
 AST_OPERAND(call_args, op3, node)
 AST_OPERAND(call_returns, op4, node)
 AST_OPERAND(call_data, op5, stmt)
-AST_OPERAND(call_binding_plan, op6, plan)  // made at the first call, owned by the node
 // binary operators, one-operand kinds, smaller .. clamp
 AST_OPERAND(exp_left, op1, node)
 AST_OPERAND(exp_right, op2, node)
@@ -247,9 +239,6 @@ AST_OPERAND(string_first, op2, string)
 AST_OPERAND(string_last, op3, string)
 
 #undef AST_OPERAND
-
-// Gives the call node its binding plan, which the node then owns.
-void set_call_binding_plan(ast_node *call, call_plan *plan);
 
 // A dimension list: dimension count, open flag (some dimension is "[]")
 // and the dimensions in declaration order.

@@ -11,20 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-struct dimension_bounds {
-  int low, high;
-};
-
-int index_count(const ast_node *var) {
-  return ident_indexes(var) ? ident_indexes(var)->count : 0;
-}
-
-// The dimensions of the array a reference names. An indexed reference's
-// attributes carry the element form, so its array has the indices given
-// plus the dimensions that remain.
-static int declared_dimensions(const ast_node *var) {
-  if (ident_indexes(var)) return index_count(var) + ident_dims(var);
-  return ident_attrs(var)->form->dimensions;
+array_ref unindexed_array_ref(const ast_node *ident) {
+  const decl_attributes *attrs = ident_attrs(ident);
+  return array_ref{ident_var_index(ident), attrs->form->dimensions, 0, nullptr, attrs->reference};
 }
 
 // The descriptor of the array in slot g, or 0 while it is unallocated.
@@ -79,21 +68,18 @@ static void push_descriptor(int var, const std::vector<dimension_bounds> &dims, 
   if (owner != stack_base()) pin_storage(owner);
 }
 
-static std::vector<dimension_bounds> list_bounds(const bounds_exp *bounds) {
+std::vector<dimension_bounds> constant_bounds(const bounds_exp *bounds) {
   std::vector<dimension_bounds> dims;
   for (const array_bounds_exp_node *b = bounds->first; b; b = b->next)
     dims.push_back({b->low, b->high});
   return dims;
 }
 
-void allocate_array(ast_node *decl) {
-  const bounds_exp *bounds = data_bounds(decl);
-  int var = ident_var_index(data_ident(decl));
-  if (bounds->open)
+void allocate_array(int var, const std::vector<dimension_bounds> &dims, bool open, int zero_tag) {
+  if (open)
     set_slot_value(var, make_integer_value(0));
   else
-    push_descriptor(var, list_bounds(bounds), 0,
-                    zero_value_tag(ident_attrs(data_ident(decl))->form->base_element));
+    push_descriptor(var, dims, 0, zero_tag);
 }
 
 // The slot after the descriptor of an n-dimensional array: dimension m
@@ -104,11 +90,10 @@ static int stride_of(int end, int n, int m) {
   return m == n - 1 ? 1 : get_slot_integer(end - 3 * m - 4);
 }
 
-int array_element_address(ast_node *var, int *size) {
-  int d = descriptor_of(ident_var_index(var));
-  const array_index_exp *indexes = ident_indexes(var);
+int array_element_address(const array_ref &var, int *size) {
+  int d = descriptor_of(var.slot);
   if (d == 0) {
-    if (index_count(var) > 0) {
+    if (var.index_count > 0) {
       console_printf("Error - first assignment to a dynamic array\n");
       console_printf("        must assign to the entire array.\n");
       fatal_exit();
@@ -116,21 +101,20 @@ int array_element_address(ast_node *var, int *size) {
     *size = 0;
     return 0;
   }
-  int n = declared_dimensions(var);
+  int n = var.declared_dims;
   int end = descriptor_end(d, n);
   int64_t offset = 0;
   int used_size = get_slot_integer(end - 1);
   bool out_of_range = false;
-  int m = 0;
-  for (const array_index_exp_node *x = indexes ? indexes->first : nullptr; x && m < n;
-       x = x->next, m++) {
+  for (int m = 0; m < var.index_count && m < n; m++) {
+    int32_t value = var.indexes[m];
     int low = get_slot_integer(end - 3 * m - 3);
     int high = get_slot_integer(end - 3 * m - 2);
     used_size = stride_of(end, n, m);
-    if (x->value < low || x->value > high)
+    if (value < low || value > high)
       out_of_range = true;
     else
-      offset += (int64_t(x->value) - low) * used_size;
+      offset += (int64_t(value) - low) * used_size;
   }
   if (out_of_range) error_stop("Error - array index out of range\n");
   *size = used_size;
@@ -138,60 +122,63 @@ int array_element_address(ast_node *var, int *size) {
 }
 
 // The slot of dimension m's bound (0 low, 1 high) of an allocated array.
-static int bound_slot(ast_node *var, int d, int m, int which) {
-  int n = declared_dimensions(var);
+static int bound_slot(const array_ref &var, int d, int m, int which) {
+  int n = var.declared_dims;
   if (m < 0 || m >= n) error_stop("Error - array index out of range\n");
   return descriptor_end(d, n) - 3 * m - 3 + which;
 }
 
-int array_low_bound(ast_node *var, int m) {
-  int d = descriptor_of(ident_var_index(var));
+int array_low_bound(const array_ref &var, int m) {
+  int d = descriptor_of(var.slot);
   return d == 0 ? 1 : get_slot_integer(bound_slot(var, d, m, 0));
 }
 
-int array_high_bound(ast_node *var, int m) {
-  int d = descriptor_of(ident_var_index(var));
+int array_high_bound(const array_ref &var, int m) {
+  int d = descriptor_of(var.slot);
   return d == 0 ? 0 : get_slot_integer(bound_slot(var, d, m, 1));
 }
 
-int array_element_count(ast_node *var) {
-  int d = descriptor_of(ident_var_index(var));
+int array_element_count(const array_ref &var) {
+  int d = descriptor_of(var.slot);
   if (d == 0) {
     console_printf("Error - attempted to access an unallocated\n");
     console_printf("        dynamic array.\n");
     fatal_exit();
   }
-  return get_slot_integer(descriptor_end(d, declared_dimensions(var)) - 1);
+  return get_slot_integer(descriptor_end(d, var.declared_dims) - 1);
 }
 
-void allocate_array_from_exp(ast_node *target, ast_node *exp) {
-  push_descriptor(ident_var_index(target), list_bounds(array_exp_bounds(exp)), 0);
+void allocate_array_from_exp(const array_ref &target, const ast_node *exp) {
+  push_descriptor(target.slot, constant_bounds(array_exp_bounds(exp)), 0);
 }
 
-bool allocate_array_like(ast_node *target, ast_node *source) {
-  int d = descriptor_of(ident_var_index(source));
-  int n = declared_dimensions(source);
+bool allocate_array_like(const array_ref &target, const array_ref &source) {
+  int d = descriptor_of(source.slot);
+  int n = source.declared_dims;
   int end = descriptor_end(d, n);
   std::vector<dimension_bounds> dims;
-  for (int m = index_count(source); m < n; m++)
+  for (int m = source.index_count; m < n; m++)
     dims.push_back({get_slot_integer(end - 3 * m - 3), get_slot_integer(end - 3 * m - 2)});
-  bool share = ident_attrs(target)->reference;
+  bool share = target.reference;
   int elements = 0;
   if (share) {
     int size;
     elements = array_element_address(source, &size);
   }
-  push_descriptor(ident_var_index(target), dims, elements);
+  push_descriptor(target.slot, dims, elements);
   return share;
 }
 
-int assign_array(ast_node *target, ast_node *source) {
+namespace {
+// The assignment of either source: an array expression (exp) or an
+// array variable (source).
+int assign_whole(const array_ref &target, const array_ref *source, const ast_node *exp) {
   int target_size;
   int target_address = array_element_address(target, &target_size);
-  bool from_exp = source->kind == node_kind::array_exp;
+  bool from_exp = exp != nullptr;
   int source_size;
-  int source_address = from_exp ? 0 : array_element_address(source, &source_size);
-  if (from_exp) source_size = array_exp_count(source);
+  int source_address = from_exp ? 0 : array_element_address(*source, &source_size);
+  if (from_exp) source_size = array_exp_count(exp);
   if (source_size == 0) {
     console_printf("Error - tried to assign an unitialized\n");
     console_printf("        array to another variable\n");
@@ -202,9 +189,9 @@ int assign_array(ast_node *target, ast_node *source) {
   bool shared = false;
   if (target_size == 0 && target_address == 0) {
     if (from_exp)
-      allocate_array_from_exp(target, source);
+      allocate_array_from_exp(target, exp);
     else
-      shared = allocate_array_like(target, source);
+      shared = allocate_array_like(target, *source);
     target_address = array_element_address(target, &target_size);
   }
   if (source_size != target_size) {
@@ -214,4 +201,13 @@ int assign_array(ast_node *target, ast_node *source) {
   }
   if (!from_exp && !shared) copy_slots(source_address, target_address, source_size);
   return target_address;
+}
+}  // namespace
+
+int assign_array_from_exp(const array_ref &target, const ast_node *exp) {
+  return assign_whole(target, nullptr, exp);
+}
+
+int assign_array(const array_ref &target, const array_ref &source) {
+  return assign_whole(target, &source, nullptr);
 }

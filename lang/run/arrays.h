@@ -24,43 +24,65 @@
 // products do not fit a global offset, or whose storage cannot be had,
 // stops with an "Error - " message.
 //
-// Variable references are identifier nodes: the address, the index list
-// (its values already evaluated, in declaration order) and the attributes
-// (data form, reference flag). Dimension lists carry their evaluated low
-// and high values.
+// A reference at run time is an array_ref: the global offset of the
+// variable's slot (which holds the descriptor's stack index), the
+// dimensions of the array it names and the index values it gives, in
+// declaration order.
 #pragma once
 
-struct ast_node;
+#include <cstdint>
+#include <vector>
 
-// Allocates a data declaration's array (its dimension list and
-// identifier): the descriptor and zeroed elements on top of the stack, or,
-// for an open array, integer 0 in the variable's slot.
-void allocate_array(ast_node *decl);
+struct ast_node;
+struct bounds_exp;
+
+struct array_ref {
+  int slot;                // global offset of the variable's slot
+  int declared_dims;       // dimensions of the array named
+  int index_count;         // indices given
+  const int32_t *indexes;  // their values
+  bool reference;          // the variable is a reference parameter
+};
+
+// The bounds of one dimension.
+struct dimension_bounds {
+  int low, high;
+};
+
+// The reference an unindexed identifier node makes from the current frame.
+array_ref unindexed_array_ref(const ast_node *ident);
+
+// Allocates an array declaration's storage: the descriptor and elements
+// on top of the stack, each element the zero of zero_tag (none for -1),
+// or, for an open array, integer 0 in the variable's slot.
+void allocate_array(int slot, const std::vector<dimension_bounds> &dims, bool open, int zero_tag);
+
+// The bounds of a dimension list whose bounds are constants (an array
+// expression's).
+std::vector<dimension_bounds> constant_bounds(const bounds_exp *bounds);
 
 // The global offset of what a reference selects and its size in slots:
 // one element when every dimension is indexed, the sub-array when fewer
 // indices are given, the whole array without indices. An unallocated
 // array gives 0 and size 0 without indices, and stops with indices.
-int array_element_address(ast_node *var, int *size);
-
-// The number of indices a reference gives (0 without an index list).
-int index_count(const ast_node *var);
+int array_element_address(const array_ref &var, int *size);
 
 // Bounds of dimension m; an unallocated array has low 1 and high 0.
-int array_low_bound(ast_node *var, int m);
-int array_high_bound(ast_node *var, int m);
+int array_low_bound(const array_ref &var, int m);
+int array_high_bound(const array_ref &var, int m);
 
 // Element count of an allocated array; an unallocated one stops.
-int array_element_count(ast_node *var);
+int array_element_count(const array_ref &var);
 
-// Whole-array assignment of an array expression (kind array_exp) or of an
-// array variable reference to the target reference. An unallocated target
-// takes the source's shape first. Returns the target's element address;
-// for an array expression the caller then stores its elements from there.
-int assign_array(ast_node *target, ast_node *source);
+// Whole-array assignment to the target of an array expression (kind
+// array_exp, whose elements the caller then stores from the address
+// returned) or of an array variable. An unallocated target takes the
+// source's shape first. Returns the target's element address.
+int assign_array_from_exp(const array_ref &target, const ast_node *exp);
+int assign_array(const array_ref &target, const array_ref &source);
 
 // The two ways an unallocated target takes a shape. allocate_array_like
 // gives true when the target now shares the source's elements (the
 // target is a reference parameter).
-void allocate_array_from_exp(ast_node *target, ast_node *exp);
-bool allocate_array_like(ast_node *target, ast_node *source);
+void allocate_array_from_exp(const array_ref &target, const ast_node *exp);
+bool allocate_array_like(const array_ref &target, const array_ref &source);

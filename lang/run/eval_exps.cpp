@@ -1,4 +1,4 @@
-// Expression evaluation.
+// Expression evaluation: closures and their translation.
 #include "lang/run/eval_exps.h"
 
 #include "base/console.h"
@@ -8,22 +8,29 @@
 #include "lang/core/syntax_tree.h"
 #include "lang/core/var_refs.h"
 #include "lang/run/arrays.h"
-#include "lang/run/interpreter.h"
+#include "lang/run/compiled_records.h"
 #include "lang/run/kepl_math.h"
 #include "lang/run/params.h"
 #include "lang/run/platform_ops.h"
-#include "lang/run/prim_calls.h"
 #include "lang/run/string_values.h"
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
 #include <string>
+#include <utility>
 
 bool renderer_active = false;
 unsigned char shader_binding_only = 0;
 unsigned char shader_colour_known = 0;
+const stack_value *frozen_values = nullptr;
+freeze_state *translating_frozen = nullptr;
 
 namespace {
 using enum node_kind;
+
+// ---- arithmetic ----
 
 // Wrapping int32 arithmetic, done on the unsigned words.
 int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
@@ -33,7 +40,7 @@ int32_t wrap_neg(int32_t a) { return int32_t(0u - uint32_t(a)); }
 
 // Truncated quotient and the remainder with the sign of the left operand;
 // the cases the processor traps on stop instead.
-int32_t int_divide(int32_t a, int32_t b) {
+[[gnu::noinline]] int32_t int_divide(int32_t a, int32_t b) {
   if (b == 0) error_stop("Error - integer division by zero\n");
   if (b == -1) {
     if (a == INT32_MIN) error_stop("Error - integer overflow in division\n");
@@ -42,7 +49,7 @@ int32_t int_divide(int32_t a, int32_t b) {
   return a / b;
 }
 
-int32_t int_mod(int32_t a, int32_t b) {
+[[gnu::noinline]] int32_t int_mod(int32_t a, int32_t b) {
   if (b == 0) error_stop("Error - integer division by zero\n");
   return b == -1 ? 0 : a % b;
 }
@@ -59,50 +66,9 @@ float clamp_of(float x, float lo, float hi) {
   return x;
 }
 
-// The operands of the typed evaluators: a variable or a literal is read
-// in place, anything else goes through its evaluator.
-[[gnu::always_inline]] inline int32_t integer_operand(ast_node *node) {
-  if (node->kind == identifier && !ident_indexes(node))
-    return get_var_integer(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
-  if (node->kind == integer_lit) return lit_integer(node);
-  return eval_integer(node);
-}
-
-[[gnu::always_inline]] inline float scalar_operand(ast_node *node) {
-  if (node->kind == identifier && !ident_indexes(node))
-    return get_var_scalar(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
-  if (node->kind == scalar_lit) return float(lit_scalar(node));
-  return eval_scalar(node);
-}
-
-[[gnu::always_inline]] inline vec3 vector_operand(ast_node *node) {
-  if (node->kind == identifier && !ident_indexes(node))
-    return get_var_vector(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
-  if (node->kind == vector_lit) return vec3{lit_x(node), lit_y(node), lit_z(node)};
-  return eval_vector(node);
-}
-
-// The element that an indexed reference selects.
-stack_value eval_element(ast_node *var) {
-  return get_slot_value(eval_var_address(var));
-}
-
-// A two-operand node: the right operand first.
-struct operands {
-  stack_value left, right;
-};
-operands eval_operands(ast_node *node) {
-  operands v;
-  v.right = eval_exp(exp_right(node));
-  v.left = eval_exp(exp_left(node));
-  return v;
-}
-
-stack_value bool_value(bool b) { return make_boolean_value(b); }
-
 // The six relations in the order of their node kinds: =, <>, <, >, <=, >=.
 template <class T>
-bool relation(int which, T a, T b) {
+inline bool relation(int which, T a, T b) {
   switch (which) {
     case 0: return a == b;
     case 1: return a != b;
@@ -113,448 +79,675 @@ bool relation(int which, T a, T b) {
   }
 }
 
-// The value of a unit's returned variable (the first declaration of its
-// return section) in the current frame.
-stack_value returned_value(const ast_node *unit) {
-  const ast_node *returned = unit_returns(unit);
-  if (!returned || returned->kind != data_decl) CASE_NOT_HANDLED();
-  return get_local(ident_offset(data_ident(returned)));
+// ---- operand shapes ----
+
+// How a typed closure reads an operand: through its closure, as a local
+// of the current frame, or as a constant.
+enum shape : int { any_shape, local_shape, constant_shape };
+
+inline const stack_value &local_slot(const cexp *x) {
+  return run_stack_slots[run_stack_base + x->offset + 1];
 }
 
-// A function call: bind, run the declarations and the body (or the
-// built-in), read the returned value while the frame is current.
-[[gnu::noinline]] stack_value eval_function_call(ast_node *call) {
-  ast_node *unit = bind_call_args(call);
-  exec_stmts(unit_decls(unit));
-  if (int g = builtin_unit_offset(unit))
-    call_prim_unit(g);
-  else
-    exec_stmts(unit_body(unit));
-  stack_value result = returned_value(unit);
-  pop_frame();
-  free_nested_insts(unit);
-  return result;
+template <int S>
+[[gnu::always_inline]] inline int32_t int_of(const cexp *x) {
+  if constexpr (S == local_shape) return local_slot(x).integer;
+  else if constexpr (S == constant_shape) return x->k.integer;
+  else return x->integer(x);
+}
+template <int S>
+[[gnu::always_inline]] inline float float_of(const cexp *x) {
+  if constexpr (S == local_shape) return local_slot(x).scalar;
+  else if constexpr (S == constant_shape) return x->k.scalar;
+  else return x->scalar(x);
+}
+template <int S>
+[[gnu::always_inline]] inline vec3 vec_of(const cexp *x) {
+  if constexpr (S == local_shape) return local_slot(x).vector_;
+  else if constexpr (S == constant_shape) return x->k.vector_;
+  else return x->vector(x);
 }
 
-// A shader call, allowed only while a renderer shades or an object
-// statement binds its shader; binding runs the declarations only.
-[[gnu::noinline]] stack_value eval_shader_call(ast_node *call) {
-  if (!renderer_active) {
-    console_printf("Error - improper use of a shader. Shaders may be\n");
-    console_printf("        invoked only by the renderer so to use a\n");
-    console_printf("        shader, it must be bound with the object\n");
-    console_printf("        instead of calling it directly to set the\n");
-    console_printf("        color.\n");
-    fatal_exit();
-  }
-  ast_node *unit = bind_call_args(call);
-  exec_stmts(unit_decls(unit));
-  if (!shader_binding_only) exec_stmts(unit_body(unit));
-  const ast_node *returned = unit_returns(unit);
-  if (returned && returned->kind == data_decl && !data_init(returned)) shader_colour_known = 0;
-  stack_value result = returned_value(unit);
-  pop_frame();
-  free_nested_insts(unit);
-  return result;
+// The closure of a two-operand template for the shapes of its operands.
+template <class F>
+F shaped(std::initializer_list<F> table, int left, int right) {
+  return table.begin()[left * 3 + right];
+}
+#define SHAPED(fn, K, l, r)                                                                  \
+  shaped<decltype(&fn<K, 0, 0>)>({&fn<K, 0, 0>, &fn<K, 0, 1>, &fn<K, 0, 2>, &fn<K, 1, 0>, &fn<K, 1, 1>, &fn<K, 1, 2>, \
+          &fn<K, 2, 0>, &fn<K, 2, 1>, &fn<K, 2, 2>},                                         \
+         l, r)
+
+// ---- the default readings ----
+
+int32_t integer_of_value(const cexp *e) { return e->value(e).integer; }
+float scalar_of_value(const cexp *e) { return e->value(e).scalar; }
+bool boolean_of_value(const cexp *e) { return e->value(e).byte_ != 0; }
+vec3 vector_of_value(const cexp *e) { return e->value(e).vector_; }
+
+stack_value value_of_integer(const cexp *e) { return make_integer_value(e->integer(e)); }
+stack_value value_of_scalar(const cexp *e) { return make_scalar_value(e->scalar(e)); }
+stack_value value_of_boolean(const cexp *e) { return make_boolean_value(e->boolean(e)); }
+// Apart from the callers' frames, which nested calls pass through.
+[[gnu::noinline]] stack_value value_of_vector(const cexp *e) {
+  return make_vector_value(e->vector(e));
 }
 
-// The binary operators (kinds 29..76).
-[[gnu::noinline]] stack_value eval_binary(ast_node *node) {
-  operands v = eval_operands(node);
-  const stack_value &l = v.left, &r = v.right;
-  switch (node->kind) {
-    case and_op: return bool_value(l.byte_ && r.byte_);
-    case or_op: return bool_value(l.byte_ || r.byte_);
-    case boolean_equal:
-    case char_equal: return bool_value(l.byte_ == r.byte_);
-    case boolean_not_equal:
-    case char_not_equal: return bool_value(l.byte_ != r.byte_);
-    case integer_equal:
-    case integer_not_equal:
-    case integer_less_than:
-    case integer_greater_than:
-    case integer_less_equal:
-    case integer_greater_equal:
-      return bool_value(relation(int(node->kind) - int(integer_equal), l.integer, r.integer));
-    case integer_add: return make_integer_value(wrap_add(l.integer, r.integer));
-    case integer_subtract: return make_integer_value(wrap_sub(l.integer, r.integer));
-    case integer_multiply: return make_integer_value(wrap_mul(l.integer, r.integer));
-    case integer_divide: return make_integer_value(int_divide(l.integer, r.integer));
-    case integer_mod: return make_integer_value(int_mod(l.integer, r.integer));
-    case scalar_equal:
-    case scalar_not_equal:
-    case scalar_less_than:
-    case scalar_greater_than:
-    case scalar_less_equal:
-    case scalar_greater_equal:
-      return bool_value(relation(int(node->kind) - int(scalar_equal), l.scalar, r.scalar));
-    case scalar_add: return make_scalar_value(l.scalar + r.scalar);
-    case scalar_subtract: return make_scalar_value(l.scalar - r.scalar);
-    case scalar_multiply: return make_scalar_value(l.scalar * r.scalar);
-    case scalar_divide: return make_scalar_value(l.scalar / r.scalar);
-    case exponent: return make_scalar_value(scalar_power(l.scalar, r.scalar));
-    case complex_equal: return bool_value(cplx_equal(l.complex_, r.complex_));
-    case complex_not_equal: return bool_value(!cplx_equal(l.complex_, r.complex_));
-    case complex_add:
-    case complex_subtract:
-    case complex_multiply:
-    case complex_divide: {
-      complex_num z = node->kind == complex_add        ? cplx_add(l.complex_, r.complex_)
-                      : node->kind == complex_subtract ? cplx_sub(l.complex_, r.complex_)
-                      : node->kind == complex_multiply ? cplx_mul(l.complex_, r.complex_)
-                                                       : cplx_div(l.complex_, r.complex_);
-      return make_complex_value(z.real, z.imag);
-    }
-    case vector_equal: return bool_value(vec3_equal(l.vector_, r.vector_));
-    case vector_not_equal: return bool_value(!vec3_equal(l.vector_, r.vector_));
-    case vector_add: return make_vector_value(vec3_add(l.vector_, r.vector_));
-    case vector_subtract: return make_vector_value(vec3_subtract(l.vector_, r.vector_));
-    case vector_vector_multiply: return make_vector_value(vec3_multiply(l.vector_, r.vector_));
-    case vector_vector_divide:
-      return make_vector_value(vector_reciprocal_multiply(l.vector_, r.vector_));
-    case dot_product: return make_scalar_value(vec3_dot(l.vector_, r.vector_));
-    case cross_product: return make_vector_value(vec3_cross(l.vector_, r.vector_));
-    case vector_parallel: return make_vector_value(vec3_parallel(l.vector_, r.vector_));
-    case vector_perpendicular:
-      return make_vector_value(vec3_perpendicular(l.vector_, r.vector_));
-    case vector_scalar_multiply: return make_vector_value(vec3_scale(l.vector_, r.scalar));
-    case vector_scalar_divide:
-      return make_vector_value(vec3_scale(l.vector_, 1.0 / double(r.scalar)));
-    default: CASE_NOT_HANDLED();  // scalar_mod, vector_mod
-  }
-}
+// ---- leaves ----
 
-// The functions, conversions and negations of one operand.
-[[gnu::noinline]] stack_value eval_unary(ast_node *node) {
-  stack_value v = eval_exp(exp_operand(node));
-  double x = v.scalar;
-  switch (node->kind) {
-    case sin_fn: return make_scalar_value(std::sin(x * radians_per_degree));
-    case cos_fn: return make_scalar_value(std::cos(x * radians_per_degree));
-    case tan_fn:
-      return make_scalar_value(std::sin(x * radians_per_degree) / std::cos(x * radians_per_degree));
-    case asin_fn: return make_scalar_value(arc_sin(x) * degrees_per_radian);
-    case acos_fn: return make_scalar_value(arc_cos(x) * degrees_per_radian);
-    case atan_fn: return make_scalar_value(std::atan(x) * degrees_per_radian);
-    case ln_fn: return make_scalar_value(std::log(x));
-    case log_fn: return make_scalar_value(std::log(x) / std::log(10.0));
-    case exp_fn: return make_scalar_value(std::exp(x));
-    case integer_sqr_fn: return make_integer_value(wrap_mul(v.integer, v.integer));
-    case scalar_sqr_fn: return make_scalar_value(x * x);
-    case complex_sqr_fn: {
-      complex_num z = cplx_mul(v.complex_, v.complex_);
-      return make_complex_value(z.real, z.imag);
-    }
-    case scalar_sqrt_fn: return make_scalar_value(std::sqrt(x));
-    case complex_sqrt_fn: {
-      complex_num z = cplx_sqrt(v.complex_);
-      return make_complex_value(z.real, z.imag);
-    }
-    case integer_abs_fn: return make_integer_value(v.integer < 0 ? wrap_neg(v.integer) : v.integer);
-    case scalar_abs_fn: return make_scalar_value(std::fabs(x));
-    case complex_abs_fn: return make_scalar_value(cplx_abs(v.complex_));
-    case integer_sign_fn: return make_integer_value(v.integer >= 0 ? 1 : -1);
-    case scalar_sign_fn: return make_integer_value(v.scalar >= 0 ? 1 : -1);
-    case not_op: return bool_value(!v.byte_);
-    case integer_negate: return make_integer_value(wrap_neg(v.integer));
-    case scalar_negate: return make_scalar_value(-v.scalar);
-    case complex_negate: return make_complex_value(-v.complex_.real, -v.complex_.imag);
-    case vector_negate: return make_vector_value(vec3_negate(v.vector_));
-    case real_fn: return make_scalar_value(v.complex_.real);
-    case imag_fn: return make_scalar_value(v.complex_.imag);
-    case noise1_fn: return make_scalar_value(noise1(x));
-    case noise2_fn: return make_scalar_value(noise2(v.complex_.real, v.complex_.imag));
-    case noise3_fn: return make_scalar_value(noise3(v.vector_.x, v.vector_.y, v.vector_.z));
-    case vnoise1_fn: return make_vector_value(vnoise1(x));
-    case vnoise2_fn: return make_vector_value(vnoise2(v.complex_.real, v.complex_.imag));
-    case vnoise3_fn: return make_vector_value(vnoise3(v.vector_.x, v.vector_.y, v.vector_.z));
-    case trunc_fn: return make_integer_value(scalar_to_int(x));
-    case round_fn: return make_integer_value(round_scalar(x));
-    case chr_fn: return make_char_value(char(v.integer & 0xff));
-    case ord_fn: return make_integer_value(int32_t(static_cast<signed char>(v.byte_)));
-    case integer_to_scalar: return make_scalar_value(double(v.integer));
-    case scalar_to_complex: return make_complex_value(x, 0);
-    default: CASE_NOT_HANDLED();
-  }
-}
+stack_value constant_value(const cexp *e) { return e->k; }
+int32_t constant_integer(const cexp *e) { return e->k.integer; }
+float constant_scalar(const cexp *e) { return e->k.scalar; }
+bool constant_boolean(const cexp *e) { return e->k.byte_ != 0; }
+vec3 constant_vector(const cexp *e) { return e->k.vector_; }
 
-// smaller, larger, clamp, arctan: arguments from left to right.
-[[gnu::noinline]] float eval_scalar_function(ast_node *node) {
-  float a = scalar_operand(exp_arg1(node));
-  float b = scalar_operand(exp_arg2(node));
-  switch (node->kind) {
-    case smaller_fn: return smaller_of(a, b);
-    case larger_fn: return larger_of(a, b);
-    case arctan_fn: return float(arc_tan2(a, b) * degrees_per_radian);
-    case clamp_fn: return clamp_of(a, b, scalar_operand(exp_arg3(node)));
-    default: CASE_NOT_HANDLED();
-  }
-}
+stack_value local_value(const cexp *e) { return local_slot(e); }
+int32_t local_integer(const cexp *e) { return local_slot(e).integer; }
+float local_scalar(const cexp *e) { return local_slot(e).scalar; }
+bool local_boolean(const cexp *e) { return local_slot(e).byte_ != 0; }
+vec3 local_vector(const cexp *e) { return local_slot(e).vector_; }
 
-// The bound of the dimension selected by the "[]" pairs written after
-// the array's name.
-[[gnu::noinline]] stack_value eval_array_bound(ast_node *node) {
-  ast_node *var = bound_array(node);
-  int m = ident_attrs(var)->form->dimensions - ident_dims(var);
-  return make_integer_value(node->kind == min_fn ? array_low_bound(var, m)
-                                                 : array_high_bound(var, m));
+inline const stack_value &var_slot_of(const cexp *e) {
+  return run_stack_slots[var_slot(e->offset, e->static_hops, e->dynamic_hops)];
 }
+stack_value var_value(const cexp *e) { return var_slot_of(e); }
+int32_t var_integer(const cexp *e) { return var_slot_of(e).integer; }
+float var_scalar(const cexp *e) { return var_slot_of(e).scalar; }
+bool var_boolean(const cexp *e) { return var_slot_of(e).byte_ != 0; }
+vec3 var_vector(const cexp *e) { return var_slot_of(e).vector_; }
+
+// A bound shader's frozen argument leaf.
+stack_value frozen_value(const cexp *e) { return frozen_values[e->which]; }
+int32_t frozen_integer(const cexp *e) { return frozen_values[e->which].integer; }
+float frozen_scalar(const cexp *e) { return frozen_values[e->which].scalar; }
+bool frozen_boolean(const cexp *e) { return frozen_values[e->which].byte_ != 0; }
+vec3 frozen_vector(const cexp *e) { return frozen_values[e->which].vector_; }
+
+// The element that an indexed reference selects.
+stack_value element_value(const cexp *e) { return get_slot_value(ref_address(e->ref)); }
+
+stack_value address_value(const cexp *e) { return make_index_value(ref_address(e->ref)); }
 
 // The slot that a reference parameter's stack index points at; an
 // indexed array parameter selects an element of the array it shares.
-stack_value eval_deref(ast_node *node) {
-  ast_node *param = deref_param(node);
-  if (ident_indexes(param)) return eval_element(param);
-  return get_slot_value(
-      get_var_index(ident_offset(param), ident_static_hops(param), ident_dynamic_hops(param)));
+stack_value deref_value(const cexp *e) {
+  const cref *p = e->ref;
+  if (!p->indexes.empty()) return get_slot_value(ref_address(p));
+  return get_slot_value(get_var_index(p->offset, p->static_hops, p->dynamic_hops));
 }
 
-// Apart from eval_scalar, so that its frame keeps no room for vectors.
-[[gnu::noinline]] float eval_dot_product(ast_node *node) {
-  vec3 r = vector_operand(exp_right(node));
-  vec3 l = vector_operand(exp_left(node));
+// The bound of the dimension selected by the "[]" pairs written after
+// the array's name: no index of the reference is evaluated.
+template <bool low>
+[[gnu::noinline]] stack_value array_bound_value(const cexp *e) {
+  const cref *var = e->ref;
+  array_ref r{var_index(var->offset, var->static_hops, var->dynamic_hops), var->declared_dims,
+              int(var->indexes.size()), nullptr, false};
+  int m = var->attrs->form->dimensions - var->dims;
+  return make_integer_value(low ? array_low_bound(r, m) : array_high_bound(r, m));
+}
+
+stack_value fopen_value(const cexp *e) {
+  std::string name = string_value_to_text(literal_string(fopen_name(e->node)));
+  char mode = char(run_exp(e->a).byte_);
+  char kind = char(run_exp(e->b).byte_);
+  return make_integer_value(platform_open_file(name, mode, kind));
+}
+
+stack_value feof_value(const cexp *e) {
+  int32_t n = run_integer(e->a);
+  if (n < 1 || n > max_files || !file_table[n].open) return make_boolean_value(true);
+  return make_boolean_value(platform_end_of_file(file_table[n].stream));
+}
+
+stack_value complex_pair_value(const cexp *e) {
+  float re = run_scalar(e->a);
+  float im = run_scalar(e->b);
+  return make_complex_value(re, im);
+}
+
+vec3 triplet_vector(const cexp *e) {
+  float x = run_scalar(e->a);
+  float y = run_scalar(e->b);
+  float z = run_scalar(e->c);
+  return vec3{x, y, z};
+}
+
+// ---- typed operators ----
+
+template <node_kind K, int L, int R>
+int32_t integer_binary(const cexp *e) {
+  int32_t r = int_of<R>(e->b);
+  int32_t l = int_of<L>(e->a);
+  if constexpr (K == integer_add) return wrap_add(l, r);
+  else if constexpr (K == integer_subtract) return wrap_sub(l, r);
+  else if constexpr (K == integer_multiply) return wrap_mul(l, r);
+  else if constexpr (K == integer_divide) return int_divide(l, r);
+  else return int_mod(l, r);
+}
+
+template <node_kind K, int L, int R>
+bool integer_relation(const cexp *e) {
+  int32_t r = int_of<R>(e->b);
+  int32_t l = int_of<L>(e->a);
+  return relation(int(K) - int(integer_equal), l, r);
+}
+
+template <node_kind K, int L, int R>
+float scalar_binary(const cexp *e) {
+  float r = float_of<R>(e->b);
+  float l = float_of<L>(e->a);
+  if constexpr (K == scalar_add) return l + r;
+  else if constexpr (K == scalar_subtract) return l - r;
+  else if constexpr (K == scalar_multiply) return l * r;
+  else if constexpr (K == scalar_divide) return l / r;
+  else return scalar_power(l, r);
+}
+
+template <node_kind K, int L, int R>
+bool scalar_relation(const cexp *e) {
+  float r = float_of<R>(e->b);
+  float l = float_of<L>(e->a);
+  return relation(int(K) - int(scalar_equal), l, r);
+}
+
+template <node_kind K, int L, int R>
+vec3 vector_binary(const cexp *e) {
+  vec3 r = vec_of<R>(e->b);
+  vec3 l = vec_of<L>(e->a);
+  if constexpr (K == vector_add) return vec3_add(l, r);
+  else if constexpr (K == vector_subtract) return vec3_subtract(l, r);
+  else if constexpr (K == vector_vector_multiply) return vec3_multiply(l, r);
+  else if constexpr (K == vector_vector_divide) return vector_reciprocal_multiply(l, r);
+  else if constexpr (K == cross_product) return vec3_cross(l, r);
+  else if constexpr (K == vector_parallel) return vec3_parallel(l, r);
+  else return vec3_perpendicular(l, r);
+}
+
+template <node_kind K, int L, int R>
+vec3 vector_scalar_binary(const cexp *e) {
+  float r = float_of<R>(e->b);
+  vec3 l = vec_of<L>(e->a);
+  if constexpr (K == vector_scalar_multiply) return vec3_scale(l, r);
+  else return vec3_scale(l, 1.0 / double(r));
+}
+
+template <node_kind K, int L, int R>
+float dot_product_of(const cexp *e) {
+  vec3 r = vec_of<R>(e->b);
+  vec3 l = vec_of<L>(e->a);
   return vec3_dot(l, r);
 }
 
-// Apart from eval_exp, whose frame every nested call passes through.
-[[gnu::noinline]] stack_value vector_value(ast_node *node) {
-  return make_vector_value(eval_vector(node));
+template <node_kind K>
+bool boolean_binary(const cexp *e) {
+  bool r = run_boolean(e->b);
+  bool l = run_boolean(e->a);
+  return K == and_op ? l && r : l || r;
 }
 
-vec3 eval_triplet(ast_node *node) {
-  float x = scalar_operand(triplet_x(node));
-  float y = scalar_operand(triplet_y(node));
-  float z = scalar_operand(triplet_z(node));
-  return vec3{x, y, z};
+int32_t trunc_integer(const cexp *e) { return scalar_to_int(run_scalar(e->a)); }
+int32_t round_integer(const cexp *e) { return round_scalar(run_scalar(e->a)); }
+float integer_to_scalar_of(const cexp *e) { return float(double(run_integer(e->a))); }
+float scalar_negate_of(const cexp *e) { return -run_scalar(e->a); }
+vec3 vector_negate_of(const cexp *e) { return vec3_negate(run_vector(e->a)); }
+
+// smaller, larger, clamp, arctan: arguments from left to right.
+template <node_kind K>
+float scalar_function(const cexp *e) {
+  float a = run_scalar(e->a);
+  float b = run_scalar(e->b);
+  if constexpr (K == smaller_fn) return smaller_of(a, b);
+  else if constexpr (K == larger_fn) return larger_of(a, b);
+  else if constexpr (K == arctan_fn) return float(arc_tan2(a, b) * degrees_per_radian);
+  else return clamp_of(a, b, run_scalar(e->c));
 }
+
+// ---- the other operators, on whole values ----
+
+stack_value bool_value(bool b) { return make_boolean_value(b); }
+
+// The binary operators without a typed closure: right operand first.
+template <node_kind K>
+stack_value binary_value(const cexp *e) {
+  stack_value r = run_exp(e->b);
+  stack_value l = run_exp(e->a);
+  if constexpr (K == boolean_equal || K == char_equal) return bool_value(l.byte_ == r.byte_);
+  else if constexpr (K == boolean_not_equal || K == char_not_equal)
+    return bool_value(l.byte_ != r.byte_);
+  else if constexpr (K == complex_equal) return bool_value(cplx_equal(l.complex_, r.complex_));
+  else if constexpr (K == complex_not_equal)
+    return bool_value(!cplx_equal(l.complex_, r.complex_));
+  else if constexpr (K == complex_add || K == complex_subtract || K == complex_multiply ||
+                     K == complex_divide) {
+    complex_num z = K == complex_add        ? cplx_add(l.complex_, r.complex_)
+                    : K == complex_subtract ? cplx_sub(l.complex_, r.complex_)
+                    : K == complex_multiply ? cplx_mul(l.complex_, r.complex_)
+                                            : cplx_div(l.complex_, r.complex_);
+    return make_complex_value(z.real, z.imag);
+  } else if constexpr (K == vector_equal) return bool_value(vec3_equal(l.vector_, r.vector_));
+  else if constexpr (K == vector_not_equal) return bool_value(!vec3_equal(l.vector_, r.vector_));
+  else CASE_NOT_HANDLED();  // scalar_mod, vector_mod
+}
+
+// The functions, conversions and negations of one operand.
+template <node_kind K>
+stack_value unary_value(const cexp *e) {
+  stack_value v = run_exp(e->a);
+  double x = v.scalar;
+  if constexpr (K == sin_fn) return make_scalar_value(std::sin(x * radians_per_degree));
+  else if constexpr (K == cos_fn) return make_scalar_value(std::cos(x * radians_per_degree));
+  else if constexpr (K == tan_fn)
+    return make_scalar_value(std::sin(x * radians_per_degree) / std::cos(x * radians_per_degree));
+  else if constexpr (K == asin_fn) return make_scalar_value(arc_sin(x) * degrees_per_radian);
+  else if constexpr (K == acos_fn) return make_scalar_value(arc_cos(x) * degrees_per_radian);
+  else if constexpr (K == atan_fn) return make_scalar_value(std::atan(x) * degrees_per_radian);
+  else if constexpr (K == ln_fn) return make_scalar_value(std::log(x));
+  else if constexpr (K == log_fn) return make_scalar_value(std::log(x) / std::log(10.0));
+  else if constexpr (K == exp_fn) return make_scalar_value(std::exp(x));
+  else if constexpr (K == integer_sqr_fn) return make_integer_value(wrap_mul(v.integer, v.integer));
+  else if constexpr (K == scalar_sqr_fn) return make_scalar_value(x * x);
+  else if constexpr (K == complex_sqr_fn) {
+    complex_num z = cplx_mul(v.complex_, v.complex_);
+    return make_complex_value(z.real, z.imag);
+  } else if constexpr (K == scalar_sqrt_fn) return make_scalar_value(std::sqrt(x));
+  else if constexpr (K == complex_sqrt_fn) {
+    complex_num z = cplx_sqrt(v.complex_);
+    return make_complex_value(z.real, z.imag);
+  } else if constexpr (K == integer_abs_fn)
+    return make_integer_value(v.integer < 0 ? wrap_neg(v.integer) : v.integer);
+  else if constexpr (K == scalar_abs_fn) return make_scalar_value(std::fabs(x));
+  else if constexpr (K == complex_abs_fn) return make_scalar_value(cplx_abs(v.complex_));
+  else if constexpr (K == integer_sign_fn) return make_integer_value(v.integer >= 0 ? 1 : -1);
+  else if constexpr (K == scalar_sign_fn) return make_integer_value(v.scalar >= 0 ? 1 : -1);
+  else if constexpr (K == not_op) return bool_value(!v.byte_);
+  else if constexpr (K == integer_negate) return make_integer_value(wrap_neg(v.integer));
+  else if constexpr (K == complex_negate)
+    return make_complex_value(-v.complex_.real, -v.complex_.imag);
+  else if constexpr (K == real_fn) return make_scalar_value(v.complex_.real);
+  else if constexpr (K == imag_fn) return make_scalar_value(v.complex_.imag);
+  else if constexpr (K == noise1_fn) return make_scalar_value(noise1(x));
+  else if constexpr (K == noise2_fn) return make_scalar_value(noise2(v.complex_.real, v.complex_.imag));
+  else if constexpr (K == noise3_fn)
+    return make_scalar_value(noise3(v.vector_.x, v.vector_.y, v.vector_.z));
+  else if constexpr (K == vnoise1_fn) return make_vector_value(vnoise1(x));
+  else if constexpr (K == vnoise2_fn)
+    return make_vector_value(vnoise2(v.complex_.real, v.complex_.imag));
+  else if constexpr (K == vnoise3_fn)
+    return make_vector_value(vnoise3(v.vector_.x, v.vector_.y, v.vector_.z));
+  else if constexpr (K == chr_fn) return make_char_value(char(v.integer & 0xff));
+  else if constexpr (K == ord_fn) return make_integer_value(int32_t(static_cast<signed char>(v.byte_)));
+  else if constexpr (K == scalar_to_complex) return make_complex_value(x, 0);
+  else CASE_NOT_HANDLED();
+}
+
+// The whole-value closures of the kinds from..to, indexed from `from`.
+template <template <node_kind> class Maker, int from, int... i>
+constexpr std::array<value_closure, sizeof...(i)> closure_table(std::integer_sequence<int, i...>) {
+  return {Maker<node_kind(from + i)>::fn...};
+}
+template <node_kind K>
+struct binary_maker {
+  static constexpr value_closure fn = &binary_value<K>;
+};
+template <node_kind K>
+struct unary_maker {
+  static constexpr value_closure fn = &unary_value<K>;
+};
+constexpr auto binary_values = closure_table<binary_maker, int(and_op)>(
+    std::make_integer_sequence<int, int(vector_scalar_divide) - int(and_op) + 1>());
+constexpr auto unary_values = closure_table<unary_maker, int(sin_fn)>(
+    std::make_integer_sequence<int, int(scalar_to_complex) - int(sin_fn) + 1>());
+
+// ---- translation ----
+
+cexp *new_exp(const ast_node *node) {
+  cexp *e = compiled_exps.take();
+  e->node = node;
+  e->typed = -1;
+  return e;
+}
+
+// Sets the closures of an expression from its whole-value closure.
+void set_value_closure(cexp *e, value_closure value) {
+  e->value = value;
+  e->integer = integer_of_value;
+  e->scalar = scalar_of_value;
+  e->boolean = boolean_of_value;
+  e->vector = vector_of_value;
+}
+void set_integer_closure(cexp *e, integer_closure f) {
+  set_value_closure(e, value_of_integer);
+  e->integer = f;
+  e->typed = integer_tag;
+}
+void set_scalar_closure(cexp *e, scalar_closure f) {
+  set_value_closure(e, value_of_scalar);
+  e->scalar = f;
+  e->typed = scalar_tag;
+}
+void set_boolean_closure(cexp *e, boolean_closure f) {
+  set_value_closure(e, value_of_boolean);
+  e->boolean = f;
+  e->typed = boolean_tag;
+}
+void set_vector_closure(cexp *e, vector_closure f) {
+  set_value_closure(e, value_of_vector);
+  e->vector = f;
+  e->typed = vector_tag;
+}
+
+cexp *constant_exp(const ast_node *node, stack_value k) {
+  cexp *e = new_exp(node);
+  e->k = k;
+  set_value_closure(e, constant_value);
+  e->integer = constant_integer;
+  e->scalar = constant_scalar;
+  e->boolean = constant_boolean;
+  e->vector = constant_vector;
+  e->constant = true;
+  return e;
+}
+
+// How a typed closure may read an operand of the given value tag.
+int shape_of(const cexp *x, int32_t tag) {
+  if (x->value == local_value) return local_shape;
+  if (x->constant && x->k.value_tag == tag) return constant_shape;
+  return any_shape;
+}
+
+cexp *translate_child(ast_node *node);
+
+cexp *variable_exp(ast_node *node) {
+  cexp *e = new_exp(node);
+  e->offset = ident_offset(node);
+  e->static_hops = ident_static_hops(node);
+  e->dynamic_hops = ident_dynamic_hops(node);
+  if (ident_indexes(node)) {
+    e->ref = translate_ref(node);
+    set_value_closure(e, element_value);
+    return e;
+  }
+  if (e->static_hops == 0 && e->dynamic_hops == 0) {
+    e->value = local_value;
+    e->integer = local_integer;
+    e->scalar = local_scalar;
+    e->boolean = local_boolean;
+    e->vector = local_vector;
+  } else {
+    e->value = var_value;
+    e->integer = var_integer;
+    e->scalar = var_scalar;
+    e->boolean = var_boolean;
+    e->vector = var_vector;
+  }
+  return e;
+}
+
+// A leaf that binding freezes: its value is taken once, in the frame of
+// the call's arguments, and read from the bound shader afterwards.
+cexp *frozen_leaf(ast_node *node) {
+  freeze_state *state = translating_frozen;
+  translating_frozen = nullptr;
+  const cexp *leaf = translate_exp_node(node);
+  translating_frozen = state;
+  state->steps.push_back(freeze_step{freeze_op::leaf, 0, 0, 0, leaf});
+  cexp *e = new_exp(node);
+  e->which = state->count++;
+  e->value = frozen_value;
+  e->integer = frozen_integer;
+  e->scalar = frozen_scalar;
+  e->boolean = frozen_boolean;
+  e->vector = frozen_vector;
+  return e;
+}
+
+// The operands of a two-operand node, translated left first (the order
+// in which binding freezes their leaves).
+void two_operands(cexp *e, ast_node *node) {
+  e->a = translate_child(exp_left(node));
+  e->b = translate_child(exp_right(node));
+}
+
+#define TYPED_CASE(setter, fn, K)                                             \
+  case K:                                                                     \
+    setter(e, SHAPED(fn, K, shape_of(e->a, tag), shape_of(e->b, right_tag))); \
+    return e;
+
+cexp *binary_exp(ast_node *node) {
+  cexp *e = new_exp(node);
+  two_operands(e, node);
+  int32_t tag = -1, right_tag = -1;
+  node_kind k = node->kind;
+  if (k >= integer_equal && k <= integer_mod) tag = right_tag = integer_tag;
+  if (k >= scalar_equal && k <= exponent) tag = right_tag = scalar_tag;
+  if ((k >= vector_add && k <= vector_vector_divide) || (k >= dot_product && k <= vector_perpendicular))
+    tag = right_tag = vector_tag;
+  if (k == vector_scalar_multiply || k == vector_scalar_divide) {
+    tag = vector_tag;
+    right_tag = scalar_tag;
+  }
+  switch (k) {
+    case and_op: set_boolean_closure(e, boolean_binary<and_op>); return e;
+    case or_op: set_boolean_closure(e, boolean_binary<or_op>); return e;
+    TYPED_CASE(set_boolean_closure, integer_relation, integer_equal)
+    TYPED_CASE(set_boolean_closure, integer_relation, integer_not_equal)
+    TYPED_CASE(set_boolean_closure, integer_relation, integer_less_than)
+    TYPED_CASE(set_boolean_closure, integer_relation, integer_greater_than)
+    TYPED_CASE(set_boolean_closure, integer_relation, integer_less_equal)
+    TYPED_CASE(set_boolean_closure, integer_relation, integer_greater_equal)
+    TYPED_CASE(set_integer_closure, integer_binary, integer_add)
+    TYPED_CASE(set_integer_closure, integer_binary, integer_subtract)
+    TYPED_CASE(set_integer_closure, integer_binary, integer_multiply)
+    TYPED_CASE(set_integer_closure, integer_binary, integer_divide)
+    TYPED_CASE(set_integer_closure, integer_binary, integer_mod)
+    TYPED_CASE(set_boolean_closure, scalar_relation, scalar_equal)
+    TYPED_CASE(set_boolean_closure, scalar_relation, scalar_not_equal)
+    TYPED_CASE(set_boolean_closure, scalar_relation, scalar_less_than)
+    TYPED_CASE(set_boolean_closure, scalar_relation, scalar_greater_than)
+    TYPED_CASE(set_boolean_closure, scalar_relation, scalar_less_equal)
+    TYPED_CASE(set_boolean_closure, scalar_relation, scalar_greater_equal)
+    TYPED_CASE(set_scalar_closure, scalar_binary, scalar_add)
+    TYPED_CASE(set_scalar_closure, scalar_binary, scalar_subtract)
+    TYPED_CASE(set_scalar_closure, scalar_binary, scalar_multiply)
+    TYPED_CASE(set_scalar_closure, scalar_binary, scalar_divide)
+    TYPED_CASE(set_scalar_closure, scalar_binary, exponent)
+    TYPED_CASE(set_vector_closure, vector_binary, vector_add)
+    TYPED_CASE(set_vector_closure, vector_binary, vector_subtract)
+    TYPED_CASE(set_vector_closure, vector_binary, vector_vector_multiply)
+    TYPED_CASE(set_vector_closure, vector_binary, vector_vector_divide)
+    TYPED_CASE(set_scalar_closure, dot_product_of, dot_product)
+    TYPED_CASE(set_vector_closure, vector_binary, cross_product)
+    TYPED_CASE(set_vector_closure, vector_binary, vector_parallel)
+    TYPED_CASE(set_vector_closure, vector_binary, vector_perpendicular)
+    TYPED_CASE(set_vector_closure, vector_scalar_binary, vector_scalar_multiply)
+    TYPED_CASE(set_vector_closure, vector_scalar_binary, vector_scalar_divide)
+    default:
+      set_value_closure(e, binary_values[size_t(int(k) - int(and_op))]);
+      return e;
+  }
+}
+#undef TYPED_CASE
+
+cexp *unary_exp(ast_node *node) {
+  cexp *e = new_exp(node);
+  e->a = translate_child(exp_operand(node));
+  switch (node->kind) {
+    case trunc_fn: set_integer_closure(e, trunc_integer); break;
+    case round_fn: set_integer_closure(e, round_integer); break;
+    case integer_to_scalar: set_scalar_closure(e, integer_to_scalar_of); break;
+    case scalar_negate: set_scalar_closure(e, scalar_negate_of); break;
+    case vector_negate: set_vector_closure(e, vector_negate_of); break;
+    default: set_value_closure(e, unary_values[size_t(int(node->kind) - int(sin_fn))]); break;
+  }
+  return e;
+}
+
+cexp *scalar_function_exp(ast_node *node) {
+  cexp *e = new_exp(node);
+  e->a = translate_child(exp_arg1(node));
+  e->b = translate_child(exp_arg2(node));
+  switch (node->kind) {
+    case smaller_fn: set_scalar_closure(e, scalar_function<smaller_fn>); break;
+    case larger_fn: set_scalar_closure(e, scalar_function<larger_fn>); break;
+    case arctan_fn: set_scalar_closure(e, scalar_function<arctan_fn>); break;
+    default:
+      e->c = translate_child(exp_arg3(node));
+      set_scalar_closure(e, scalar_function<clamp_fn>);
+      break;
+  }
+  return e;
+}
+
+// A translation that freezes nothing below it (literals, files,
+// addresses and array values stay as they are in a bound shader).
+cexp *unfrozen(ast_node *node, cexp *(*translate)(ast_node *)) {
+  freeze_state *state = translating_frozen;
+  translating_frozen = nullptr;
+  cexp *e = translate(node);
+  translating_frozen = state;
+  return e;
+}
+
+cexp *other_exp(ast_node *node) {
+  cexp *e = new_exp(node);
+  switch (node->kind) {
+    case address_op:
+      e->ref = translate_ref(address_var(node));
+      set_value_closure(e, address_value);
+      return e;
+    case fopen_fn:
+      e->a = translate_exp_node(fopen_mode(node));
+      e->b = translate_exp_node(fopen_kind(node));
+      set_value_closure(e, fopen_value);
+      return e;
+    case feof_fn:
+      e->a = translate_exp_node(file_number(node));
+      set_value_closure(e, feof_value);
+      return e;
+    default: CASE_NOT_HANDLED();
+  }
+}
+
+// A kind that is no expression stops when it is evaluated, not before.
+stack_value not_an_expression(const cexp *) { CASE_NOT_HANDLED(); }
+
+cexp *translate_child(ast_node *node) { return translate_exp_node(node); }
 }  // namespace
 
-stack_value eval_exp(ast_node *node) {
-  switch (node->kind) {
-    case identifier:
-      if (ident_indexes(node)) return eval_element(node);
-      return get_var(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
-    case integer_lit: return make_integer_value(lit_integer(node));
-    case scalar_lit: return make_scalar_value(lit_scalar(node));
-    case boolean_lit: return make_boolean_value(lit_byte(node) != 0);
-    case char_lit: return make_char_value(char(lit_byte(node)));
-    case complex_lit: return make_complex_value(lit_real(node), lit_imag(node));
-    case vector_lit: return make_vector_value(vec3{lit_x(node), lit_y(node), lit_z(node)});
-    case function_stmt: return eval_function_call(node);
-    case shader_stmt: return eval_shader_call(node);
-    case address_op: return make_index_value(eval_var_address(address_var(node)));
-    case deref_op: return eval_deref(node);
+cexp *translate_exp_node(ast_node *node) {
+  node_kind k = node->kind;
+  if (translating_frozen && (k == identifier || k == min_fn || k == max_fn || k == deref_op))
+    return frozen_leaf(node);
+  switch (k) {
+    case identifier: return variable_exp(node);
+    case integer_lit: return constant_exp(node, make_integer_value(lit_integer(node)));
+    case scalar_lit: return constant_exp(node, make_scalar_value(lit_scalar(node)));
+    case boolean_lit: return constant_exp(node, make_boolean_value(lit_byte(node) != 0));
+    case char_lit: return constant_exp(node, make_char_value(char(lit_byte(node))));
+    case complex_lit: return constant_exp(node, make_complex_value(lit_real(node), lit_imag(node)));
+    case vector_lit:
+      return constant_exp(node, make_vector_value(vec3{lit_x(node), lit_y(node), lit_z(node)}));
+    case function_stmt:
+    case shader_stmt: {
+      cexp *e = new_exp(node);
+      e->call = translate_call(node);
+      set_value_closure(e, k == function_stmt ? function_call_value : shader_call_value);
+      return e;
+    }
+    case address_op:
+    case fopen_fn:
+    case feof_fn: return unfrozen(node, other_exp);
+    case deref_op: {
+      cexp *e = new_exp(node);
+      e->ref = translate_ref(deref_param(node));
+      set_value_closure(e, deref_value);
+      return e;
+    }
     case complex_pair: {
-      float re = eval_scalar(pair_real(node));
-      float im = eval_scalar(pair_imag(node));
-      return make_complex_value(re, im);
+      cexp *e = new_exp(node);
+      e->a = translate_child(pair_real(node));
+      e->b = translate_child(pair_imag(node));
+      set_value_closure(e, complex_pair_value);
+      return e;
     }
-    case vector_triplet: return make_vector_value(eval_triplet(node));
+    case vector_triplet: {
+      cexp *e = new_exp(node);
+      e->a = translate_child(triplet_x(node));
+      e->b = translate_child(triplet_y(node));
+      e->c = translate_child(triplet_z(node));
+      set_vector_closure(e, triplet_vector);
+      return e;
+    }
     case min_fn:
-    case max_fn: return eval_array_bound(node);
-    case fopen_fn: return make_integer_value(eval_fopen(node));
-    case feof_fn: return make_boolean_value(eval_feof(node));
-    default: break;
-  }
-  switch (typed_exp_tag(node)) {
-    case integer_tag: return make_integer_value(eval_integer(node));
-    case scalar_tag: return make_scalar_value(eval_scalar(node));
-    case boolean_tag: return make_boolean_value(eval_boolean(node));
-    case vector_tag: return vector_value(node);
-    default: break;
-  }
-  int kind = int(node->kind);
-  if (kind >= int(and_op) && kind <= int(vector_scalar_divide)) return eval_binary(node);
-  if (kind >= int(sin_fn) && kind <= int(scalar_to_complex)) return eval_unary(node);
-  CASE_NOT_HANDLED();
-}
-
-// The typed evaluators compute the common integer, scalar and boolean
-// kinds without building a whole value; every other kind goes through
-// eval_exp. Operands are evaluated right first, as in eval_binary.
-int32_t eval_integer(ast_node *node) {
-  switch (node->kind) {
-    case identifier:
-      if (ident_indexes(node)) break;
-      return get_var_integer(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
-    case integer_lit: return lit_integer(node);
-    case function_stmt: return eval_function_call(node).integer;  // one native frame less
-    case trunc_fn: return scalar_to_int(scalar_operand(exp_operand(node)));
-    case round_fn: return round_scalar(scalar_operand(exp_operand(node)));
-    case integer_add:
-    case integer_subtract:
-    case integer_multiply:
-    case integer_divide:
-    case integer_mod: {
-      int32_t r = integer_operand(exp_right(node));
-      int32_t l = integer_operand(exp_left(node));
-      switch (node->kind) {
-        case integer_add: return wrap_add(l, r);
-        case integer_subtract: return wrap_sub(l, r);
-        case integer_multiply: return wrap_mul(l, r);
-        case integer_divide: return int_divide(l, r);
-        default: return int_mod(l, r);
-      }
+    case max_fn: {
+      cexp *e = new_exp(node);
+      e->ref = translate_ref(bound_array(node));
+      set_value_closure(e, k == min_fn ? array_bound_value<true> : array_bound_value<false>);
+      return e;
     }
-    default: break;
-  }
-  return eval_exp(node).integer;
-}
-
-float eval_scalar(ast_node *node) {
-  switch (node->kind) {
-    case identifier:
-      if (ident_indexes(node)) break;
-      return get_var_scalar(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
-    case scalar_lit: return float(lit_scalar(node));
-    case function_stmt: return eval_function_call(node).scalar;
-    case integer_to_scalar: return float(double(integer_operand(exp_operand(node))));
-    case scalar_negate: return -scalar_operand(exp_operand(node));
     case smaller_fn:
     case larger_fn:
     case clamp_fn:
-    case arctan_fn: return eval_scalar_function(node);
-    case exponent: {
-      float r = scalar_operand(exp_right(node));
-      float l = scalar_operand(exp_left(node));
-      return scalar_power(l, r);
-    }
-    case dot_product: return eval_dot_product(node);
-    case scalar_add:
-    case scalar_subtract:
-    case scalar_multiply:
-    case scalar_divide: {
-      float r = scalar_operand(exp_right(node));
-      float l = scalar_operand(exp_left(node));
-      switch (node->kind) {
-        case scalar_add: return l + r;
-        case scalar_subtract: return l - r;
-        case scalar_multiply: return l * r;
-        default: return l / r;
-      }
-    }
+    case arctan_fn: return scalar_function_exp(node);
     default: break;
   }
-  return eval_exp(node).scalar;
+  if (k >= and_op && k <= vector_scalar_divide) return binary_exp(node);
+  if (k >= sin_fn && k <= scalar_to_complex) return unary_exp(node);
+  cexp *e = new_exp(node);
+  set_value_closure(e, not_an_expression);
+  return e;
 }
 
-bool eval_boolean(ast_node *node) {
-  switch (node->kind) {
-    case identifier:
-      if (ident_indexes(node)) break;
-      return get_var_boolean(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
-    case boolean_lit: return lit_byte(node) != 0;
-    case function_stmt: return eval_function_call(node).byte_ != 0;
-    case and_op:
-    case or_op: {
-      bool r = eval_boolean(exp_right(node));
-      bool l = eval_boolean(exp_left(node));
-      return node->kind == and_op ? l && r : l || r;
-    }
-    case integer_equal:
-    case integer_not_equal:
-    case integer_less_than:
-    case integer_greater_than:
-    case integer_less_equal:
-    case integer_greater_equal: {
-      int32_t r = integer_operand(exp_right(node));
-      int32_t l = integer_operand(exp_left(node));
-      return relation(int(node->kind) - int(integer_equal), l, r);
-    }
-    case scalar_equal:
-    case scalar_not_equal:
-    case scalar_less_than:
-    case scalar_greater_than:
-    case scalar_less_equal:
-    case scalar_greater_equal: {
-      float r = scalar_operand(exp_right(node));
-      float l = scalar_operand(exp_left(node));
-      return relation(int(node->kind) - int(scalar_equal), l, r);
-    }
-    default: break;
+stack_value evaluate_exp(ast_node *node) { return run_exp(translate_exp_node(node)); }
+
+const cexp *translate_exp(ast_node *node) { return translate_exp_node(node); }
+
+const cref *translate_ref(ast_node *var) {
+  cref *r = compiled_refs.take();
+  const ast_node *ident = var;
+  if (var->kind == node_kind::deref_op) {
+    ident = deref_param(var);
+    r->deref = true;
   }
-  return eval_exp(node).byte_ != 0;
-}
-
-char eval_char(ast_node *node) { return char(eval_exp(node).byte_); }
-
-vec3 eval_vector(ast_node *node) {
-  switch (node->kind) {
-    case identifier:
-      if (ident_indexes(node)) break;
-      return get_var_vector(ident_offset(node), ident_static_hops(node), ident_dynamic_hops(node));
-    case vector_lit: return vec3{lit_x(node), lit_y(node), lit_z(node)};
-    case function_stmt: return eval_function_call(node).vector_;
-    case vector_triplet: return eval_triplet(node);
-    case vector_negate: return vec3_negate(vector_operand(exp_operand(node)));
-    case vector_scalar_multiply:
-    case vector_scalar_divide: {
-      float r = scalar_operand(exp_right(node));
-      vec3 l = vector_operand(exp_left(node));
-      return node->kind == vector_scalar_multiply ? vec3_scale(l, r)
-                                                  : vec3_scale(l, 1.0 / double(r));
-    }
-    case vector_add:
-    case vector_subtract:
-    case vector_vector_multiply:
-    case vector_vector_divide:
-    case cross_product:
-    case vector_parallel:
-    case vector_perpendicular: {
-      vec3 r = vector_operand(exp_right(node));
-      vec3 l = vector_operand(exp_left(node));
-      switch (node->kind) {
-        case vector_add: return vec3_add(l, r);
-        case vector_subtract: return vec3_subtract(l, r);
-        case vector_vector_multiply: return vec3_multiply(l, r);
-        case vector_vector_divide: return vector_reciprocal_multiply(l, r);
-        case cross_product: return vec3_cross(l, r);
-        case vector_parallel: return vec3_parallel(l, r);
-        default: return vec3_perpendicular(l, r);
-      }
-    }
-    default: break;
+  r->ident = ident;
+  r->attrs = ident_attrs(ident);
+  r->offset = ident_offset(ident);
+  r->static_hops = ident_static_hops(ident);
+  r->dynamic_hops = ident_dynamic_hops(ident);
+  r->builtin = r->attrs && r->attrs->builtin;
+  r->dims = ident_dims(ident);
+  const array_index_exp *indexes = ident_indexes(ident);
+  r->is_array = ident->kind == node_kind::identifier && (indexes || r->dims > 0);
+  if (indexes) {
+    for (const array_index_exp_node *x = indexes->first; x; x = x->next)
+      r->indexes.push_back(unfrozen(x->index_exp, translate_exp_node));
+    r->declared_dims = indexes->count + r->dims;
+  } else if (r->attrs && r->attrs->form) {
+    r->declared_dims = r->attrs->form->dimensions;
   }
-  return eval_exp(node).vector_;
+  return r;
 }
 
-int32_t eval_fopen(ast_node *node) {
-  std::string name = string_value_to_text(literal_string(fopen_name(node)));
-  char mode = char(eval_exp(fopen_mode(node)).byte_);
-  char kind = char(eval_exp(fopen_kind(node)).byte_);
-  return platform_open_file(name, mode, kind);
-}
 
-bool eval_feof(ast_node *node) {
-  int32_t n = eval_integer(file_number(node));
-  if (n < 1 || n > max_files || !file_table[n].open) return true;
-  return platform_end_of_file(file_table[n].stream);
-}
-
-void eval_index_list(array_index_exp *indexes) {
-  if (!indexes) return;
-  for (array_index_exp_node *x = indexes->first; x; x = x->next) x->value = eval_integer(x->index_exp);
-}
-
-void eval_array_bounds(bounds_exp *bounds) {
-  if (!bounds) return;
-  for (array_bounds_exp_node *b = bounds->first; b; b = b->next) {
-    if (b->low_exp) b->low = eval_integer(b->low_exp);
-    if (b->high_exp) b->high = eval_integer(b->high_exp);
-    // A high bound of low - 1 gives an empty dimension; below that the
-    // bounds give no element count at all.
-    if (int64_t(b->high) < int64_t(b->low) - 1) {
-      console_printf("Error - array bounds %d..%d are reversed\n", b->low, b->high);
-      fatal_exit();
-    }
+array_ref run_array_ref(const cref *ref, index_room &room) {
+  int n = int(ref->indexes.size());
+  int32_t *values = room.small;
+  if (n > int(std::size(room.small))) {
+    room.large.resize(size_t(n));
+    values = room.large.data();
   }
+  for (int i = 0; i < n; i++) values[i] = run_integer(ref->indexes[size_t(i)]);
+  return array_ref{var_index(ref->offset, ref->static_hops, ref->dynamic_hops), ref->declared_dims,
+                   n, values, ref->attrs && ref->attrs->reference};
 }
 
-int eval_var_address(ast_node *var) {
-  if (!ident_indexes(var)) return ident_var_index(var);
-  eval_index_list(ident_indexes(var));
+int ref_address(const cref *ref) {
+  if (ref->indexes.empty()) return var_index(ref->offset, ref->static_hops, ref->dynamic_hops);
+  index_room room;
+  array_ref r = run_array_ref(ref, room);
   int size;
-  return array_element_address(var, &size);
+  return array_element_address(r, &size);
 }
 
 int32_t scalar_to_int(double x) {

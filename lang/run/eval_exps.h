@@ -1,11 +1,12 @@
-// Expression evaluation: the value of an expression node.
+// Expression evaluation: the closures of compiled expressions and the
+// translation of expression nodes into them.
 //
 // The parser has fixed each operator's node kind by its operand types and
-// inserted the conversions, so every kind has one meaning and evaluation
-// never looks at types. A two-operand operator evaluates its right
-// operand first, then its left; both are always evaluated (and, or do
-// not short-circuit). Functions of several arguments evaluate them from
-// left to right.
+// inserted the conversions, so every kind has one meaning, and the
+// translation picks one closure per kind and per way of reading it. A
+// two-operand operator evaluates its right operand first, then its left;
+// both are always evaluated (and, or do not short-circuit). Functions of
+// several arguments evaluate them from left to right.
 //
 // Integer arithmetic wraps; div and mod by zero, and the most negative
 // integer divided by -1, stop with an "Error - " message. Conversions of
@@ -14,13 +15,12 @@
 #pragma once
 
 #include "lang/core/stacks.h"
-#include "lang/core/syntax_tree.h"
+#include "lang/run/arrays.h"
+#include "lang/run/compiled.h"
 
 #include <cstdint>
 
 struct ast_node;
-struct array_index_exp;
-struct bounds_exp;
 
 // Set while a picture renders and while an object statement binds its
 // shader: shaders and the shading built-ins may run only then.
@@ -32,87 +32,45 @@ extern bool renderer_active;
 extern unsigned char shader_binding_only;
 extern unsigned char shader_colour_known;
 
-stack_value eval_exp(ast_node *node);
+// The frozen argument values of the bound shader whose call is binding;
+// the arguments' frozen leaves read them.
+extern const stack_value *frozen_values;
 
-// The tag of the value when the node is of a kind that eval_integer,
-// eval_scalar, eval_boolean or eval_vector computes by itself
-// (integer_tag, scalar_tag, boolean_tag, vector_tag); -1 otherwise. The
-// value is then the payload so computed.
-inline int32_t typed_exp_tag(const ast_node *node) {
-  using enum node_kind;
-  switch (node->kind) {
-    case integer_lit:
-    case integer_add:
-    case integer_subtract:
-    case integer_multiply:
-    case integer_divide:
-    case integer_mod:
-    case trunc_fn:
-    case round_fn: return integer_tag;
-    case scalar_lit:
-    case scalar_add:
-    case scalar_subtract:
-    case scalar_multiply:
-    case scalar_divide:
-    case exponent:
-    case dot_product:
-    case scalar_negate:
-    case smaller_fn:
-    case larger_fn:
-    case clamp_fn:
-    case arctan_fn:
-    case integer_to_scalar: return scalar_tag;
-    case boolean_lit:
-    case and_op:
-    case or_op:
-    case integer_equal:
-    case integer_not_equal:
-    case integer_less_than:
-    case integer_greater_than:
-    case integer_less_equal:
-    case integer_greater_equal:
-    case scalar_equal:
-    case scalar_not_equal:
-    case scalar_less_than:
-    case scalar_greater_than:
-    case scalar_less_equal:
-    case scalar_greater_equal: return boolean_tag;
-    case vector_lit:
-    case vector_add:
-    case vector_subtract:
-    case vector_vector_multiply:
-    case vector_vector_divide:
-    case cross_product:
-    case vector_parallel:
-    case vector_perpendicular:
-    case vector_scalar_multiply:
-    case vector_scalar_divide:
-    case vector_negate:
-    case vector_triplet: return vector_tag;
-    default: return -1;
-  }
-}
+// The translation of one expression node.
+cexp *translate_exp_node(ast_node *node);
 
-// The payload of the value only.
-bool eval_boolean(ast_node *node);
-char eval_char(ast_node *node);
-int32_t eval_integer(ast_node *node);
-float eval_scalar(ast_node *node);
-vec3 eval_vector(ast_node *node);
+// Set while a bound shader's call translates: the arguments' leaves that
+// binding freezes (variables, array bounds, dereferences) read
+// frozen_values, numbered in the order binding evaluates them, and each
+// adds a step; calls inside them are bound calls too.
+struct freeze_state {
+  int count = 0;
+  std::vector<freeze_step> steps;
+};
+extern freeze_state *translating_frozen;
 
-// fopen (name, mode, kind): the file number from the platform layer.
-int32_t eval_fopen(ast_node *node);
-// feof (n): the end-of-file test of an open file slot; true otherwise.
-bool eval_feof(ast_node *node);
+// Whole values and payloads of compiled expressions.
+inline stack_value run_exp(const cexp *e) { return e->value(e); }
+inline int32_t run_integer(const cexp *e) { return e->integer(e); }
+inline float run_scalar(const cexp *e) { return e->scalar(e); }
+inline bool run_boolean(const cexp *e) { return e->boolean(e); }
+inline vec3 run_vector(const cexp *e) { return e->vector(e); }
 
-// Evaluates each index expression of the list into its value, in order.
-void eval_index_list(array_index_exp *indexes);
-// Evaluates each dimension's low and high expressions (when given).
-void eval_array_bounds(bounds_exp *bounds);
+// The value of an expression node, translated for this one use (tests
+// and the built-ins' one-off evaluations).
+stack_value evaluate_exp(ast_node *node);
 
-// The global offset that a variable reference (an identifier node,
-// indices evaluated and tested) selects.
-int eval_var_address(ast_node *var);
+// The array reference of a compiled reference: its indices evaluated in
+// order (into room of the caller's), then its slot found.
+struct index_room {
+  int32_t small[8];
+  std::vector<int32_t> large;
+};
+array_ref run_array_ref(const cref *ref, index_room &room);
+
+// The global offset that a variable reference selects, its indices
+// evaluated and tested: an element, a sub-array or the variable.
+int ref_address(const cref *ref);
 
 // Scalar to integer conversions: toward zero, and floor(x + 0.5);
 // values beyond the int32 range saturate and NaN gives 0.

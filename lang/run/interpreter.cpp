@@ -1,4 +1,4 @@
-// The interpreter: run start and statement execution.
+// The interpreter: run start, and statements and their translation.
 #include "lang/run/interpreter.h"
 
 #include "platform/frame_pump.h"
@@ -11,6 +11,7 @@
 #include "lang/core/syntax_tree.h"
 #include "lang/core/var_refs.h"
 #include "lang/run/arrays.h"
+#include "lang/run/compiled_records.h"
 #include "lang/run/eval_exps.h"
 #include "lang/run/params.h"
 #include "lang/run/platform_ops.h"
@@ -23,170 +24,188 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 int current_frame_number = 0;
 unsigned char animating = 0;
 void (*run_resets_hook)() = nullptr;
-void (*object_stmt_hook)(ast_node *call) = nullptr;
-void (*picture_stmt_hook)(ast_node *call) = nullptr;
+void (*object_stmt_hook)(const ccall *call) = nullptr;
+void (*picture_stmt_hook)(const ccall *call) = nullptr;
 
 namespace {
 using enum node_kind;
-
-// ---- variables ----
-
-decl_attributes *attrs_of(const ast_node *var) {
-  return var->kind == deref_op ? ident_attrs(deref_param(var)) : ident_attrs(var);
-}
 
 bool is_unit_kind(type_kind kind) {
   return kind >= type_kind::procedure && kind <= type_kind::anim;
 }
 
-// An array reference wrapped as a reference parameter is addressed
-// through its own slot, which holds the array's descriptor.
-ast_node *array_ref(ast_node *var) {
-  return var->kind == deref_op ? deref_param(var) : var;
-}
-
-bool is_array_ref(const ast_node *var) {
-  const ast_node *v = var->kind == deref_op ? deref_param(var) : var;
-  return v->kind == identifier && (ident_indexes(v) || ident_dims(v) > 0);
-}
-
-// A variable that is neither indexed nor an array nor a unit: an
-// assignment stores into its slot.
-bool is_simple_target(const ast_node *var) {
-  if (var->kind != identifier || ident_indexes(var) || ident_dims(var) > 0) return false;
-  const decl_attributes *attrs = ident_attrs(var);
-  return !(attrs && attrs->form && is_unit_kind(attrs->form->kind));
-}
-
-// The global offset that a simple (not whole-array) reference selects:
-// an element, a variable, or what a reference parameter refers to.
-int target_address(ast_node *var) {
-  if (is_array_ref(var)) {
-    ast_node *v = array_ref(var);
-    if (ident_indexes(v)) eval_index_list(ident_indexes(v));
-    int size;
-    return array_element_address(v, &size);
-  }
-  if (var->kind == deref_op) {
-    const ast_node *p = deref_param(var);
-    return get_var_index(ident_offset(p), ident_static_hops(p), ident_dynamic_hops(p));
-  }
-  return ident_var_index(var);
-}
+// ---- stores ----
 
 // Whether a store at g (through var) must be handed to the render state.
 // The built-in variables hold the global offsets 1 .. prim_index_count,
 // so a store into a frame's slot is told apart without its declaration.
-bool is_builtin_store(const ast_node *var, int g) {
+inline bool is_builtin_store(const cref *var, int g) {
   if (g < 1 || g > prim_index_count) return false;
-  if (var->kind == deref_op) return true;
-  const decl_attributes *attrs = attrs_of(var);
-  return attrs && attrs->builtin;
+  return var->deref || var->builtin;
 }
 
-[[gnu::always_inline]] inline void store_value(ast_node *var, int g, const stack_value &value) {
+[[gnu::always_inline]] inline void store_value(const cref *var, int g, const stack_value &value) {
   set_slot_value(g, value);
   if (value.value_tag != unit_tag && is_builtin_store(var, g)) assign_prim_variable(g);
 }
 
-// The stores of a payload, in frames of their own: a store's value then
-// takes no room in the frame of store_exp, which nested calls pass
-// through.
-[[gnu::noinline]] void store_integer(ast_node *var, int g, int32_t n) {
-  store_value(var, g, make_integer_value(n));
-}
-[[gnu::noinline]] void store_scalar(ast_node *var, int g, float x) {
-  store_value(var, g, make_scalar_value(x));
-}
-[[gnu::noinline]] void store_boolean(ast_node *var, int g, bool b) {
-  store_value(var, g, make_boolean_value(b));
-}
-[[gnu::noinline]] void store_vector(ast_node *var, int g, vec3 v) {
-  store_value(var, g, make_vector_value(v));
+// The global offset that a simple (not whole-array) reference selects:
+// an element, a variable, or what a reference parameter refers to.
+int target_address(const cref *var) {
+  if (var->is_array) {
+    index_room room;
+    array_ref r = run_array_ref(var, room);
+    int size;
+    return array_element_address(r, &size);
+  }
+  if (var->deref) return get_var_index(var->offset, var->static_hops, var->dynamic_hops);
+  return var_index(var->offset, var->static_hops, var->dynamic_hops);
 }
 
-// Stores the value of an expression at g (through var). Variables and
-// literals, the most common values, are stored without an evaluator; the
-// kinds with a typed evaluator are stored from their payload, so the
-// value is not copied through memory.
-void store_exp(ast_node *var, int g, ast_node *exp) {
-  switch (exp->kind) {
-    case identifier:
-      if (ident_indexes(exp)) break;
-      store_value(var, g,
-                  get_var(ident_offset(exp), ident_static_hops(exp), ident_dynamic_hops(exp)));
-      return;
-    case integer_lit: store_integer(var, g, lit_integer(exp)); return;
-    case scalar_lit: store_scalar(var, g, lit_scalar(exp)); return;
-    case vector_lit: store_vector(var, g, vec3{lit_x(exp), lit_y(exp), lit_z(exp)}); return;
-    default: break;
-  }
-  switch (typed_exp_tag(exp)) {
-    case integer_tag: store_integer(var, g, eval_integer(exp)); return;
-    case scalar_tag: store_scalar(var, g, eval_scalar(exp)); return;
-    case boolean_tag: store_boolean(var, g, eval_boolean(exp)); return;
-    case vector_tag: store_vector(var, g, eval_vector(exp)); return;
-    default: store_value(var, g, eval_exp(exp)); return;
+// ---- assignments ----
+
+// Stores into a local of the current frame, with no built-in to tell:
+// the commonest statement, one closure per type of value.
+void store_local_constant(const cstmt *s) { set_local(s->local, s->k); }
+void store_local_value(const cstmt *s) {
+  stack_value v = run_exp(s->value);
+  set_local(s->local, v);
+}
+void store_local_integer(const cstmt *s) {
+  int32_t n = run_integer(s->value);
+  set_local(s->local, make_integer_value(n));
+}
+void store_local_scalar(const cstmt *s) {
+  float x = run_scalar(s->value);
+  set_local(s->local, make_scalar_value(x));
+}
+void store_local_boolean(const cstmt *s) {
+  bool b = run_boolean(s->value);
+  set_local(s->local, make_boolean_value(b));
+}
+void store_local_vector(const cstmt *s) {
+  vec3 v = run_vector(s->value);
+  set_local(s->local, make_vector_value(v));
+}
+
+// A variable reached through hops (or a built-in): the slot is found
+// first, then the value evaluated.
+void store_variable(const cstmt *s) {
+  const cref *t = s->target;
+  int g = var_index(t->offset, t->static_hops, t->dynamic_hops);
+  store_value(t, g, run_exp(s->value));
+}
+
+// The zero of a type into a declared slot.
+void store_tagged(const cstmt *s) {
+  const cref *t = s->target;
+  set_slot_value(var_index(t->offset, t->static_hops, t->dynamic_hops), tagged_value(s->tag));
+}
+
+// The elements of an array expression from global offset g onward, in
+// row-major order (nested lists depth first, as translated).
+void store_array_elements(const std::vector<const cexp *> &elements, int g) {
+  for (const cexp *e : elements) {
+    stack_value v = run_exp(e);
+    set_slot_value(g++, v);
   }
 }
 
-// The elements of an array expression from global offset g onward,
-// nested lists depth first: row-major order. Returns the next offset.
-int store_array_exp(ast_node *elements, int g) {
-  for (ast_node *e = elements; e; e = e->next) {
-    if (e->kind == array_exp) {
-      g = store_array_exp(array_exp_elements(e), g);
-    } else {
-      stack_value v = eval_exp(e);
-      set_slot_value(g++, v);
-    }
+// Whole-array assignment: the target's indices first, then the source's.
+void assign_whole_array(const cstmt *s) {
+  index_room target_room, source_room;
+  array_ref target = run_array_ref(s->target, target_room);
+  if (s->node) {  // an array expression
+    int g = assign_array_from_exp(target, s->node);
+    store_array_elements(s->items, g);
+    return;
   }
-  return g;
+  array_ref source = run_array_ref(s->vars[0], source_room);
+  assign_array(target, source);
 }
 
-void assign_whole_array(ast_node *target, ast_node *source) {
-  target = array_ref(target);
-  if (ident_indexes(target)) eval_index_list(ident_indexes(target));
-  if (source->kind != array_exp) {
-    source = array_ref(source);
-    if (ident_indexes(source)) eval_index_list(ident_indexes(source));
+// A unit variable: a call through it runs the unit stored here, in the
+// frame that declared it.
+void assign_unit(const cstmt *s) {
+  int g = target_address(s->target);
+  stack_value v = run_exp(s->value);
+  set_slot_value(g, v);
+  if (v.value_tag == unit_tag && v.unit) {
+    const cexp *e = s->value;
+    int from = e->node->kind == identifier ? var_index(e->offset, e->static_hops, e->dynamic_hops)
+                                           : -1;
+    set_unit_binding(g, unit_value_binding(from, v.unit));
   }
-  int g = assign_array(target, source);
-  if (source->kind == array_exp) store_array_exp(array_exp_elements(source), g);
+}
+
+// An element, a reference parameter's target, or a built-in reached
+// through one: the address first, then the value.
+void assign_target(const cstmt *s) {
+  int g = target_address(s->target);
+  store_value(s->target, g, run_exp(s->value));
 }
 
 // ---- declarations ----
 
-void exec_data_decl(ast_node *decl) {
-  ast_node *name = data_ident(decl);
-  if (data_bounds(decl)) {
-    eval_array_bounds(data_bounds(decl));
-    allocate_array(decl);
-    if (data_init(decl)) assign_whole_array(name, data_init(decl));
-    return;
+// An array declaration: each dimension's bounds (items 2i and 2i + 1,
+// values where they have no expression), low then high, then its storage.
+void allocate_declared_array(const cstmt *s) {
+  std::vector<dimension_bounds> bounds;
+  size_t n = s->items.size() / 2;
+  bounds.reserve(n);
+  for (size_t i = 0; i < n; i++) {
+    const cexp *low_exp = s->items[2 * i], *high_exp = s->items[2 * i + 1];
+    int low = low_exp ? run_integer(low_exp) : s->values[2 * i];
+    int high = high_exp ? run_integer(high_exp) : s->values[2 * i + 1];
+    // A high bound of low - 1 gives an empty dimension; below that the
+    // bounds give no element count at all.
+    if (int64_t(high) < int64_t(low) - 1) {
+      console_printf("Error - array bounds %d..%d are reversed\n", low, high);
+      fatal_exit();
+    }
+    bounds.push_back({low, high});
   }
-  if (!data_init(decl)) return;
-  // The slot is found first: evaluation leaves the current frame as it was.
-  store_exp(name, ident_var_index(name), data_init(decl));
+  const cref *t = s->target;
+  allocate_array(var_index(t->offset, t->static_hops, t->dynamic_hops), bounds, s->local != 0,
+                 s->tag);
 }
 
-void exec_unit_decl(ast_node *decl) {
-  const ast_node *name = unit_ident(decl);
-  int g = ident_var_index(name);
-  set_slot_value(g, make_unit_value(decl));
-  unit_base(decl) = stack_base();
-  set_unit_binding(g, declared_unit_binding(decl, stack_base()));
+void declare_array(const cstmt *s) {
+  allocate_declared_array(s);
+  if (s->body) s->body->run(s->body);  // the initial value, a whole-array assignment
+}
+
+void declare_unit(const cstmt *s) {
+  const cref *t = s->target;
+  int g = var_index(t->offset, t->static_hops, t->dynamic_hops);
+  set_slot_value(g, make_unit_value(const_cast<ast_node *>(s->node)));
+  s->unit->latest_base = stack_base();
+  set_unit_binding(g, declared_unit_binding(const_cast<ast_node *>(s->node), stack_base()));
+}
+
+// A static: the zero of its type, then its declaration.
+void init_static(const cstmt *s) {
+  if (s->tag >= 0) store_tagged(s);
+  if (s->body) s->body->run(s->body);
 }
 
 // The global frame: reserved once, before static arrays are placed
 // above it.
-void reserve_global_frame(const ast_node *root) {
-  int wanted = 3 + root_frame_size(root);  // the links in slots 1 and 2, then the globals
+int global_frame_size = 0;
+void reserve_global_frame() {
+  int wanted = 3 + global_frame_size;  // the links in slots 1 and 2, then the globals
   if (stack_top() < wanted) reserve_slots(wanted - stack_top());
+}
+
+void run_root(const cstmt *s) {
+  reserve_global_frame();
+  run_stmts(s->body);
+  run_stmts(s->else_body);
 }
 
 // ---- console and file output ----
@@ -209,9 +228,9 @@ void put_scalar(const text_sink &out, double x) {
   out.put(text);
 }
 
-void write_item(const text_sink &out, ast_node *item) {
-  if (item->kind == string_lit) {
-    string_value s = literal_string(item);
+void write_item(const text_sink &out, const cexp *item, const ast_node *string) {
+  if (string) {
+    string_value s = literal_string(string);
     if (out.stream) {
       write_string_value(out.stream, s);
     } else {
@@ -219,7 +238,7 @@ void write_item(const text_sink &out, ast_node *item) {
     }
     return;
   }
-  stack_value v = eval_exp(item);
+  stack_value v = run_exp(item);
   char text[32];
   switch (v.value_tag) {
     case boolean_tag: out.put(v.byte_ ? "true" : "false"); return;
@@ -251,8 +270,8 @@ void write_item(const text_sink &out, ast_node *item) {
   }
 }
 
-void write_items(const text_sink &out, ast_node *items, bool line_end) {
-  for (ast_node *item = items; item; item = item->next) write_item(out, item);
+void write_items(const text_sink &out, const cstmt *s, bool line_end) {
+  for (size_t i = 0; i < s->items.size(); i++) write_item(out, s->items[i], s->strings[i]);
   if (line_end) out.put("\n");
 }
 
@@ -352,9 +371,9 @@ void skip_line(value_source &in) {
   while (c != EOF && c != '\n');
 }
 
-void read_vars(value_source &in, ast_node *vars, bool line) {
-  for (ast_node *var = vars; var; var = var->next) {
-    const decl_attributes *attrs = attrs_of(var);
+void read_vars(value_source &in, const cstmt *s, bool line) {
+  for (const cref *var : s->vars) {
+    const decl_attributes *attrs = var->attrs;
     type_kind kind = attrs->form->kind == type_kind::array ? attrs->form->base_element->kind
                                                            : attrs->form->kind;
     int g = target_address(var);
@@ -364,8 +383,8 @@ void read_vars(value_source &in, ast_node *vars, bool line) {
 }
 
 // The slot of a file number, or a stop with the statement's message.
-file_slot &valid_file(ast_node *number, bool reading) {
-  int32_t n = eval_integer(number);
+file_slot &valid_file(const cexp *number, bool reading) {
+  int32_t n = run_integer(number);
   if (n >= 1 && n <= max_files) {
     file_slot &slot = file_table[n];
     if (slot.open && (reading ? slot.readable : slot.writable)) return slot;
@@ -377,41 +396,56 @@ file_slot &valid_file(ast_node *number, bool reading) {
 
 // ---- statements ----
 
-[[gnu::noinline]] void exec_switch(ast_node *node) {
-  stack_value v = eval_exp(switch_var(node));
+void run_if(const cstmt *s) { run_stmts(run_boolean(s->value) ? s->body : s->else_body); }
+
+void run_while(const cstmt *s) {
+  while (run_boolean(s->value)) run_stmts(s->body);
+}
+
+[[gnu::noinline]] void run_switch(const cstmt *s) {
+  stack_value v = run_exp(s->value);
   int index;
   switch (v.value_tag) {
     case char_tag: index = v.byte_; break;
     case integer_tag: index = v.integer; break;
     default: CASE_NOT_HANDLED();
   }
-  ast_node *chosen =
-      index >= 0 && index < switch_array_size ? switch_cases(node)->cases[index] : nullptr;
-  exec_stmts(chosen ? chosen : switch_else(node));
+  const cstmt *chosen = index >= 0 && index < switch_array_size ? s->cases[size_t(index)] : nullptr;
+  run_stmts(chosen ? chosen : s->else_body);
 }
 
-void exec_for(ast_node *node) {
-  int64_t first = eval_integer(for_first(node));
-  int64_t last = eval_integer(for_last(node));
-  ast_node *counter = for_counter(node);
+void run_for(const cstmt *s) {
+  int64_t first = run_integer(s->a);
+  int64_t last = run_integer(s->b);
+  const cref *counter = s->target;
   for (int64_t i = first; i <= last; i++) {
     store_value(counter, target_address(counter), make_integer_value(int32_t(i)));
-    exec_stmts(for_body(node));
+    run_stmts(s->body);
   }
 }
 
-[[gnu::noinline]] void exec_for_each(ast_node *node) {
-  ast_node *counter = for_each_counter(node);
-  ast_node *array = array_ref(for_each_array(node));
-  bool array_counter = is_array_ref(counter);
-  if (ident_indexes(array)) eval_index_list(ident_indexes(array));
-  if (array_counter && ident_indexes(array_ref(counter)))
-    eval_index_list(ident_indexes(array_ref(counter)));
-  int d = array_counter ? ident_dims(array_ref(counter)) : 0;
-  int ia = index_count(array);
+// A counter of a plain local of the current frame.
+void run_for_local(const cstmt *s) {
+  int64_t first = run_integer(s->a);
+  int64_t last = run_integer(s->b);
+  for (int64_t i = first; i <= last; i++) {
+    set_local(s->local, make_integer_value(int32_t(i)));
+    run_stmts(s->body);
+  }
+}
+
+[[gnu::noinline]] void run_for_each(const cstmt *s) {
+  const cref *counter = s->target;
+  const cref *array_var = s->vars[0];
+  bool array_counter = counter->is_array;
+  index_room array_room, counter_room;
+  array_ref array = run_array_ref(array_var, array_room);
+  array_ref c{};
+  if (array_counter) c = run_array_ref(counter, counter_room);
+  int d = array_counter ? counter->dims : 0;
+  int ia = array.index_count;
   for (int k = 0; k < d; k++) {
-    ast_node *c = array_ref(counter);
-    int ic = index_count(c);
+    int ic = c.index_count;
     int64_t a_extent = int64_t(array_high_bound(array, ia + k)) - array_low_bound(array, ia + k);
     int64_t c_extent = int64_t(array_high_bound(c, ic + k)) - array_low_bound(c, ic + k);
     if (a_extent != c_extent) {
@@ -422,90 +456,94 @@ void exec_for(ast_node *node) {
   }
   int64_t n = int64_t(array_high_bound(array, ia + d)) - array_low_bound(array, ia + d) + 1;
   if (n <= 0) return;
-  int s = 1, c_address;
+  int size = 1, c_address;
   if (array_counter) {
-    c_address = array_element_address(array_ref(counter), &s);
+    c_address = array_element_address(c, &size);
   } else {
     c_address = target_address(counter);
   }
-  int size;
-  int a_address = array_element_address(array, &size);
+  int s_count = size;
+  int array_size;
+  int a_address = array_element_address(array, &array_size);
   for (int64_t i = 0; i < n; i++) {
-    int block = a_address + int(i * s);
-    copy_slots(block, c_address, s);
-    exec_stmts(for_each_body(node));
-    copy_slots(c_address, block, s);
+    int block = a_address + int(i * s_count);
+    copy_slots(block, c_address, s_count);
+    run_stmts(s->body);
+    copy_slots(c_address, block, s_count);
   }
 }
 
-[[gnu::noinline]] void exec_read(ast_node *vars, bool line) {
+[[gnu::noinline]] void run_read(const cstmt *s) {
   poll_events();
   value_source in{stdin, false};
-  read_vars(in, vars, line);
+  read_vars(in, s, s->node->kind == readln_stmt);
 }
 
-[[gnu::noinline]] void exec_fread(ast_node *node, bool line) {
+[[gnu::noinline]] void run_fread(const cstmt *s) {
   poll_events();
-  file_slot &slot = valid_file(file_number(node), true);
+  file_slot &slot = valid_file(s->a, true);
   value_source in{slot.stream, true};
-  read_vars(in, file_items(node), line);
+  read_vars(in, s, s->node->kind == freadln_stmt);
 }
 
-[[gnu::noinline]] void exec_write(ast_node *node) {
+[[gnu::noinline]] void run_write(const cstmt *s) {
   poll_events();
-  write_items(text_sink{nullptr}, io_items(node), node->kind == writeln_stmt);
+  write_items(text_sink{nullptr}, s, s->node->kind == writeln_stmt);
 }
 
-[[gnu::noinline]] void exec_fwrite(ast_node *node) {
+[[gnu::noinline]] void run_fwrite(const cstmt *s) {
   poll_events();
-  file_slot &slot = valid_file(file_number(node), false);
-  write_items(text_sink{slot.stream}, file_items(node), node->kind == fwriteln_stmt);
+  file_slot &slot = valid_file(s->a, false);
+  write_items(text_sink{slot.stream}, s, s->node->kind == fwriteln_stmt);
 }
 
-[[gnu::noinline]] void exec_fclose(ast_node *node) {
-  int32_t n = eval_integer(file_number(node));
+[[gnu::noinline]] void run_fclose(const cstmt *s) {
+  int32_t n = run_integer(s->a);
   if (n < 1 || n > max_files || !file_table[n].open) return;
   platform_close_file(file_table[n].stream);
   file_table[n] = file_slot{};
 }
 
+// ---- calls ----
+
 // The end of a call: the return block, the frame, the cached instances
 // of the units declared inside.
-void end_call(ast_node *call, ast_node *unit) {
-  exec_stmts(call_returns(call));
+void end_call(const ccall *call, const cunit *unit) {
+  run_stmts(call->returns);
   pop_frame();
   free_nested_insts(unit);
 }
 
-void exec_procedure_call(ast_node *call) {
-  ast_node *unit = bind_call_args(call);
-  exec_stmts(unit_decls(unit));
-  if (int g = builtin_unit_offset(unit)) {
+void run_procedure_call(const cstmt *s) {
+  const ccall *call = s->call;
+  const cunit *unit = bind_call(call);
+  run_unit_decls(unit);
+  if (int g = unit->builtin_offset) {
     call_prim_unit(g);
   } else {
-    exec_stmts(unit_body(unit));
+    run_unit_body(unit);
   }
   end_call(call, unit);
 }
 
 // Objects and the shape and light statements run through the scene
 // layer's hook; without one they stop.
-[[gnu::noinline]] void exec_object_call(ast_node *call) {
+[[gnu::noinline]] void run_object_call(const cstmt *s) {
   if (object_stmt_hook) {
-    object_stmt_hook(call);
+    object_stmt_hook(s->call);
     return;
   }
-  ast_node *unit = called_unit(call_callee(call));
-  if (int g = builtin_unit_offset(unit)) prim_not_available(g);
-  unit_not_available("object", unit);
+  const cunit *unit = called_unit(s->call);
+  if (int g = unit->builtin_offset) prim_not_available(g);
+  unit_not_available("object", unit->node);
 }
 
 // The picture runs through the scene layer's hook; afterwards an anim
 // moves on to its next frame.
-[[gnu::noinline]] void exec_picture_call(ast_node *call) {
-  ast_node *unit = called_unit(call_callee(call));
-  if (!picture_stmt_hook) unit_not_available("picture", unit);
-  picture_stmt_hook(call);
+[[gnu::noinline]] void run_picture_call(const cstmt *s) {
+  const cunit *unit = called_unit(s->call);
+  if (!picture_stmt_hook) unit_not_available("picture", unit->node);
+  picture_stmt_hook(s->call);
   if (animating) {
     if (current_frame_number == INT32_MAX) error_stop("Error - frame number too large\n");
     current_frame_number++;
@@ -514,83 +552,354 @@ void exec_procedure_call(ast_node *call) {
   free_nested_insts(unit);
 }
 
-[[gnu::noinline]] void exec_anim_call(ast_node *call) {
+[[gnu::noinline]] void run_anim_call(const cstmt *s) {
   current_frame_number = starting_frame;
   set_slot_value(prim_offset(frame_number_index), make_integer_value(current_frame_number));
   animating = 1;
-  ast_node *unit = bind_call_args(call);
-  exec_stmts(unit_decls(unit));
-  exec_stmts(unit_body(unit));
-  end_call(call, unit);
+  const cunit *unit = bind_call(s->call);
+  run_unit_decls(unit);
+  run_unit_body(unit);
+  end_call(s->call, unit);
   animating = 0;
 }
 
-void exec_stmt(ast_node *node) {
-  switch (node->kind) {
-    case root:
-      reserve_global_frame(node);
-      exec_stmts(root_decls(node));
-      exec_stmts(root_calls(node));
-      return;
-    case data_decl: {
-      // A simple declaration without an initial value keeps its slot.
-      // Those of the parameter and return sections of every call go
-      // straight to their store.
-      ast_node *name = data_ident(node);
-      if (ident_attrs(name)->static_) return;
-      if (data_bounds(node)) {
-        exec_data_decl(node);
-      } else if (ast_node *init = data_init(node)) {
-        store_exp(name, ident_var_index(name), init);
-      }
-      return;
+void run_nothing(const cstmt *) {}
+
+// A kind that is no statement stops when it runs, not before.
+void not_a_statement(const cstmt *) { CASE_NOT_HANDLED(); }
+
+// ---- translation ----
+
+cstmt *new_stmt(const ast_node *node, stmt_closure run) {
+  cstmt *s = compiled_stmts.take();
+  s->node = node;
+  s->run = run;
+  return s;
+}
+
+// A variable that is neither indexed nor an array nor a unit: an
+// assignment stores into its slot.
+bool is_simple_target(const ast_node *var) {
+  if (var->kind != identifier || ident_indexes(var) || ident_dims(var) > 0) return false;
+  const decl_attributes *attrs = ident_attrs(var);
+  return !(attrs && attrs->form && is_unit_kind(attrs->form->kind));
+}
+
+// The store of a value into a simple target, the slot found first.
+cstmt *simple_store(const ast_node *node, ast_node *target, const cexp *value) {
+  const cref *t = translate_ref(target);
+  if (t->static_hops == 0 && t->dynamic_hops == 0 && !t->builtin) {
+    stmt_closure run = store_local_value;
+    if (value->constant) run = store_local_constant;
+    else if (value->typed == integer_tag) run = store_local_integer;
+    else if (value->typed == scalar_tag) run = store_local_scalar;
+    else if (value->typed == boolean_tag) run = store_local_boolean;
+    else if (value->typed == vector_tag) run = store_local_vector;
+    cstmt *s = new_stmt(node, run);
+    s->target = t;
+    s->value = value;
+    s->local = t->offset;
+    s->k = value->k;
+    return s;
+  }
+  cstmt *s = new_stmt(node, store_variable);
+  s->target = t;
+  s->value = value;
+  return s;
+}
+
+// The elements of an array expression, depth first.
+void flatten_elements(ast_node *elements, std::vector<const cexp *> &out) {
+  for (ast_node *e = elements; e; e = e->next) {
+    if (e->kind == array_exp) {
+      flatten_elements(array_exp_elements(e), out);
+    } else {
+      out.push_back(translate_exp(e));
     }
+  }
+}
+
+// An array reference as written: a reference parameter's array is
+// addressed through the parameter's own slot.
+ast_node *array_ref_node(ast_node *var) {
+  return var->kind == deref_op ? deref_param(var) : var;
+}
+
+cstmt *whole_array_assignment(const ast_node *node, ast_node *target, ast_node *source) {
+  cstmt *s = new_stmt(node, assign_whole_array);
+  s->target = translate_ref(array_ref_node(target));
+  s->node = nullptr;
+  if (source->kind == array_exp) {
+    s->node = source;
+    flatten_elements(array_exp_elements(source), s->items);
+  } else {
+    s->vars.push_back(translate_ref(array_ref_node(source)));
+  }
+  return s;
+}
+
+cstmt *assignment_stmt(const ast_node *node, ast_node *target, ast_node *value_node,
+                       const cexp *value) {
+  if (is_simple_target(target)) return simple_store(node, target, value ? value : translate_exp(value_node));
+  const decl_attributes *attrs =
+      target->kind == deref_op ? ident_attrs(deref_param(target)) : ident_attrs(target);
+  bool unit_target = attrs && attrs->form && is_unit_kind(attrs->form->kind);
+  ast_node *a = array_ref_node(target);
+  if (a->kind == identifier && ident_dims(a) > 0) return whole_array_assignment(node, target, value_node);
+  cstmt *s = new_stmt(node, unit_target ? assign_unit : assign_target);
+  s->target = translate_ref(target);
+  s->value = value ? value : translate_exp(value_node);
+  return s;
+}
+
+cstmt *data_decl_stmt(ast_node *decl, bool as_static) {
+  ast_node *name = data_ident(decl);
+  const decl_attributes *attrs = ident_attrs(name);
+  if (attrs->static_ && !as_static) return nullptr;
+  if (data_bounds(decl)) {
+    cstmt *s = new_stmt(decl, declare_array);
+    s->target = translate_ref(name);
+    const bounds_exp *bounds = data_bounds(decl);
+    for (const array_bounds_exp_node *b = bounds->first; b; b = b->next) {
+      s->items.push_back(b->low_exp ? translate_exp(b->low_exp) : nullptr);
+      s->items.push_back(b->high_exp ? translate_exp(b->high_exp) : nullptr);
+      s->values.push_back(b->low);
+      s->values.push_back(b->high);
+    }
+    s->local = bounds->open ? 1 : 0;
+    s->tag = bounds->open ? -1 : zero_value_tag(attrs->form->base_element);
+    if (data_init(decl)) s->body = whole_array_assignment(decl, name, data_init(decl));
+    return s;
+  }
+  if (!data_init(decl)) return nullptr;
+  // The slot is found first: evaluation leaves the current frame as it was.
+  return simple_store(decl, name, translate_exp(data_init(decl)));
+}
+
+cstmt *io_stmt(ast_node *node, stmt_closure run, ast_node *items, bool reading) {
+  cstmt *s = new_stmt(node, run);
+  for (ast_node *item = items; item; item = item->next) {
+    if (reading) {
+      s->vars.push_back(translate_ref(item));
+    } else if (item->kind == string_lit) {
+      s->items.push_back(nullptr);
+      s->strings.push_back(item);
+    } else {
+      s->items.push_back(translate_exp(item));
+      s->strings.push_back(nullptr);
+    }
+  }
+  return s;
+}
+
+cstmt *call_stmt(ast_node *node, stmt_closure run) {
+  cstmt *s = new_stmt(node, run);
+  s->call = translate_call(node);
+  return s;
+}
+
+// A list that exists but translates to nothing still runs (as nothing).
+const cstmt *present_list(ast_node *list) {
+  if (!list) return nullptr;
+  const cstmt *s = translate_stmts(list);
+  return s ? s : new_stmt(list, run_nothing);
+}
+
+cstmt *translate_one(ast_node *node) {
+  switch (node->kind) {
+    case root: {
+      global_frame_size = root_frame_size(node);
+      cstmt *s = new_stmt(node, run_root);
+      s->body = translate_stmts(root_decls(node));
+      s->else_body = translate_stmts(root_calls(node));
+      return s;
+    }
+    case data_decl: return data_decl_stmt(node, false);
     case procedure_decl:
     case function_decl:
     case shader_decl:
     case object_decl:
     case picture_decl:
-    case anim_decl: exec_unit_decl(node); return;
-    case assignment: {
-      ast_node *target = assign_target(node);
-      if (is_simple_target(target)) {
-        store_exp(target, ident_var_index(target), assign_value(node));
-      } else {
-        exec_assignment(target, assign_value(node));
-      }
-      return;
+    case anim_decl: {
+      cstmt *s = new_stmt(node, declare_unit);
+      s->target = translate_ref(unit_ident(node));
+      s->unit = translate_unit(node);
+      return s;
     }
-    case if_then_else:
-      exec_stmts(eval_boolean(if_cond(node)) ? if_then(node) : if_else(node));
-      return;
-    case switch_: exec_switch(node); return;
-    case while_loop:
-      while (eval_boolean(while_cond(node))) exec_stmts(while_body(node));
-      return;
-    case for_loop: exec_for(node); return;
-    case for_each: exec_for_each(node); return;
+    case assignment:
+      return assignment_stmt(node, assign_target(node), assign_value(node), nullptr);
+    case if_then_else: {
+      cstmt *s = new_stmt(node, run_if);
+      s->value = translate_exp(if_cond(node));
+      s->body = translate_stmts(if_then(node));
+      s->else_body = translate_stmts(if_else(node));
+      return s;
+    }
+    case switch_: {
+      cstmt *s = new_stmt(node, run_switch);
+      s->value = translate_exp(switch_var(node));
+      s->cases.assign(switch_array_size, nullptr);
+      std::unordered_map<ast_node *, const cstmt *> lists;
+      for (int i = 0; i < switch_array_size; i++) {
+        ast_node *list = switch_cases(node)->cases[i];
+        if (!list) continue;
+        auto found = lists.find(list);
+        if (found == lists.end()) found = lists.emplace(list, present_list(list)).first;
+        s->cases[size_t(i)] = found->second;
+      }
+      s->else_body = translate_stmts(switch_else(node));
+      return s;
+    }
+    case while_loop: {
+      cstmt *s = new_stmt(node, run_while);
+      s->value = translate_exp(while_cond(node));
+      s->body = translate_stmts(while_body(node));
+      return s;
+    }
+    case for_loop: {
+      cstmt *s = new_stmt(node, run_for);
+      s->target = translate_ref(for_counter(node));
+      s->a = translate_exp(for_first(node));
+      s->b = translate_exp(for_last(node));
+      s->body = translate_stmts(for_body(node));
+      const cref *c = s->target;
+      if (!c->is_array && !c->deref && !c->builtin && c->static_hops == 0 && c->dynamic_hops == 0) {
+        s->run = run_for_local;
+        s->local = c->offset;
+      }
+      return s;
+    }
+    case for_each: {
+      cstmt *s = new_stmt(node, run_for_each);
+      s->target = translate_ref(for_each_counter(node));
+      s->vars.push_back(translate_ref(array_ref_node(for_each_array(node))));
+      s->body = translate_stmts(for_each_body(node));
+      return s;
+    }
     case read_stmt:
-    case readln_stmt: exec_read(io_items(node), node->kind == readln_stmt); return;
+    case readln_stmt: return io_stmt(node, run_read, io_items(node), true);
     case write_stmt:
-    case writeln_stmt: exec_write(node); return;
+    case writeln_stmt: return io_stmt(node, run_write, io_items(node), false);
     case fread_stmt:
-    case freadln_stmt: exec_fread(node, node->kind == freadln_stmt); return;
+    case freadln_stmt: {
+      cstmt *s = io_stmt(node, run_fread, file_items(node), true);
+      s->a = translate_exp(file_number(node));
+      return s;
+    }
     case fwrite_stmt:
-    case fwriteln_stmt: exec_fwrite(node); return;
-    case fclose_stmt: exec_fclose(node); return;
-    case procedure_stmt: exec_procedure_call(node); return;
-    case object_stmt: exec_object_call(node); return;
-    case picture_stmt: exec_picture_call(node); return;
-    case anim_stmt: exec_anim_call(node); return;
-    default: CASE_NOT_HANDLED();
+    case fwriteln_stmt: {
+      cstmt *s = io_stmt(node, run_fwrite, file_items(node), false);
+      s->a = translate_exp(file_number(node));
+      return s;
+    }
+    case fclose_stmt: {
+      cstmt *s = new_stmt(node, run_fclose);
+      s->a = translate_exp(file_number(node));
+      return s;
+    }
+    case procedure_stmt: return call_stmt(node, run_procedure_call);
+    case object_stmt: return call_stmt(node, run_object_call);
+    case picture_stmt: return call_stmt(node, run_picture_call);
+    case anim_stmt: return call_stmt(node, run_anim_call);
+    default: return new_stmt(node, not_a_statement);
+  }
+}
+
+// Appends s (when not null) to the list.
+void link_stmt(cstmt **first, cstmt **last, cstmt *s) {
+  if (!s) return;
+  if (*last)
+    (*last)->next = s;
+  else
+    *first = s;
+  *last = s;
+}
+
+void add_static_vars(ast_node *list, cstmt **first, cstmt **last) {
+  for (ast_node *node = list; node; node = node->next) {
+    switch (node->kind) {
+      case root: add_static_vars(root_decls(node), first, last); break;
+      case procedure_decl:
+      case function_decl:
+      case shader_decl:
+      case object_decl:
+      case picture_decl:
+      case anim_decl:
+        add_static_vars(unit_params(node), first, last);
+        add_static_vars(unit_decls(node), first, last);
+        add_static_vars(unit_returns(node), first, last);
+        break;
+      case data_decl:
+        if (ident_attrs(data_ident(node))->static_) {
+          cstmt *s = new_stmt(node, init_static);
+          s->target = translate_ref(data_ident(node));
+          s->tag = zero_value_tag(ident_attrs(data_ident(node))->form);
+          s->body = data_decl_stmt(node, true);
+          link_stmt(first, last, s);
+        }
+        break;
+      default: break;
+    }
   }
 }
 }  // namespace
 
+cstmt *translate_stmt(ast_node *node) { return translate_one(node); }
+
+cstmt *translate_stmt_list(ast_node *list) {
+  cstmt *first = nullptr, *last = nullptr;
+  for (ast_node *node = list; node; node = node->next) link_stmt(&first, &last, translate_one(node));
+  return first;
+}
+
+cstmt *translate_assignment(ast_node *stmt, const cexp *value) {
+  return assignment_stmt(stmt, assign_target(stmt), assign_value(stmt), value);
+}
+
+cstmt *translate_cleared_slots(ast_node *decls) {
+  cstmt *first = nullptr, *last = nullptr;
+  for (ast_node *d = decls; d; d = d->next) {
+    if (d->kind != data_decl || data_init(d)) continue;
+    ast_node *name = data_ident(d);
+    const decl_attributes *attrs = ident_attrs(name);
+    if (attrs->static_) continue;
+    int tag = zero_value_tag(attrs->form);
+    if (tag < 0) continue;
+    const cref *t = translate_ref(name);
+    cstmt *s;
+    if (t->static_hops == 0 && t->dynamic_hops == 0) {
+      s = new_stmt(d, store_local_constant);
+      s->local = t->offset;
+      s->k = tagged_value(tag);
+    } else {
+      s = new_stmt(d, store_tagged);
+      s->tag = tag;
+    }
+    s->target = t;
+    link_stmt(&first, &last, s);
+  }
+  return first;
+}
+
+cstmt *translate_static_vars(ast_node *list) {
+  cstmt *first = nullptr, *last = nullptr;
+  add_static_vars(list, &first, &last);
+  return first;
+}
+
+const cstmt *translate_stmts(ast_node *list) { return translate_stmt_list(list); }
+const cstmt *translate_program(ast_node *root) { return translate_stmt_list(root); }
+
+void reset_compiled_form() {
+  reset_compiled_records();
+  forget_compiled_units();
+  translating_frozen = nullptr;
+}
+
 void set_run_resets_hook(void (*hook)()) { run_resets_hook = hook; }
 
-void set_unit_stmt_hooks(void (*object_stmt)(ast_node *call),
-                         void (*picture_stmt)(ast_node *call)) {
+void set_unit_stmt_hooks(void (*object_stmt)(const ccall *call),
+                         void (*picture_stmt)(const ccall *call)) {
   object_stmt_hook = object_stmt;
   picture_stmt_hook = picture_stmt;
 }
@@ -602,73 +911,11 @@ void interpret(ast_node *root) {
     console_printf("Error - interpreter error\n");
     fatal_exit();
   }
+  reset_compiled_form();
   if (run_resets_hook) run_resets_hook();
-  reserve_global_frame(root);
-  zero_declared_slots(root_decls(root));
-  init_static_vars(root);
-  exec_stmts(root);
-}
-
-void init_static_vars(ast_node *list) {
-  for (ast_node *node = list; node; node = node->next) {
-    switch (node->kind) {
-      case root: init_static_vars(root_decls(node)); break;
-      case procedure_decl:
-      case function_decl:
-      case shader_decl:
-      case object_decl:
-      case picture_decl:
-      case anim_decl:
-        init_static_vars(unit_params(node));
-        init_static_vars(unit_decls(node));
-        init_static_vars(unit_returns(node));
-        break;
-      case data_decl:
-        if (ident_attrs(data_ident(node))->static_) {
-          int tag = zero_value_tag(ident_attrs(data_ident(node))->form);
-          if (tag >= 0) set_slot_value(ident_var_index(data_ident(node)), tagged_value(tag));
-          exec_data_decl(node);
-        }
-        break;
-      default: break;
-    }
-  }
-}
-
-void zero_declared_slots(const ast_node *decls) {
-  for (const ast_node *d = decls; d; d = d->next) {
-    if (d->kind != node_kind::data_decl || data_init(d)) continue;
-    const ast_node *name = data_ident(d);
-    const decl_attributes *attrs = ident_attrs(name);
-    if (attrs->static_) continue;
-    int tag = zero_value_tag(attrs->form);
-    if (tag >= 0) set_slot_value(ident_var_index(name), tagged_value(tag));
-  }
-}
-
-void exec_stmts(ast_node *list) {
-  for (ast_node *node = list; node; node = node->next) exec_stmt(node);
-}
-
-void exec_assignment(ast_node *target, ast_node *exp) {
-  const decl_attributes *attrs = attrs_of(target);
-  bool unit_target = attrs && attrs->form && is_unit_kind(attrs->form->kind);
-  bool whole_array = array_ref(target)->kind == identifier && ident_dims(array_ref(target)) > 0;
-  if (whole_array) {
-    assign_whole_array(target, exp);
-    return;
-  }
-  int g = target_address(target);
-  if (unit_target) {
-    // A call through the target runs the unit stored here, in the frame
-    // that declared it.
-    stack_value v = eval_exp(exp);
-    set_slot_value(g, v);
-    if (v.value_tag == unit_tag && v.unit) {
-      int from = exp->kind == identifier ? ident_var_index(exp) : -1;
-      set_unit_binding(g, unit_value_binding(from, v.unit));
-    }
-    return;
-  }
-  store_exp(target, g, exp);
+  const cstmt *program = translate_program(root);
+  reserve_global_frame();
+  run_stmts(translate_cleared_slots(root_decls(root)));
+  run_stmts(translate_static_vars(root));
+  run_stmts(program);
 }

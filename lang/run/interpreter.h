@@ -1,11 +1,13 @@
-// The interpreter: runs a parsed program by walking its syntax tree.
+// The interpreter: runs a parsed program through its compiled form.
 //
-// interpret resets every run-time module, sets up the static variables
-// and executes the root: the global frame, the declarations (the
-// built-ins of kepl_prims first) and the calls of the program's header.
-// exec_stmts is the statement executor that every unit body,
-// declaration list and argument list goes through.
+// interpret resets every run-time module, translates the program, sets
+// up the static variables and runs the root: the global frame, the
+// declarations (the built-ins of kepl_prims first) and the calls of the
+// program's header. Statements and declarations are translated here;
+// expressions in eval_exps, calls in params.
 #pragma once
+
+#include "lang/run/compiled.h"
 
 struct ast_node;
 
@@ -24,21 +26,22 @@ void set_run_resets_hook(void (*hook)());
 // The object and picture statements run through hooks that the built-ins
 // layer registers; without them such a statement stops with "Error - the
 // object ... can not run" (or picture).
-void set_unit_stmt_hooks(void (*object_stmt)(ast_node *call),
-                         void (*picture_stmt)(ast_node *call));
+void set_unit_stmt_hooks(void (*object_stmt)(const ccall *call),
+                         void (*picture_stmt)(const ccall *call));
 
-// Initialises the static data declarations of the whole tree; a static
-// without an initial value holds the zero of its type.
-void init_static_vars(ast_node *list);
+// The translation of a statement list (null for an empty one), and of an
+// assignment whose value is already translated (a bound shader's
+// argument).
+cstmt *translate_stmt_list(ast_node *list);
+cstmt *translate_stmt(ast_node *node);  // one statement, not its list
+cstmt *translate_assignment(ast_node *stmt, const cexp *value);
 
-// Gives each simple variable of a declaration list without an initial
-// value (statics aside) the zero of its type in the current frame: run
+// The statements that give each simple variable of a declaration list
+// without an initial value (statics aside) the zero of its type: run
 // when a frame is reserved, so such a declaration reads as its type.
-void zero_declared_slots(const ast_node *decls);
+cstmt *translate_cleared_slots(ast_node *decls);
 
-// Executes a list of statement and declaration nodes.
-void exec_stmts(ast_node *list);
-
-// Stores the value of an expression into a target variable reference
-// (an identifier, or a deref_op of a reference parameter).
-void exec_assignment(ast_node *target, ast_node *exp);
+// The initialisation of the static data declarations of the whole tree,
+// in tree order: a static without an initial value holds the zero of its
+// type.
+cstmt *translate_static_vars(ast_node *list);

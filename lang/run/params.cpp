@@ -3,24 +3,24 @@
 
 #include "base/console.h"
 #include "base/error_stops.h"
-#include "lang/core/call_plans.h"
 #include "lang/core/data_types.h"
 #include "lang/core/identifiers.h"
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
-#include "lang/core/var_refs.h"
+#include "lang/run/compiled_records.h"
 #include "lang/run/eval_exps.h"
 #include "lang/run/inst_cache.h"
 #include "lang/run/interpreter.h"
+#include "lang/run/prim_calls.h"
 
 #include <cstdint>
 #include <sys/resource.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 // The native stack: where the run started and how much of it calls may
-// use. Each nested KEPL call takes a few native frames of the statement
-// and expression walkers.
+// use. Each nested KEPL call takes a few native frames of the closures.
 uintptr_t native_stack_start = 0;
 uintptr_t native_stack_budget = 0;
 
@@ -35,19 +35,22 @@ uintptr_t stack_budget() {
   return size / 4 * 3;  // the rest for the built-ins and the renderers
 }
 
-void check_call_depth() {
+[[gnu::noinline, noreturn]] void calls_too_deep() {
+  console_printf("Error - unit calls nested too deeply\n");
+  fatal_exit();
+}
+
+inline void check_call_depth() {
   uintptr_t here = uintptr_t(__builtin_frame_address(0));
-  if (native_stack_start > here && native_stack_start - here > native_stack_budget) {
-    console_printf("Error - unit calls nested too deeply\n");
-    fatal_exit();
-  }
+  if (native_stack_start > here && native_stack_start - here > native_stack_budget)
+    calls_too_deep();
 }
 
 // The declaring frame of each unit value stored, by the global offset of
 // its slot: a unit declared in a recursive unit has one declaring frame
-// per level, so the base recorded in its declaration is only the latest.
-// The frame's serial tells whether that frame still lives: a frame pushed
-// later at the same base has another.
+// per level, so the base recorded with its compiled unit is only the
+// latest. The frame's serial tells whether that frame still lives: a
+// frame pushed later at the same base has another.
 std::vector<unit_binding> unit_bindings;
 
 // A call through a unit value whose declaring frame has ended would run
@@ -60,148 +63,103 @@ void check_declaring_frame(const unit_binding &binding) {
   fatal_exit();
 }
 
-// The base of the frame that holds the callee's name: the new frame's
-// static link (the callee's reference may reach it through dynamic hops).
-// g is the global offset of that name.
-int callee_scope_base(const ast_node *ref, int g) { return g - ident_offset(ref) + 1; }
-
-// The unit a call runs, read from the callee's slot: a unit variable or
-// parameter holds the unit it was given at this level of the run.
-ast_node *unit_of_call(const ast_node *call, int g) {
-  ast_node *callee = call_callee(call);
-  stack_value v = get_slot_value(g);
-  ast_node *unit = v.value_tag == unit_tag && v.unit ? v.unit : callee;
-  if (unit == callee && callee && unit_stands_for(callee)) unit = unit_stands_for(callee);
-  return unit;
-}
-
 bool is_unit_decl(const ast_node *node) {
   return node->kind >= node_kind::procedure_decl && node->kind <= node_kind::anim_decl;
 }
 
-// ---- plans of calls that bind constants ----
+// The compiled units by declaration.
+std::unordered_map<const ast_node *, cunit *> units_by_decl;
 
-// The value that storing a literal gives its slot, as the statement
-// would store it; false for anything but a literal.
-bool literal_value(ast_node *exp, stack_value &v) {
-  using enum node_kind;
-  switch (exp->kind) {
-    case integer_lit: v = make_integer_value(lit_integer(exp)); return true;
-    case scalar_lit: v = make_scalar_value(lit_scalar(exp)); return true;
-    case vector_lit: v = make_vector_value(vec3{lit_x(exp), lit_y(exp), lit_z(exp)}); return true;
-    case boolean_lit: v = make_boolean_value(eval_boolean(exp)); return true;
-    case char_lit:
-    case complex_lit: v = eval_exp(exp); return true;
-    default: return false;
+// The compiled unit of a unit value (a declaration translated with the
+// program; a synthetic one is translated when first called).
+[[gnu::noinline]] cunit *unit_of_value(const ast_node *decl) {
+  if (cunit *u = unit_of(decl)) return u;
+  return translate_unit_node(const_cast<ast_node *>(decl));
+}
+
+// The value of a unit's returned variable (the first declaration of its
+// return section) in the current frame.
+inline stack_value returned_value(const cunit *unit) {
+  if (unit->result_local < 0) CASE_NOT_HANDLED();
+  return get_local(unit->result_local);
+}
+
+// The binding through a unit value: the unit's own sections see its
+// declaring frame, the callee's sections and the arguments the caller's.
+[[gnu::noinline]] const cunit *bind_through_value(const ccall *call, int g, cunit *unit,
+                                                  cunit *callee) {
+  if (callee->stands_for != unit->node) {
+    callee->stands_for = unit->node;
+    callee->body_of = unit->body_of;
   }
+  int callee_size = callee->body_of->frame_size, unit_size = unit->body_of->frame_size;
+  push_call_frame(g - call->offset + 1, callee_size > unit_size ? callee_size : unit_size);
+  run_stmts(unit->body_of->cleared);
+  int c = stack_slot(stack_base()).integer;
+  unit_binding binding = unit_value_binding(g, unit->node);
+  check_declaring_frame(binding);
+  int d = binding.base;
+  set_static_link(d);
+  run_stmts(unit->params);
+  run_stmts(unit->withs);
+  set_static_link(c);
+  run_stmts(callee->params);
+  run_stmts(callee->withs);
+  run_stmts(call->args);
+  set_static_link(d);
+  run_stmts(unit->returns);
+  set_static_link(c);
+  run_stmts(callee->returns);
+  set_static_link(d);
+  return unit;
 }
 
-// The local of the new frame that a name stores into: a plain variable
-// of the frame itself, neither static, built-in, array nor unit.
-bool frame_local(const ast_node *name, int &local) {
-  if (name->kind != node_kind::identifier || ident_indexes(name) || ident_dims(name) > 0)
-    return false;
-  if (ident_static_hops(name) != 0 || ident_dynamic_hops(name) != 0) return false;
-  const decl_attributes *attrs = ident_attrs(name);
-  if (!attrs || attrs->static_ || attrs->builtin || !attrs->form) return false;
-  type_kind kind = attrs->form->kind;
-  if (kind == type_kind::array || (kind >= type_kind::procedure && kind <= type_kind::anim))
-    return false;
-  local = ident_offset(name);
-  return true;
+// Freezing adds a frame for a call's arguments around their leaves.
+void add_freeze_frame(const ccall *call, freeze_op op) {
+  translating_frozen->steps.push_back(
+      freeze_step{op, call->offset, call->static_hops, call->dynamic_hops, nullptr});
 }
 
-// The stores of one statement of a section; false when it is not a
-// store of a literal into the frame.
-bool add_constant_store(ast_node *stmt, std::vector<plan_store> &stores) {
-  int local;
-  stack_value v;
-  if (stmt->kind == node_kind::data_decl) {
-    if (data_bounds(stmt) || !frame_local(data_ident(stmt), local)) return false;
-    if (!data_init(stmt)) return true;  // keeps its slot
-    if (!literal_value(data_init(stmt), v)) return false;
-  } else if (stmt->kind == node_kind::assignment) {
-    if (!frame_local(assign_target(stmt), local) || !literal_value(assign_value(stmt), v))
-      return false;
-  } else {
-    return false;
-  }
-  stores.push_back(plan_store{local, v});
-  return true;
-}
-
-// The clearing of the declared slots without an initial value.
-bool add_cleared_stores(const ast_node *decls, std::vector<plan_store> &stores) {
-  for (const ast_node *d = decls; d; d = d->next) {
-    if (d->kind != node_kind::data_decl || data_init(d)) continue;
-    const ast_node *name = data_ident(d);
-    const decl_attributes *attrs = ident_attrs(name);
-    if (attrs->static_) continue;
-    int tag = zero_value_tag(attrs->form);
-    if (tag < 0) continue;
-    if (ident_static_hops(name) != 0 || ident_dynamic_hops(name) != 0) return false;
-    stores.push_back(plan_store{ident_offset(name), tagged_value(tag)});
-  }
-  return true;
-}
-
-void add_section(call_plan &plan, int section, ast_node *list) {
-  plan.first[section] = int(plan.stores.size());
-  bool constant = true;
-  if (section == cleared_slots) {
-    constant = add_cleared_stores(list, plan.stores);
-  } else {
-    for (ast_node *s = list; s && constant; s = s->next)
-      constant = add_constant_store(s, plan.stores);
-  }
-  if (!constant) plan.stores.resize(size_t(plan.first[section]));
-  plan.constant[section] = constant;
-  plan.last[section] = int(plan.stores.size());
-}
-
-call_plan *make_call_plan(ast_node *call, ast_node *unit) {
-  call_plan *plan = new call_plan;
-  plan->unit = unit;
-  plan->decls = unit_decls(unit);
-  plan->args = call_args(call);
-  add_section(*plan, cleared_slots, unit_decls(unit));
-  add_section(*plan, param_section, unit_params(unit));
-  add_section(*plan, with_section, unit_with_stmts(unit));
-  add_section(*plan, arg_section, call_args(call));
-  add_section(*plan, return_section, unit_returns(unit));
-  return plan;
-}
-
-// The plan of a call of a fixed callee, made at its first call; null
-// when the call does not match what its plan was made from.
-const call_plan *plan_of_call(ast_node *call, ast_node *unit) {
-  const call_plan *plan = call_binding_plan(call);
-  if (!plan) {
-    set_call_binding_plan(call, make_call_plan(call, unit));
-    plan = call_binding_plan(call);
-  }
-  if (plan->unit != unit || plan->decls != unit_decls(unit) || plan->args != call_args(call))
-    return nullptr;
-  return plan;
-}
-
-// One section of the binding: its constant stores, or its statements.
-inline void bind_section(const call_plan &plan, int section, ast_node *list) {
-  if (!plan.constant[section]) {
-    if (section == cleared_slots) {
-      zero_declared_slots(list);
+// The argument list of a call: in a bound shader, each argument's leaves
+// are frozen, after the test of the parameter it is given to.
+cstmt *translate_args(ast_node *args) {
+  cstmt *first = nullptr, *last = nullptr;
+  for (ast_node *arg = args; arg; arg = arg->next) {
+    cstmt *s;
+    if (translating_frozen && arg->kind == node_kind::assignment) {
+      const decl_attributes *param = ident_attrs(assign_target(arg));
+      if (param && param->reference)
+        translating_frozen->steps.push_back(freeze_step{freeze_op::refuse_external, 0, 0, 0, nullptr});
+      if (param && param->form && param->form->kind == type_kind::array)
+        translating_frozen->steps.push_back(freeze_step{freeze_op::refuse_array, 0, 0, 0, nullptr});
+      s = translate_assignment(arg, translate_exp_node(assign_value(arg)));
     } else {
-      exec_stmts(list);
+      freeze_state *state = translating_frozen;
+      translating_frozen = nullptr;
+      s = translate_stmt(arg);
+      translating_frozen = state;
     }
-    return;
+    if (!s) continue;
+    if (last)
+      last->next = s;
+    else
+      first = s;
+    last = s;
   }
-  for (int i = plan.first[section]; i < plan.last[section]; i++)
-    set_local(plan.stores[size_t(i)].local, plan.stores[size_t(i)].value);
+  return first;
 }
 }  // namespace
 
-ast_node *called_unit(ast_node *callee) {
-  return unit_stands_for(callee) ? unit_stands_for(callee) : callee;
+cunit *unit_of(const ast_node *decl) {
+  auto found = units_by_decl.find(decl);
+  return found == units_by_decl.end() ? nullptr : found->second;
+}
+
+void forget_compiled_units() { units_by_decl.clear(); }
+
+const cunit *called_unit(const ccall *call) {
+  cunit *callee = call->callee_unit;
+  return callee->stands_for ? unit_of_value(callee->stands_for) : callee;
 }
 
 std::string unit_name(const ast_node *unit) {
@@ -222,65 +180,67 @@ int builtin_unit_offset(const ast_node *unit) {
   return ident_offset(name);
 }
 
-void copy_unit_value(ast_node *target, ast_node *source) {
-  unit_frame_size(target) = unit_frame_size(source);
-  unit_decls(target) = unit_decls(source);
-  unit_body(target) = unit_body(source);
-  unit_stands_for(target) = source;
+const cunit *bind_call(const ccall *call) {
+  check_call_depth();
+  int g = var_index(call->offset, call->static_hops, call->dynamic_hops);
+  const stack_value &v = run_stack_slots[g + 2];
+  cunit *callee_unit = call->callee_unit;
+  cunit *unit = callee_unit;
+  if (v.value_tag == unit_tag && v.unit && v.unit != call->callee) unit = unit_of_value(v.unit);
+  if (unit == callee_unit && callee_unit && callee_unit->stands_for)
+    unit = unit_of_value(callee_unit->stands_for);
+  cunit *callee = call->callee ? callee_unit : unit;
+  if (unit != callee) return bind_through_value(call, g, unit, callee);
+  push_call_frame(g - call->offset + 1, unit->body_of->frame_size);
+  run_stmts(unit->body_of->cleared);
+  run_stmts(unit->params);
+  run_stmts(unit->withs);
+  run_stmts(call->args);
+  run_stmts(unit->returns);
+  return unit;
 }
 
-ast_node *bind_call_args(ast_node *call) {
-  check_call_depth();
-  const ast_node *ref = call_ref(call);
-  int g = ident_var_index(ref);
-  ast_node *unit = unit_of_call(call, g);
-  ast_node *callee = call_callee(call) ? call_callee(call) : unit;
-  if (unit != callee && unit_stands_for(callee) != unit) copy_unit_value(callee, unit);
-  int size = unit_frame_size(callee) > unit_frame_size(unit) ? unit_frame_size(callee)
-                                                             : unit_frame_size(unit);
-  push_call_frame(callee_scope_base(ref, g), size);
-  // A call of a fixed callee binds through its plan: the same sections
-  // in the same order, the constant ones copied.
-  if (unit == callee && call_callee(call)) {
-    if (const call_plan *plan = plan_of_call(call, unit)) {
-      bind_section(*plan, cleared_slots, unit_decls(unit));
-      bind_section(*plan, param_section, unit_params(unit));
-      bind_section(*plan, with_section, unit_with_stmts(unit));
-      bind_section(*plan, arg_section, call_args(call));
-      bind_section(*plan, return_section, unit_returns(unit));
-      return unit;
-    }
+stack_value run_function_call(const ccall *call) {
+  const cunit *unit = bind_call(call);
+  run_unit_decls(unit);
+  if (int g = unit->builtin_offset)
+    call_prim_unit(g);
+  else
+    run_unit_body(unit);
+  stack_value result = returned_value(unit);
+  pop_frame();
+  free_nested_insts(unit);
+  return result;
+}
+
+stack_value run_shader_call(const ccall *call) {
+  if (!renderer_active) {
+    console_printf("Error - improper use of a shader. Shaders may be\n");
+    console_printf("        invoked only by the renderer so to use a\n");
+    console_printf("        shader, it must be bound with the object\n");
+    console_printf("        instead of calling it directly to set the\n");
+    console_printf("        color.\n");
+    fatal_exit();
   }
-  // Parameters and returned values are always given a value by the call
-  // (an argument or their required initial value); the declarations
-  // after "is" may have none.
-  if (unit_decls(unit)) zero_declared_slots(unit_decls(unit));
-  if (unit == callee) {
-    exec_stmts(unit_params(callee));
-    exec_stmts(unit_with_stmts(callee));
-    exec_stmts(call_args(call));
-    exec_stmts(unit_returns(callee));
-    return unit;
-  }
-  // Through a unit value: the unit's own sections see its declaring
-  // frame, the callee's sections and the arguments the caller's.
-  int c = stack_slot(stack_base()).integer;
-  unit_binding binding = unit_value_binding(g, unit);
-  check_declaring_frame(binding);
-  int d = binding.base;
-  set_static_link(d);
-  exec_stmts(unit_params(unit));
-  exec_stmts(unit_with_stmts(unit));
-  set_static_link(c);
-  exec_stmts(unit_params(callee));
-  exec_stmts(unit_with_stmts(callee));
-  exec_stmts(call_args(call));
-  set_static_link(d);
-  exec_stmts(unit_returns(unit));
-  set_static_link(c);
-  exec_stmts(unit_returns(callee));
-  set_static_link(d);
-  return unit;
+  const cunit *unit = bind_call(call);
+  run_unit_decls(unit);
+  if (!shader_binding_only) run_unit_body(unit);
+  if (unit->result_local >= 0 && !unit->result_known) shader_colour_known = 0;
+  stack_value result = returned_value(unit);
+  pop_frame();
+  free_nested_insts(unit);
+  return result;
+}
+
+stack_value function_call_value(const cexp *e) { return run_function_call(e->call); }
+stack_value shader_call_value(const cexp *e) { return run_shader_call(e->call); }
+
+stack_value run_bound_shader(const bound_shader *shader) {
+  const stack_value *saved = frozen_values;
+  frozen_values = shader->frozen.data();
+  stack_value v = run_shader_call(shader->call);
+  frozen_values = saved;
+  return v;
 }
 
 void set_unit_binding(int g, const unit_binding &binding) {
@@ -290,20 +250,19 @@ void set_unit_binding(int g, const unit_binding &binding) {
   unit_bindings[size_t(g)] = binding;
 }
 
-unit_binding declared_unit_binding(ast_node *unit, int base) {
+unit_binding declared_unit_binding(const ast_node *unit, int base) {
   return unit_binding{unit, base, frame_serial(base)};
 }
 
-unit_binding unit_value_binding(int g, ast_node *unit) {
+unit_binding unit_value_binding(int g, const ast_node *unit) {
   if (g >= 0 && size_t(g) < unit_bindings.size() && unit_bindings[size_t(g)].unit == unit)
     return unit_bindings[size_t(g)];
-  return declared_unit_binding(unit, unit_base(unit));
+  const cunit *u = unit_of_value(unit);
+  return declared_unit_binding(unit, u->latest_base);
 }
 
-void free_nested_insts(ast_node *unit) {
-  for (const ast_node *d = unit_decls(unit); d; d = d->next) {
-    if (is_unit_decl(d) && unit_data(d)) free_unit_insts(unit_data(d)->serial);
-  }
+void free_nested_insts(const cunit *unit) {
+  for (int serial : unit->body_of->nested_serials) free_unit_insts(serial);
 }
 
 void reset_params() {
@@ -311,4 +270,76 @@ void reset_params() {
   unit_bindings.clear();
   native_stack_start = uintptr_t(__builtin_frame_address(0));
   native_stack_budget = stack_budget();
+}
+
+// ---- translation ----
+
+ccall *translate_call_node(ast_node *node) {
+  ccall *call = compiled_calls.take();
+  call->node = node;
+  if (const ast_node *ref = call_ref(node)) {
+    call->offset = ident_offset(ref);
+    call->static_hops = ident_static_hops(ref);
+    call->dynamic_hops = ident_dynamic_hops(ref);
+  }
+  call->callee = call_callee(node);
+  if (call->callee) call->callee_unit = translate_unit_node(call_callee(node));
+  if (translating_frozen) add_freeze_frame(call, freeze_op::push_call);
+  call->args = translate_args(call_args(node));
+  if (translating_frozen) add_freeze_frame(call, freeze_op::pop_call);
+  freeze_state *state = translating_frozen;
+  translating_frozen = nullptr;
+  call->returns = translate_stmt_list(call_returns(node));
+  if (node->kind == node_kind::object_stmt && call_data(node)) {
+    const stmt_data *data = call_data(node);
+    if (data->first_shader) call->first_shader = translate_bound_shader(data->first_shader);
+    if (data->second_shader) call->second_shader = translate_bound_shader(data->second_shader);
+  }
+  translating_frozen = state;
+  return call;
+}
+
+const ccall *translate_call(ast_node *call) { return translate_call_node(call); }
+cunit *translate_unit(ast_node *decl) { return translate_unit_node(decl); }
+
+ccall *translate_bound_shader(ast_node *node) {
+  freeze_state state;
+  freeze_state *outer = translating_frozen;
+  translating_frozen = &state;
+  ccall *call = translate_call_node(node);
+  translating_frozen = outer;
+  call->freeze = std::move(state.steps);
+  call->frozen_count = state.count;
+  return call;
+}
+
+cunit *translate_unit_node(ast_node *decl) {
+  if (cunit *u = unit_of(decl)) return u;
+  cunit *u = compiled_units.take();
+  units_by_decl[decl] = u;
+  u->node = decl;
+  u->frame_size = unit_frame_size(decl);
+  u->builtin_offset = builtin_unit_offset(decl);
+  u->result_local = -1;
+  const ast_node *returned = unit_returns(decl);
+  if (returned && returned->kind == node_kind::data_decl) {
+    u->result_local = ident_offset(data_ident(returned));
+    u->result_known = data_init(returned) != nullptr;
+  }
+  for (const ast_node *d = unit_decls(decl); d; d = d->next) {
+    if (is_unit_decl(d) && unit_data(d)) u->nested_serials.push_back(unit_data(d)->serial);
+  }
+  u->latest_base = 1;
+  u->stands_for = nullptr;
+  u->body_of = u;
+  freeze_state *state = translating_frozen;
+  translating_frozen = nullptr;
+  u->cleared = translate_cleared_slots(unit_decls(decl));
+  u->params = translate_stmt_list(unit_params(decl));
+  u->withs = translate_stmt_list(unit_with_stmts(decl));
+  u->decls = translate_stmt_list(unit_decls(decl));
+  u->body = translate_stmt_list(unit_body(decl));
+  u->returns = translate_stmt_list(unit_returns(decl));
+  translating_frozen = state;
+  return u;
 }

@@ -1,10 +1,12 @@
-// Unit calls: the callee's frame and the binding of its arguments.
+// Unit calls: the callee's frame and the binding of its arguments, and
+// the translation of calls and units.
 //
 // Every call of a unit (procedure, function, shader, object, picture,
 // anim) binds the same way: a new frame on the run-time stack, then the
-// callee's parameter section, "with" statements, the call's argument
-// list (assignments into the new frame whose values reach the caller
-// through dynamic hops) and the return section, all run as statements.
+// zeroing of the callee's declarations without a value, its parameter
+// section, "with" statements, the call's argument list (assignments into
+// the new frame whose values reach the caller through dynamic hops) and
+// the return section, each compiled once.
 //
 // Units are values too. A variable of a unit type holds a unit value (a
 // reference to a unit declaration); calling through it runs the unit the
@@ -20,6 +22,8 @@
 // stops the run with an "Error - " message instead of overflowing it.
 #pragma once
 
+#include "lang/run/compiled.h"
+
 #include <cstdint>
 #include <string>
 
@@ -27,11 +31,29 @@ struct ast_node;
 
 // Pushes the callee's frame and binds the call's arguments. Returns the
 // unit that runs: the callee, or the unit its unit value stands for.
-ast_node *bind_call_args(ast_node *call);
+const cunit *bind_call(const ccall *call);
 
-// The unit that a callee declaration runs: the unit it stands for, or
-// itself.
-ast_node *called_unit(ast_node *callee);
+// The declarations after "is" and the body that a unit runs (a unit
+// variable called through another unit runs that unit's).
+inline void run_unit_decls(const cunit *unit) { run_stmts(unit->body_of->decls); }
+inline void run_unit_body(const cunit *unit) { run_stmts(unit->body_of->body); }
+
+// The unit that a call's callee declaration runs: the unit it was last
+// called through, or itself.
+const cunit *called_unit(const ccall *call);
+
+// Function and shader calls: bind, run the declarations and the body (or
+// the built-in), and give the returned value. A shader runs only while a
+// renderer is active; while one binds (shader_binding_only) its body
+// does not run.
+stack_value run_function_call(const ccall *call);
+stack_value run_shader_call(const ccall *call);
+stack_value function_call_value(const cexp *e);
+stack_value shader_call_value(const cexp *e);
+
+// A bound shader's call, its arguments' leaves reading the values frozen
+// when it was bound.
+stack_value run_bound_shader(const bound_shader *shader);
 
 // The name that a unit declaration (by its identifier node) gives its unit; "?"
 // without a unit or a name.
@@ -47,29 +69,35 @@ int builtin_unit_offset(const ast_node *unit);
 
 // A unit value's declaring frame: its base and its serial number.
 struct unit_binding {
-  ast_node *unit;
+  const ast_node *unit;
   int base;
   uint64_t serial;
 };
 
 // The binding of a unit declared now in the live frame at base.
-unit_binding declared_unit_binding(ast_node *unit, int base);
+unit_binding declared_unit_binding(const ast_node *unit, int base);
 // Records the binding of the unit value in slot g (a unit declaration
 // run, or a unit value copied from a slot).
 void set_unit_binding(int g, const unit_binding &binding);
 // The binding of the unit value in slot g: the one recorded with it, else
-// the latest declaration's frame. bind_call_args stops with an "Error - "
+// the latest declaration's frame. bind_call stops with an "Error - "
 // message when a call goes through a binding whose frame has ended.
-unit_binding unit_value_binding(int g, ast_node *unit);
-
-// The target declaration takes the source's frame size, declarations
-// and body and records the source as the unit it stands for.
-void copy_unit_value(ast_node *target, ast_node *source);
+unit_binding unit_value_binding(int g, const ast_node *unit);
 
 // Frees the cached instances of every object and picture unit declared
 // directly in the unit's declarations (after a call of it returns).
-void free_nested_insts(ast_node *unit);
+void free_nested_insts(const cunit *unit);
 
 // Reset at each run start: the instance cache and the call depth limit,
 // measured from the caller's native stack position.
 void reset_params();
+
+// Forgets the compiled units of the last translation.
+void forget_compiled_units();
+
+// Translation: a call (a bound shader's call when translating_frozen is
+// set), a unit declaration (once), and an object statement's shader
+// translated as bound.
+ccall *translate_call_node(ast_node *call);
+cunit *translate_unit_node(ast_node *decl);
+ccall *translate_bound_shader(ast_node *call);

@@ -3,6 +3,7 @@
 // whole KEPL programs bind shaders to their shapes.
 #include "base/console.h"
 #include "lang/core/syntax_tree.h"
+#include "lang/run/compiled.h"
 #include "lang/run/interpreter.h"
 #include "scene/coords.h"
 #include "scene/geometry.h"
@@ -34,7 +35,7 @@ std::string run_in_process(const std::string &program) {
 }
 
 // The shader bound to the first shape of the picture.
-ast_node *first_bound_shader() {
+bound_shader *first_bound_shader() {
   if (!root_object_inst) return nullptr;
   const ::object_decl *picture = std::get<::object_decl *>(root_object_inst->data);
   return picture && picture->first ? picture->first->attributes.shader : nullptr;
@@ -54,19 +55,14 @@ TEST(Shading, BoundShaderArgumentsKeepTheirValuesAtBinding) {
       "  s = 9;\n"
       "end;\n");
   EXPECT_EQ(out, "");
-  ast_node *shader = first_bound_shader();
+  bound_shader *shader = first_bound_shader();
   ASSERT_NE(shader, nullptr);
-  ast_node *arg = call_args(shader);
-  ASSERT_NE(arg, nullptr);
-  ast_node *sum = assign_value(arg);
-  ASSERT_EQ(sum->kind, scalar_add);
-  // max a became the upper bound it had, s the value it had.
-  ast_node *bound = exp_left(sum)->kind == integer_to_scalar ? exp_operand(exp_left(sum))
-                                                             : exp_left(sum);
-  ASSERT_EQ(bound->kind, integer_lit);
-  EXPECT_EQ(lit_integer(bound), 3);
-  ASSERT_EQ(exp_right(sum)->kind, scalar_lit);
-  EXPECT_FLOAT_EQ(lit_scalar(exp_right(sum)), 0.5f);
+  // max a kept the upper bound it had, s the value it had, in that order.
+  ASSERT_EQ(shader->frozen.size(), 2u);
+  EXPECT_EQ(shader->frozen[0].value_tag, integer_tag);
+  EXPECT_EQ(shader->frozen[0].integer, 3);
+  EXPECT_EQ(shader->frozen[1].value_tag, scalar_tag);
+  EXPECT_FLOAT_EQ(shader->frozen[1].scalar, 0.5f);
 }
 
 TEST(Shading, ArrayAndExternalArgumentsOfBoundShadersStop) {

@@ -24,6 +24,13 @@
 namespace {
 using enum node_kind;
 
+// An expression translated and run, read whole or as one payload.
+stack_value evaluate(ast_node *exp) { return run_exp(translate_exp(exp)); }
+int32_t evaluate_integer(ast_node *exp) { return run_integer(translate_exp(exp)); }
+float evaluate_scalar(ast_node *exp) { return run_scalar(translate_exp(exp)); }
+vec3 evaluate_vector(ast_node *exp) { return run_vector(translate_exp(exp)); }
+char evaluate_char(ast_node *exp) { return char(run_exp(translate_exp(exp)).byte_); }
+
 ast_node *node(node_kind kind, ast_node *a = nullptr, ast_node *b = nullptr,
                ast_node *c = nullptr) {
   ast_node *n = new_ast_node(kind);
@@ -99,7 +106,7 @@ TEST_F(EvalExps, IntegerArithmeticWrapsAndTruncates) {
       {integer_multiply, 65536, 65536, 0}, {integer_multiply, -6, 7, -42},
   };
   for (auto c : cases) {
-    stack_value v = eval_exp(node(c.kind, int_lit(c.a), int_lit(c.b)));
+    stack_value v = evaluate(node(c.kind, int_lit(c.a), int_lit(c.b)));
     EXPECT_EQ(v.value_tag, integer_tag);
     EXPECT_EQ(v.integer, c.expected) << c.a << " " << int(c.kind) << " " << c.b;
   }
@@ -112,7 +119,7 @@ TEST_F(EvalExps, IntegerArithmeticWrapsAndTruncates) {
       {integer_sqr_fn, -9, 81},           {integer_sign_fn, 0, 1},
       {integer_sign_fn, -3, -1},          {integer_negate, 4, -4},
   };
-  for (auto c : unary) EXPECT_EQ(eval_integer(node(c.kind, int_lit(c.a))), c.expected);
+  for (auto c : unary) EXPECT_EQ(evaluate_integer(node(c.kind, int_lit(c.a))), c.expected);
 }
 
 TEST_F(EvalExps, IntegerDivisionByZeroAndOverflowStop) {
@@ -126,24 +133,24 @@ TEST_F(EvalExps, IntegerDivisionByZeroAndOverflowStop) {
       {integer_divide, INT_MIN, -1, "Error - integer overflow in division\n"},
   };
   for (auto c : cases)
-    EXPECT_TRUE(stops([&] { eval_exp(node(c.kind, int_lit(c.a), int_lit(c.b))); }, 255,
+    EXPECT_TRUE(stops([&] { evaluate(node(c.kind, int_lit(c.a), int_lit(c.b))); }, 255,
                       c.message));
 }
 
 TEST_F(EvalExps, RightOperandIsEvaluatedFirstAndBothAlways) {
   ast_node *by_zero = node(integer_divide, int_lit(1), int_lit(0));
   ast_node *overflow = node(integer_divide, int_lit(INT_MIN), int_lit(-1));
-  EXPECT_TRUE(stops([&] { eval_exp(node(integer_add, by_zero, overflow)); }, 255,
+  EXPECT_TRUE(stops([&] { evaluate(node(integer_add, by_zero, overflow)); }, 255,
                     "Error - integer overflow in division\n"));
   // false and (1 div 0 = 0): the right side runs although the left is false.
   ast_node *stopping = node(integer_equal, node(integer_divide, int_lit(1), int_lit(0)), int_lit(0));
-  EXPECT_TRUE(stops([&] { eval_exp(node(or_op, stopping, bool_lit(true))); }, 255,
+  EXPECT_TRUE(stops([&] { evaluate(node(or_op, stopping, bool_lit(true))); }, 255,
                     "Error - integer division by zero\n"));
-  EXPECT_TRUE(stops([&] { eval_exp(node(and_op, bool_lit(false), stopping)); }, 255,
+  EXPECT_TRUE(stops([&] { evaluate(node(and_op, bool_lit(false), stopping)); }, 255,
                     "Error - integer division by zero\n"));
   // Arguments of functions go from left to right.
   EXPECT_TRUE(stops([&] {
-    eval_exp(node(complex_pair, node(integer_to_scalar, by_zero),
+    evaluate(node(complex_pair, node(integer_to_scalar, by_zero),
                   node(integer_to_scalar, overflow)));
   }, 255, "Error - integer division by zero\n"));
 }
@@ -170,7 +177,7 @@ TEST_F(EvalExps, Comparisons) {
       {node(or_op, bool_lit(false), bool_lit(false)), false},
   };
   for (auto &c : cases) {
-    stack_value v = eval_exp(c.exp);
+    stack_value v = evaluate(c.exp);
     EXPECT_EQ(v.value_tag, boolean_tag);
     EXPECT_EQ(v.byte_ != 0, c.expected) << int(c.exp->kind);
   }
@@ -189,7 +196,7 @@ TEST_F(EvalExps, ScalarToIntegerConversionsSaturate) {
       {scalar_sign_fn, -0.5f, -1},
   };
   for (auto c : cases) {
-    stack_value v = eval_exp(node(c.kind, scalar_lit_of(c.x)));
+    stack_value v = evaluate(node(c.kind, scalar_lit_of(c.x)));
     EXPECT_EQ(v.value_tag, integer_tag);
     EXPECT_EQ(v.integer, c.expected) << int(c.kind) << " of " << c.x;
   }
@@ -229,13 +236,13 @@ TEST_F(EvalExps, ScalarFunctionsWorkInDegrees) {
       {node(dot_product, vector_lit_of(1, 2, 3), vector_lit_of(4, 5, 6)), 32},
   };
   for (auto &c : cases) {
-    stack_value v = eval_exp(c.exp);
+    stack_value v = evaluate(c.exp);
     EXPECT_EQ(v.value_tag, scalar_tag);
     EXPECT_NEAR(v.scalar, c.expected, 1e-4) << int(c.exp->kind);
   }
-  float quotient = eval_scalar(node(scalar_divide, scalar_lit_of(1), scalar_lit_of(0)));
+  float quotient = evaluate_scalar(node(scalar_divide, scalar_lit_of(1), scalar_lit_of(0)));
   EXPECT_TRUE(std::isinf(quotient));
-  EXPECT_TRUE(std::isnan(eval_scalar(node(ln_fn, scalar_lit_of(-1)))));
+  EXPECT_TRUE(std::isnan(evaluate_scalar(node(ln_fn, scalar_lit_of(-1)))));
 }
 
 TEST_F(EvalExps, PowerOfNegativeAndZeroBases) {
@@ -246,17 +253,17 @@ TEST_F(EvalExps, PowerOfNegativeAndZeroBases) {
       {10, 2, 100},
   };
   for (auto c : cases) {
-    float p = eval_scalar(node(exponent, scalar_lit_of(c.a), scalar_lit_of(c.b)));
+    float p = evaluate_scalar(node(exponent, scalar_lit_of(c.a), scalar_lit_of(c.b)));
     EXPECT_NEAR(p, c.expected, 1e-4) << c.a << " ^ " << c.b;
   }
   EXPECT_TRUE(std::isnan(scalar_power(-2, 0.5)));
 }
 
 TEST_F(EvalExps, CharsAndOrdinals) {
-  EXPECT_EQ(eval_integer(node(ord_fn, node(chr_fn, int_lit(200)))), -56);
-  EXPECT_EQ(eval_char(node(chr_fn, int_lit(256 + 'A'))), 'A');
-  EXPECT_EQ(eval_integer(node(ord_fn, char_lit_of('a'))), 97);
-  EXPECT_EQ(eval_exp(node(chr_fn, int_lit(65))).value_tag, char_tag);
+  EXPECT_EQ(evaluate_integer(node(ord_fn, node(chr_fn, int_lit(200)))), -56);
+  EXPECT_EQ(evaluate_char(node(chr_fn, int_lit(256 + 'A'))), 'A');
+  EXPECT_EQ(evaluate_integer(node(ord_fn, char_lit_of('a'))), 97);
+  EXPECT_EQ(evaluate(node(chr_fn, int_lit(65))).value_tag, char_tag);
 }
 
 TEST_F(EvalExps, ComplexValues) {
@@ -275,7 +282,7 @@ TEST_F(EvalExps, ComplexValues) {
       {node(complex_pair, scalar_lit_of(1), scalar_lit_of(-1)), 1, -1},
   };
   for (auto &c : cases) {
-    stack_value v = eval_exp(c.exp);
+    stack_value v = evaluate(c.exp);
     EXPECT_EQ(v.value_tag, complex_tag);
     EXPECT_NEAR(v.complex_.real, c.re, 1e-6) << int(c.exp->kind);
     EXPECT_NEAR(v.complex_.imag, c.im, 1e-6) << int(c.exp->kind);
@@ -301,7 +308,7 @@ TEST_F(EvalExps, VectorValues) {
       {node(vector_triplet, scalar_lit_of(1), scalar_lit_of(2), scalar_lit_of(3)), {1, 2, 3}},
   };
   for (auto &c : cases) {
-    stack_value v = eval_exp(c.exp);
+    stack_value v = evaluate(c.exp);
     EXPECT_EQ(v.value_tag, vector_tag);
     expect_near(v.vector_, c.expected);
   }
@@ -335,10 +342,10 @@ TEST_F(EvalExps, NestedOperatorsGiveTheSameBitsThroughEveryEvaluator) {
        vec3_parallel(vec3_perpendicular(a, b), a)},
   };
   for (auto &c : vectors) {
-    stack_value v = eval_exp(c.exp);
+    stack_value v = evaluate(c.exp);
     EXPECT_EQ(v.value_tag, vector_tag);
     expect_near(v.vector_, c.expected, 0);
-    expect_near(eval_vector(c.exp), c.expected, 0);
+    expect_near(evaluate_vector(c.exp), c.expected, 0);
     EXPECT_EQ(v.complex_.imag, std::bit_cast<double>(uint64_t(std::bit_cast<uint32_t>(
                                    c.expected.z))));  // the padding word is zero
   }
@@ -358,10 +365,10 @@ TEST_F(EvalExps, NestedOperatorsGiveTheSameBitsThroughEveryEvaluator) {
       {node(arctan_fn, scalar_lit_of(-1), scalar_lit_of(0)), 270},
   };
   for (auto &c : scalars) {
-    stack_value v = eval_exp(c.exp);
+    stack_value v = evaluate(c.exp);
     EXPECT_EQ(v.value_tag, scalar_tag);
     EXPECT_EQ(v.scalar, c.expected);
-    EXPECT_EQ(eval_scalar(c.exp), c.expected);
+    EXPECT_EQ(evaluate_scalar(c.exp), c.expected);
   }
   struct {
     ast_node *exp;
@@ -373,10 +380,10 @@ TEST_F(EvalExps, NestedOperatorsGiveTheSameBitsThroughEveryEvaluator) {
        0},
   };
   for (auto &c : integers) {
-    stack_value v = eval_exp(c.exp);
+    stack_value v = evaluate(c.exp);
     EXPECT_EQ(v.value_tag, integer_tag);
     EXPECT_EQ(v.integer, c.expected);
-    EXPECT_EQ(eval_integer(c.exp), c.expected);
+    EXPECT_EQ(evaluate_integer(c.exp), c.expected);
   }
 }
 
@@ -411,7 +418,7 @@ TEST_F(EvalExps, VariableOperandsOfTypedOperatorsFollowTheirHops) {
        make_vector_value({0.5f, 3, 1})},
   };
   for (auto &c : cases) {
-    stack_value v = eval_exp(c.exp);
+    stack_value v = evaluate(c.exp);
     EXPECT_EQ(std::memcmp(&v, &c.expected, sizeof v), 0) << int(c.exp->kind);
   }
 }
@@ -436,22 +443,22 @@ TEST_F(EvalExps, TypedOperatorsEvaluateTheirRightOperandFirst) {
       node(exponent, by_zero(), overflow()),
   };
   for (ast_node *c : cases) {
-    EXPECT_TRUE(stops([&] { eval_exp(c); }, 255, right)) << int(c->kind);
-    EXPECT_TRUE(stops([&] { eval_vector(c); }, 255, right)) << int(c->kind);
+    EXPECT_TRUE(stops([&] { evaluate(c); }, 255, right)) << int(c->kind);
+    EXPECT_TRUE(stops([&] { evaluate_vector(c); }, 255, right)) << int(c->kind);
   }
 }
 
 TEST_F(EvalExps, NoiseLiesInTheUnitInterval) {
-  float n1 = eval_scalar(node(noise1_fn, scalar_lit_of(1.3f)));
-  float n2 = eval_scalar(node(noise2_fn, complex_lit_of(1.3, 2.7)));
-  float n3 = eval_scalar(node(noise3_fn, vector_lit_of(1.3f, 2.7f, -0.4f)));
+  float n1 = evaluate_scalar(node(noise1_fn, scalar_lit_of(1.3f)));
+  float n2 = evaluate_scalar(node(noise2_fn, complex_lit_of(1.3, 2.7)));
+  float n3 = evaluate_scalar(node(noise3_fn, vector_lit_of(1.3f, 2.7f, -0.4f)));
   EXPECT_EQ(n1, noise1(1.3f));
   EXPECT_EQ(n2, noise2(1.3, 2.7));
   EXPECT_EQ(n3, noise3(1.3f, 2.7f, -0.4f));
-  vec3 v = eval_vector(node(vnoise3_fn, vector_lit_of(1.3f, 2.7f, -0.4f)));
+  vec3 v = evaluate_vector(node(vnoise3_fn, vector_lit_of(1.3f, 2.7f, -0.4f)));
   expect_near(v, vnoise3(1.3f, 2.7f, -0.4f), 0);
-  expect_near(eval_vector(node(vnoise2_fn, complex_lit_of(1.3, 2.7))), vnoise2(1.3, 2.7), 0);
-  expect_near(eval_vector(node(vnoise1_fn, scalar_lit_of(1.3f))), vnoise1(1.3f), 0);
+  expect_near(evaluate_vector(node(vnoise2_fn, complex_lit_of(1.3, 2.7))), vnoise2(1.3, 2.7), 0);
+  expect_near(evaluate_vector(node(vnoise1_fn, scalar_lit_of(1.3f))), vnoise1(1.3f), 0);
 }
 
 TEST_F(EvalExps, VariablesAddressesAndReferences) {
@@ -459,29 +466,29 @@ TEST_F(EvalExps, VariablesAddressesAndReferences) {
   set_slot_value(1, make_scalar_value(2.5));
   set_slot_value(2, make_vector_value({1, 2, 3}));
   // Global 3 holds a reference to global 1, as a bound external parameter.
-  stack_value address = eval_exp(node(address_op, variable(1)));
+  stack_value address = evaluate(node(address_op, variable(1)));
   EXPECT_EQ(address.value_tag, index_tag);
   EXPECT_EQ(address.index, 1);
   set_slot_value(3, address);
-  EXPECT_EQ(eval_scalar(variable(1)), 2.5f);
-  expect_near(eval_vector(variable(2)), {1, 2, 3});
-  EXPECT_EQ(eval_scalar(node(deref_op, variable(3))), 2.5f);
+  EXPECT_EQ(evaluate_scalar(variable(1)), 2.5f);
+  expect_near(evaluate_vector(variable(2)), {1, 2, 3});
+  EXPECT_EQ(evaluate_scalar(node(deref_op, variable(3))), 2.5f);
   // From a called frame: one static hop reaches the globals.
   push_frame(0);
   reserve_slots(1);
   set_local(1, make_integer_value(9));
-  EXPECT_EQ(eval_integer(variable(1)), 9);
-  EXPECT_EQ(eval_scalar(variable(1, 1)), 2.5f);
-  EXPECT_EQ(eval_scalar(node(deref_op, variable(3, 1))), 2.5f);
-  EXPECT_EQ(eval_exp(node(address_op, variable(1))).index, local_global_offset(1));
+  EXPECT_EQ(evaluate_integer(variable(1)), 9);
+  EXPECT_EQ(evaluate_scalar(variable(1, 1)), 2.5f);
+  EXPECT_EQ(evaluate_scalar(node(deref_op, variable(3, 1))), 2.5f);
+  EXPECT_EQ(evaluate(node(address_op, variable(1))).index, local_global_offset(1));
 }
 
 TEST_F(EvalExps, FileFunctionsOnInvalidFiles) {
-  for (int n : {0, 1, 16, 17, -1}) EXPECT_TRUE(eval_feof(node(feof_fn, int_lit(n)))) << n;
+  for (int n : {0, 1, 16, 17, -1}) EXPECT_TRUE(evaluate(node(feof_fn, int_lit(n))).byte_) << n;
 }
 
 TEST_F(EvalExps, ShaderCallOutsideTheRendererStops) {
-  EXPECT_TRUE(stops([] { eval_exp(new_ast_node(shader_stmt)); }, 255,
+  EXPECT_TRUE(stops([] { evaluate(new_ast_node(shader_stmt)); }, 255,
                     "Error - improper use of a shader. Shaders may be\n"
                     "        invoked only by the renderer so to use a\n"
                     "        shader, it must be bound with the object\n"
@@ -491,7 +498,7 @@ TEST_F(EvalExps, ShaderCallOutsideTheRendererStops) {
 
 TEST_F(EvalExps, NodesThatAreNoExpressionsStop) {
   for (node_kind kind : {string_lit, scalar_mod, vector_mod, array_exp, assignment, root}) {
-    stop_result r = run_to_stop([kind] { eval_exp(node(kind, int_lit(1), int_lit(1))); });
+    stop_result r = run_to_stop([kind] { evaluate(node(kind, int_lit(1), int_lit(1))); });
     EXPECT_EQ(r.status, 3) << int(kind);
     EXPECT_EQ(r.output.rfind("Case value not handled on line ", 0), 0u) << r.output;
   }

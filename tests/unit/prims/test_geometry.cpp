@@ -1,5 +1,6 @@
 #include "base/console.h"
 #include "lang/core/syntax_tree.h"
+#include "lang/run/compiled.h"
 #include "scene/geometry.h"
 #include "scene/polygons.h"
 #include "scene/state_vars.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -304,11 +306,17 @@ TEST_F(Geometry, KindRecordsGoBackToTheirFreeLists) {
   }
 }
 
-TEST_F(Geometry, ShaderTreesAreFreedByTheirLastHolder) {
-  // The language frees the trees; the scene model only counts holders.
-  set_shader_tree_free_hook(free_ast);
-  ast_node *shader = new_ast_node(node_kind::integer_lit);
-  ast_node *second = new_ast_node(node_kind::scalar_lit);
+// The bound shaders the hook freed, in order.
+std::vector<bound_shader *> freed_shaders;
+void note_freed_shader(bound_shader *shader) { freed_shaders.push_back(shader); }
+
+TEST_F(Geometry, BoundShadersAreFreedByTheirLastHolder) {
+  // The language frees the shaders; the scene model only counts holders.
+  set_bound_shader_free_hook(note_freed_shader);
+  freed_shaders.clear();
+  bound_shader shaders[3]{};
+  bound_shader *shader = &shaders[0];
+  bound_shader *second = &shaders[1];
   attributes a = default_attributes;
   set_shader_attribute(a, shader);
   set_second_shader_attribute(a, second);
@@ -322,32 +330,34 @@ TEST_F(Geometry, ShaderTreesAreFreedByTheirLastHolder) {
   object_decl *outer = new_object_decl();
   add_object_instance(inner, identity_trans);
   end_object();
-  EXPECT_EQ(shader_tree_holds(shader), 3);
-  EXPECT_EQ(shader_tree_holds(second), 3);
+  EXPECT_EQ(bound_shader_holds(shader), 3);
+  EXPECT_EQ(bound_shader_holds(second), 3);
 
   free_object_decl(inner);
-  EXPECT_EQ(shader_tree_holds(shader), 1);
+  EXPECT_EQ(bound_shader_holds(shader), 1);
   free_object_decl(outer);
-  EXPECT_EQ(shader_tree_holds(shader), 0);
-  EXPECT_EQ(shader_tree_holds(second), 0);
-  // Both trees are back on the node free list.
-  ast_node *n1 = new_ast_node(node_kind::integer_lit);
-  ast_node *n2 = new_ast_node(node_kind::integer_lit);
-  EXPECT_TRUE((n1 == shader && n2 == second) || (n1 == second && n2 == shader));
+  EXPECT_EQ(bound_shader_holds(shader), 0);
+  EXPECT_EQ(bound_shader_holds(second), 0);
+  // Both went to the free hook, once each.
+  ASSERT_EQ(freed_shaders.size(), 2u);
+  EXPECT_TRUE((freed_shaders[0] == shader && freed_shaders[1] == second) ||
+              (freed_shaders[0] == second && freed_shaders[1] == shader));
 
-  // A binder's own hold keeps a tree alive past its instances.
-  ast_node *kept = new_ast_node(node_kind::integer_lit);
+  // A binder's own hold keeps a shader alive past its instances.
+  bound_shader *kept = &shaders[2];
   attributes k = default_attributes;
   set_shader_attribute(k, kept);
-  hold_shader_trees(k);
+  hold_bound_shaders(k);
   set_top_attributes(object_attributes_stack, k);
   object_decl *d = new_object_decl();
   add_shape(primitive_kind::sphere, identity_trans);
   end_object();
   free_object_decl(d);
-  EXPECT_EQ(shader_tree_holds(kept), 1);
-  release_shader_trees(k);
-  EXPECT_EQ(shader_tree_holds(kept), 0);
+  EXPECT_EQ(bound_shader_holds(kept), 1);
+  release_bound_shaders(k);
+  EXPECT_EQ(bound_shader_holds(kept), 0);
+  EXPECT_EQ(freed_shaders.size(), 3u);
+  set_bound_shader_free_hook(nullptr);
 }
 
 TEST_F(Geometry, ShapeWithNoDeclarationOpenIsReleased) {

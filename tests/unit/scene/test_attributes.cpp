@@ -25,8 +25,8 @@ void expect_vec3(vec3 v, float x, float y, float z) {
   EXPECT_FLOAT_EQ(v.z, z);
 }
 
-// Fake shader trees: only their addresses matter here.
-ast_node *tree(int n) { return reinterpret_cast<ast_node *>(0x1000 * n); }
+// Fake bound shaders: only their addresses matter here.
+bound_shader *tree(int n) { return reinterpret_cast<bound_shader *>(0x1000 * n); }
 
 class Attributes : public ::testing::Test {
  protected:

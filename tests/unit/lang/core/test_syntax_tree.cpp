@@ -44,11 +44,6 @@ unsigned child_mask(node_kind kind) {
   unsigned mask = 0;
   for (int n = 1; n <= 10; n++) {
     ast_node *copied = ast_operand_at(copy, n).node;
-    if (n == 6 && kind >= procedure_stmt && kind <= anim_stmt) {
-      // A call's binding plan stays with its node: the copy makes its own.
-      EXPECT_EQ(copied, nullptr) << int(kind);
-      continue;
-    }
     if (copied != operands[n - 1]) {
       mask |= 1u << (n - 1);
       EXPECT_EQ(copied->kind, integer_lit);

@@ -26,39 +26,30 @@ void link_last(List &list, Node *node) {
   list.last = node;
 }
 
-// A variable reference as the parser builds it: an identifier node with
-// its address, its attributes and an index list whose values are set.
-struct array_ref {
+// A variable of an array form at an offset of the current frame (or of
+// a frame reached through dynamic hops), and the references to it.
+struct array_var {
   data_form form{};
   decl_attributes attrs{};
-  ast_node node{};
-  std::deque<array_index_exp_node> index_nodes;
-  array_index_exp indexes{};
+  int offset, dynamic_hops;
+  std::vector<int32_t> index_values;
 
-  array_ref(int offset, int dimensions, bool reference = false, int dynamic_hops = 0) {
+  array_var(int offset, int dimensions, bool reference = false, int dynamic_hops = 0)
+      : offset(offset), dynamic_hops(dynamic_hops) {
     form.kind = type_kind::array;
     form.dimensions = dimensions;
     attrs.form = &form;
     attrs.reference = reference;
-    node.kind = node_kind::identifier;
-    node.op1.i = offset;
-    node.op3.i = dynamic_hops;
-    node.op6.attrs = &attrs;
   }
-  array_ref(const array_ref &) = delete;
+  array_var(const array_var &) = delete;
+
+  int slot() const { return var_index(offset, 0, dynamic_hops); }
 
   // The reference with these indices written (none for the whole array).
-  ast_node *at(std::vector<int> values = {}) {
-    index_nodes.clear();
-    indexes = {};
-    for (int v : values) {
-      index_nodes.push_back({nullptr, v, nullptr});
-      link_last(indexes, &index_nodes.back());
-      indexes.count++;
-    }
-    node.op4.indexes = values.empty() ? nullptr : &indexes;
-    node.op5.i = form.dimensions - int(values.size());
-    return &node;
+  array_ref at(std::vector<int> values = {}) {
+    index_values.assign(values.begin(), values.end());
+    return array_ref{slot(), form.dimensions, int(index_values.size()), index_values.data(),
+                     attrs.reference};
   }
 };
 
@@ -79,16 +70,12 @@ struct dimension_list {
 };
 
 // Runs the declaration of the array that ref names.
-void declare(array_ref &ref, dimension_list &dims) {
-  ast_node decl{};
-  decl.kind = node_kind::data_decl;
-  decl.op1.bounds = &dims.bounds;
-  decl.op2.node = ref.at();
-  allocate_array(&decl);
+void declare(array_var &ref, dimension_list &dims) {
+  allocate_array(ref.slot(), constant_bounds(&dims.bounds), dims.bounds.open, -1);
 }
 
 // Runs the declaration of ref as an open array ("[]" per dimension).
-void declare_open(array_ref &ref) {
+void declare_open(array_var &ref) {
   dimension_list open(std::vector<std::pair<int, int>>(ref.form.dimensions, {0, 0}), true);
   declare(ref, open);
 }
@@ -107,25 +94,25 @@ struct array_literal {
   }
 };
 
-int address_of(array_ref &ref, std::vector<int> indices, int *size = nullptr) {
+int address_of(array_var &ref, std::vector<int> indices, int *size = nullptr) {
   int s;
   int address = array_element_address(ref.at(indices), &s);
   if (size) *size = s;
   return address;
 }
 
-void set_element(array_ref &ref, std::vector<int> indices, int value) {
+void set_element(array_var &ref, std::vector<int> indices, int value) {
   set_slot_value(address_of(ref, indices), make_integer_value(value));
 }
 
-int element(array_ref &ref, std::vector<int> indices) {
+int element(array_var &ref, std::vector<int> indices) {
   return get_slot_integer(address_of(ref, indices));
 }
 
 // Assigns the literal whole to the reference and stores 1, 2, 3, ...
 // times the factor into its elements.
-void assign_literal(ast_node *target, array_literal &literal, int factor = 1) {
-  int address = assign_array(target, &literal.node);
+void assign_literal(const array_ref &target, array_literal &literal, int factor = 1) {
+  int address = assign_array_from_exp(target, &literal.node);
   for (int i = 0; i < literal.node.op2.i; i++)
     set_slot_value(address + i, make_integer_value((i + 1) * factor));
 }
@@ -148,7 +135,7 @@ class Arrays : public ::testing::Test {
 };
 
 TEST_F(Arrays, TwoDimensionalLayoutAndBounds) {
-  array_ref a(1, 2);
+  array_var a(1, 2);
   dimension_list dims({{1, 2}, {1, 3}});
   declare(a, dims);
   int d = get_slot_index(1);
@@ -174,7 +161,7 @@ TEST_F(Arrays, TwoDimensionalLayoutAndBounds) {
 }
 
 TEST_F(Arrays, BoundsOtherThanOne) {
-  array_ref a(1, 2);
+  array_var a(1, 2);
   dimension_list dims({{-2, 0}, {5, 6}});
   declare(a, dims);
   EXPECT_EQ(array_low_bound(a.at(), 0), -2);
@@ -189,7 +176,7 @@ TEST_F(Arrays, IndexOutOfRangeStops) {
   for (const auto &indices : bad) {
     EXPECT_TRUE(stops_with(
         [&] {
-          array_ref a(1, 2);
+          array_var a(1, 2);
           dimension_list dims({{1, 2}, {1, 3}});
           declare(a, dims);
           address_of(a, indices);
@@ -199,7 +186,7 @@ TEST_F(Arrays, IndexOutOfRangeStops) {
 }
 
 TEST_F(Arrays, OpenArrayBeforeItsFirstAssignment) {
-  array_ref a(1, 1);
+  array_var a(1, 1);
   declare_open(a);
   EXPECT_EQ(get_slot_value(1).value_tag, integer_tag);
   EXPECT_EQ(get_slot_integer(1), 0);
@@ -218,7 +205,7 @@ TEST_F(Arrays, OpenArrayBeforeItsFirstAssignment) {
 }
 
 TEST_F(Arrays, OpenArrayAssignedWholeThenByElement) {
-  array_ref a(1, 1);
+  array_var a(1, 1);
   declare_open(a);
   array_literal three({{1, 3}});
   assign_literal(a.at(), three, 10);
@@ -237,14 +224,14 @@ TEST_F(Arrays, OpenArrayAssignedWholeThenByElement) {
   EXPECT_TRUE(stops_with(
       [&] {
         array_literal four({{1, 4}});
-        assign_array(a.at(), &four.node);
+        assign_array_from_exp(a.at(), &four.node);
       },
       "Error - can not assign an array of size 4\n"
       "        to an array of size 3\n"));
 }
 
 TEST_F(Arrays, TwoDimensionalLiteralGivesItsShape) {
-  array_ref a(1, 2);
+  array_var a(1, 2);
   declare_open(a);
   array_literal rows({{1, 2}, {1, 3}});
   assign_literal(a.at(), rows);
@@ -254,7 +241,7 @@ TEST_F(Arrays, TwoDimensionalLiteralGivesItsShape) {
 }
 
 TEST_F(Arrays, CopiesStayIndependentOfTheirSource) {
-  array_ref a(1, 1), b(2, 1), c(3, 1);
+  array_var a(1, 1), b(2, 1), c(3, 1);
   dimension_list three({{1, 3}});
   declare(a, three);
   declare(b, three);
@@ -273,7 +260,7 @@ TEST_F(Arrays, CopiesStayIndependentOfTheirSource) {
 }
 
 TEST_F(Arrays, SubArrayAssignment) {
-  array_ref a(1, 2), row(2, 1), grid(3, 2);
+  array_var a(1, 2), row(2, 1), grid(3, 2);
   dimension_list dims({{1, 2}, {1, 3}});
   declare(a, dims);
   declare_open(row);
@@ -292,7 +279,7 @@ TEST_F(Arrays, SubArrayAssignment) {
 TEST_F(Arrays, SizeMismatchAndUnsetSource) {
   EXPECT_TRUE(stops_with(
       [] {
-        array_ref a(1, 1), b(2, 2);
+        array_var a(1, 1), b(2, 2);
         dimension_list five({{1, 5}}), grid({{1, 2}, {1, 4}});
         declare(a, five);
         declare(b, grid);
@@ -302,7 +289,7 @@ TEST_F(Arrays, SizeMismatchAndUnsetSource) {
       "        to an array of size 8\n"));
   EXPECT_TRUE(stops_with(
       [] {
-        array_ref a(1, 1), b(2, 1);
+        array_var a(1, 1), b(2, 1);
         dimension_list three({{1, 3}});
         declare_open(a);
         declare(b, three);
@@ -315,7 +302,7 @@ TEST_F(Arrays, SizeMismatchAndUnsetSource) {
 // An external array parameter is bound by a whole-array assignment in the
 // callee's frame whose source reaches back to the caller.
 TEST_F(Arrays, ReferenceParameterSharesAndWritesThrough) {
-  array_ref a(1, 1), other(2, 1);
+  array_var a(1, 1), other(2, 1);
   dimension_list three({{1, 3}});
   declare(a, three);
   declare(other, three);
@@ -325,7 +312,7 @@ TEST_F(Arrays, ReferenceParameterSharesAndWritesThrough) {
   }
   push_frame(0);
   reserve_slots(2);
-  array_ref param(1, 1, true), caller_a(1, 1, false, 1);
+  array_var param(1, 1, true), caller_a(1, 1, false, 1);
   int before = stack_top();
   assign_array(param.at(), caller_a.at());
   EXPECT_EQ(stack_top(), before + 4);  // a descriptor only: the elements are shared
@@ -335,7 +322,7 @@ TEST_F(Arrays, ReferenceParameterSharesAndWritesThrough) {
 
   // Whole-array assignment to the bound parameter writes the caller's
   // elements too.
-  array_ref caller_other(2, 1, false, 1);
+  array_var caller_other(2, 1, false, 1);
   assign_array(param.at(), caller_other.at());
   pop_frame();
   EXPECT_EQ(element(a, {1}), 101);
@@ -346,12 +333,12 @@ TEST_F(Arrays, ReferenceParameterSharesAndWritesThrough) {
 }
 
 TEST_F(Arrays, ReferenceParameterTakesALiteralInPlace) {
-  array_ref a(1, 1);
+  array_var a(1, 1);
   dimension_list three({{1, 3}});
   declare(a, three);
   push_frame(0);
   reserve_slots(1);
-  array_ref param(1, 1, true), caller_a(1, 1, false, 1);
+  array_var param(1, 1, true), caller_a(1, 1, false, 1);
   assign_array(param.at(), caller_a.at());
   array_literal literal({{1, 3}});
   assign_literal(param.at(), literal, 9);
@@ -363,7 +350,7 @@ TEST_F(Arrays, ArraysDisappearWithTheirFrame) {
   push_frame(0);
   int top = stack_top();
   reserve_slots(1);
-  array_ref local(1, 1);
+  array_var local(1, 1);
   dimension_list dims({{1, 1000}});
   declare(local, dims);
   set_element(local, {1000}, 4);
@@ -383,7 +370,7 @@ TEST_F(Arrays, CountsThatDoNotFitStop) {
   for (const auto &shape : too_large) {
     EXPECT_TRUE(stops_with(
         [&] {
-          array_ref a(1, int(shape.size()));
+          array_var a(1, int(shape.size()));
           dimension_list dims(shape);
           declare(a, dims);
         },
@@ -399,7 +386,7 @@ TEST_F(Arrays, StorageThatCannotBeHadStops) {
       [] {
         rlimit limit{size_t(768) << 20, size_t(768) << 20};
         setrlimit(RLIMIT_AS, &limit);
-        array_ref a(1, 1);
+        array_var a(1, 1);
         dimension_list dims({{1, 60000000}});
         declare(a, dims);
       },
@@ -408,7 +395,7 @@ TEST_F(Arrays, StorageThatCannotBeHadStops) {
 }
 
 TEST_F(Arrays, EmptyRangeIsAnEmptyArray) {
-  array_ref a(1, 1);
+  array_var a(1, 1);
   dimension_list dims({{1, 0}});
   declare(a, dims);
   EXPECT_EQ(array_element_count(a.at()), 0);
@@ -418,7 +405,7 @@ TEST_F(Arrays, EmptyRangeIsAnEmptyArray) {
 TEST_F(Arrays, NegativeCountIsAStackError) {
   EXPECT_TRUE(stops_with(
       [] {
-        array_ref a(1, 1);
+        array_var a(1, 1);
         dimension_list dims({{5, 1}});
         declare(a, dims);
       },

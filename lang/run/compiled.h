@@ -1,0 +1,171 @@
+// The compiled form of a program: what the interpreter runs.
+//
+// After a successful parse and check the syntax tree is translated once
+// into typed closures: every expression becomes a cexp that carries one
+// function per way it can be read (as an integer, scalar, boolean, vector
+// or whole value), every statement a cstmt with the function that runs
+// it, every call a ccall with its callee, its argument list and its return
+// statements, and every unit declaration a cunit with its sections. Each
+// record knows its operands' slots, hop counts and types, so running a
+// program dispatches once per node through a function pointer and never
+// looks at node kinds or types again.
+//
+// Nothing is written into the syntax tree while a program runs. What the
+// run changes lives in frames on the run-time stack and in the few
+// per-run words of the cunits (the frame that last declared a unit, the
+// unit a unit variable was last called through); those are reset when a
+// program is translated. The tree is kept for the unparser, the printers
+// and the names of error messages.
+//
+// Records come from pools that each translation starts again from the
+// first block; a bound shader lives until the attributes that hold it
+// release it.
+#pragma once
+
+#include "lang/core/stacks.h"
+
+#include <cstdint>
+#include <vector>
+
+struct ast_node;
+struct decl_attributes;
+struct cexp;
+struct cstmt;
+struct ccall;
+struct cunit;
+
+using integer_closure = int32_t (*)(const cexp *);
+using scalar_closure = float (*)(const cexp *);
+using boolean_closure = bool (*)(const cexp *);
+using vector_closure = vec3 (*)(const cexp *);
+using value_closure = stack_value (*)(const cexp *);
+using stmt_closure = void (*)(const cstmt *);
+
+// A variable reference: an identifier (its address, attributes and
+// index expressions), or a reference parameter read through (deref).
+struct cref {
+  const ast_node *ident;         // the identifier node (of the parameter when deref)
+  const decl_attributes *attrs;  // its attributes (may be null)
+  int offset, static_hops, dynamic_hops;
+  bool deref;                    // written as a reference parameter's target
+  bool builtin;                  // the attributes say a built-in variable
+  bool is_array;                 // indexed, or an array named whole
+  int dims;                      // dimensions that remain after the indices
+  int declared_dims;             // dimensions of the array it names
+  std::vector<const cexp *> indexes;  // in order; empty when not indexed
+};
+
+// An expression. Every closure is set: those of the expression's own type
+// compute it directly, the others read the payload of the whole value.
+struct cexp {
+  integer_closure integer;
+  scalar_closure scalar;
+  boolean_closure boolean;
+  vector_closure vector;
+  value_closure value;
+  const cexp *a, *b, *c;  // operands
+  int offset, static_hops, dynamic_hops;  // a variable read
+  stack_value k;          // a constant, or a frozen argument's value
+  const cref *ref;        // indexed reads, addresses, bounds, dereferences
+  const ccall *call;      // function and shader calls
+  const ast_node *node;   // the node translated (names, literals)
+  int which;              // a frozen leaf's slot
+  int32_t typed;          // the tag whose typed closure computes it directly, else -1
+  bool constant;          // a literal: k is its value
+};
+
+// A statement or declaration; lists are chained through next.
+struct cstmt {
+  stmt_closure run;
+  const cstmt *next;
+  const cref *target;
+  const cexp *value, *a, *b;
+  const cstmt *body, *else_body;
+  std::vector<const cstmt *> cases;  // a switch: the lists by case value
+  std::vector<const cexp *> items;   // write items (null for a string literal)
+  std::vector<const cref *> vars;    // read targets
+  std::vector<const ast_node *> strings;  // write items' string literals
+  std::vector<int> values;           // an array declaration's constant bounds
+  const ccall *call;
+  cunit *unit;
+  const ast_node *node;
+  stack_value k;
+  int local;
+  int tag;
+};
+
+// A unit declaration.
+struct cunit {
+  const ast_node *node;
+  int frame_size;
+  int builtin_offset;  // the global offset of a built-in's name, else 0
+  int result_local;    // the local of the returned variable, or -1
+  bool result_known;   // the returned variable has an initial value
+  const cstmt *cleared;  // zeroing of the declarations after "is" without a value
+  const cstmt *params, *withs, *decls, *body, *returns;
+  std::vector<int> nested_serials;  // object and picture units declared in decls
+  // Per run: the frame that last declared the unit (1 before any), and
+  // for a unit variable the unit it was last called through, whose
+  // frame size, declarations and body it then runs.
+  int latest_base;
+  const ast_node *stands_for;
+  const cunit *body_of;
+};
+
+// One step of freezing a bound shader's arguments, in the order binding
+// takes them: a frame for a call's arguments, its end, the refusal of an
+// argument that can not be frozen, and a leaf's value (the next frozen
+// slot).
+enum class freeze_op : int { push_call, pop_call, refuse_external, refuse_array, leaf };
+struct freeze_step {
+  freeze_op op;
+  int offset, static_hops, dynamic_hops;  // push_call: the callee's reference
+  const cexp *leaf;                       // leaf: read in the arguments' frame
+};
+
+// A call statement or expression.
+struct ccall {
+  const ast_node *node;
+  int offset, static_hops, dynamic_hops;  // the callee's reference
+  const ast_node *callee;   // the declaration it names, or null
+  cunit *callee_unit;
+  const cstmt *args;        // the arguments, then the "with" statements
+  const cstmt *returns;     // the call's "return" statements
+  const ccall *first_shader, *second_shader;  // object statements' shaders
+  // A bound shader's call: how its arguments' leaves are frozen, and
+  // how many there are.
+  std::vector<freeze_step> freeze;
+  int frozen_count;
+};
+
+// A shader bound to an object: its compiled call and the values its
+// arguments' leaves had when the object statement ran.
+struct bound_shader {
+  const ccall *call;
+  std::vector<stack_value> frozen;
+};
+
+// Translates the whole program (the root and everything below it): the
+// root's statement.
+const cstmt *translate_program(ast_node *root);
+
+// Drops every record made (those of synthetic calls too); the blocks are
+// reused by the next translation.
+void reset_compiled_form();
+
+// The translation of a node: an expression, a statement list (null when
+// it translates to nothing), a call, a variable reference. A unit
+// declaration is translated once: asking again gives the same record.
+const cexp *translate_exp(ast_node *node);
+const cstmt *translate_stmts(ast_node *list);
+const ccall *translate_call(ast_node *call);
+cunit *translate_unit(ast_node *decl);
+const cref *translate_ref(ast_node *var);
+
+// The compiled unit of a declaration, or null when it was not translated.
+cunit *unit_of(const ast_node *decl);
+
+// Runs a statement list.
+inline void run_stmts(const cstmt *s) {
+  for (; s; s = s->next) s->run(s);
+}
