@@ -120,7 +120,7 @@ void make_room_for_slots(int n) {
   if (!stack_room_for(n)) FAILED_MALLOC();
 }
 
-void push_call_frame(int link, int n) {
+void push_call_frame_growing(int link, int n) {
   push_linked_frame(link);
   reserve_slots(n);
 }

@@ -68,7 +68,10 @@ inline int push_frame(int static_hops);  // returns the new top
 // unit's frame, already found); returns the new top.
 inline int push_linked_frame(int link);
 // push_linked_frame, then reserve_slots (n): the frame of a call.
-void push_call_frame(int link, int n);
+inline void push_call_frame(int link, int n);
+// The same, taking room (or stopping) first: for the frames that do not
+// fit the room at hand.
+void push_call_frame_growing(int link, int n);
 
 // Grows the stack for n more slots: n < 0 stops with "stack error", and
 // memory that cannot be had with the failed-malloc stop.
@@ -249,6 +252,22 @@ inline int push_linked_frame(int link) {
 }
 
 inline int push_frame(int static_hops) { return push_linked_frame(static_base(static_hops)); }
+
+inline void push_call_frame(int link, int n) {
+  if (n < 0 || !stack_room_at_hand(n + 2)) {
+    push_call_frame_growing(link, n);
+    return;
+  }
+  stack_value *s = run_stack_slots + run_stack_top;
+  s[0] = make_integer_value(link);
+  s[1] = make_integer_value(run_stack_base);
+  run_stack_base = run_stack_top;
+  run_frame_serials[run_stack_base] = ++run_last_frame_serial;
+  const stack_value zero = words_value(0, 0, 0);
+  for (int i = 0; i < n; i++) s[2 + i] = zero;
+  run_stack_top += 2 + n;
+  run_stack_depth++;
+}
 
 // Debugging aids, through the console.
 void print_stack_value(stack_value value);

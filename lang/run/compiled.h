@@ -72,6 +72,7 @@ struct cexp {
   int which;              // a frozen leaf's slot
   int32_t typed;          // the tag whose typed closure computes it directly, else -1
   bool constant;          // a literal: k is its value
+  bool local;             // a plain variable of the current frame
 };
 
 // A statement or declaration; lists are chained through next.
@@ -104,6 +105,7 @@ struct cunit {
   const cstmt *cleared;  // zeroing of the declarations after "is" without a value
   const cstmt *params, *withs, *decls, *body, *returns;
   std::vector<int> nested_serials;  // object and picture units declared in decls
+  const cstmt *run_list;  // copies of decls, then of body or the built-in's call
   // Per run: the frame that last declared the unit (1 before any), and
   // for a unit variable the unit it was last called through, whose
   // frame size, declarations and body it then runs.
@@ -127,10 +129,16 @@ struct freeze_step {
 struct ccall {
   const ast_node *node;
   int offset, static_hops, dynamic_hops;  // the callee's reference
+  bool global;              // the callee's name is in the global frame
   const ast_node *callee;   // the declaration it names, or null
   cunit *callee_unit;
   const cstmt *args;        // the arguments, then the "with" statements
   const cstmt *returns;     // the call's "return" statements
+  // The binding of the callee as declared, in one list: copies of its
+  // cleared slots, parameters and with statements, the arguments and its
+  // returns (once every unit is translated).
+  const cstmt *bind_list;
+  bool bind_ready;
   const ccall *first_shader, *second_shader;  // object statements' shaders
   // A bound shader's call: how its arguments' leaves are frozen, and
   // how many there are.

@@ -82,28 +82,37 @@ inline bool relation(int which, T a, T b) {
 // ---- operand shapes ----
 
 // How a typed closure reads an operand: through its closure, as a local
-// of the current frame, or as a constant.
-enum shape : int { any_shape, local_shape, constant_shape };
+// of the current frame, as a constant, or as a local of the caller's
+// frame (an argument's value, read from the callee's new frame).
+enum shape : int { any_shape, local_shape, constant_shape, caller_shape };
+constexpr int shape_count = 4;
 
 inline const stack_value &local_slot(const cexp *x) {
   return run_stack_slots[run_stack_base + x->offset + 1];
+}
+inline const stack_value &caller_slot(const cexp *x) {
+  const stack_value *s = run_stack_slots;
+  return s[s[run_stack_base + 1].integer + x->offset + 1];
 }
 
 template <int S>
 [[gnu::always_inline]] inline int32_t int_of(const cexp *x) {
   if constexpr (S == local_shape) return local_slot(x).integer;
+  else if constexpr (S == caller_shape) return caller_slot(x).integer;
   else if constexpr (S == constant_shape) return x->k.integer;
   else return x->integer(x);
 }
 template <int S>
 [[gnu::always_inline]] inline float float_of(const cexp *x) {
   if constexpr (S == local_shape) return local_slot(x).scalar;
+  else if constexpr (S == caller_shape) return caller_slot(x).scalar;
   else if constexpr (S == constant_shape) return x->k.scalar;
   else return x->scalar(x);
 }
 template <int S>
 [[gnu::always_inline]] inline vec3 vec_of(const cexp *x) {
   if constexpr (S == local_shape) return local_slot(x).vector_;
+  else if constexpr (S == caller_shape) return caller_slot(x).vector_;
   else if constexpr (S == constant_shape) return x->k.vector_;
   else return x->vector(x);
 }
@@ -111,12 +120,13 @@ template <int S>
 // The closure of a two-operand template for the shapes of its operands.
 template <class F>
 F shaped(std::initializer_list<F> table, int left, int right) {
-  return table.begin()[left * 3 + right];
+  return table.begin()[left * shape_count + right];
 }
-#define SHAPED(fn, K, l, r)                                                                  \
-  shaped<decltype(&fn<K, 0, 0>)>({&fn<K, 0, 0>, &fn<K, 0, 1>, &fn<K, 0, 2>, &fn<K, 1, 0>, &fn<K, 1, 1>, &fn<K, 1, 2>, \
-          &fn<K, 2, 0>, &fn<K, 2, 1>, &fn<K, 2, 2>},                                         \
-         l, r)
+#define SHAPED_ROW(fn, K, l) &fn<K, l, 0>, &fn<K, l, 1>, &fn<K, l, 2>, &fn<K, l, 3>
+#define SHAPED(fn, K, l, r)                                                                    \
+  shaped<decltype(&fn<K, 0, 0>)>({SHAPED_ROW(fn, K, 0), SHAPED_ROW(fn, K, 1), SHAPED_ROW(fn, K, 2), \
+                                  SHAPED_ROW(fn, K, 3)},                                       \
+                                 l, r)
 
 // ---- the default readings ----
 
@@ -140,6 +150,20 @@ int32_t constant_integer(const cexp *e) { return e->k.integer; }
 float constant_scalar(const cexp *e) { return e->k.scalar; }
 bool constant_boolean(const cexp *e) { return e->k.byte_ != 0; }
 vec3 constant_vector(const cexp *e) { return e->k.vector_; }
+
+stack_value caller_value(const cexp *e) { return caller_slot(e); }
+int32_t caller_integer(const cexp *e) { return caller_slot(e).integer; }
+float caller_scalar(const cexp *e) { return caller_slot(e).scalar; }
+bool caller_boolean(const cexp *e) { return caller_slot(e).byte_ != 0; }
+vec3 caller_vector(const cexp *e) { return caller_slot(e).vector_; }
+
+// A variable of the global frame (base 1), however many hops reach it.
+inline const stack_value &global_slot(const cexp *e) { return run_stack_slots[e->offset + 2]; }
+stack_value global_value(const cexp *e) { return global_slot(e); }
+int32_t global_integer(const cexp *e) { return global_slot(e).integer; }
+float global_scalar(const cexp *e) { return global_slot(e).scalar; }
+bool global_boolean(const cexp *e) { return global_slot(e).byte_ != 0; }
+vec3 global_vector(const cexp *e) { return global_slot(e).vector_; }
 
 stack_value local_value(const cexp *e) { return local_slot(e); }
 int32_t local_integer(const cexp *e) { return local_slot(e).integer; }
@@ -452,6 +476,7 @@ cexp *constant_exp(const ast_node *node, stack_value k) {
 // How a typed closure may read an operand of the given value tag.
 int shape_of(const cexp *x, int32_t tag) {
   if (x->value == local_value) return local_shape;
+  if (x->value == caller_value) return caller_shape;
   if (x->constant && x->k.value_tag == tag) return constant_shape;
   return any_shape;
 }
@@ -468,12 +493,26 @@ cexp *variable_exp(ast_node *node) {
     set_value_closure(e, element_value);
     return e;
   }
+  const decl_attributes *attrs = ident_attrs(node);
   if (e->static_hops == 0 && e->dynamic_hops == 0) {
+    e->local = true;
     e->value = local_value;
     e->integer = local_integer;
     e->scalar = local_scalar;
     e->boolean = local_boolean;
     e->vector = local_vector;
+  } else if (attrs && attrs->level == 1) {
+    e->value = global_value;
+    e->integer = global_integer;
+    e->scalar = global_scalar;
+    e->boolean = global_boolean;
+    e->vector = global_vector;
+  } else if (e->static_hops == 0 && e->dynamic_hops == 1) {
+    e->value = caller_value;
+    e->integer = caller_integer;
+    e->scalar = caller_scalar;
+    e->boolean = caller_boolean;
+    e->vector = caller_vector;
   } else {
     e->value = var_value;
     e->integer = var_integer;
@@ -651,8 +690,16 @@ cexp *translate_exp_node(ast_node *node) {
     case function_stmt:
     case shader_stmt: {
       cexp *e = new_exp(node);
-      e->call = translate_call(node);
-      set_value_closure(e, k == function_stmt ? function_call_value : shader_call_value);
+      e->call = translate_call_node(node);
+      if (k == shader_stmt) {
+        set_value_closure(e, shader_call_value);
+        return e;
+      }
+      set_value_closure(e, function_call_value);
+      e->integer = function_call_integer;
+      e->scalar = function_call_scalar;
+      e->boolean = function_call_boolean;
+      e->vector = function_call_vector;
       return e;
     }
     case address_op:
@@ -699,9 +746,13 @@ cexp *translate_exp_node(ast_node *node) {
   return e;
 }
 
-stack_value evaluate_exp(ast_node *node) { return run_exp(translate_exp_node(node)); }
+stack_value evaluate_exp(ast_node *node) { return run_exp(translate_exp(node)); }
 
-const cexp *translate_exp(ast_node *node) { return translate_exp_node(node); }
+const cexp *translate_exp(ast_node *node) {
+  const cexp *e = translate_exp_node(node);
+  finish_calls();
+  return e;
+}
 
 const cref *translate_ref(ast_node *var) {
   cref *r = compiled_refs.take();

@@ -76,6 +76,9 @@ void store_local_value(const cstmt *s) {
   stack_value v = run_exp(s->value);
   set_local(s->local, v);
 }
+void store_local_copy(const cstmt *s) {
+  set_local(s->local, run_stack_slots[run_stack_base + s->value->offset + 1]);
+}
 void store_local_integer(const cstmt *s) {
   int32_t n = run_integer(s->value);
   set_local(s->local, make_integer_value(n));
@@ -517,12 +520,7 @@ void end_call(const ccall *call, const cunit *unit) {
 void run_procedure_call(const cstmt *s) {
   const ccall *call = s->call;
   const cunit *unit = bind_call(call);
-  run_unit_decls(unit);
-  if (int g = unit->builtin_offset) {
-    call_prim_unit(g);
-  } else {
-    run_unit_body(unit);
-  }
+  run_stmts(unit->body_of->run_list);
   end_call(call, unit);
 }
 
@@ -591,6 +589,7 @@ cstmt *simple_store(const ast_node *node, ast_node *target, const cexp *value) {
   if (t->static_hops == 0 && t->dynamic_hops == 0 && !t->builtin) {
     stmt_closure run = store_local_value;
     if (value->constant) run = store_local_constant;
+    else if (value->local) run = store_local_copy;
     else if (value->typed == integer_tag) run = store_local_integer;
     else if (value->typed == scalar_tag) run = store_local_scalar;
     else if (value->typed == boolean_tag) run = store_local_boolean;
@@ -614,7 +613,7 @@ void flatten_elements(ast_node *elements, std::vector<const cexp *> &out) {
     if (e->kind == array_exp) {
       flatten_elements(array_exp_elements(e), out);
     } else {
-      out.push_back(translate_exp(e));
+      out.push_back(translate_exp_node(e));
     }
   }
 }
@@ -640,7 +639,7 @@ cstmt *whole_array_assignment(const ast_node *node, ast_node *target, ast_node *
 
 cstmt *assignment_stmt(const ast_node *node, ast_node *target, ast_node *value_node,
                        const cexp *value) {
-  if (is_simple_target(target)) return simple_store(node, target, value ? value : translate_exp(value_node));
+  if (is_simple_target(target)) return simple_store(node, target, value ? value : translate_exp_node(value_node));
   const decl_attributes *attrs =
       target->kind == deref_op ? ident_attrs(deref_param(target)) : ident_attrs(target);
   bool unit_target = attrs && attrs->form && is_unit_kind(attrs->form->kind);
@@ -648,7 +647,7 @@ cstmt *assignment_stmt(const ast_node *node, ast_node *target, ast_node *value_n
   if (a->kind == identifier && ident_dims(a) > 0) return whole_array_assignment(node, target, value_node);
   cstmt *s = new_stmt(node, unit_target ? assign_unit : assign_target);
   s->target = translate_ref(target);
-  s->value = value ? value : translate_exp(value_node);
+  s->value = value ? value : translate_exp_node(value_node);
   return s;
 }
 
@@ -661,8 +660,8 @@ cstmt *data_decl_stmt(ast_node *decl, bool as_static) {
     s->target = translate_ref(name);
     const bounds_exp *bounds = data_bounds(decl);
     for (const array_bounds_exp_node *b = bounds->first; b; b = b->next) {
-      s->items.push_back(b->low_exp ? translate_exp(b->low_exp) : nullptr);
-      s->items.push_back(b->high_exp ? translate_exp(b->high_exp) : nullptr);
+      s->items.push_back(b->low_exp ? translate_exp_node(b->low_exp) : nullptr);
+      s->items.push_back(b->high_exp ? translate_exp_node(b->high_exp) : nullptr);
       s->values.push_back(b->low);
       s->values.push_back(b->high);
     }
@@ -673,7 +672,7 @@ cstmt *data_decl_stmt(ast_node *decl, bool as_static) {
   }
   if (!data_init(decl)) return nullptr;
   // The slot is found first: evaluation leaves the current frame as it was.
-  return simple_store(decl, name, translate_exp(data_init(decl)));
+  return simple_store(decl, name, translate_exp_node(data_init(decl)));
 }
 
 cstmt *io_stmt(ast_node *node, stmt_closure run, ast_node *items, bool reading) {
@@ -685,7 +684,7 @@ cstmt *io_stmt(ast_node *node, stmt_closure run, ast_node *items, bool reading) 
       s->items.push_back(nullptr);
       s->strings.push_back(item);
     } else {
-      s->items.push_back(translate_exp(item));
+      s->items.push_back(translate_exp_node(item));
       s->strings.push_back(nullptr);
     }
   }
@@ -694,7 +693,7 @@ cstmt *io_stmt(ast_node *node, stmt_closure run, ast_node *items, bool reading) 
 
 cstmt *call_stmt(ast_node *node, stmt_closure run) {
   cstmt *s = new_stmt(node, run);
-  s->call = translate_call(node);
+  s->call = translate_call_node(node);
   return s;
 }
 
@@ -730,14 +729,14 @@ cstmt *translate_one(ast_node *node) {
       return assignment_stmt(node, assign_target(node), assign_value(node), nullptr);
     case if_then_else: {
       cstmt *s = new_stmt(node, run_if);
-      s->value = translate_exp(if_cond(node));
+      s->value = translate_exp_node(if_cond(node));
       s->body = translate_stmts(if_then(node));
       s->else_body = translate_stmts(if_else(node));
       return s;
     }
     case switch_: {
       cstmt *s = new_stmt(node, run_switch);
-      s->value = translate_exp(switch_var(node));
+      s->value = translate_exp_node(switch_var(node));
       s->cases.assign(switch_array_size, nullptr);
       std::unordered_map<ast_node *, const cstmt *> lists;
       for (int i = 0; i < switch_array_size; i++) {
@@ -752,15 +751,15 @@ cstmt *translate_one(ast_node *node) {
     }
     case while_loop: {
       cstmt *s = new_stmt(node, run_while);
-      s->value = translate_exp(while_cond(node));
+      s->value = translate_exp_node(while_cond(node));
       s->body = translate_stmts(while_body(node));
       return s;
     }
     case for_loop: {
       cstmt *s = new_stmt(node, run_for);
       s->target = translate_ref(for_counter(node));
-      s->a = translate_exp(for_first(node));
-      s->b = translate_exp(for_last(node));
+      s->a = translate_exp_node(for_first(node));
+      s->b = translate_exp_node(for_last(node));
       s->body = translate_stmts(for_body(node));
       const cref *c = s->target;
       if (!c->is_array && !c->deref && !c->builtin && c->static_hops == 0 && c->dynamic_hops == 0) {
@@ -783,18 +782,18 @@ cstmt *translate_one(ast_node *node) {
     case fread_stmt:
     case freadln_stmt: {
       cstmt *s = io_stmt(node, run_fread, file_items(node), true);
-      s->a = translate_exp(file_number(node));
+      s->a = translate_exp_node(file_number(node));
       return s;
     }
     case fwrite_stmt:
     case fwriteln_stmt: {
       cstmt *s = io_stmt(node, run_fwrite, file_items(node), false);
-      s->a = translate_exp(file_number(node));
+      s->a = translate_exp_node(file_number(node));
       return s;
     }
     case fclose_stmt: {
       cstmt *s = new_stmt(node, run_fclose);
-      s->a = translate_exp(file_number(node));
+      s->a = translate_exp_node(file_number(node));
       return s;
     }
     case procedure_stmt: return call_stmt(node, run_procedure_call);
@@ -888,7 +887,11 @@ cstmt *translate_static_vars(ast_node *list) {
 }
 
 const cstmt *translate_stmts(ast_node *list) { return translate_stmt_list(list); }
-const cstmt *translate_program(ast_node *root) { return translate_stmt_list(root); }
+const cstmt *translate_program(ast_node *root) {
+  const cstmt *program = translate_stmt_list(root);
+  finish_calls();
+  return program;
+}
 
 void reset_compiled_form() {
   reset_compiled_records();

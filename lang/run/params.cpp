@@ -120,6 +120,42 @@ void add_freeze_frame(const ccall *call, freeze_op op) {
       freeze_step{op, call->offset, call->static_hops, call->dynamic_hops, nullptr});
 }
 
+// Calls translated whose binding list is still to be made: their callees'
+// sections may not all be translated yet.
+std::vector<ccall *> pending_calls;
+
+// Appends copies of a statement list's records to first .. *last.
+void append_copies(const cstmt *list, cstmt **first, cstmt **last) {
+  for (const cstmt *s = list; s; s = s->next) {
+    cstmt *copy = compiled_stmts.take_unset();
+    *copy = *s;
+    copy->next = nullptr;
+    if (*last)
+      (*last)->next = copy;
+    else
+      *first = copy;
+    *last = copy;
+  }
+}
+
+void call_builtin(const cstmt *s) { call_prim_unit(s->local); }
+
+// The run list of a unit: its declarations, then its body or built-in.
+const cstmt *unit_run_list(const cunit *u) {
+  cstmt *first = nullptr, *last = nullptr;
+  append_copies(u->decls, &first, &last);
+  if (u->builtin_offset) {
+    cstmt *prim = compiled_stmts.take();
+    prim->run = call_builtin;
+    prim->node = u->node;
+    prim->local = u->builtin_offset;
+    append_copies(prim, &first, &last);
+  } else {
+    append_copies(u->body, &first, &last);
+  }
+  return first;
+}
+
 // The argument list of a call: in a bound shader, each argument's leaves
 // are frozen, after the test of the parameter it is given to.
 cstmt *translate_args(ast_node *args) {
@@ -155,7 +191,26 @@ cunit *unit_of(const ast_node *decl) {
   return found == units_by_decl.end() ? nullptr : found->second;
 }
 
-void forget_compiled_units() { units_by_decl.clear(); }
+void forget_compiled_units() {
+  units_by_decl.clear();
+  pending_calls.clear();
+}
+
+void finish_calls() {
+  for (ccall *call : pending_calls) {
+    const cunit *u = call->callee_unit;
+    if (!u) continue;
+    cstmt *first = nullptr, *last = nullptr;
+    append_copies(u->cleared, &first, &last);
+    append_copies(u->params, &first, &last);
+    append_copies(u->withs, &first, &last);
+    append_copies(call->args, &first, &last);
+    append_copies(u->returns, &first, &last);
+    call->bind_list = first;
+    call->bind_ready = true;
+  }
+  pending_calls.clear();
+}
 
 const cunit *called_unit(const ccall *call) {
   cunit *callee = call->callee_unit;
@@ -182,13 +237,27 @@ int builtin_unit_offset(const ast_node *unit) {
 
 const cunit *bind_call(const ccall *call) {
   check_call_depth();
-  int g = var_index(call->offset, call->static_hops, call->dynamic_hops);
+  int g = call->global ? call->offset
+                       : var_index(call->offset, call->static_hops, call->dynamic_hops);
   const stack_value &v = run_stack_slots[g + 2];
   cunit *callee_unit = call->callee_unit;
+  // The common call: the callee's slot holds the callee, which no unit
+  // value has stood in for.
+  if (v.value_tag == unit_tag && v.unit == call->callee && call->bind_ready &&
+      !callee_unit->stands_for) {
+    push_call_frame(g - call->offset + 1, callee_unit->frame_size);
+    run_stmts(call->bind_list);
+    return callee_unit;
+  }
   cunit *unit = callee_unit;
   if (v.value_tag == unit_tag && v.unit && v.unit != call->callee) unit = unit_of_value(v.unit);
   if (unit == callee_unit && callee_unit && callee_unit->stands_for)
     unit = unit_of_value(callee_unit->stands_for);
+  if (unit == callee_unit && call->bind_ready && unit->body_of == unit) {
+    push_call_frame(g - call->offset + 1, unit->frame_size);
+    run_stmts(call->bind_list);
+    return unit;
+  }
   cunit *callee = call->callee ? callee_unit : unit;
   if (unit != callee) return bind_through_value(call, g, unit, callee);
   push_call_frame(g - call->offset + 1, unit->body_of->frame_size);
@@ -200,17 +269,27 @@ const cunit *bind_call(const ccall *call) {
   return unit;
 }
 
-stack_value run_function_call(const ccall *call) {
+// A function's call: bound, run, its returned variable read by `read`
+// while its frame is current, then the frame popped.
+template <class T, T (*read)(const stack_value &)>
+[[gnu::always_inline]] inline T function_call(const ccall *call) {
   const cunit *unit = bind_call(call);
-  run_unit_decls(unit);
-  if (int g = unit->builtin_offset)
-    call_prim_unit(g);
-  else
-    run_unit_body(unit);
-  stack_value result = returned_value(unit);
+  run_stmts(unit->body_of->run_list);
+  if (unit->result_local < 0) CASE_NOT_HANDLED();
+  T result = read(run_stack_slots[run_stack_base + unit->result_local + 1]);
   pop_frame();
-  free_nested_insts(unit);
+  if (!unit->body_of->nested_serials.empty()) free_nested_insts(unit);
   return result;
+}
+
+inline stack_value whole_value(const stack_value &v) { return v; }
+inline int32_t integer_payload(const stack_value &v) { return v.integer; }
+inline float scalar_payload(const stack_value &v) { return v.scalar; }
+inline bool boolean_payload(const stack_value &v) { return v.byte_ != 0; }
+inline vec3 vector_payload(const stack_value &v) { return v.vector_; }
+
+stack_value run_function_call(const ccall *call) {
+  return function_call<stack_value, whole_value>(call);
 }
 
 stack_value run_shader_call(const ccall *call) {
@@ -233,6 +312,14 @@ stack_value run_shader_call(const ccall *call) {
 }
 
 stack_value function_call_value(const cexp *e) { return run_function_call(e->call); }
+int32_t function_call_integer(const cexp *e) {
+  return function_call<int32_t, integer_payload>(e->call);
+}
+float function_call_scalar(const cexp *e) { return function_call<float, scalar_payload>(e->call); }
+bool function_call_boolean(const cexp *e) {
+  return function_call<bool, boolean_payload>(e->call);
+}
+vec3 function_call_vector(const cexp *e) { return function_call<vec3, vector_payload>(e->call); }
 stack_value shader_call_value(const cexp *e) { return run_shader_call(e->call); }
 
 stack_value run_bound_shader(const bound_shader *shader) {
@@ -281,12 +368,14 @@ ccall *translate_call_node(ast_node *node) {
     call->offset = ident_offset(ref);
     call->static_hops = ident_static_hops(ref);
     call->dynamic_hops = ident_dynamic_hops(ref);
+    call->global = ident_attrs(ref) && ident_attrs(ref)->level == 1;
   }
   call->callee = call_callee(node);
   if (call->callee) call->callee_unit = translate_unit_node(call_callee(node));
   if (translating_frozen) add_freeze_frame(call, freeze_op::push_call);
   call->args = translate_args(call_args(node));
   if (translating_frozen) add_freeze_frame(call, freeze_op::pop_call);
+  pending_calls.push_back(call);
   freeze_state *state = translating_frozen;
   translating_frozen = nullptr;
   call->returns = translate_stmt_list(call_returns(node));
@@ -299,7 +388,11 @@ ccall *translate_call_node(ast_node *node) {
   return call;
 }
 
-const ccall *translate_call(ast_node *call) { return translate_call_node(call); }
+const ccall *translate_call(ast_node *call) {
+  ccall *c = translate_call_node(call);
+  finish_calls();
+  return c;
+}
 cunit *translate_unit(ast_node *decl) { return translate_unit_node(decl); }
 
 ccall *translate_bound_shader(ast_node *node) {
@@ -340,6 +433,7 @@ cunit *translate_unit_node(ast_node *decl) {
   u->decls = translate_stmt_list(unit_decls(decl));
   u->body = translate_stmt_list(unit_body(decl));
   u->returns = translate_stmt_list(unit_returns(decl));
+  u->run_list = unit_run_list(u);
   translating_frozen = state;
   return u;
 }

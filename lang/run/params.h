@@ -49,6 +49,10 @@ const cunit *called_unit(const ccall *call);
 stack_value run_function_call(const ccall *call);
 stack_value run_shader_call(const ccall *call);
 stack_value function_call_value(const cexp *e);
+int32_t function_call_integer(const cexp *e);
+float function_call_scalar(const cexp *e);
+bool function_call_boolean(const cexp *e);
+vec3 function_call_vector(const cexp *e);
 stack_value shader_call_value(const cexp *e);
 
 // A bound shader's call, its arguments' leaves reading the values frozen
@@ -94,6 +98,10 @@ void reset_params();
 
 // Forgets the compiled units of the last translation.
 void forget_compiled_units();
+
+// Makes the binding lists of the calls translated since the last time:
+// run when their callees are all translated.
+void finish_calls();
 
 // Translation: a call (a bound shader's call when translating_frozen is
 // set), a unit declaration (once), and an object statement's shader
