@@ -139,17 +139,15 @@ void exec_object_stmt(const ccall *call) {
 
 void exec_picture_stmt(const ccall *call) {
   const ast_node *picture = called_unit(call)->node;
-  decl_data *data = unit_data(picture);
-  data->call_count++;
-  enter_picture_id(data->picture_serial);
+  enter_picture_id(unit_data(picture)->picture_serial);
   push_scene_stacks();
   const cunit *unit = bind_call(call);
-  begin_picture(const_cast<ast_node *>(unit->node));
+  begin_picture(unit->node);
   run_unit_decls(unit);
   exec_object_call(unit, nullptr);
   mark_reachable_objects();
   clear_inst_cache();
-  end_picture(const_cast<ast_node *>(unit->node));
+  end_picture(unit->node);
   free_unreachable_objects();
   run_stmts(call->returns);
   pop_frame();

@@ -37,36 +37,53 @@
 #include "prims/prim_variables.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 bool is_color(vec3 c, float v) { return c.x == v && c.y == v && c.z == v; }
 
 bool shaded_mode() { return render_mode == shaded || render_mode == hidden_line; }
 
+// The display window and buffers of each picture unit in this run, by
+// its picture serial (0 where none is made yet), and its calls.
+struct picture_resources {
+  int window_id, z_buffer_id, scan_buffer_id, parity_buffer_id;
+  int call_count;
+};
+std::vector<picture_resources> resources;
+
+picture_resources &resources_of(const decl_data *data) {
+  size_t k = size_t(data->picture_serial);
+  if (k >= resources.size()) resources.resize(k + 1);
+  return resources[k];
+}
+
 // Every z-buffered picture has a z buffer and a parity buffer of its own
 // size (hidden-line items may appear in shaded pictures too), made on its
 // first call and reused after.
-void prepare_z_buffers(decl_data *data) {
-  if (data->z_buffer_id)
-    select_z_buffer(data->z_buffer_id);
+void prepare_z_buffers(const decl_data *data) {
+  picture_resources &r = resources_of(data);
+  if (r.z_buffer_id)
+    select_z_buffer(r.z_buffer_id);
   else
-    data->z_buffer_id = open_z_buffer(picture_width, picture_height);
-  if (data->parity_buffer_id)
-    select_parity_buffer(data->parity_buffer_id);
+    r.z_buffer_id = open_z_buffer(picture_width, picture_height);
+  if (r.parity_buffer_id)
+    select_parity_buffer(r.parity_buffer_id);
   else
-    data->parity_buffer_id = open_parity_buffer(picture_width, picture_height);
+    r.parity_buffer_id = open_parity_buffer(picture_width, picture_height);
 }
 
 // A ray-traced picture's scan buffer, made on its first call and reused
 // after, so that unchanged blocks are not drawn again.
-void prepare_scan_buffer(decl_data *data) {
-  if (data->scan_buffer_id)
-    select_scan_buffer(data->scan_buffer_id);
+void prepare_scan_buffer(const decl_data *data) {
+  picture_resources &r = resources_of(data);
+  if (r.scan_buffer_id)
+    select_scan_buffer(r.scan_buffer_id);
   else
-    data->scan_buffer_id = create_scan_buffer(picture_width, picture_height);
+    r.scan_buffer_id = create_scan_buffer(picture_width, picture_height);
 }
 
-void prepare_buffers(decl_data *data) {
+void prepare_buffers(const decl_data *data) {
   if (!shaded_mode()) return;
   if (facets >= 1)
     prepare_z_buffers(data);
@@ -133,7 +150,7 @@ void draw_picture(trans eye) {
 }
 
 // The render state of the scene's top attributes.
-void prepare_picture(decl_data *data) {
+void prepare_picture(const decl_data *data) {
   attributes a = top_attributes(object_attributes_stack);
   render_mode = render_mode_kind(a.render_mode);
   edge_mode = edge_mode_kind(a.edge_mode);
@@ -162,7 +179,7 @@ void draw_stereo() {
   if (blended) display_show_overlay();
 }
 
-void save_picture(ast_node *picture) {
+void save_picture(const ast_node *picture) {
   std::string prefix = unit_name(picture);
   if (current_frame_number > 0) prefix += std::to_string(current_frame_number);
   save_picture_image(prefix);
@@ -171,7 +188,10 @@ void save_picture(ast_node *picture) {
 
 bool picture_to_image_active;
 
-void reset_pictures() { picture_to_image_active = false; }
+void reset_pictures() {
+  picture_to_image_active = false;
+  resources.clear();
+}
 
 int preview_grid_resolution() { return facets >= 1 ? facets : 4; }
 
@@ -193,18 +213,20 @@ void restore_picture_view(const picture_view &view) {
   init_clip_pyramid();
 }
 
-void begin_picture(ast_node *picture) {
-  decl_data *data = unit_data(picture);
+void begin_picture(const ast_node *picture) {
+  picture_resources &r = resources_of(unit_data(picture));
+  r.call_count++;
   bool buffered = save_pictures || antialiasing || stereo != 0 || picture_to_image_active;
   display_set_no_screen(!show_pictures);
   display_set_no_buffer(!buffered);
-  if (data->window_id) {
-    display_select(data->window_id);
+  if (r.window_id) {
+    display_select(r.window_id);
     // A window opened without a colour buffer gets one when a later call
     // reads its picture back.
     if (buffered) display_add_buffer();
   } else {
-    data->window_id = display_open("ZEPHYRINE", requested_width, requested_height, h_center, v_center);
+    int window = display_open("ZEPHYRINE", requested_width, requested_height, h_center, v_center);
+    resources_of(unit_data(picture)).window_id = window;
     display_set_color(0, 0, 0);
     display_clear();
     if (antialiasing) begin_antialias_frame();
@@ -246,7 +268,7 @@ void make_lights(const object_inst *inst, trans t) {
 
 void make_scene_lights() { make_lights(root_object_inst, identity_trans); }
 
-void end_picture(ast_node *picture) {
+void end_picture(const ast_node *picture) {
   prepare_picture(unit_data(picture));
   renderer_active = true;
   if (shaded_mode()) make_scene_lights();

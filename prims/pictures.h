@@ -20,11 +20,11 @@ extern bool picture_to_image_active;
 // Run-start reset.
 void reset_pictures();
 
-void begin_picture(ast_node *picture);
+void begin_picture(const ast_node *picture);
 // The grid resolution of previews that are not ray traced: facets, or 4
 // while facets asks for ray tracing.
 int preview_grid_resolution();
-void end_picture(ast_node *picture);
+void end_picture(const ast_node *picture);
 
 // What a picture run inside another picture's body (picture_to_image)
 // replaces and the enclosing picture goes on drawing with: the current

@@ -291,11 +291,6 @@ struct decl_data {
   int param_slots;         // parameter slot count
   int serial;              // from 1 over objects and pictures
   int picture_serial;      // from 1 over pictures (0 for objects)
-  int call_count;
-  int window_id;           // the picture's display window and buffers
-  int z_buffer_id;
-  int scan_buffer_id;
-  int parity_buffer_id;
 };
 
 // The shader calls bound to an object statement (the second may be null).

@@ -269,8 +269,6 @@ TEST_F(SyntaxTree, DeclarationDataIsNumberedPerParse) {
   EXPECT_EQ(o1->picture_serial, 0);
   EXPECT_EQ(p1->picture_serial, 1);
   EXPECT_EQ(p2->picture_serial, 2);
-  EXPECT_EQ(o2->call_count, 0);
-  EXPECT_EQ(o2->window_id, 0);
   init_syntax_tree();
   EXPECT_EQ(new_decl_data(picture_decl)->serial, 1);
 }
