@@ -73,6 +73,7 @@ struct cexp {
   int32_t typed;          // the tag whose typed closure computes it directly, else -1
   bool constant;          // a literal: k is its value
   bool local;             // a plain variable of the current frame
+  bool caller;            // a plain variable of the caller's frame
 };
 
 // A statement or declaration; lists are chained through next.

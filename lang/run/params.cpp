@@ -235,20 +235,11 @@ int builtin_unit_offset(const ast_node *unit) {
   return ident_offset(name);
 }
 
-const cunit *bind_call(const ccall *call) {
-  check_call_depth();
-  int g = call->global ? call->offset
-                       : var_index(call->offset, call->static_hops, call->dynamic_hops);
+namespace {
+// The binding of every call but the common one.
+[[gnu::noinline]] const cunit *bind_other_call(const ccall *call, int g) {
   const stack_value &v = run_stack_slots[g + 2];
   cunit *callee_unit = call->callee_unit;
-  // The common call: the callee's slot holds the callee, which no unit
-  // value has stood in for.
-  if (v.value_tag == unit_tag && v.unit == call->callee && call->bind_ready &&
-      !callee_unit->stands_for) {
-    push_call_frame(g - call->offset + 1, callee_unit->frame_size);
-    run_stmts(call->bind_list);
-    return callee_unit;
-  }
   cunit *unit = callee_unit;
   if (v.value_tag == unit_tag && v.unit && v.unit != call->callee) unit = unit_of_value(v.unit);
   if (unit == callee_unit && callee_unit && callee_unit->stands_for)
@@ -269,11 +260,31 @@ const cunit *bind_call(const ccall *call) {
   return unit;
 }
 
+[[gnu::always_inline]] inline const cunit *bind_call_inline(const ccall *call) {
+  check_call_depth();
+  int g = call->global ? call->offset
+                       : var_index(call->offset, call->static_hops, call->dynamic_hops);
+  const stack_value &v = run_stack_slots[g + 2];
+  cunit *callee_unit = call->callee_unit;
+  // The common call: the callee's slot holds the callee, which no unit
+  // value has stood in for.
+  if (v.value_tag == unit_tag && v.unit == call->callee && call->bind_ready &&
+      !callee_unit->stands_for) {
+    push_call_frame(g - call->offset + 1, callee_unit->frame_size);
+    run_stmts(call->bind_list);
+    return callee_unit;
+  }
+  return bind_other_call(call, g);
+}
+}  // namespace
+
+const cunit *bind_call(const ccall *call) { return bind_call_inline(call); }
+
 // A function's call: bound, run, its returned variable read by `read`
 // while its frame is current, then the frame popped.
 template <class T, T (*read)(const stack_value &)>
 [[gnu::always_inline]] inline T function_call(const ccall *call) {
-  const cunit *unit = bind_call(call);
+  const cunit *unit = bind_call_inline(call);
   run_stmts(unit->body_of->run_list);
   if (unit->result_local < 0) CASE_NOT_HANDLED();
   T result = read(run_stack_slots[run_stack_base + unit->result_local + 1]);

@@ -1,0 +1,81 @@
+// The operands of typed closures: how a closure reads an operand (through
+// its closure, or in place as a local, a caller's local or a constant),
+// and the six relations. Shared by the expression and statement closures
+// that read their operands in place.
+#pragma once
+
+#include "lang/core/stacks.h"
+#include "lang/run/compiled.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+// The six relations in the order of their node kinds: =, <>, <, >, <=, >=.
+template <class T>
+inline bool relation(int which, T a, T b) {
+  switch (which) {
+    case 0: return a == b;
+    case 1: return a != b;
+    case 2: return a < b;
+    case 3: return a > b;
+    case 4: return a <= b;
+    default: return a >= b;
+  }
+}
+
+// ---- operand shapes ----
+
+// How a typed closure reads an operand: through its closure, as a local
+// of the current frame, as a constant, or as a local of the caller's
+// frame (an argument's value, read from the callee's new frame).
+enum shape : int { any_shape, local_shape, constant_shape, caller_shape };
+constexpr int shape_count = 4;
+
+// The shape an operand of the given value tag is read in.
+inline int operand_shape(const cexp *x, int32_t tag) {
+  if (x->local) return local_shape;
+  if (x->caller) return caller_shape;
+  if (x->constant && x->k.value_tag == tag) return constant_shape;
+  return any_shape;
+}
+
+inline const stack_value &local_slot(const cexp *x) {
+  return run_stack_slots[run_stack_base + x->offset + 1];
+}
+inline const stack_value &caller_slot(const cexp *x) {
+  const stack_value *s = run_stack_slots;
+  return s[s[run_stack_base + 1].integer + x->offset + 1];
+}
+
+template <int S>
+[[gnu::always_inline]] inline int32_t int_of(const cexp *x) {
+  if constexpr (S == local_shape) return local_slot(x).integer;
+  else if constexpr (S == caller_shape) return caller_slot(x).integer;
+  else if constexpr (S == constant_shape) return x->k.integer;
+  else return x->integer(x);
+}
+template <int S>
+[[gnu::always_inline]] inline float float_of(const cexp *x) {
+  if constexpr (S == local_shape) return local_slot(x).scalar;
+  else if constexpr (S == caller_shape) return caller_slot(x).scalar;
+  else if constexpr (S == constant_shape) return x->k.scalar;
+  else return x->scalar(x);
+}
+template <int S>
+[[gnu::always_inline]] inline vec3 vec_of(const cexp *x) {
+  if constexpr (S == local_shape) return local_slot(x).vector_;
+  else if constexpr (S == caller_shape) return caller_slot(x).vector_;
+  else if constexpr (S == constant_shape) return x->k.vector_;
+  else return x->vector(x);
+}
+
+// The closure of a two-operand template for the shapes of its operands.
+template <class F>
+F shaped(std::initializer_list<F> table, int left, int right) {
+  return table.begin()[left * shape_count + right];
+}
+#define SHAPED_ROW(fn, K, l) &fn<K, l, 0>, &fn<K, l, 1>, &fn<K, l, 2>, &fn<K, l, 3>
+#define SHAPED(fn, K, l, r)                                                                    \
+  shaped<decltype(&fn<K, 0, 0>)>({SHAPED_ROW(fn, K, 0), SHAPED_ROW(fn, K, 1), SHAPED_ROW(fn, K, 2), \
+                                  SHAPED_ROW(fn, K, 3)},                                       \
+                                 l, r)
