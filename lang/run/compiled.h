@@ -94,6 +94,7 @@ struct cstmt {
   stack_value k;
   int local;
   int tag;
+  void (*handler)(int);  // a built-in's call: its handler, given its global offset
 };
 
 // A unit declaration.

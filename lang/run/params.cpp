@@ -139,6 +139,7 @@ void append_copies(const cstmt *list, cstmt **first, cstmt **last) {
 }
 
 void call_builtin(const cstmt *s) { call_prim_unit(s->local); }
+void call_handler(const cstmt *s) { s->handler(s->local); }
 
 // The run list of a unit: its declarations, then its body or built-in.
 const cstmt *unit_run_list(const cunit *u) {
@@ -146,9 +147,11 @@ const cstmt *unit_run_list(const cunit *u) {
   append_copies(u->decls, &first, &last);
   if (u->builtin_offset) {
     cstmt *prim = compiled_stmts.take();
-    prim->run = call_builtin;
     prim->node = u->node;
     prim->local = u->builtin_offset;
+    // Handlers are registered before any program is translated.
+    prim->handler = prim_handler_at(u->builtin_offset);
+    prim->run = prim->handler ? call_handler : call_builtin;
     append_copies(prim, &first, &last);
   } else {
     append_copies(u->body, &first, &last);

@@ -18,9 +18,13 @@ void register_prim_handler(prim_index index, prim_handler handler) {
   handlers[index] = handler;
 }
 
-void call_prim_unit(int g) {
+prim_handler prim_handler_at(int g) {
   int index = prim_index_of_offset(g);
-  prim_handler handler = index >= 0 ? handlers[index] : nullptr;
+  return index >= 0 ? handlers[index] : nullptr;
+}
+
+void call_prim_unit(int g) {
+  prim_handler handler = prim_handler_at(g);
   if (!handler) prim_not_available(g);
   handler(g);
 }

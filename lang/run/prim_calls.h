@@ -21,6 +21,9 @@ void register_prim_handler(prim_index index, prim_handler handler);
 // or the stop "the built-in ... can not run" when it has none.
 void call_prim_unit(int global_offset);
 
+// The handler registered for the built-in at the global offset, or null.
+prim_handler prim_handler_at(int global_offset);
+
 // The hook that performs the effect of a new value stored at the global
 // offset of a built-in state variable.
 void set_prim_variable_hook(void (*hook)(int global_offset));
