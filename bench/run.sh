@@ -1,47 +1,81 @@
 #!/bin/bash
 # Runs each benchmark in KEPL (through tsl) and in Lua 5.4, side by side,
-# and prints the time of each and their ratio. The goal is a KEPL run no
-# slower than twice Lua's.
+# and prints the time of each, their ratio, and beside them the
+# instructions of each run (valgrind's callgrind) and their ratio.
 #
 #   bench/run.sh [path of tsl] [runs]
 #
-# Each time is the best of `runs` runs (3 by default). The two results
-# must agree (the loops and shader benchmarks sum floats in KEPL and
-# doubles in Lua, so they agree to 1%). The shader pair calls the body of
-# the picture benchmark's checker shader once a pixel of 640 x 480
+# Each time is the best of `runs` runs (9 by default), the KEPL and Lua
+# runs taking turns so that both see the same machine. The instruction
+# counts, which do not move with the machine's load, are of one run each;
+# BENCH_COUNTS=0 in the environment leaves them out. The two results must
+# agree (the loops and shader benchmarks sum floats in KEPL and doubles
+# in Lua, so they agree to 1%). The shader pair calls the body of the
+# picture benchmark's checker shader once a pixel of 640 x 480
 # (bench/pictures.sh).
+#
+# Goals, each the largest ratio that meets it: fib, loops and arrays at
+# most 1.2 times Lua's time; the shader at most 0.5.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tsl=$(realpath -m "${1:-$here/../build/tsl}")
-runs=${2:-3}
+runs=${2:-9}
+counts=${BENCH_COUNTS:-1}
+[ "$counts" = 0 ] || counts=1
 lua=$(command -v lua5.4) || { echo "lua5.4 not found (Debian package lua5.4)"; exit 1; }
 [ -x "$tsl" ] || { echo "tsl not found: $tsl"; exit 1; }
+if [ "$counts" = 1 ] && ! command -v valgrind >/dev/null; then
+  echo "valgrind not found: counting no instructions"
+  counts=0
+fi
 
-# Best wall time of a command, in microseconds.
-best_time() {
-  local best="" t0 t1 t
-  for ((r = 0; r < runs; r++)); do
-    t0=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    t1=$(date +%s%N)
-    t=$(( (t1 - t0) / 1000 ))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  echo "$best"
+# Wall time of one run of a command, in microseconds.
+run_time() {
+  local t0 t1
+  t0=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  t1=$(date +%s%N)
+  echo $(( (t1 - t0) / 1000 ))
+}
+
+# The instructions of one run of a command, in millions ("-" uncounted).
+count_run() {
+  [ "$counts" = 1 ] || { echo "-"; return; }
+  local out
+  out=$(mktemp)
+  valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>&1
+  awk '/^summary:/ { printf "%.1f", $2 / 1e6 }' "$out"
+  rm -f "$out"
+}
+
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (a != "-" && b != "-" && b > 0) printf "%.2f", a / b; else print "-" }'
 }
 
 status=0
 cd "$here"
-printf "%-8s %10s %10s %8s\n" benchmark "kepl (s)" "lua (s)" ratio
+printf "%-8s %10s %10s %8s %12s %12s %8s %6s\n" benchmark "kepl (s)" "lua (s)" ratio \
+  "kepl (M)" "lua (M)" ratio goal
 for name in fib loops arrays shader; do
-  kepl_us=$(best_time "$tsl" "$name.kepl"); kepl_result=$("$tsl" "$name.kepl" 2>/dev/null | tail -n 1)
-  lua_us=$(best_time "$lua" "$name.lua"); lua_result=$("$lua" "$name.lua" | tail -n 1)
+  kepl_us="" lua_us=""
+  for ((r = 0; r < runs; r++)); do
+    t=$(run_time "$tsl" "$name.kepl")
+    if [ -z "$kepl_us" ] || [ "$t" -lt "$kepl_us" ]; then kepl_us=$t; fi
+    t=$(run_time "$lua" "$name.lua")
+    if [ -z "$lua_us" ] || [ "$t" -lt "$lua_us" ]; then lua_us=$t; fi
+  done
+  kepl_result=$("$tsl" "$name.kepl" 2>/dev/null | tail -n 1)
+  lua_result=$("$lua" "$name.lua" | tail -n 1)
   agree=$(awk -v a="$kepl_result" -v b="$lua_result" 'BEGIN {
     d = a - b; if (d < 0) d = -d; m = b < 0 ? -b : b;
     print (a == b || (m > 0 && d / m < 0.01)) ? "yes" : "no" }')
-  ratio=$(awk -v k="$kepl_us" -v l="$lua_us" 'BEGIN { printf "%.2f", k / l }')
-  printf "%-8s %10.3f %10.3f %8s" "$name" "$(awk -v t="$kepl_us" 'BEGIN{print t/1e6}')" \
-    "$(awk -v t="$lua_us" 'BEGIN{print t/1e6}')" "$ratio"
+  kepl_m=$(count_run "$tsl" "$name.kepl")
+  lua_m=$(count_run "$lua" "$name.lua")
+  goal=1.2
+  [ "$name" = shader ] && goal=0.5
+  printf "%-8s %10.3f %10.3f %8s %12s %12s %8s %6s" "$name" \
+    "$(awk -v t="$kepl_us" 'BEGIN{print t/1e6}')" "$(awk -v t="$lua_us" 'BEGIN{print t/1e6}')" \
+    "$(ratio "$kepl_us" "$lua_us")" "$kepl_m" "$lua_m" "$(ratio "$kepl_m" "$lua_m")" "$goal"
   if [ "$agree" != yes ]; then
     printf "   results differ: kepl %s, lua %s" "$kepl_result" "$lua_result"
     status=1

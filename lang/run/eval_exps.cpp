@@ -84,47 +84,41 @@ stack_value value_of_boolean(const cexp *e) { return make_boolean_value(e->boole
 
 // ---- leaves ----
 
-stack_value constant_value(const cexp *e) { return e->k; }
-int32_t constant_integer(const cexp *e) { return e->k.integer; }
-float constant_scalar(const cexp *e) { return e->k.scalar; }
-bool constant_boolean(const cexp *e) { return e->k.byte_ != 0; }
-vec3 constant_vector(const cexp *e) { return e->k.vector_; }
-
-stack_value caller_value(const cexp *e) { return caller_slot(e); }
-int32_t caller_integer(const cexp *e) { return caller_slot(e).integer; }
-float caller_scalar(const cexp *e) { return caller_slot(e).scalar; }
-bool caller_boolean(const cexp *e) { return caller_slot(e).byte_ != 0; }
-vec3 caller_vector(const cexp *e) { return caller_slot(e).vector_; }
-
+// The leaves that read one value in place: a constant, a variable of the
+// current frame, of the caller's, of the global frame or reached through
+// hops, and a bound shader's frozen argument. Each reading of a leaf is
+// that value's payload.
+inline const stack_value &constant_slot(const cexp *e) { return e->k; }
 // A variable of the global frame (base 1), however many hops reach it.
 inline const stack_value &global_slot(const cexp *e) { return run_stack_slots[e->offset + 2]; }
-stack_value global_value(const cexp *e) { return global_slot(e); }
-int32_t global_integer(const cexp *e) { return global_slot(e).integer; }
-float global_scalar(const cexp *e) { return global_slot(e).scalar; }
-bool global_boolean(const cexp *e) { return global_slot(e).byte_ != 0; }
-vec3 global_vector(const cexp *e) { return global_slot(e).vector_; }
-
-stack_value local_value(const cexp *e) { return local_slot(e); }
-int32_t local_integer(const cexp *e) { return local_slot(e).integer; }
-float local_scalar(const cexp *e) { return local_slot(e).scalar; }
-bool local_boolean(const cexp *e) { return local_slot(e).byte_ != 0; }
-vec3 local_vector(const cexp *e) { return local_slot(e).vector_; }
-
 inline const stack_value &var_slot_of(const cexp *e) {
   return run_stack_slots[var_slot(e->offset, e->static_hops, e->dynamic_hops)];
 }
-stack_value var_value(const cexp *e) { return var_slot_of(e); }
-int32_t var_integer(const cexp *e) { return var_slot_of(e).integer; }
-float var_scalar(const cexp *e) { return var_slot_of(e).scalar; }
-bool var_boolean(const cexp *e) { return var_slot_of(e).byte_ != 0; }
-vec3 var_vector(const cexp *e) { return var_slot_of(e).vector_; }
+inline const stack_value &frozen_slot(const cexp *e) { return frozen_values[e->which]; }
 
-// A bound shader's frozen argument leaf.
-stack_value frozen_value(const cexp *e) { return frozen_values[e->which]; }
-int32_t frozen_integer(const cexp *e) { return frozen_values[e->which].integer; }
-float frozen_scalar(const cexp *e) { return frozen_values[e->which].scalar; }
-bool frozen_boolean(const cexp *e) { return frozen_values[e->which].byte_ != 0; }
-vec3 frozen_vector(const cexp *e) { return frozen_values[e->which].vector_; }
+template <const stack_value &(*slot)(const cexp *)>
+struct leaf_reads {
+  static stack_value value(const cexp *e) { return slot(e); }
+  static int32_t integer(const cexp *e) { return slot(e).integer; }
+  static float scalar(const cexp *e) { return slot(e).scalar; }
+  static bool boolean(const cexp *e) { return slot(e).byte_ != 0; }
+  static vec3 vector(const cexp *e) { return slot(e).vector_; }
+};
+using constant_reads = leaf_reads<constant_slot>;
+using local_reads = leaf_reads<local_slot>;
+using caller_reads = leaf_reads<caller_slot>;
+using global_reads = leaf_reads<global_slot>;
+using var_reads = leaf_reads<var_slot_of>;
+using frozen_reads = leaf_reads<frozen_slot>;
+
+template <class reads>
+void set_leaf_reads(cexp *e) {
+  e->value = reads::value;
+  e->integer = reads::integer;
+  e->scalar = reads::scalar;
+  e->boolean = reads::boolean;
+  e->vector = reads::vector;
+}
 
 // The element that an indexed reference selects.
 stack_value element_value(const cexp *e) { return get_slot_value(ref_address(e->ref)); }
@@ -190,13 +184,6 @@ int32_t integer_binary(const cexp *e) {
 }
 
 template <node_kind K, int L, int R>
-bool integer_relation(const cexp *e) {
-  int32_t r = int_of<R>(e->b);
-  int32_t l = int_of<L>(e->a);
-  return relation(int(K) - int(integer_equal), l, r);
-}
-
-template <node_kind K, int L, int R>
 float scalar_binary(const cexp *e) {
   float r = float_of<R>(e->b);
   float l = float_of<L>(e->a);
@@ -205,13 +192,6 @@ float scalar_binary(const cexp *e) {
   else if constexpr (K == scalar_multiply) return l * r;
   else if constexpr (K == scalar_divide) return l / r;
   else return scalar_power(l, r);
-}
-
-template <node_kind K, int L, int R>
-bool scalar_relation(const cexp *e) {
-  float r = float_of<R>(e->b);
-  float l = float_of<L>(e->a);
-  return relation(int(K) - int(scalar_equal), l, r);
 }
 
 template <node_kind K, int L, int R>
@@ -403,11 +383,7 @@ void set_vector_closure(cexp *e, vector_closure f) {
 cexp *constant_exp(const ast_node *node, stack_value k) {
   cexp *e = new_exp(node);
   e->k = k;
-  set_value_closure(e, constant_value);
-  e->integer = constant_integer;
-  e->scalar = constant_scalar;
-  e->boolean = constant_boolean;
-  e->vector = constant_vector;
+  set_leaf_reads<constant_reads>(e);
   e->constant = true;
   return e;
 }
@@ -429,30 +405,14 @@ cexp *variable_exp(ast_node *node) {
   const decl_attributes *attrs = ident_attrs(node);
   if (e->static_hops == 0 && e->dynamic_hops == 0) {
     e->local = true;
-    e->value = local_value;
-    e->integer = local_integer;
-    e->scalar = local_scalar;
-    e->boolean = local_boolean;
-    e->vector = local_vector;
+    set_leaf_reads<local_reads>(e);
   } else if (attrs && attrs->level == 1) {
-    e->value = global_value;
-    e->integer = global_integer;
-    e->scalar = global_scalar;
-    e->boolean = global_boolean;
-    e->vector = global_vector;
+    set_leaf_reads<global_reads>(e);
   } else if (e->static_hops == 0 && e->dynamic_hops == 1) {
     e->caller = true;
-    e->value = caller_value;
-    e->integer = caller_integer;
-    e->scalar = caller_scalar;
-    e->boolean = caller_boolean;
-    e->vector = caller_vector;
+    set_leaf_reads<caller_reads>(e);
   } else {
-    e->value = var_value;
-    e->integer = var_integer;
-    e->scalar = var_scalar;
-    e->boolean = var_boolean;
-    e->vector = var_vector;
+    set_leaf_reads<var_reads>(e);
   }
   return e;
 }
@@ -467,11 +427,7 @@ cexp *frozen_leaf(ast_node *node) {
   state->steps.push_back(freeze_step{freeze_op::leaf, 0, 0, 0, leaf});
   cexp *e = new_exp(node);
   e->which = state->count++;
-  e->value = frozen_value;
-  e->integer = frozen_integer;
-  e->scalar = frozen_scalar;
-  e->boolean = frozen_boolean;
-  e->vector = frozen_vector;
+  set_leaf_reads<frozen_reads>(e);
   return e;
 }
 

@@ -409,84 +409,54 @@ void run_while(const cstmt *s) {
 // The same with a comparison of integers or scalars for a condition,
 // its operands read in place.
 template <node_kind K, int L, int R>
-bool integer_condition(const cexp *c) {
-  int32_t r = int_of<R>(c->b);
-  int32_t l = int_of<L>(c->a);
-  return relation(int(K) - int(integer_equal), l, r);
-}
-template <node_kind K, int L, int R>
-bool scalar_condition(const cexp *c) {
-  float r = float_of<R>(c->b);
-  float l = float_of<L>(c->a);
-  return relation(int(K) - int(scalar_equal), l, r);
-}
-template <node_kind K, int L, int R>
 void run_if_integer(const cstmt *s) {
-  run_stmts(integer_condition<K, L, R>(s->value) ? s->body : s->else_body);
+  run_stmts(integer_relation<K, L, R>(s->value) ? s->body : s->else_body);
 }
 template <node_kind K, int L, int R>
 void run_if_scalar(const cstmt *s) {
-  run_stmts(scalar_condition<K, L, R>(s->value) ? s->body : s->else_body);
+  run_stmts(scalar_relation<K, L, R>(s->value) ? s->body : s->else_body);
 }
 template <node_kind K, int L, int R>
 void run_while_integer(const cstmt *s) {
-  while (integer_condition<K, L, R>(s->value)) run_stmts(s->body);
+  while (integer_relation<K, L, R>(s->value)) run_stmts(s->body);
 }
 template <node_kind K, int L, int R>
 void run_while_scalar(const cstmt *s) {
-  while (scalar_condition<K, L, R>(s->value)) run_stmts(s->body);
+  while (scalar_relation<K, L, R>(s->value)) run_stmts(s->body);
 }
 
-#define CONDITION_CASE(fn, K, tag) \
-  case K: return SHAPED(fn, K, operand_shape(c->a, tag), operand_shape(c->b, tag));
+// The closure of fn for the relation k of the six from `first`, for the
+// shapes of the condition's operands.
+#define RELATION_CASE(fn, first, i, tag)                                                 \
+  case i:                                                                               \
+    return SHAPED(fn, node_kind(int(first) + i), operand_shape(c->a, tag), operand_shape(c->b, tag));
+#define RELATION_CLOSURE(fn, first, tag)                                                 \
+  switch (int(k) - int(first)) {                                                        \
+    RELATION_CASE(fn, first, 0, tag)                                                    \
+    RELATION_CASE(fn, first, 1, tag)                                                    \
+    RELATION_CASE(fn, first, 2, tag)                                                    \
+    RELATION_CASE(fn, first, 3, tag)                                                    \
+    RELATION_CASE(fn, first, 4, tag)                                                    \
+    RELATION_CASE(fn, first, 5, tag)                                                    \
+    default: break;                                                                     \
+  }
 
 // The closure of an if (or while) statement for its condition.
 stmt_closure conditional_closure(const cexp *c, bool loop) {
   node_kind k = c->node->kind;
   if (c->typed != boolean_tag || !c->a || !c->b) return loop ? run_while : run_if;
   if (k >= integer_equal && k <= integer_greater_equal) {
-    if (loop) {
-      switch (k) {
-        CONDITION_CASE(run_while_integer, integer_equal, integer_tag)
-        CONDITION_CASE(run_while_integer, integer_not_equal, integer_tag)
-        CONDITION_CASE(run_while_integer, integer_less_than, integer_tag)
-        CONDITION_CASE(run_while_integer, integer_greater_than, integer_tag)
-        CONDITION_CASE(run_while_integer, integer_less_equal, integer_tag)
-        default: return SHAPED(run_while_integer, integer_greater_equal, operand_shape(c->a, integer_tag), operand_shape(c->b, integer_tag));
-      }
-    }
-    switch (k) {
-      CONDITION_CASE(run_if_integer, integer_equal, integer_tag)
-      CONDITION_CASE(run_if_integer, integer_not_equal, integer_tag)
-      CONDITION_CASE(run_if_integer, integer_less_than, integer_tag)
-      CONDITION_CASE(run_if_integer, integer_greater_than, integer_tag)
-      CONDITION_CASE(run_if_integer, integer_less_equal, integer_tag)
-      default: return SHAPED(run_if_integer, integer_greater_equal, operand_shape(c->a, integer_tag), operand_shape(c->b, integer_tag));
-    }
+    if (loop) RELATION_CLOSURE(run_while_integer, integer_equal, integer_tag)
+    RELATION_CLOSURE(run_if_integer, integer_equal, integer_tag)
   }
   if (k >= scalar_equal && k <= scalar_greater_equal) {
-    if (loop) {
-      switch (k) {
-        CONDITION_CASE(run_while_scalar, scalar_equal, scalar_tag)
-        CONDITION_CASE(run_while_scalar, scalar_not_equal, scalar_tag)
-        CONDITION_CASE(run_while_scalar, scalar_less_than, scalar_tag)
-        CONDITION_CASE(run_while_scalar, scalar_greater_than, scalar_tag)
-        CONDITION_CASE(run_while_scalar, scalar_less_equal, scalar_tag)
-        default: return SHAPED(run_while_scalar, scalar_greater_equal, operand_shape(c->a, scalar_tag), operand_shape(c->b, scalar_tag));
-      }
-    }
-    switch (k) {
-      CONDITION_CASE(run_if_scalar, scalar_equal, scalar_tag)
-      CONDITION_CASE(run_if_scalar, scalar_not_equal, scalar_tag)
-      CONDITION_CASE(run_if_scalar, scalar_less_than, scalar_tag)
-      CONDITION_CASE(run_if_scalar, scalar_greater_than, scalar_tag)
-      CONDITION_CASE(run_if_scalar, scalar_less_equal, scalar_tag)
-      default: return SHAPED(run_if_scalar, scalar_greater_equal, operand_shape(c->a, scalar_tag), operand_shape(c->b, scalar_tag));
-    }
+    if (loop) RELATION_CLOSURE(run_while_scalar, scalar_equal, scalar_tag)
+    RELATION_CLOSURE(run_if_scalar, scalar_equal, scalar_tag)
   }
   return loop ? run_while : run_if;
 }
-#undef CONDITION_CASE
+#undef RELATION_CLOSURE
+#undef RELATION_CASE
 
 [[gnu::noinline]] void run_switch(const cstmt *s) {
   stack_value v = run_exp(s->value);

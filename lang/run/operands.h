@@ -5,6 +5,7 @@
 #pragma once
 
 #include "lang/core/stacks.h"
+#include "lang/core/syntax_tree.h"
 #include "lang/run/compiled.h"
 
 #include <cstdint>
@@ -79,3 +80,17 @@ F shaped(std::initializer_list<F> table, int left, int right) {
   shaped<decltype(&fn<K, 0, 0>)>({SHAPED_ROW(fn, K, 0), SHAPED_ROW(fn, K, 1), SHAPED_ROW(fn, K, 2), \
                                   SHAPED_ROW(fn, K, 3)},                                       \
                                  l, r)
+
+// The comparisons of integers and of scalars, operands read right first.
+template <node_kind K, int L, int R>
+inline bool integer_relation(const cexp *e) {
+  int32_t r = int_of<R>(e->b);
+  int32_t l = int_of<L>(e->a);
+  return relation(int(K) - int(node_kind::integer_equal), l, r);
+}
+template <node_kind K, int L, int R>
+inline bool scalar_relation(const cexp *e) {
+  float r = float_of<R>(e->b);
+  float l = float_of<L>(e->a);
+  return relation(int(K) - int(node_kind::scalar_equal), l, r);
+}
