@@ -69,6 +69,9 @@ inline int push_frame(int static_hops);  // returns the new top
 inline int push_linked_frame(int link);
 // push_linked_frame, then reserve_slots (n): the frame of a call.
 inline void push_call_frame(int link, int n);
+// push_call_frame for a frame whose locals the caller stores before
+// reading any: they are not zeroed first.
+inline void push_bound_frame(int link, int n);
 // The same, taking room (or stopping) first: for the frames that do not
 // fit the room at hand.
 void push_call_frame_growing(int link, int n);
@@ -253,7 +256,10 @@ inline int push_linked_frame(int link) {
 
 inline int push_frame(int static_hops) { return push_linked_frame(static_base(static_hops)); }
 
-inline void push_call_frame(int link, int n) {
+// The frame of a call whose n locals are all stored before any is read:
+// they are left as they are.
+template <bool zeroed>
+inline void push_frame_of(int link, int n) {
   if (n < 0 || !stack_room_at_hand(n + 2)) {
     push_call_frame_growing(link, n);
     return;
@@ -263,11 +269,15 @@ inline void push_call_frame(int link, int n) {
   s[1] = make_integer_value(run_stack_base);
   run_stack_base = run_stack_top;
   run_frame_serials[run_stack_base] = ++run_last_frame_serial;
-  const stack_value zero = words_value(0, 0, 0);
-  for (int i = 0; i < n; i++) s[2 + i] = zero;
+  if constexpr (zeroed) {
+    const stack_value zero = words_value(0, 0, 0);
+    for (int i = 0; i < n; i++) s[2 + i] = zero;
+  }
   run_stack_top += 2 + n;
   run_stack_depth++;
 }
+inline void push_call_frame(int link, int n) { push_frame_of<true>(link, n); }
+inline void push_bound_frame(int link, int n) { push_frame_of<false>(link, n); }
 
 // Debugging aids, through the console.
 void print_stack_value(stack_value value);

@@ -141,6 +141,10 @@ struct ccall {
   // returns (once every unit is translated).
   const cstmt *bind_list;
   bool bind_ready;
+  // Whether the callee's frame must be zeroed when pushed: not when the
+  // binding list's first statements store every local of it, reading
+  // nothing of the frame before.
+  bool zero_frame;
   const ccall *first_shader, *second_shader;  // object statements' shaders
   // A bound shader's call: how its arguments' leaves are frozen, and
   // how many there are.

@@ -900,6 +900,25 @@ void add_static_vars(ast_node *list, cstmt **first, cstmt **last) {
 
 cstmt *translate_stmt(ast_node *node) { return translate_one(node); }
 
+namespace {
+// Whether evaluating the expression may read a slot of the current frame.
+bool reads_current_frame(const cexp *e) {
+  if (!e) return false;
+  if (e->local || e->ref || e->call) return true;
+  return reads_current_frame(e->a) || reads_current_frame(e->b) || reads_current_frame(e->c);
+}
+}  // namespace
+
+int plain_local_store(const cstmt *s) {
+  stmt_closure run = s->run;
+  if (run == store_local_constant) return s->local;
+  bool typed_store = run == store_local_value || run == store_local_integer ||
+                     run == store_local_scalar || run == store_local_boolean ||
+                     run == store_local_vector;
+  if (typed_store && !reads_current_frame(s->value)) return s->local;
+  return -1;
+}
+
 cstmt *translate_stmt_list(ast_node *list) {
   cstmt *first = nullptr, *last = nullptr;
   for (ast_node *node = list; node; node = node->next) link_stmt(&first, &last, translate_one(node));

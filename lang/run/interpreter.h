@@ -36,6 +36,11 @@ cstmt *translate_stmt_list(ast_node *list);
 cstmt *translate_stmt(ast_node *node);  // one statement, not its list
 cstmt *translate_assignment(ast_node *stmt, const cexp *value);
 
+// The local of the current frame that a statement stores into when it
+// is a plain store whose value reads nothing of the current frame; -1
+// for any other statement.
+int plain_local_store(const cstmt *s);
+
 // The statements that give each simple variable of a declaration list
 // without an initial value (statics aside) the zero of its type: run
 // when a frame is reserved, so such a declaration reads as its type.

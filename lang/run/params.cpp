@@ -211,6 +211,17 @@ void finish_calls() {
     append_copies(u->returns, &first, &last);
     call->bind_list = first;
     call->bind_ready = true;
+    std::vector<bool> stored(size_t(u->frame_size) + 1, false);
+    int unstored = u->frame_size;
+    for (const cstmt *s = first; s && unstored > 0; s = s->next) {
+      int local = plain_local_store(s);
+      if (local < 1 || local > u->frame_size) break;
+      if (!stored[size_t(local)]) {
+        stored[size_t(local)] = true;
+        unstored--;
+      }
+    }
+    call->zero_frame = unstored > 0;
   }
   pending_calls.clear();
 }
@@ -273,7 +284,10 @@ namespace {
   // value has stood in for.
   if (v.value_tag == unit_tag && v.unit == call->callee && call->bind_ready &&
       !callee_unit->stands_for) {
-    push_call_frame(g - call->offset + 1, callee_unit->frame_size);
+    if (call->zero_frame)
+      push_call_frame(g - call->offset + 1, callee_unit->frame_size);
+    else
+      push_bound_frame(g - call->offset + 1, callee_unit->frame_size);
     run_stmts(call->bind_list);
     return callee_unit;
   }
