@@ -7,6 +7,7 @@
 #include "scene/coords.h"
 #include "scene/geometry.h"
 #include "scene/lighting.h"
+#include "scene/shade_context.h"
 #include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
 #include "prims/shading.h"
@@ -129,7 +130,7 @@ TEST_F(DefaultShading, FogBlendsTowardsTheBackgroundByDistanceFromTheEye) {
 }
 
 TEST_F(DefaultShading, InsideAShadowRayEverythingIsBlack) {
-  current_shading.current_ray_kind = shadow_ray;
+  shading_context->ray_kind = shadow_ray;
   expect_near(call_shade_point(colour, hit), vec3_zero);
 }
 
@@ -140,8 +141,8 @@ TEST_F(DefaultShading, ShadowRaysFindNothingSoTheLightArrives) {
   top.shadows = 1;
   set_top_attributes(object_attributes_stack, top);
   expect_near(call_shade_point(colour, hit), vec3{1.5f, 0.75f, 0});
-  EXPECT_EQ(shader_stack_top, 1);
-  EXPECT_EQ(current_shading.current_ray_kind, shader_ray);
+  EXPECT_EQ(shading_context, &picture_shade_context);
+  EXPECT_EQ(shading_context->ray_kind, shader_ray);
   expect_near(ambient_color, vec3{0.5f, 0.5f, 0.5f});
 }
 
