@@ -18,8 +18,8 @@
 
 namespace {
 vec3 fogged(vec3 colour, double distance) {
-  if (fog_factor == 0) return colour;
-  return attenuate_colour(colour, background, distance, fog_factor);
+  if (render_state.fog_factor == 0) return colour;
+  return attenuate_colour(colour, render_state.background, distance, render_state.fog_factor);
 }
 
 // Whether the hit instance or an instance on its path has a shader: the
@@ -41,9 +41,9 @@ vec3 secondary_ray_colour(ray r, float limit) {
   clear_ray_hit(hit);
   float t = 0;
   if (!call_secondary_ray(r, limit, hit, t))
-    return c.ray_kind == shadow_ray ? c.ray_weight : background;
+    return c.ray_kind == shadow_ray ? c.ray_weight : render_state.background;
   c.last_ray_length = t;
-  if (!hit.inst) return background;
+  if (!hit.inst) return render_state.background;
   // The built-in shading gives black inside a shadow ray, whatever the
   // point: nothing of the hit needs resolving.
   if (c.ray_kind == shadow_ray && !holds_shader(hit)) return vec3_zero;
@@ -182,7 +182,7 @@ vec3 secondary_ray_weight(vec3 w) {
 
 // Whether a secondary ray of that weight is worth casting.
 bool worth_casting(vec3 weight, bool on, int depth, int max_depth) {
-  return on && depth < max_depth && vec3_dot(weight, weight) > min_ray_weight;
+  return on && depth < max_depth && vec3_dot(weight, weight) > render_state.min_ray_weight;
 }
 
 ray sample_ray() {
@@ -194,10 +194,10 @@ bool shadows_on() { return flag_on(&attributes::shadows, shadow_attributes); }
 
 vec3 reflect_colour(vec3 w) {
   if (shading_context->ray_kind == shadow_ray) return vec3_zero;
-  vec3 colour = background;
+  vec3 colour = render_state.background;
   bool on = flag_on(&attributes::reflections, reflection_attributes);
   vec3 weight = secondary_ray_weight(w);
-  if (worth_casting(weight, on, shading_context->reflection_depth, max_reflections)) {
+  if (worth_casting(weight, on, shading_context->reflection_depth, render_state.max_reflections)) {
     ray r = reflect_vector(sample_ray(), get_sample_normal(world_coords));
     shade_context child;
     enter_secondary_context(child);
@@ -210,10 +210,10 @@ vec3 reflect_colour(vec3 w) {
 }
 
 vec3 refract_colour(double k, vec3 w) {
-  vec3 colour = background;
+  vec3 colour = render_state.background;
   bool on = flag_on(&attributes::refractions, refraction_attributes);
   vec3 weight = secondary_ray_weight(w);
-  if (worth_casting(weight, on, shading_context->refraction_depth, max_refractions)) {
+  if (worth_casting(weight, on, shading_context->refraction_depth, render_state.max_refractions)) {
     ray r = sample_ray();
     const bool bends = shading_context->ray_kind == shader_ray && k != 1;
     vec3 n = bends ? get_sample_normal(world_coords) : vec3_zero;
@@ -260,9 +260,9 @@ vec3 lit_colour(vec3 colour, const ray_hit &hit, vec3 p, vec3 n) {
                                             : light_arriving(i, p);
     sum = vec3_add(sum, vec3_scale(light, facing));
   }
-  vec3 result = vec3_multiply(colour, vec3_add(sum, ambient_color));
-  if (fog_factor == 0) return result;
-  return fogged(result, vec3_length(vec3_subtract(eye, p)));
+  vec3 result = vec3_multiply(colour, vec3_add(sum, render_state.ambient_color));
+  if (render_state.fog_factor == 0) return result;
+  return fogged(result, vec3_length(vec3_subtract(render_state.eye, p)));
 }
 
 vec3 shade_builtin(const attributes &attrs, const ray_hit &hit, vec3 p, vec3 n) {
@@ -282,7 +282,7 @@ namespace {
 // the render state's copy and the built-in variable. Set directly, not
 // as a store by the program, so nothing else follows the change.
 void set_ambient_color(vec3 c) {
-  ambient_color = c;
+  render_state.ambient_color = c;
   // The built-in variables live on the run-time stack of a running program.
   if (run_stack_slots) set_slot_value(prim_offset(ambient_color_index), make_vector_value(c));
 }
@@ -303,7 +303,7 @@ vec3 shadow_light_colour(int light, vec3 p, vec3 l, float distance) {
   // nothing is shaded: it asks only whether anything lies before the light.
   if (!shadow_rays_need_nearest_hit())
     return ray_blocked_before(shading_context->hit, ray{p, l}, distance) ? vec3_zero : c;
-  vec3 ambient = ambient_color;
+  vec3 ambient = render_state.ambient_color;
   set_ambient_color(vec3_zero);
   shade_context child;
   enter_secondary_context(child);

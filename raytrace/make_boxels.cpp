@@ -310,7 +310,7 @@ void bin_object(int object, bool clipped) {
   load_point_data(top);
   load_face_data(top);  // every face front-facing
   if (!open_surface(s)) {
-    if (projection == orthographic)
+    if (render_state.projection == orthographic)
       mark_front_faces_parallel(s, t);
     else
       mark_front_faces_perspective(s, t);

@@ -96,10 +96,10 @@ class DefaultShading : public ::testing::Test {
   void SetUp() override {
     reset_run_modules();
     register_run_start();
-    ambient_color = vec3{0.5f, 0.5f, 0.5f};
-    background = vec3{0, 0, 1};
-    eye = vec3_zero;
-    fog_factor = 0;
+    render_state.ambient_color = vec3{0.5f, 0.5f, 0.5f};
+    render_state.background = vec3{0, 0, 1};
+    render_state.eye = vec3_zero;
+    render_state.fog_factor = 0;
     clear_ray_hit(hit);
     colour = default_attributes;
     colour.color = vec3{1, 0.5f, 0};
@@ -124,7 +124,7 @@ TEST_F(DefaultShading, LightsFacingThePointAddTheirLight) {
 }
 
 TEST_F(DefaultShading, FogBlendsTowardsTheBackgroundByDistanceFromTheEye) {
-  fog_factor = 2;
+  render_state.fog_factor = 2;
   expect_near(call_shade_point(colour, hit),
               vec3{0.5f * 0.36788f, 0.25f * 0.36788f, 0.63212f}, 1e-4);
 }
@@ -143,7 +143,7 @@ TEST_F(DefaultShading, ShadowRaysFindNothingSoTheLightArrives) {
   expect_near(call_shade_point(colour, hit), vec3{1.5f, 0.75f, 0});
   EXPECT_EQ(shading_context, &picture_shade_context);
   EXPECT_EQ(shading_context->ray_kind, shader_ray);
-  expect_near(ambient_color, vec3{0.5f, 0.5f, 0.5f});
+  expect_near(render_state.ambient_color, vec3{0.5f, 0.5f, 0.5f});
 }
 
 }  // namespace
