@@ -63,6 +63,7 @@ void check_ray_depth() {
 void init_shading() {
   shade_context &c = picture_shade_context;
   clear_ray_hit(c.hit);
+  c.records = hit_records{};
   c.attributes = attributes{};
   c.ray_kind = shader_ray;
   c.ray_weight = vec3_one;
@@ -98,13 +99,7 @@ void prepare_secondary_shading(shade_context &child) {
   const shade_context &parent = *child.parent;
   child.sample = parent.sample;
   child.frames = parent.frames;
-  if (const ray_object_inst *inst = parent.hit.inst) {
-    if (inst->mesh_data) {
-      for (int i = 0; i < 4; i++) child.parent_corner_data[i] = inst->mesh_data->corner_data[i];
-      child.parent_hit_normal = inst->mesh_data->hit_normal;
-    }
-    if (inst->interpolation) child.parent_interpolation = *inst->interpolation;
-  }
+  child.records = parent.records;
   child.shades_hit = true;
 }
 
@@ -116,13 +111,6 @@ void leave_secondary_context(shade_context &child) {
   // parent's may be: those are resolved for the parent's hit again.
   if (is_resolved_hit_frames(parent.frames.positions) && parent.hit.inst)
     set_hit_frames(parent.hit);
-  if (ray_object_inst *inst = parent.hit.inst) {
-    if (inst->mesh_data) {
-      for (int i = 0; i < 4; i++) inst->mesh_data->corner_data[i] = child.parent_corner_data[i];
-      inst->mesh_data->hit_normal = child.parent_hit_normal;
-    }
-    if (inst->interpolation) *inst->interpolation = child.parent_interpolation;
-  }
 }
 
 namespace {

@@ -17,14 +17,12 @@ constexpr int secondary_ray_depth_limit = 255;
 // running one: the ray's state and the hit it leaves are copied, its
 // sample is made only when the ray hits something to shade.
 void enter_secondary_context(shade_context &child);
-// Before the child shades a hit of its own: the sample and frames of the
-// context it leaves become its starting point, and the corner records of
-// the instance that context shades (which the child's hit may overwrite)
-// are kept in it.
+// Before the child shades a hit of its own: the sample, frames and hit
+// records of the context it leaves become its starting point.
 void prepare_secondary_shading(shade_context &child);
 // Back to the context the child's ray was cast from; when the child
-// shaded a hit, that context's instance gets its corner records back and
-// the ray tracer's frames are resolved for its hit again.
+// shaded a hit, the ray tracer's frames are resolved for that context's
+// hit again.
 void leave_secondary_context(shade_context &child);
 
 // Run-start reset.

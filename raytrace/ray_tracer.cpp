@@ -6,6 +6,7 @@
 #include "scene/eye.h"
 #include "scene/normals.h"
 #include "scene/project.h"
+#include "scene/shade_context.h"
 #include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
 #include "raytrace/intersect.h"
@@ -68,15 +69,11 @@ const attributes &set_hit_frames(const ray_hit &hit) {
 const attributes &begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction) {
   vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
   vec3 primitive_point = vec3_add(hit.object_ray.origin, vec3_scale(hit.object_ray.direction, t));
-  keep_hit_records(hit);
-  vec3 normal = normal_at_point(hit.inst, primitive_point);
+  hit_records &records = shading_context->records;
+  keep_hit_records(hit, records);
+  vec3 normal = normal_at_point(hit.inst, records, primitive_point);
   const attributes &merged = set_hit_frames(hit);
-  clear_sample();
-  set_sample_location(world_coords, world_point);
-  set_sample_location(primitive_coords, primitive_point);
-  set_sample_normal(primitive_coords, normal);
-  set_sample_direction(world_coords, direction);
-  set_sample_distance(t);
+  start_hit_sample(world_point, primitive_point, normal, direction, t);
   return merged;
 }
 

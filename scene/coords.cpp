@@ -140,7 +140,7 @@ bool convert(shade_context &c, int a, int from, int to, vec3 &v) {
     }
     case link(primitive_coords, parametric_coords):
       if (!point || !f.primitive || !parametric_hook) return false;
-      v = parametric_hook(f.primitive, v);
+      v = parametric_hook(f.primitive, c.records, v);
       return true;
     default: return false;
   }
@@ -263,6 +263,27 @@ void clear_array(coords_sample &s, int a) {
   for (int k = 0; k < coords_kind_count; k++) s.valid[a][k] = false;
 }
 
+void clear(coords_sample &s) {
+  for (int a = 0; a < array_count; a++) clear_array(s, a);
+  s.distance_set = false;
+  s.normal_set = s.normal_changed = s.geometric_faced = false;
+  s.surface_tangents_given = s.shader_tangents_given = false;
+  s.surface_frame_made = s.surface_frame_in_progress = s.surface_trans_made = false;
+}
+
+// The first normal of a sample is also its geometric normal, a later one
+// marks the normal changed.
+void set_normal(coords_sample &s, int kind, vec3 value) {
+  check_kind(kind);
+  value = vec3_normalize(value);
+  if (!s.normal_set)
+    set(s, geometric_array, kind, value);
+  else
+    s.normal_changed = true;
+  set(s, normal_array, kind, value);
+  s.normal_set = true;
+}
+
 void make_surface_frame(shade_context &c) {
   coords_sample &s = c.sample;
   const coords_frames &f = c.frames;
@@ -272,7 +293,7 @@ void make_surface_frame(shade_context &c) {
     if (!s.surface_tangents_given && f.primitive) {
       vec3 p = get(c, location_array, primitive_coords);
       vec3 n = get(c, normal_array, primitive_coords);
-      surface_axes_at_point(f.primitive, p, n, s.surface_u, s.surface_v);
+      surface_axes_at_point(f.primitive, c.records, p, n, s.surface_u, s.surface_v);
     }
     s.shader_u = s.surface_u;
     s.shader_v = s.surface_v;
@@ -318,14 +339,7 @@ void init_coords() {
   f.face_forward = 0;
 }
 
-void clear_sample() {
-  coords_sample &s = shading_context->sample;
-  for (int a = 0; a < array_count; a++) clear_array(s, a);
-  s.distance_set = false;
-  s.normal_set = s.normal_changed = s.geometric_faced = false;
-  s.surface_tangents_given = s.shader_tangents_given = false;
-  s.surface_frame_made = s.surface_frame_in_progress = s.surface_trans_made = false;
-}
+void clear_sample() { clear(shading_context->sample); }
 
 void clear_sample_location() { clear_array(shading_context->sample, location_array); }
 void clear_sample_normal() { clear_array(shading_context->sample, normal_array); }
@@ -370,17 +384,7 @@ void set_sample_location(int kind, vec3 value) {
   set(shading_context->sample, location_array, kind, value);
 }
 
-void set_sample_normal(int kind, vec3 value) {
-  check_kind(kind);
-  coords_sample &s = shading_context->sample;
-  value = vec3_normalize(value);
-  if (!s.normal_set)
-    set(s, geometric_array, kind, value);
-  else
-    s.normal_changed = true;
-  set(s, normal_array, kind, value);
-  s.normal_set = true;
-}
+void set_sample_normal(int kind, vec3 value) { set_normal(shading_context->sample, kind, value); }
 
 void set_sample_direction(int kind, vec3 value) {
   set(shading_context->sample, direction_array, kind, value);
@@ -388,6 +392,18 @@ void set_sample_direction(int kind, vec3 value) {
 
 void set_sample_distance(double t) {
   coords_sample &s = shading_context->sample;
+  s.distance = float(t);
+  s.distance_set = true;
+}
+
+void start_hit_sample(vec3 world_point, vec3 primitive_point, vec3 primitive_normal,
+                      vec3 direction, double t) {
+  coords_sample &s = shading_context->sample;
+  clear(s);
+  set(s, location_array, world_coords, world_point);
+  set(s, location_array, primitive_coords, primitive_point);
+  set_normal(s, primitive_coords, primitive_normal);
+  set(s, direction_array, world_coords, direction);
   s.distance = float(t);
   s.distance_set = true;
 }

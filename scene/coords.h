@@ -55,6 +55,12 @@ void set_sample_location(int kind, vec3 value);
 void set_sample_normal(int kind, vec3 value);
 void set_sample_direction(int kind, vec3 value);
 void set_sample_distance(double t);
+// A new sample for a ray's hit, as clear_sample and the setters above
+// would make it: its point in world and primitive coordinates, its first
+// normal in primitive coordinates, the direction in world coordinates
+// and the distance.
+void start_hit_sample(vec3 world_point, vec3 primitive_point, vec3 primitive_normal,
+                      vec3 direction, double t);
 
 vec3 get_sample_location(int kind);
 vec3 get_sample_geometric_normal(int kind);
@@ -70,5 +76,6 @@ float get_sample_distance();
 // How a point of a primitive's unit shape maps to its parametric
 // coordinates; registered by the layer that owns texture coordinates.
 // Until then parametric coordinates are not reachable.
-using parametric_coords_hook = vec3 (*)(const ray_object_inst *inst, vec3 point);
+using parametric_coords_hook = vec3 (*)(const ray_object_inst *inst, const hit_records &records,
+                                        vec3 point);
 void set_parametric_coords_hook(parametric_coords_hook hook);

@@ -30,7 +30,6 @@ open_stack<ray_object_decl, 257> ray_decl_stack;
 record_list<ray_object_decl> decl_records;
 record_list<ray_object_inst> inst_records;
 record_list<ray_mesh_data> mesh_data_records;
-record_list<interpolation> interpolation_records;
 
 ray_octree_frees octree_frees;
 
@@ -96,7 +95,6 @@ void reset_ray_objects() {
   decl_records.reset();
   inst_records.reset();
   mesh_data_records.reset();
-  interpolation_records.reset();
   for (ray_mesh_data *&shared : shared_ray_mesh_data) shared = nullptr;
 }
 
@@ -107,7 +105,7 @@ void reset_precalc() {
 
 ray_object_pool_counts ray_object_pools() {
   return {decl_records.block_count(), inst_records.block_count(),
-          mesh_data_records.block_count(), interpolation_records.block_count()};
+          mesh_data_records.block_count()};
 }
 
 ray_object_decl *raytracing_decl_of(int n) { return ray_decl_table.at(n); }
@@ -181,7 +179,6 @@ void precalc_object(const object_decl *decl) {
     m->v_max = inst->kind_parameters[3];
     m->data = inst->data;
     if (needs_mesh_data(inst->kind)) m->mesh_data = new_ray_mesh_data();
-    if (inst->kind == primitive_kind::shaded_triangle) m->interpolation = new_interpolation();
     set_bounds(m->bounds, primitive_bounding_kind(inst->kind), frame.trans);
     add_ray_object_inst(m);
   }
@@ -268,15 +265,8 @@ void add_ray_object_inst(ray_object_inst *inst) {
 
 void free_ray_object_inst(ray_object_inst *&inst) {
   if (!inst) return;
-  switch (primitive_kind(inst->kind)) {
-    case primitive_kind::shaded_triangle:
-      if (inst->master == inst) free_interpolation(inst->interpolation);
-      break;
-    default:
-      // A copy shares its master's record; a kind's shared record stays.
-      if (owns_mesh_data(inst)) free_ray_mesh_data(inst->mesh_data);
-      break;
-  }
+  // A copy shares its master's record; a kind's shared record stays.
+  if (owns_mesh_data(inst)) free_ray_mesh_data(inst->mesh_data);
   recycle_ray_object_inst(inst);
 }
 
@@ -321,13 +311,6 @@ void free_ray_mesh_data(ray_mesh_data *&data) {
   data->triangle_octree = nullptr;
   mesh_data_records.give(data);
   data = nullptr;
-}
-
-interpolation *new_interpolation() { return interpolation_records.take(); }
-
-void free_interpolation(interpolation *&record) {
-  interpolation_records.give(record);
-  record = nullptr;
 }
 
 void clear_ray_hit(ray_hit &hit) {

@@ -34,18 +34,26 @@ struct ray_object_inst;
 struct interpolation {
   float u, v, w;
   vec3 c1, c2, c3, c4;
-  interpolation *next;
 };
 
-// The corner records a hit fills, by their place in corner_data.
+// The corner records a hit fills, by their place in hit_records::corners.
 enum corner_record : int { corner_normals, corner_parametrics, corner_u_tangents, corner_v_tangents };
+
+// What the hit being shaded needs beyond where it lies: the corner
+// records of the triangle hit in a polygon, mesh or volume, the face
+// normal of a mesh or volume without smooth normals, and a shaded
+// triangle's patch of corner normals. keep_hit_records makes them for the
+// one hit that is shaded, in its shading context.
+struct hit_records {
+  interpolation corners[4];  // by corner_record
+  vec3 face_normal;
+  interpolation normal_patch;
+};
 
 // What a faceted, polygon, mesh or volume primitive is traced through.
 struct ray_mesh_data {
   struct surface *surface;
   struct triangle *triangles;   // of that surface
-  interpolation corner_data[4];  // of the face last hit, by corner_record
-  vec3 hit_normal;               // the face normal of the last hit
   face_node *face_nodes;
   voxel *face_octree;
   triangle_node *triangle_nodes;
@@ -127,7 +135,6 @@ struct ray_object_inst {
   int kind;  // 0, or the primitive kind 1..21
   ray_object_decl *decl;  // kind 0: the instanced declaration
   ::kind_data data;       // other kinds: the object instance's kind data
-  struct interpolation *interpolation;  // shaded_triangle: its corner normals
   bool extent_frame_applied;  // volume: object_frame includes mesh_data's extent frame
   bool shader_frame_inherited;  // a flattened copy's shader_frame is its parent's
 };
@@ -135,7 +142,7 @@ struct ray_object_inst {
 // The records made so far of each pool (each record from the heap is made
 // once; released ones are used again), for the tests.
 struct ray_object_pool_counts {
-  std::size_t decls, insts, mesh_data, interpolations;
+  std::size_t decls, insts, mesh_data;
 };
 ray_object_pool_counts ray_object_pools();
 
@@ -222,8 +229,6 @@ void free_ray_mesh_data(ray_mesh_data *&data);
 void recycle_ray_object_inst(ray_object_inst *&inst);
 
 ray_mesh_data *new_ray_mesh_data();
-interpolation *new_interpolation();
-void free_interpolation(interpolation *&record);
 
 // No instance, face, origin point or triangle, an empty path.
 void clear_ray_hit(ray_hit &hit);

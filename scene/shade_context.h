@@ -72,6 +72,7 @@ struct shade_context {
   coords_frames frames;
   // The hit being shaded; a secondary ray starts from it.
   ray_hit hit;
+  hit_records records;
   ::attributes attributes;
   int ray_kind;  // ray_kind
   vec3 ray_weight;
@@ -85,13 +86,8 @@ struct shade_context {
   int ray_depth;
   // The context this one's ray was cast from; none for the picture's.
   shade_context *parent;
-  // Whether this context's ray shades a hit; then the corner records of
-  // the instance its parent shades, as they were before the hit's
-  // overwrote them.
+  // Whether this context's ray shades a hit.
   bool shades_hit;
-  interpolation parent_corner_data[4];
-  vec3 parent_hit_normal;
-  interpolation parent_interpolation;
 };
 
 // The running context: the picture's unless a secondary ray is being

@@ -123,23 +123,19 @@ TEST(SecondaryContexts, NestedRaysStartFromTheirParentsStateAndKeepEveryLevelsOw
   shading_context->hit.inst = nullptr;
 }
 
-TEST(SecondaryContexts, AChildThatShadedGivesTheParentsMeshItsCornerRecordsBack) {
+TEST(SecondaryContexts, AChildKeepsTheRecordsOfItsHitApartFromItsParents) {
   start_run();
-  ray_object_inst inst{};
-  ray_mesh_data data{};
-  inst.mesh_data = &data;
-  data.corner_data[corner_parametrics].u = 0.25f;
-  data.hit_normal = vec3_make(0, 1, 0);
-  shading_context->hit.inst = &inst;
+  shading_context->records.corners[corner_parametrics].u = 0.25f;
+  shading_context->records.face_normal = vec3_make(0, 1, 0);
   shade_context child;
   enter_secondary_context(child);
   prepare_secondary_shading(child);
-  data.corner_data[corner_parametrics].u = 0.75f;
-  data.hit_normal = vec3_make(1, 0, 0);
+  EXPECT_FLOAT_EQ(child.records.corners[corner_parametrics].u, 0.25f);
+  child.records.corners[corner_parametrics].u = 0.75f;
+  child.records.face_normal = vec3_make(1, 0, 0);
   leave_secondary_context(child);
-  EXPECT_FLOAT_EQ(data.corner_data[corner_parametrics].u, 0.25f);
-  expect_near(data.hit_normal, vec3_make(0, 1, 0));
-  shading_context->hit.inst = nullptr;
+  EXPECT_FLOAT_EQ(shading_context->records.corners[corner_parametrics].u, 0.25f);
+  expect_near(shading_context->records.face_normal, vec3_make(0, 1, 0));
 }
 
 TEST(SecondaryContexts, TheRunStartResetsThePicturesContext) {
