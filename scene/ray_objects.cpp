@@ -13,6 +13,7 @@
 #include "scene/triangles.h"
 
 #include <variant>
+#include <vector>
 
 ray_object_inst *top_ray_object_inst;
 unsigned ray_database_generation;
@@ -20,6 +21,7 @@ const void *origin_face;
 point *origin_point;
 decl_chain<ray_object_decl> ray_object_decls;
 ray_mesh_data *shared_ray_mesh_data[primitive_kind_count];
+inst_ray_cache *inst_ray_caches;
 
 namespace {
 
@@ -29,6 +31,8 @@ open_stack<ray_object_decl, 257> ray_decl_stack;
 
 record_list<ray_object_decl> decl_records;
 record_list<ray_object_inst> inst_records;
+// The walk caches of inst_ray_caches, one for every record made.
+std::vector<inst_ray_cache> ray_caches;
 record_list<ray_mesh_data> mesh_data_records;
 
 ray_octree_frees octree_frees;
@@ -201,15 +205,11 @@ void precalc_instance_tree(const ray_object_decl *d, const coord_axes &frame,
       continue;
     }
     ray_object_inst *copy = new_ray_object_inst();
-    *copy = *m;  // kind data, mesh data and master shared with m
+    copy_ray_object_inst(copy, *m);  // kind data, mesh data and master shared with m
     copy->object_frame = composed;
     copy->attributes = merged;
     copy->shader_frame = shader;
     copy->shader_frame_inherited = !m->attributes.shader;
-    copy->last_ray = ray{};
-    copy->last_generation = 0;
-    copy->last_t = 0;
-    clear_ray_hit(copy->last_hit);
     // Bounds of the copy's own place, not of m's.
     set_bounds(copy->bounds, m->bounds.bounding_kind, composed.trans);
     add_ray_object_inst(copy);
@@ -253,7 +253,28 @@ void end_ray_object_decl() {
 
 ray_object_decl *current_ray_object_decl() { return ray_decl_stack.current(); }
 
-ray_object_inst *new_ray_object_inst() { return inst_records.take(); }
+ray_object_inst *new_ray_object_inst() {
+  // A record never handed out is the last of the pool's blocks (one
+  // record each); a reused one keeps the serial it was made with.
+  const bool made_now = inst_records.free_count() == 0;
+  ray_object_inst *inst = inst_records.take_unset();
+  const int serial = made_now ? int(inst_records.block_count()) - 1 : inst->serial;
+  *inst = ray_object_inst{};
+  inst->serial = serial;
+  if (size_t(serial) >= ray_caches.size()) {
+    ray_caches.resize(size_t(serial) + 1);
+    inst_ray_caches = ray_caches.data();
+  }
+  inst_ray_caches[serial] = inst_ray_cache{};
+  return inst;
+}
+
+void copy_ray_object_inst(ray_object_inst *to, const ray_object_inst &from) {
+  const int serial = to->serial;
+  *to = from;
+  to->serial = serial;
+  inst_ray_caches[serial] = inst_ray_cache{};
+}
 
 void add_ray_object_inst(ray_object_inst *inst) {
   finish_inst(inst);

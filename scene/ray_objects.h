@@ -123,15 +123,9 @@ struct ray_object_inst {
   ray_mesh_data *mesh_data;
   ray_object_inst *master;  // the owner of mesh_data
   ::bounds bounds;
-  // The cache of the last ray tested: its distance (infinity: nothing
-  // below last_limit) and, at a hit, what was hit. A primitive's hit
-  // holds only where it was hit; a kind-0 instance's holds the primitive
-  // and the path from this instance down (path[0] is the instance).
-  ray last_ray;
-  float last_t;
-  ray_hit last_hit;
-  float last_limit;        // the limit that ray was tested with
-  unsigned last_generation;  // the database generation it was made in
+  // The record's own number, kept while it is reused: where the walks
+  // keep what they remember of it (inst_ray_caches).
+  int serial;
   int kind;  // 0, or the primitive kind 1..21
   ray_object_decl *decl;  // kind 0: the instanced declaration
   ::kind_data data;       // other kinds: the object instance's kind data
@@ -214,7 +208,27 @@ ray_object_decl *current_ray_object_decl();
 
 // An unlinked instance with zero sweeps, no mesh data, no master and an
 // empty last-ray cache.
+// A record, cleared, with its walk cache empty; a copy made from another
+// instance keeps its own serial (copy_ray_object_inst).
 ray_object_inst *new_ray_object_inst();
+// to := from, but for to's serial, with to's walk cache emptied.
+void copy_ray_object_inst(ray_object_inst *to, const ray_object_inst &from);
+
+// What the walks remember of the last ray tested against an instance: its
+// distance (infinity: nothing below last_limit) and, at a hit, what was
+// hit. A primitive's hit holds only where it was hit; a kind-0
+// instance's holds the primitive and the path from this instance down
+// (path[0] is the instance). Kept apart from the instances, which the
+// walks only read, by instance serial.
+struct inst_ray_cache {
+  ray last_ray;
+  float last_t;
+  ray_hit last_hit;
+  float last_limit;          // the limit that ray was tested with
+  unsigned last_generation;  // the database generation it was made in
+};
+// The walks' caches, one for every instance record made, by serial.
+extern inst_ray_cache *inst_ray_caches;
 // Computes the normal frames and appends inst to the current declaration.
 void add_ray_object_inst(ray_object_inst *inst);
 
