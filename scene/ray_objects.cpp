@@ -254,13 +254,8 @@ void end_ray_object_decl() {
 ray_object_decl *current_ray_object_decl() { return ray_decl_stack.current(); }
 
 ray_object_inst *new_ray_object_inst() {
-  // A record never handed out is the last of the pool's blocks (one
-  // record each); a reused one keeps the serial it was made with.
-  const bool made_now = inst_records.free_count() == 0;
-  ray_object_inst *inst = inst_records.take_unset();
-  const int serial = made_now ? int(inst_records.block_count()) - 1 : inst->serial;
-  *inst = ray_object_inst{};
-  inst->serial = serial;
+  ray_object_inst *inst;
+  const int serial = inst_records.take_numbered(inst, &ray_object_inst::serial);
   if (size_t(serial) >= ray_caches.size()) {
     ray_caches.resize(size_t(serial) + 1);
     inst_ray_caches = ray_caches.data();
