@@ -207,9 +207,8 @@ void end_ray_object_decl();
 ray_object_decl *current_ray_object_decl();
 
 // An unlinked instance with zero sweeps, no mesh data, no master and an
-// empty last-ray cache.
-// A record, cleared, with its walk cache empty; a copy made from another
-// instance keeps its own serial (copy_ray_object_inst).
+// empty walk cache; a copy made from another instance keeps its own
+// serial (copy_ray_object_inst).
 ray_object_inst *new_ray_object_inst();
 // to := from, but for to's serial, with to's walk cache emptied.
 void copy_ray_object_inst(ray_object_inst *to, const ray_object_inst &from);
