@@ -138,7 +138,7 @@ const run_reset run_resets[] = {
     {"make_boxels", reset_boxels},         // screen bins
     {"lighting", init_lighting},
     {"coords", reset_coords},           // eye and projection with the shaded point
-    {"shading", init_shading},          // the shading state, with the optics
+    {"shading", init_shading},          // the state of the picture's shading context
     {"z_pipeline", reset_z_lines},      // with the z-buffered lines
     {"z_buffer", init_z_buffers},
     {"pipeline lists", reset_render_pipeline},  // the render driver and its shading

@@ -26,6 +26,21 @@ class record_pool {
     return record;
   }
 
+  // A record as take gives it, numbered in field place by where it lies
+  // among the pool's records (0 for the first of the first block): a
+  // record keeps its number while it is released and reused, so the
+  // number can name what is kept of it elsewhere.
+  int take_numbered(T *&record, int T::*place) {
+    const bool reused = !free_records.empty();
+    record = take_unset();
+    const int number =
+        reused ? record->*place
+               : int((blocks_in_use - 1) * std::size_t(block_size) + std::size_t(used_in_block) - 1);
+    *record = T{};
+    record->*place = number;
+    return number;
+  }
+
   // The record take would give, holding whatever it last held: for a
   // caller that writes every field before any is read.
   T *take_unset() {

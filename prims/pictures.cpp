@@ -42,7 +42,9 @@
 namespace {
 bool is_color(vec3 c, float v) { return c.x == v && c.y == v && c.z == v; }
 
-bool shaded_mode() { return render_mode == shaded || render_mode == hidden_line; }
+bool shaded_mode() {
+  return render_state.render_mode == shaded || render_state.render_mode == hidden_line;
+}
 
 // The display window and buffers of each picture unit in this run, by
 // its picture serial (0 where none is made yet), and its calls.
@@ -85,7 +87,7 @@ void prepare_scan_buffer(const decl_data *data) {
 
 void prepare_buffers(const decl_data *data) {
   if (!shaded_mode()) return;
-  if (facets >= 1)
+  if (render_state.facets >= 1)
     prepare_z_buffers(data);
   else
     prepare_scan_buffer(data);
@@ -93,14 +95,14 @@ void prepare_buffers(const decl_data *data) {
 // The scan order chosen by scanning; the later frames of an anim with
 // blocks refine only what changed.
 void ray_render_scene() {
-  bool frame_update = animating && current_frame_number > 0 && min_feature_size != 0;
-  bool dithered = min_feature_size == 0 && show_pictures;
-  switch (scanning) {
+  bool frame_update = animating && current_frame_number > 0 && render_state.min_feature_size != 0;
+  bool dithered = render_state.min_feature_size == 0 && render_state.show_pictures;
+  switch (render_state.scanning) {
     case linear_scan: ray_render_blocks(); break;
     case ordered_scan:
     case random_scan:
       if (dithered) dither_fills_on();
-      if (scanning == ordered_scan)
+      if (render_state.scanning == ordered_scan)
         ray_render_progressive(frame_update);
       else
         ray_render_spiral(frame_update);
@@ -114,22 +116,24 @@ void ray_render_scene() {
 // cast, the ray tracer's database; secondary rays are the attributes'
 // shadows, reflections and refractions.
 void prepare_databases(bool secondary_rays) {
-  if (shaded_mode() && facets >= 1 && secondary_rays) {
-    set_grid_resolution(facets);
+  if (shaded_mode() && render_state.facets >= 1 && secondary_rays) {
+    set_grid_resolution(render_state.facets);
     precalc_picture();
     build_previews();
     make_voxels(ray_object_decls.head, centre_eye_trans);
-  } else if (shaded_mode() && facets < 1) {
-    if (display_get_hold() == 0 && min_feature_size == 0) {
+  } else if (shaded_mode() && render_state.facets < 1) {
+    if (display_get_hold() == 0 && render_state.min_feature_size == 0) {
       set_grid_resolution(4);
       precalc_picture();
       build_previews();
     } else {
-      set_grid_resolution(facets);
+      set_grid_resolution(render_state.facets);
       precalc_picture();
     }
     make_voxels(ray_object_decls.head, centre_eye_trans);
-    if (stereo == 0 && projection == perspective && min_feature_size == 0) make_boxels(top_ray_object_inst, centre_eye_trans);
+    if (render_state.stereo == 0 && render_state.projection == perspective &&
+        render_state.min_feature_size == 0)
+      make_boxels(top_ray_object_inst, centre_eye_trans);
   } else {
     set_grid_resolution(preview_grid_resolution());
     build_previews();
@@ -138,9 +142,10 @@ void prepare_databases(bool secondary_rays) {
 
 void draw_picture(trans eye) {
   set_window_dither(0);
-  display_set_color(background.x, background.y, background.z);
+  display_set_color(render_state.background.x, render_state.background.y,
+                    render_state.background.z);
   display_clear();
-  switch (render_mode) {
+  switch (render_state.render_mode) {
     case shaded:
     case hidden_line: render_picture(scene_view_object_inst, eye); return;
     case pointplot:
@@ -152,13 +157,14 @@ void draw_picture(trans eye) {
 // The render state of the scene's top attributes.
 void prepare_picture(const decl_data *data) {
   attributes a = top_attributes(object_attributes_stack);
-  render_mode = render_mode_kind(a.render_mode);
-  edge_mode = edge_mode_kind(a.edge_mode);
-  shading = shading_mode(a.shading);
+  render_state.render_mode = render_mode_kind(a.render_mode);
+  render_state.edge_mode = edge_mode_kind(a.edge_mode);
+  render_state.shading = shading_mode(a.shading);
   prepare_buffers(data);
   prepare_databases(a.shadows || a.reflections || a.refractions);
-  if (!(shaded_mode() && facets < 1) && antialiasing) begin_antialias_frame();
-  logo_antialiasing = antialiasing;
+  if (!(shaded_mode() && render_state.facets < 1) && render_state.antialiasing)
+    begin_antialias_frame();
+  logo_antialiasing = render_state.antialiasing;
 }
 
 // Draws one eye's picture, blending it with colour unless that is white.
@@ -174,8 +180,8 @@ void draw_stereo() {
   display_clear_overlay();
   // The picture of the left eye goes with right_color and the right
   // eye's with left_color.
-  bool blended = draw_eye(left_eye_trans, right_color);
-  blended = draw_eye(right_eye_trans, left_color) || blended;
+  bool blended = draw_eye(left_eye_trans, render_state.right_color);
+  blended = draw_eye(right_eye_trans, render_state.left_color) || blended;
   if (blended) display_show_overlay();
 }
 
@@ -193,7 +199,7 @@ void reset_pictures() {
   resources.clear();
 }
 
-int preview_grid_resolution() { return facets >= 1 ? facets : 4; }
+int preview_grid_resolution() { return render_state.facets >= 1 ? render_state.facets : 4; }
 
 picture_view save_picture_view() {
   return picture_view{display_current_id(), centre_eye_trans, left_eye_trans, right_eye_trans,
@@ -216,8 +222,9 @@ void restore_picture_view(const picture_view &view) {
 void begin_picture(const ast_node *picture) {
   picture_resources &r = resources_of(unit_data(picture));
   r.call_count++;
-  bool buffered = save_pictures || antialiasing || stereo != 0 || picture_to_image_active;
-  display_set_no_screen(!show_pictures);
+  bool buffered = render_state.save_pictures || render_state.antialiasing ||
+                  render_state.stereo != 0 || picture_to_image_active;
+  display_set_no_screen(!render_state.show_pictures);
   display_set_no_buffer(!buffered);
   if (r.window_id) {
     display_select(r.window_id);
@@ -225,11 +232,11 @@ void begin_picture(const ast_node *picture) {
     // reads its picture back.
     if (buffered) display_add_buffer();
   } else {
-    int window = display_open("ZEPHYRINE", requested_width, requested_height, h_center, v_center);
-    resources_of(unit_data(picture)).window_id = window;
+    r.window_id = display_open("ZEPHYRINE", requested_width, requested_height,
+                               render_state.h_center, render_state.v_center);
     display_set_color(0, 0, 0);
     display_clear();
-    if (antialiasing) begin_antialias_frame();
+    if (render_state.antialiasing) begin_antialias_frame();
   }
   set_projection();
   init_clip_pyramid();
@@ -272,19 +279,19 @@ void end_picture(const ast_node *picture) {
   prepare_picture(unit_data(picture));
   renderer_active = true;
   if (shaded_mode()) make_scene_lights();
-  if (shaded_mode() && facets == 0) {
+  if (shaded_mode() && render_state.facets == 0) {
     begin_ray_picture();
     ray_render_scene();  // the ray tracer's scan orders
     free_boxels();
-  } else if (stereo != 0) {
+  } else if (render_state.stereo != 0) {
     draw_stereo();
   } else {
     draw_picture(centre_eye_trans);
   }
   renderer_active = false;
   if (shaded_mode()) clear_lights();
-  if (logo_on) draw_logo();
-  if (frame_on) display_frame();
+  if (render_state.logo_on) draw_logo();
+  if (render_state.frame_on) display_frame();
   display_flush();
-  if (save_pictures) save_picture(picture);
+  if (render_state.save_pictures) save_picture(picture);
 }

@@ -57,38 +57,38 @@ struct copied_variable {
   T *global;
 };
 const copied_variable<float> scalar_variables[] = {
-    {roll_index, &roll},
-    {yaw_index, &yaw},
-    {pitch_index, &pitch},
-    {field_of_view_index, &field_of_view},
-    {aspect_ratio_index, &aspect_ratio},
-    {fog_factor_index, &fog_factor},
-    {min_feature_size_index, &min_feature_size},
-    {min_ray_weight_index, &min_ray_weight},
-    {stereo_index, &stereo},
+    {roll_index, &render_state.roll},
+    {yaw_index, &render_state.yaw},
+    {pitch_index, &render_state.pitch},
+    {field_of_view_index, &render_state.field_of_view},
+    {aspect_ratio_index, &render_state.aspect_ratio},
+    {fog_factor_index, &render_state.fog_factor},
+    {min_feature_size_index, &render_state.min_feature_size},
+    {min_ray_weight_index, &render_state.min_ray_weight},
+    {stereo_index, &render_state.stereo},
 };
 const copied_variable<vec3> vector_variables[] = {
-    {eye_index, &eye},
-    {lookat_index, &lookat},
-    {ambient_color_index, &ambient_color},
-    {background_index, &background},
-    {left_color_index, &left_color},
-    {right_color_index, &right_color},
+    {eye_index, &render_state.eye},
+    {lookat_index, &render_state.lookat},
+    {ambient_color_index, &render_state.ambient_color},
+    {background_index, &render_state.background},
+    {left_color_index, &render_state.left_color},
+    {right_color_index, &render_state.right_color},
 };
 const copied_variable<int32_t> integer_variables[] = {
     {width_index, &requested_width},
     {height_index, &requested_height},
-    {h_center_index, &h_center},
-    {v_center_index, &v_center},
-    {max_reflections_index, &max_reflections},
-    {max_refractions_index, &max_refractions},
+    {h_center_index, &render_state.h_center},
+    {v_center_index, &render_state.v_center},
+    {max_reflections_index, &render_state.max_reflections},
+    {max_refractions_index, &render_state.max_refractions},
 };
 const copied_variable<bool> boolean_variables[] = {
-    {antialiasing_index, &antialiasing},
-    {logo_index, &logo_on},
-    {frame_index, &frame_on},
-    {show_pictures_index, &show_pictures},
-    {save_pictures_index, &save_pictures},
+    {antialiasing_index, &render_state.antialiasing},
+    {logo_index, &render_state.logo_on},
+    {frame_index, &render_state.frame_on},
+    {show_pictures_index, &render_state.show_pictures},
+    {save_pictures_index, &render_state.save_pictures},
 };
 
 // Copies the slot into the global of the index when a table has it.
@@ -137,20 +137,24 @@ void assign_prim_state(int g) {
   if (copy_simple_variable(index, g)) return;
   switch (index) {
     case version_index: check_version(get_slot_scalar(g)); return;
-    case projection_index: assign_enum(projection, map_projection, g, "projection"); return;
-    case coord_system_index: assign_enum(coord_system, map_coord_system, g, "coord_system"); return;
+    case projection_index:
+      assign_enum(render_state.projection, map_projection, g, "projection");
+      return;
+    case coord_system_index:
+      assign_enum(render_state.coord_system, map_coord_system, g, "coord_system");
+      return;
     // The render state and the attributes of the object being built.
     case render_mode_index:
-      assign_enum(render_mode, map_render_mode, g, "render_mode");
-      change_attributes(set_render_mode_attribute, int(render_mode));
+      assign_enum(render_state.render_mode, map_render_mode, g, "render_mode");
+      change_attributes(set_render_mode_attribute, int(render_state.render_mode));
       return;
     case edge_mode_index:
-      assign_enum(edge_mode, map_edge_mode, g, "edge_mode");
-      change_attributes(set_edge_mode_attribute, int(edge_mode));
+      assign_enum(render_state.edge_mode, map_edge_mode, g, "edge_mode");
+      change_attributes(set_edge_mode_attribute, int(render_state.edge_mode));
       return;
     case shading_index:
-      assign_enum(shading, map_shading, g, "shading");
-      change_attributes(set_shading_attribute, int(shading));
+      assign_enum(render_state.shading, map_shading, g, "shading");
+      change_attributes(set_shading_attribute, int(render_state.shading));
       return;
     case color_index: change_attributes(set_color_attribute, get_slot_vector(g)); return;
     case shadows_index: change_attributes(set_shadows_attribute, flag_of(g)); return;
@@ -162,21 +166,21 @@ void assign_prim_state(int g) {
         console_printf("Error - facets must be 0 or more\n");
         fatal_exit();
       }
-      facets = get_slot_integer(g);
+      render_state.facets = get_slot_integer(g);
       return;
-    case scanning_index: assign_enum(scanning, map_scanning, g, "scanning"); return;
+    case scanning_index: assign_enum(render_state.scanning, map_scanning, g, "scanning"); return;
     case supersampling_index:
       // The sub-pixel jitter has positions for 16 samples.
       if (get_slot_integer(g) > max_supersampling) {
         console_printf("Error - supersampling must be at most %d\n", max_supersampling);
         fatal_exit();
       }
-      supersampling = get_slot_integer(g);
+      render_state.supersampling = get_slot_integer(g);
       return;
     case double_buffer_index: display_set_hold(get_slot_boolean(g) ? 1 : 0); return;
     case cursor_index:
-      cursor_on = get_slot_boolean(g);
-      if (cursor_on)
+      render_state.cursor_on = get_slot_boolean(g);
+      if (render_state.cursor_on)
         platform_show_cursor();
       else
         platform_hide_cursor();
@@ -195,7 +199,7 @@ void assign_prim_state(int g) {
     case z_axis_index: change_trans(&trans::Z_axis, get_slot_vector(g)); return;
     default:
       if (index >= sphere_color_index && index <= volume_color_index) {
-        kind_colors[index - sphere_color_index + 1] = get_slot_vector(g);
+        render_state.kind_colors[index - sphere_color_index + 1] = get_slot_vector(g);
         return;
       }
       CASE_NOT_HANDLED();

@@ -8,6 +8,7 @@
 #include "scene/coords.h"
 #include "scene/lighting.h"
 #include "scene/optics.h"
+#include "scene/shade_context.h"
 #include "prims/enum_maps.h"
 #include "prims/shading.h"
 
@@ -31,15 +32,15 @@ void direction_function(int g) {
   store_result(g, make_vector_value(get_sample_direction(coords_argument(get_local_integer(1)))));
 }
 void distance_function(int g) { store_result(g, make_scalar_value(get_sample_distance())); }
-void inside_glass_function(int g) { store_result(g, make_boolean_value(inside_glass_flag != 0)); }
+void inside_glass_function(int g) { store_result(g, make_boolean_value(shading_context->inside_glass != 0)); }
 void shadow_ray_function(int g) {
-  store_result(g, make_boolean_value(current_shading.current_ray_kind == shadow_ray));
+  store_result(g, make_boolean_value(shading_context->ray_kind == shadow_ray));
 }
 void reflection_level_function(int g) {
-  store_result(g, make_integer_value(current_shading.reflection_depth));
+  store_result(g, make_integer_value(shading_context->reflection_depth));
 }
 void refraction_level_function(int g) {
-  store_result(g, make_integer_value(current_shading.refraction_depth));
+  store_result(g, make_integer_value(shading_context->refraction_depth));
 }
 
 // The procedures that set the shaded point: each clears what it sets.
@@ -70,7 +71,7 @@ bool binding_shader() { return shader_binding_only != 0; }
 
 // The lights, as seen from the shaded point; nothing inside a shadow ray.
 bool no_lights_seen() {
-  return binding_shader() || current_shading.current_ray_kind == shadow_ray;
+  return binding_shader() || shading_context->ray_kind == shadow_ray;
 }
 void light_number_function(int g) {
   require_renderer();

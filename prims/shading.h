@@ -1,60 +1,29 @@
 // The shading of one point: the object's KEPL shader or, without one,
-// the built-in shading by the lights, with fog; and the state that the
-// shading built-ins read while a shader runs.
+// the built-in shading by the lights, with fog; and the secondary rays
+// that shaders cast, each shaded in a context of its own.
 #pragma once
 
 #include "base/vectors.h"
 #include "scene/attributes.h"
 #include "scene/coords.h"
 #include "scene/ray_objects.h"
+#include "scene/shade_context.h"
 
-enum ray_kind : int { shader_ray, shadow_ray };
-
-// The shading state, saved and restored around every secondary ray (field
-// by field: a new field goes into copy_shading_state too).
-struct shading_state {
-  ray_hit current_hit;
-  ::attributes current_attributes;
-  int current_ray_kind;  // ray_kind
-  vec3 ray_weight;
-  float ray_length_limit;
-  float last_ray_length;
-  int reflection_depth;
-  int refraction_depth;
-};
-extern shading_state current_shading;
-// 1 while no secondary ray is in progress.
-extern int shader_stack_top;
-
-// One saved shading: the shading state with the sample it shades (as
-// known in every system), where the next ray starts from, and the corner
-// records of the hit instance, which a secondary ray hitting the same
-// mesh would overwrite.
-struct shader_state {
-  coords_sample sample;
-  shading_state shading;
-  const void *origin_face;
-  point *origin_point;
-  unsigned char inside_glass_flag;
-  interpolation corner_data[4];
-  vec3 hit_normal;
-  // The frames of the point being shaded, kept only when a secondary ray
-  // is about to shade a hit and so replace them (and the ray tracer's
-  // resolved instance), which frames_changed records.
-  coords_frames frames;
-  unsigned char frames_changed;
-  interpolation hit_interpolation;
-};
-constexpr int shader_stack_size = 257;
-// The most levels saved at once; the push past them stops the run with
+// Secondary rays nested at most; the one past them stops the run with
 // "Error - shader stack overflow\n".
-constexpr int shader_stack_limit = 256;
+constexpr int secondary_ray_depth_limit = 255;
 
-// Saves the state into entry shader_stack_top and advances the top.
-void push_shader_state();
-// Steps the top back and restores that entry; with nothing saved the run
-// stops with "Error - shader stack underflow\n".
-void pop_shader_state();
+// Makes child the running context for a secondary ray cast from the
+// running one: the ray's state and the hit it leaves are copied, its
+// sample is made only when the ray hits something to shade.
+void enter_secondary_context(shade_context &child);
+// Before the child shades a hit of its own: the sample, frames and hit
+// records of the context it leaves become its starting point.
+void prepare_secondary_shading(shade_context &child);
+// Back to the context the child's ray was cast from; when the child
+// shaded a hit, the ray tracer's frames are resolved for that context's
+// hit again.
+void leave_secondary_context(shade_context &child);
 
 // Run-start reset.
 void init_shading();

@@ -12,11 +12,18 @@
 #include "raytrace/voxel_display.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
 record_pool<voxel> face_voxel_pool;
 record_pool<face_node> face_node_pool;
+// The last test of each face node, by serial: the ray and its distance.
+struct face_test {
+  ray last_ray;
+  float last_t;
+};
+std::vector<face_test> face_tests;
 record_pool<face_node_ref> face_ref_pool;
 
 struct face_policy {
@@ -66,10 +73,12 @@ void build_face_octree(ray_mesh_data *r) {
   r->face_octree = root;
   r->face_nodes = nullptr;
   for (struct face *f = r->surface->topology->faces; f; f = f->next) {
-    face_node *node = face_node_pool.take();
+    face_node *node;
+    const size_t serial = size_t(face_node_pool.take_numbered(node, &face_node::serial));
+    if (serial >= face_tests.size()) face_tests.resize(serial + 1);
+    face_tests[serial] = face_test{ray{}, infinity};
     node->face = f;
     face_extent(f, node->box);
-    node->last_t = infinity;
     node->next = r->face_nodes;
     r->face_nodes = node;
   }
@@ -206,11 +215,12 @@ bool face_has_origin_point(const point *p, const struct face *f) {
 }
 
 float cached_face_hit(face_node *node, ray r) {
-  if (same_ray(node->last_ray, r)) return node->last_t;
+  face_test &last = face_tests[size_t(node->serial)];
+  if (same_ray(last.last_ray, r)) return last.last_t;
   if (face_has_origin_point(origin_point, node->face)) return infinity;
   float t = face_plane_hit(node->face, r);
-  node->last_ray = r;
-  node->last_t = t;
+  last.last_ray = r;
+  last.last_t = t;
   return t;
 }
 

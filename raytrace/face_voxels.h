@@ -19,8 +19,7 @@ struct surface_hit;
 struct face_node {
   struct face *face;
   extent_box box;  // of the face's points
-  ray last_ray;    // the cache of the last test
-  float last_t;
+  int serial;      // the record's number in its pool: where its last test is kept
   face_node *next;
 };
 

@@ -312,16 +312,16 @@ surface_hit intersect_object_leaving(ray_object_inst *inst, const ray &r) {
   return intersect_with(inst, r, leaving);
 }
 
-void keep_hit_records(const ray_hit &hit) {
-  ray_object_inst *inst = hit.inst;
+void keep_hit_records(const ray_hit &hit, hit_records &records) {
+  const ray_object_inst *inst = hit.inst;
   if (!inst) return;
-  ray_mesh_data *m = inst->mesh_data;
+  const ray_mesh_data *m = inst->mesh_data;
   primitive_kind kind = static_cast<primitive_kind>(inst->kind);
   switch (kind) {
     case primitive_kind::shaded_triangle: {
       triangle_normals *const *normals = std::get_if<triangle_normals *>(&inst->data);
-      if (inst->interpolation && normals && *normals)
-        *inst->interpolation = shaded_triangle_patch((*normals)->normals, hit.u, hit.v);
+      if (normals && *normals)
+        records.normal_patch = shaded_triangle_patch((*normals)->normals, hit.u, hit.v);
       return;
     }
     case primitive_kind::polygon:
@@ -332,13 +332,13 @@ void keep_hit_records(const ray_hit &hit) {
       bool normals = kind == primitive_kind::shaded_polygon ||
                      (kind != primitive_kind::polygon && smooth_flag(inst));
       if (kind == primitive_kind::mesh || kind == primitive_kind::volume) {
-        if (!normals) m->hit_normal = hit.triangle->face->geometry->normal;
+        if (!normals) records.face_normal = hit.triangle->face->geometry->normal;
       }
       triangle_corner_records(hit.triangle, hit.u, hit.v,
-                              normals ? &m->corner_data[corner_normals] : nullptr,
-                              m->corner_data[corner_parametrics],
-                              m->corner_data[corner_u_tangents],
-                              m->corner_data[corner_v_tangents]);
+                              normals ? &records.corners[corner_normals] : nullptr,
+                              records.corners[corner_parametrics],
+                              records.corners[corner_u_tangents],
+                              records.corners[corner_v_tangents]);
       return;
     }
     default: return;

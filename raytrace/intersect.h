@@ -24,12 +24,13 @@ void reset_intersect();
 surface_hit intersect_object(ray_object_inst *inst, const ray &r);
 surface_hit intersect_object_leaving(ray_object_inst *inst, const ray &r);
 
-// The corner records of the hit into the hit instance's records, where
-// the normals and the textures of the shaded point read them: a
+// The corner records of the hit into records (those of its shading
+// context), where the normals and the textures of the shaded point read
+// them: a
 // polygon's parametric coordinates and tangents, a shaded triangle's
 // normals, a shaded polygon's, mesh's or volume's normals (or, flat, its
 // face normal) with the others. Other kinds keep none.
-void keep_hit_records(const ray_hit &hit);
+void keep_hit_records(const ray_hit &hit, hit_records &records);
 
 // A mesh or volume whose normals are interpolated across its faces.
 bool smooth_flag(const ray_object_inst *inst);

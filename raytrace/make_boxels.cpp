@@ -310,7 +310,7 @@ void bin_object(int object, bool clipped) {
   load_point_data(top);
   load_face_data(top);  // every face front-facing
   if (!open_surface(s)) {
-    if (projection == orthographic)
+    if (render_state.projection == orthographic)
       mark_front_faces_parallel(s, t);
     else
       mark_front_faces_perspective(s, t);
@@ -354,18 +354,13 @@ int make_primary_object(const ray_object_inst *source, const ray_hit &path, cons
                         const coord_axes &s, const coord_axes &sn, const coord_axes &frame,
                         const coord_axes &normal_frame, const bounds &placed) {
   ray_object_inst *copy = new_ray_object_inst();
-  *copy = *source;  // kind data, mesh data and master shared with the source
+  copy_ray_object_inst(copy, *source);  // kind data, mesh data and master shared with the source
   copy->next = nullptr;
   copy->attributes = a;
   copy->shader_frame = s;
   copy->shader_normal_frame = sn;
   copy->object_frame = frame;
   copy->normal_frame = normal_frame;
-  copy->last_ray = ray{};
-  copy->last_generation = ray_database_generation - 1;
-  copy->last_t = 0;
-  copy->last_limit = 0;
-  clear_ray_hit(copy->last_hit);
   copy->bounds = placed;
   primary_object p;
   p.copy = copy;

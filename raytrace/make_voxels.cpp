@@ -347,9 +347,10 @@ void make_mesh_voxels(ray_object_inst *m, view_object_inst *item, ray_object_dec
 }
 
 void make_decl_surfaces(ray_object_decl *decl, trans view) {
-  view_object_decl *preview = facets != 0 || show_voxels ? preview_of(decl->object_number) : nullptr;
+  view_object_decl *preview =
+      render_state.facets != 0 || show_voxels ? preview_of(decl->object_number) : nullptr;
   view_object_inst *first_item = preview ? preview->first : nullptr;
-  if (facets != 0) make_faceted_decl(decl, first_item, view);
+  if (render_state.facets != 0) make_faceted_decl(decl, first_item, view);
   view_object_inst *item = first_item;
   for (ray_object_inst *m = decl->first; m; m = m->next, item = next_item(item)) {
     if (!has_ray_structures(m)) {
@@ -410,13 +411,13 @@ bool shadow_rays_need_nearest_hit() {
 }
 
 void make_voxels(ray_object_decl *first, trans view) {
-  bool saved_antialiasing = antialiasing;
-  antialiasing = false;
+  bool saved_antialiasing = render_state.antialiasing;
+  render_state.antialiasing = false;
   choose_show_voxels();
   // Faceted data is only for pictures with facets on, at the resolution
   // it was made at.
   if (faceted_data_resolution != 0 &&
-      (facets == 0 || faceted_data_resolution != grid_resolution()))
+      (render_state.facets == 0 || faceted_data_resolution != grid_resolution()))
     drop_faceted_data();
   for (ray_object_decl *d = first; d; d = d->next) {
     if (d->octree) continue;
@@ -427,5 +428,5 @@ void make_voxels(ray_object_decl *first, trans view) {
     }
   }
   decide_scene_shaders();
-  antialiasing = saved_antialiasing;
+  render_state.antialiasing = saved_antialiasing;
 }

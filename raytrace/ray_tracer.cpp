@@ -6,6 +6,7 @@
 #include "scene/eye.h"
 #include "scene/normals.h"
 #include "scene/project.h"
+#include "scene/shade_context.h"
 #include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
 #include "raytrace/intersect.h"
@@ -28,7 +29,7 @@ ray sample_camera_ray(float x, float y) {
 }
 
 vec3 camera_ray_colour(ray camera_ray) {
-  if (stereo != 0) return stereo_ray_colour(camera_ray);
+  if (render_state.stereo != 0) return stereo_ray_colour(camera_ray);
   return trace_ray_colour(camera_to_world(camera_ray, centre_camera_axes));
 }
 }  // namespace
@@ -41,7 +42,7 @@ void register_ray_tracer() { set_scan_tracer({pixel_ray_colour, sample_ray_colou
 
 void begin_ray_picture() {
   centre_camera_axes = make_coord_axes(centre_eye_trans);
-  if (stereo != 0) {
+  if (render_state.stereo != 0) {
     left_camera_axes = make_coord_axes(left_eye_trans);
     right_camera_axes = make_coord_axes(right_eye_trans);
   } else {
@@ -68,24 +69,20 @@ const attributes &set_hit_frames(const ray_hit &hit) {
 const attributes &begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction) {
   vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
   vec3 primitive_point = vec3_add(hit.object_ray.origin, vec3_scale(hit.object_ray.direction, t));
-  keep_hit_records(hit);
-  vec3 normal = normal_at_point(hit.inst, primitive_point);
+  hit_records &records = shading_context->records;
+  keep_hit_records(hit, records);
+  vec3 normal = normal_at_point(hit.inst, records, primitive_point);
   const attributes &merged = set_hit_frames(hit);
-  clear_sample();
-  set_sample_location(world_coords, world_point);
-  set_sample_location(primitive_coords, primitive_point);
-  set_sample_normal(primitive_coords, normal);
-  set_sample_direction(world_coords, direction);
-  set_sample_distance(t);
+  start_hit_sample(world_point, primitive_point, normal, direction, t);
   return merged;
 }
 
 vec3 shade_ray_hit(ray r, const ray_hit &hit, float t) {
-  if (!(t < infinity) || !hit.inst) return background;
+  if (!(t < infinity) || !hit.inst) return render_state.background;
   vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
   set_face_forward(1);
   const attributes &merged =
-      begin_hit_sample(r, hit, t, vec3_normalize(vec3_subtract(world_point, eye)));
+      begin_hit_sample(r, hit, t, vec3_normalize(vec3_subtract(world_point, render_state.eye)));
   return call_shade_point(merged, hit);
 }
 
@@ -107,7 +104,7 @@ vec3 stereo_ray_colour(ray camera_ray) {
   set_coords_camera_axes(centre_camera_axes);
   float l = vec3_dot(seen_left, seen_left) / 3;
   float r = vec3_dot(seen_right, seen_right) / 3;
-  return vec3_add(vec3_scale(left_color, l), vec3_scale(right_color, r));
+  return vec3_add(vec3_scale(render_state.left_color, l), vec3_scale(render_state.right_color, r));
 }
 
 // With screen bins a primary ray tests only what its boxel lists.
@@ -115,7 +112,7 @@ vec3 pixel_ray_colour(int x, int y) {
   ray r;
   ray_hit hit;
   clear_ray_hit(hit);
-  if (antialiasing) {
+  if (render_state.antialiasing) {
     vec2f s = subsample_position(1, x, y);
     if (!boxels_made) return camera_ray_colour(sample_camera_ray(s.x, s.y));
     float t = cast_sample_ray(r, hit, s.x, s.y);

@@ -15,8 +15,8 @@
 #include <cstdlib>
 
 namespace {
-vec3 background_pixel(int, int) { return background; }
-vec3 background_sample(float, float) { return background; }
+vec3 background_pixel(int, int) { return render_state.background; }
+vec3 background_sample(float, float) { return render_state.background; }
 
 scan_tracer tracer = {background_pixel, background_sample};
 
@@ -71,7 +71,8 @@ picture_limits current_limits() {
 packed_colour24 stored_at(int x, int y) { return scan_buffer_get(current_buffer, x, y); }
 
 void finish_scan() {
-  if (antialiasing && supersampling > 1 && block_size == 1) supersample_picture();
+  if (render_state.antialiasing && render_state.supersampling > 1 && block_size == 1)
+    supersample_picture();
 }
 }  // namespace
 
@@ -165,8 +166,9 @@ int block_size_for(float min_feature, int width, int height, float aspect) {
 }
 
 void setup_ray_picture() {
-  set_supersampling(antialiasing && supersampling != 0 ? ss_on : ss_off);
-  block_size = block_size_for(min_feature_size, picture_width, picture_height, pixel_aspect);
+  set_supersampling(render_state.antialiasing && render_state.supersampling != 0 ? ss_on : ss_off);
+  block_size =
+      block_size_for(render_state.min_feature_size, picture_width, picture_height, pixel_aspect);
 }
 
 int ray_block_size() { return block_size; }
@@ -334,7 +336,8 @@ void ray_render_spiral(bool frame_update) {
 void supersample_picture() {
   console_printf("supersampling\n");
   make_supersampling_mask();
-  int n = supersampling > max_supersampling ? max_supersampling : supersampling;
+  int n = render_state.supersampling > max_supersampling ? max_supersampling
+                                                         : render_state.supersampling;
   float share = 1.0f / float(n);
   for (int y = 0; y < picture_height; y++) {
     poll_events();

@@ -14,11 +14,20 @@
 #include "raytrace/voxel_display.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
 record_pool<voxel> triangle_voxel_pool;
 record_pool<triangle_node> triangle_node_pool;
+// The last test of each triangle node, by serial: the ray, its distance
+// and the place of its hit.
+struct triangle_test {
+  ray last_ray;
+  float last_t;
+  float last_a, last_y;
+};
+std::vector<triangle_test> triangle_tests;
 record_pool<triangle_node_ref> triangle_ref_pool;
 
 struct triangle_policy {
@@ -70,9 +79,11 @@ void build_triangle_octree(ray_mesh_data *r) {
   r->triangle_octree = root;
   r->triangle_nodes = nullptr;
   for (struct triangle *tri = r->triangles; tri; tri = tri->next) {
-    triangle_node *node = triangle_node_pool.take();
+    triangle_node *node;
+    const size_t serial = size_t(triangle_node_pool.take_numbered(node, &triangle_node::serial));
+    if (serial >= triangle_tests.size()) triangle_tests.resize(serial + 1);
+    triangle_tests[serial] = triangle_test{ray{}, infinity, 0, 0};
     node->triangle = tri;
-    node->last_t = infinity;
     node->next = r->triangle_nodes;
     r->triangle_nodes = node;
   }
@@ -214,17 +225,18 @@ bool triangle_has_origin_point(const point *p, const struct triangle *tri) {
 }
 
 float cached_triangle_hit(triangle_node *node, ray r, float &a, float &y) {
-  if (same_ray(node->last_ray, r)) {
-    a = node->last_a;
-    y = node->last_y;
-    return node->last_t;
+  triangle_test &last = triangle_tests[size_t(node->serial)];
+  if (same_ray(last.last_ray, r)) {
+    a = last.last_a;
+    y = last.last_y;
+    return last.last_t;
   }
   if (triangle_has_origin_point(origin_point, node->triangle)) return infinity;
   float t = triangle_distance(node->triangle, r, a, y);
-  node->last_ray = r;
-  node->last_t = t;
-  node->last_a = a;
-  node->last_y = y;
+  last.last_ray = r;
+  last.last_t = t;
+  last.last_a = a;
+  last.last_y = y;
   return t;
 }
 

@@ -21,9 +21,7 @@ struct surface_hit;
 
 struct triangle_node {
   struct triangle *triangle;
-  ray last_ray;  // the cache of the last test
-  float last_t;
-  float last_a, last_y;  // the place of its hit
+  int serial;  // the record's number in its pool: where its last test is kept
   triangle_node *next;
 };
 

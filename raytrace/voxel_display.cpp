@@ -24,7 +24,8 @@ static bool picture_window_current() {
 }
 
 void choose_show_voxels() {
-  show_voxels = picture_window_current() && display_get_hold() == 0 && min_feature_size == 0;
+  show_voxels =
+      picture_window_current() && display_get_hold() == 0 && render_state.min_feature_size == 0;
 }
 
 void set_voxel_draw_trans(trans t) { voxel_draw_trans = t; }

@@ -102,9 +102,9 @@ const beyond_box_list &beyond_box_members(const ray_object_decl *decl) {
   return list;
 }
 
-// Whether the instance's last-ray cache was made for this ray.
-bool cache_current(const ray_object_inst *inst, const ray &r) {
-  return inst->last_generation == ray_database_generation && same_ray(r, inst->last_ray);
+// Whether an instance's last-ray cache was made for this ray.
+bool cache_current(const inst_ray_cache &c, const ray &r) {
+  return c.last_generation == ray_database_generation && same_ray(r, c.last_ray);
 }
 
 // out names what was hit through the walk's path; its place on the
@@ -123,12 +123,16 @@ bool is_ray_origin(const ray_object_inst *m) {
 bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best);
 
 // A primitive member: a distance strictly below best makes it the answer.
+bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best);
+
+// A primitive member: a distance strictly below best makes it the answer.
 bool test_primitive(ray_object_inst *m, ray_hit &out, const ray &r, float &best) {
-  if (cache_current(m, r)) {
-    if (!(m->last_t < best)) return false;
-    best = m->last_t;
+  inst_ray_cache &c = inst_ray_caches[m->serial];
+  if (cache_current(c, r)) {
+    if (!(c.last_t < best)) return false;
+    best = c.last_t;
     out.inst = m;
-    copy_hit_surface(out, m->last_hit);
+    copy_hit_surface(out, c.last_hit);
     name_walk_path(out);
     return true;
   }
@@ -142,11 +146,11 @@ bool test_primitive(ray_object_inst *m, ray_hit &out, const ray &r, float &best)
     origin_point = nullptr;
     s = intersect_object(m, r);
   }
-  m->last_ray = r;
-  m->last_t = s.t;
-  m->last_limit = infinity;
-  m->last_generation = ray_database_generation;
-  if (s.t < infinity) set_hit_surface(m->last_hit, s);
+  c.last_ray = r;
+  c.last_t = s.t;
+  c.last_limit = infinity;
+  c.last_generation = ray_database_generation;
+  if (s.t < infinity) set_hit_surface(c.last_hit, s);
   if (!(s.t < best)) return false;
   best = s.t;
   out.inst = m;
@@ -162,11 +166,12 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
 // A kind-0 member: its cache answers a repeated ray, a hit at any limit
 // and a miss for limits up to the one it was made with.
 bool test_decl_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best) {
-  if (cache_current(m, r)) {
-    if (m->last_t < m->last_limit) {
-      if (!(m->last_t < best)) return false;
-      best = m->last_t;
-      const ray_hit &cached = m->last_hit;
+  inst_ray_cache &c = inst_ray_caches[m->serial];
+  if (cache_current(c, r)) {
+    if (c.last_t < c.last_limit) {
+      if (!(c.last_t < best)) return false;
+      best = c.last_t;
+      const ray_hit &cached = c.last_hit;
       out.inst = cached.inst;
       copy_hit_surface(out, cached);
       name_walk_path(out);
@@ -175,23 +180,23 @@ bool test_decl_member(ray_object_inst *m, ray_hit &out, const ray &r, float &bes
       for (int i = 0; i < cached.path_count; i++) push_ray_hit_path(out, cached.path[i]);
       return true;
     }
-    if (best <= m->last_limit) return false;
+    if (best <= c.last_limit) return false;
   }
   float limit = best;
   bool found = walk_decl_inst(m, out, r, best);
   // A walk that ended at its first hit knows no nearest one to keep; the
   // cache keeps what it held for its own ray.
   if (found && first_hit_ends_walk) return true;
-  m->last_ray = r;
-  m->last_limit = limit;
-  m->last_generation = ray_database_generation;
+  c.last_ray = r;
+  c.last_limit = limit;
+  c.last_generation = ray_database_generation;
   if (!found) {
-    m->last_t = infinity;
+    c.last_t = infinity;
     return false;
   }
   // The hit below m: the primitive, its place and the path from m down.
-  m->last_t = best;
-  ray_hit &cached = m->last_hit;
+  c.last_t = best;
+  ray_hit &cached = c.last_hit;
   int depth = walk_path.path_count;
   cached.inst = out.inst;
   cached.origin_point = out.origin_point;

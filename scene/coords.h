@@ -5,30 +5,17 @@
 // it; a shader asks for any value in any of nine systems. Values are
 // converted on demand, one link of the chain of frames at a time, and
 // every result is remembered until the next sample, so each link is
-// computed at most once per sample. The chain runs display - screen -
+// computed at most once per sample. Everything here works on the running
+// shading context (scene/shade_context.h). The chain runs display - screen -
 // camera - world - object - shader - surface, and from object also
 // object - primitive - parametric.
 #pragma once
 
-#include "base/trans.h"
 #include "base/vectors.h"
 #include "scene/coord_axes.h"
+#include "scene/shade_context.h"
 #include "scene/stacks.h"
 
-struct ray_object_inst;
-
-enum coords_kind : int {
-  display_coords,     // window pixels, y down, plus depth
-  screen_coords,      // 0..1 across the picture, y up, plus depth
-  camera_coords,      // x right, y forward, z up
-  world_coords,
-  object_coords,      // the frame of the instance holding the primitive
-  shader_coords,      // the object's frame carried by its shader transformation
-  surface_coords,     // the surface frame at the sample
-  primitive_coords,   // the primitive's own unit-shape frame
-  parametric_coords,  // the primitive's surface parameters
-};
-constexpr int coords_kind_count = 9;
 
 void print_coords_kind(int kind);
 
@@ -55,36 +42,6 @@ void set_coords_shader_axes(const coord_axes &shader_axes, const coord_axes &sha
 void set_coords_camera_axes(const coord_axes &camera_axes);
 void set_coords_primitive(const ray_object_inst *inst);
 
-// Everything known of the sample in every system, with its tangents and
-// surface frame: saved before a secondary ray replaces the sample and
-// restored after it, so that the shading it interrupted reads the very
-// values it read before, in every system.
-struct coords_sample {
-  vec3 slots[4][coords_kind_count];
-  bool valid[4][coords_kind_count];
-  float distance;
-  bool distance_set;
-  bool normal_set, normal_changed, geometric_faced;
-  bool surface_tangents_given, shader_tangents_given;
-  bool surface_frame_made, surface_trans_made;
-  vec3 surface_u, surface_v, shader_u, shader_v;
-  trans surface_frame, surface_trans;
-};
-void save_sample(coords_sample &sample);
-void restore_sample(const coords_sample &sample);
-
-// The frames above, as set: saved before a secondary ray shades another
-// instance, so that the shading it interrupted gets its own back.
-struct coords_frames {
-  const coord_stack *positions;
-  const coord_stack *normals;
-  int object_level;
-  int primitive_level;
-  coord_axes shader_axes, shader_normal_axes;
-  const ray_object_inst *primitive;
-};
-coords_frames get_coords_frames();
-void set_coords_frames(const coords_frames &frames);
 // Tangents of the surface, in primitive coordinates.
 void set_surface_tangents(vec3 u, vec3 v);
 // Tangents of the surface, in shader coordinates.
@@ -98,6 +55,12 @@ void set_sample_location(int kind, vec3 value);
 void set_sample_normal(int kind, vec3 value);
 void set_sample_direction(int kind, vec3 value);
 void set_sample_distance(double t);
+// A new sample for a ray's hit, as clear_sample and the setters above
+// would make it: its point in world and primitive coordinates, its first
+// normal in primitive coordinates, the direction in world coordinates
+// and the distance.
+void start_hit_sample(vec3 world_point, vec3 primitive_point, vec3 primitive_normal,
+                      vec3 direction, double t);
 
 vec3 get_sample_location(int kind);
 vec3 get_sample_geometric_normal(int kind);
@@ -113,5 +76,6 @@ float get_sample_distance();
 // How a point of a primitive's unit shape maps to its parametric
 // coordinates; registered by the layer that owns texture coordinates.
 // Until then parametric coordinates are not reachable.
-using parametric_coords_hook = vec3 (*)(const ray_object_inst *inst, vec3 point);
+using parametric_coords_hook = vec3 (*)(const ray_object_inst *inst, const hit_records &records,
+                                        vec3 point);
 void set_parametric_coords_hook(parametric_coords_hook hook);

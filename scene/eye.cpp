@@ -41,15 +41,15 @@ static trans aim_frame(trans t, vec3 d) {
     e = d.z > 0 ? 90 : d.z < 0 ? -90 : 0;
   turn_frame(t, rotate_vector_z, h);
   turn_frame(t, rotate_vector_x, -e);
-  turn_frame(t, rotate_vector_y, roll);
-  if (yaw != 0) turn_frame(t, rotate_vector_z, yaw);
-  if (pitch != 0) turn_frame(t, rotate_vector_x, -pitch);
+  turn_frame(t, rotate_vector_y, render_state.roll);
+  if (render_state.yaw != 0) turn_frame(t, rotate_vector_z, render_state.yaw);
+  if (render_state.pitch != 0) turn_frame(t, rotate_vector_x, -render_state.pitch);
   return t;
 }
 
 trans right_handed_eye_trans() {
-  trans t = {vec3_negate(eye), vec3_x, vec3_y, vec3_z};
-  return aim_frame(t, vec3_subtract(lookat, eye));
+  trans t = {vec3_negate(render_state.eye), vec3_x, vec3_y, vec3_z};
+  return aim_frame(t, vec3_subtract(render_state.lookat, render_state.eye));
 }
 
 // A y-up world is read with its y and z exchanged, which makes it a
@@ -59,14 +59,14 @@ trans right_handed_eye_trans() {
 static vec3 swap_y_z(vec3 v) { return vec3{v.x, v.z, v.y}; }
 
 trans left_handed_eye_trans() {
-  trans t = {vec3_negate(swap_y_z(eye)), vec3_x, vec3_z, vec3_y};
-  return aim_frame(t, swap_y_z(vec3_subtract(lookat, eye)));
+  trans t = {vec3_negate(swap_y_z(render_state.eye)), vec3_x, vec3_z, vec3_y};
+  return aim_frame(t, swap_y_z(vec3_subtract(render_state.lookat, render_state.eye)));
 }
 
 // Turns the camera by degrees about the vertical camera axis through the
 // camera point (0, dist, 0).
 static void stereo_turn(trans &t, double degrees) {
-  float dist = vec3_length(vec3_subtract(eye, lookat));
+  float dist = vec3_length(vec3_subtract(render_state.eye, render_state.lookat));
   t.origin.y -= dist;
   turn_frame(t, rotate_vector_z, degrees);
   t.origin.y += dist;
@@ -74,22 +74,22 @@ static void stereo_turn(trans &t, double degrees) {
 
 trans eye_trans(int eye_number) {
   trans t;
-  switch (coord_system) {
+  switch (render_state.coord_system) {
     case left_handed: t = left_handed_eye_trans(); break;
     case right_handed: t = right_handed_eye_trans(); break;
     default: CASE_NOT_HANDLED();
   }
   switch (eye_number) {
     case 0: break;
-    case 1: stereo_turn(t, stereo / -2.0); break;
-    case 2: stereo_turn(t, stereo / 2.0); break;
+    case 1: stereo_turn(t, render_state.stereo / -2.0); break;
+    case 2: stereo_turn(t, render_state.stereo / 2.0); break;
     default: CASE_NOT_HANDLED();
   }
   return t;
 }
 
 void compute_eye_transforms() {
-  if (stereo != 0) {
+  if (render_state.stereo != 0) {
     centre_eye_trans = eye_trans(0);
     left_eye_trans = eye_trans(1);
     right_eye_trans = eye_trans(2);

@@ -171,7 +171,7 @@ void set_kind_color(object_inst *inst) {
   int k = int(inst->kind);
   if (k < 0 || k >= primitive_kind_count) CASE_NOT_HANDLED();
   bool white = inst->kind == primitive_kind::complex_object || is_light_kind(inst->kind);
-  set_default_color_attribute(inst->attributes, white ? vec3_one : kind_colors[k]);
+  set_default_color_attribute(inst->attributes, white ? vec3_one : render_state.kind_colors[k]);
 }
 
 // One more holder of a shader; a null shader is none.

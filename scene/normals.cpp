@@ -16,8 +16,8 @@ static float shape_parameter(const ray_object_inst *inst) {
   return q ? *q : 0.0f;
 }
 
-static vec3 corner_value(const ray_object_inst *inst, corner_record which) {
-  return bilinear_interpolate(inst->mesh_data->corner_data[which]);
+static vec3 corner_value(const hit_records &records, corner_record which) {
+  return bilinear_interpolate(records.corners[which]);
 }
 
 // Minus the gradient of the blob's summed field, at p scaled up to the
@@ -42,7 +42,7 @@ static vec3 block_normal(vec3 p) {
   return x <= y ? vec3_y : vec3_x;
 }
 
-vec3 normal_at_point(const ray_object_inst *inst, vec3 p) {
+vec3 normal_at_point(const ray_object_inst *inst, const hit_records &records, vec3 p) {
   float q = shape_parameter(inst);
   switch (static_cast<primitive_kind>(inst->kind)) {
     case primitive_kind::sphere:
@@ -80,27 +80,28 @@ vec3 normal_at_point(const ray_object_inst *inst, vec3 p) {
     case primitive_kind::block:
       return block_normal(p);
     case primitive_kind::shaded_triangle:
-      return bilinear_interpolate(*inst->interpolation);
+      return bilinear_interpolate(records.normal_patch);
     case primitive_kind::shaded_polygon:
-      return corner_value(inst, corner_normals);
+      return corner_value(records, corner_normals);
     case primitive_kind::mesh: {
       const mesh_data *m = std::get_if<mesh_data>(&inst->data);
-      if (m && !m->smooth) return inst->mesh_data->hit_normal;
-      return corner_value(inst, corner_normals);
+      if (m && !m->smooth) return records.face_normal;
+      return corner_value(records, corner_normals);
     }
     case primitive_kind::blob:
       return blob_normal(std::get<blob_data>(inst->data), p);
     case primitive_kind::volume: {
       ::volume *const *v = std::get_if<::volume *>(&inst->data);
-      if (v && *v && !(*v)->smooth) return inst->mesh_data->hit_normal;
-      return corner_value(inst, corner_normals);
+      if (v && *v && !(*v)->smooth) return records.face_normal;
+      return corner_value(records, corner_normals);
     }
     default:
       CASE_NOT_HANDLED();
   }
 }
 
-void surface_axes_at_point(const ray_object_inst *inst, vec3 p, vec3 n, vec3 &u, vec3 &v) {
+void surface_axes_at_point(const ray_object_inst *inst, const hit_records &records, vec3 p, vec3 n,
+                           vec3 &u, vec3 &v) {
   vec3 around = {-p.y, p.x, 0};  // the way the sweep angle grows
   switch (static_cast<primitive_kind>(inst->kind)) {
     case primitive_kind::sphere:
@@ -135,8 +136,8 @@ void surface_axes_at_point(const ray_object_inst *inst, vec3 p, vec3 n, vec3 &u,
     case primitive_kind::shaded_polygon:
     case primitive_kind::mesh:
     case primitive_kind::volume:
-      u = corner_value(inst, corner_u_tangents);
-      v = corner_value(inst, corner_v_tangents);
+      u = corner_value(records, corner_u_tangents);
+      v = corner_value(records, corner_v_tangents);
       return;
     case primitive_kind::block:
       if (n.x != 0 || n.y != 0) {

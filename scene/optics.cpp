@@ -3,16 +3,12 @@
 
 #include <cmath>
 
-unsigned char inside_glass_flag;
-
-void init_optics() { inside_glass_flag = 0; }
-
 ray reflect_vector(ray r, vec3 n) {
   r.direction = vec3_subtract(r.direction, vec3_scale(vec3_parallel(r.direction, n), 2));
   return r;
 }
 
-ray refract_vector(ray r, vec3 n, double eta) {
+ray refract_vector(ray r, vec3 n, double eta, unsigned char &inside_glass) {
   if (eta == 1) return r;
   vec3 d = vec3_normalize(r.direction);
   double c = vec3_dot(d, n);
@@ -21,17 +17,17 @@ ray refract_vector(ray r, vec3 n, double eta) {
   double s = vec3_length(tangent_part);
   if (s == 0) {
     r.direction = d;
-    inside_glass_flag = !inside_glass_flag;
+    inside_glass = !inside_glass;
     return r;
   }
-  double s_refracted = inside_glass_flag ? eta * s : s / eta;
+  double s_refracted = inside_glass ? eta * s : s / eta;
   if (s_refracted >= 1) {
     r.direction = d;
     return reflect_vector(r, n);
   }
   double tan_refracted = s_refracted / std::sqrt(1 - s_refracted * s_refracted);
   r.direction = vec3_add(normal_part, vec3_scale(tangent_part, tan_refracted * std::fabs(c) / s));
-  inside_glass_flag = !inside_glass_flag;
+  inside_glass = !inside_glass;
   return r;
 }
 

@@ -1,24 +1,18 @@
-// The optics of secondary rays: reflected and refracted directions, the
-// record of whether the current ray travels inside a refracting object,
-// and fog by distance.
+// The optics of secondary rays: reflected and refracted directions, and
+// fog by distance.
 #pragma once
 
 #include "base/vectors.h"
-
-// Set while the current ray travels inside a refracting object; every
-// refraction through a surface toggles it.
-extern unsigned char inside_glass_flag;
-
-// Run-start reset: outside any glass.
-void init_optics();
 
 // The ray with its direction's component along n reversed; n need not be
 // of unit length. The origin is kept.
 ray reflect_vector(ray r, vec3 n);
 // The ray bent through a surface of unit normal n with refraction index
-// eta, entering or leaving by inside_glass_flag; past the critical angle
-// it is reflected instead and the flag is kept. Index 1 changes nothing.
-ray refract_vector(ray r, vec3 n, double eta);
+// eta, entering or leaving by inside_glass (set while the ray travels
+// inside a refracting object), which every refraction through the
+// surface toggles; past the critical angle it is reflected instead and
+// the flag is kept. Index 1 changes nothing.
+ray refract_vector(ray r, vec3 n, double eta, unsigned char &inside_glass);
 // Colour c blended towards fog colour b by distance d: fog factor 0 keeps
 // c, otherwise w c + (1 - w) b with w = 1 / exp(d / f).
 vec3 attenuate_colour(vec3 c, vec3 b, double d, double f);

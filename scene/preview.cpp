@@ -199,8 +199,8 @@ void flatten_instances(const view_object_decl *group, trans t, const attributes 
 // Whether the picture about to be drawn casts rays, so that its items
 // are tied to the ray tracer's members.
 static bool picture_casts_rays() {
-  if (render_mode != shaded && render_mode != hidden_line) return false;
-  if (facets < 1) return true;
+  if (render_state.render_mode != shaded && render_state.render_mode != hidden_line) return false;
+  if (render_state.facets < 1) return true;
   if (!object_attributes_stack) return false;
   const attributes &top = object_attributes_stack->levels[object_attributes_stack->level];
   return top.shadows || top.reflections || top.refractions;

@@ -20,7 +20,7 @@ static const double right_angle = 1.5707964;
 
 // The projection kind, checked once for every dispatcher.
 static int current_kind() {
-  int kind = projection;
+  int kind = render_state.projection;
   if (kind < orthographic || kind > panoramic) CASE_NOT_HANDLED();
   return kind;
 }
@@ -33,17 +33,17 @@ static void check_positive(float value, const char *name) {
 }
 
 void set_projection() {
-  check_positive(field_of_view, "field_of_view");
-  check_positive(aspect_ratio, "aspect_ratio");
+  check_positive(render_state.field_of_view, "field_of_view");
+  check_positive(render_state.aspect_ratio, "aspect_ratio");
   float screen_shape = float(double(desktop_height) / desktop_width);
-  pixel_aspect = aspect_ratio / screen_shape;
+  pixel_aspect = render_state.aspect_ratio / screen_shape;
   double w = picture_width / double(pixel_aspect), h = picture_height;
   picture_diagonal = float(std::sqrt(h * h + w * w));
-  double fov = field_of_view * radians_per_degree_literal;
+  double fov = render_state.field_of_view * radians_per_degree_literal;
   double half_tan = std::fabs(std::tan(fov * 0.5));
   switch (current_kind()) {
     case orthographic:
-      projection_scale = field_of_view / picture_diagonal;
+      projection_scale = render_state.field_of_view / picture_diagonal;
       break;
     case perspective:
       projection_scale = vertical_scale = float(picture_diagonal * 0.5 / half_tan);

@@ -13,6 +13,7 @@
 #include "scene/triangles.h"
 
 #include <variant>
+#include <vector>
 
 ray_object_inst *top_ray_object_inst;
 unsigned ray_database_generation;
@@ -20,6 +21,7 @@ const void *origin_face;
 point *origin_point;
 decl_chain<ray_object_decl> ray_object_decls;
 ray_mesh_data *shared_ray_mesh_data[primitive_kind_count];
+inst_ray_cache *inst_ray_caches;
 
 namespace {
 
@@ -29,8 +31,9 @@ open_stack<ray_object_decl, 257> ray_decl_stack;
 
 record_list<ray_object_decl> decl_records;
 record_list<ray_object_inst> inst_records;
+// The walk caches of inst_ray_caches, one for every record made.
+std::vector<inst_ray_cache> ray_caches;
 record_list<ray_mesh_data> mesh_data_records;
-record_list<interpolation> interpolation_records;
 
 ray_octree_frees octree_frees;
 
@@ -96,7 +99,6 @@ void reset_ray_objects() {
   decl_records.reset();
   inst_records.reset();
   mesh_data_records.reset();
-  interpolation_records.reset();
   for (ray_mesh_data *&shared : shared_ray_mesh_data) shared = nullptr;
 }
 
@@ -107,7 +109,7 @@ void reset_precalc() {
 
 ray_object_pool_counts ray_object_pools() {
   return {decl_records.block_count(), inst_records.block_count(),
-          mesh_data_records.block_count(), interpolation_records.block_count()};
+          mesh_data_records.block_count()};
 }
 
 ray_object_decl *raytracing_decl_of(int n) { return ray_decl_table.at(n); }
@@ -181,7 +183,6 @@ void precalc_object(const object_decl *decl) {
     m->v_max = inst->kind_parameters[3];
     m->data = inst->data;
     if (needs_mesh_data(inst->kind)) m->mesh_data = new_ray_mesh_data();
-    if (inst->kind == primitive_kind::shaded_triangle) m->interpolation = new_interpolation();
     set_bounds(m->bounds, primitive_bounding_kind(inst->kind), frame.trans);
     add_ray_object_inst(m);
   }
@@ -204,15 +205,11 @@ void precalc_instance_tree(const ray_object_decl *d, const coord_axes &frame,
       continue;
     }
     ray_object_inst *copy = new_ray_object_inst();
-    *copy = *m;  // kind data, mesh data and master shared with m
+    copy_ray_object_inst(copy, *m);  // kind data, mesh data and master shared with m
     copy->object_frame = composed;
     copy->attributes = merged;
     copy->shader_frame = shader;
     copy->shader_frame_inherited = !m->attributes.shader;
-    copy->last_ray = ray{};
-    copy->last_generation = 0;
-    copy->last_t = 0;
-    clear_ray_hit(copy->last_hit);
     // Bounds of the copy's own place, not of m's.
     set_bounds(copy->bounds, m->bounds.bounding_kind, composed.trans);
     add_ray_object_inst(copy);
@@ -256,7 +253,23 @@ void end_ray_object_decl() {
 
 ray_object_decl *current_ray_object_decl() { return ray_decl_stack.current(); }
 
-ray_object_inst *new_ray_object_inst() { return inst_records.take(); }
+ray_object_inst *new_ray_object_inst() {
+  ray_object_inst *inst;
+  const int serial = inst_records.take_numbered(inst, &ray_object_inst::serial);
+  if (size_t(serial) >= ray_caches.size()) {
+    ray_caches.resize(size_t(serial) + 1);
+    inst_ray_caches = ray_caches.data();
+  }
+  inst_ray_caches[serial] = inst_ray_cache{};
+  return inst;
+}
+
+void copy_ray_object_inst(ray_object_inst *to, const ray_object_inst &from) {
+  const int serial = to->serial;
+  *to = from;
+  to->serial = serial;
+  inst_ray_caches[serial] = inst_ray_cache{};
+}
 
 void add_ray_object_inst(ray_object_inst *inst) {
   finish_inst(inst);
@@ -268,15 +281,8 @@ void add_ray_object_inst(ray_object_inst *inst) {
 
 void free_ray_object_inst(ray_object_inst *&inst) {
   if (!inst) return;
-  switch (primitive_kind(inst->kind)) {
-    case primitive_kind::shaded_triangle:
-      if (inst->master == inst) free_interpolation(inst->interpolation);
-      break;
-    default:
-      // A copy shares its master's record; a kind's shared record stays.
-      if (owns_mesh_data(inst)) free_ray_mesh_data(inst->mesh_data);
-      break;
-  }
+  // A copy shares its master's record; a kind's shared record stays.
+  if (owns_mesh_data(inst)) free_ray_mesh_data(inst->mesh_data);
   recycle_ray_object_inst(inst);
 }
 
@@ -321,13 +327,6 @@ void free_ray_mesh_data(ray_mesh_data *&data) {
   data->triangle_octree = nullptr;
   mesh_data_records.give(data);
   data = nullptr;
-}
-
-interpolation *new_interpolation() { return interpolation_records.take(); }
-
-void free_interpolation(interpolation *&record) {
-  interpolation_records.give(record);
-  record = nullptr;
 }
 
 void clear_ray_hit(ray_hit &hit) {

@@ -34,18 +34,26 @@ struct ray_object_inst;
 struct interpolation {
   float u, v, w;
   vec3 c1, c2, c3, c4;
-  interpolation *next;
 };
 
-// The corner records a hit fills, by their place in corner_data.
+// The corner records a hit fills, by their place in hit_records::corners.
 enum corner_record : int { corner_normals, corner_parametrics, corner_u_tangents, corner_v_tangents };
+
+// What the hit being shaded needs beyond where it lies: the corner
+// records of the triangle hit in a polygon, mesh or volume, the face
+// normal of a mesh or volume without smooth normals, and a shaded
+// triangle's patch of corner normals. keep_hit_records makes them for the
+// one hit that is shaded, in its shading context.
+struct hit_records {
+  interpolation corners[4];  // by corner_record
+  vec3 face_normal;
+  interpolation normal_patch;
+};
 
 // What a faceted, polygon, mesh or volume primitive is traced through.
 struct ray_mesh_data {
   struct surface *surface;
   struct triangle *triangles;   // of that surface
-  interpolation corner_data[4];  // of the face last hit, by corner_record
-  vec3 hit_normal;               // the face normal of the last hit
   face_node *face_nodes;
   voxel *face_octree;
   triangle_node *triangle_nodes;
@@ -115,19 +123,12 @@ struct ray_object_inst {
   ray_mesh_data *mesh_data;
   ray_object_inst *master;  // the owner of mesh_data
   ::bounds bounds;
-  // The cache of the last ray tested: its distance (infinity: nothing
-  // below last_limit) and, at a hit, what was hit. A primitive's hit
-  // holds only where it was hit; a kind-0 instance's holds the primitive
-  // and the path from this instance down (path[0] is the instance).
-  ray last_ray;
-  float last_t;
-  ray_hit last_hit;
-  float last_limit;        // the limit that ray was tested with
-  unsigned last_generation;  // the database generation it was made in
+  // The record's own number, kept while it is reused: where the walks
+  // keep what they remember of it (inst_ray_caches).
+  int serial;
   int kind;  // 0, or the primitive kind 1..21
   ray_object_decl *decl;  // kind 0: the instanced declaration
   ::kind_data data;       // other kinds: the object instance's kind data
-  struct interpolation *interpolation;  // shaded_triangle: its corner normals
   bool extent_frame_applied;  // volume: object_frame includes mesh_data's extent frame
   bool shader_frame_inherited;  // a flattened copy's shader_frame is its parent's
 };
@@ -135,7 +136,7 @@ struct ray_object_inst {
 // The records made so far of each pool (each record from the heap is made
 // once; released ones are used again), for the tests.
 struct ray_object_pool_counts {
-  std::size_t decls, insts, mesh_data, interpolations;
+  std::size_t decls, insts, mesh_data;
 };
 ray_object_pool_counts ray_object_pools();
 
@@ -206,8 +207,27 @@ void end_ray_object_decl();
 ray_object_decl *current_ray_object_decl();
 
 // An unlinked instance with zero sweeps, no mesh data, no master and an
-// empty last-ray cache.
+// empty walk cache; a copy made from another instance keeps its own
+// serial (copy_ray_object_inst).
 ray_object_inst *new_ray_object_inst();
+// to := from, but for to's serial, with to's walk cache emptied.
+void copy_ray_object_inst(ray_object_inst *to, const ray_object_inst &from);
+
+// What the walks remember of the last ray tested against an instance: its
+// distance (infinity: nothing below last_limit) and, at a hit, what was
+// hit. A primitive's hit holds only where it was hit; a kind-0
+// instance's holds the primitive and the path from this instance down
+// (path[0] is the instance). Kept apart from the instances, which the
+// walks only read, by instance serial.
+struct inst_ray_cache {
+  ray last_ray;
+  float last_t;
+  ray_hit last_hit;
+  float last_limit;          // the limit that ray was tested with
+  unsigned last_generation;  // the database generation it was made in
+};
+// The walks' caches, one for every instance record made, by serial.
+extern inst_ray_cache *inst_ray_caches;
 // Computes the normal frames and appends inst to the current declaration.
 void add_ray_object_inst(ray_object_inst *inst);
 
@@ -222,8 +242,6 @@ void free_ray_mesh_data(ray_mesh_data *&data);
 void recycle_ray_object_inst(ray_object_inst *&inst);
 
 ray_mesh_data *new_ray_mesh_data();
-interpolation *new_interpolation();
-void free_interpolation(interpolation *&record);
 
 // No instance, face, origin point or triangle, an empty path.
 void clear_ray_hit(ray_hit &hit);

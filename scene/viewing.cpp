@@ -125,7 +125,9 @@ void free_view_object_decl(view_object_decl *&group) {
   group = nullptr;
 }
 
-float view_depth_key(vec3 p) { return projection == orthographic ? p.y : vec3_dot(p, p); }
+float view_depth_key(vec3 p) {
+  return render_state.projection == orthographic ? p.y : vec3_dot(p, p);
+}
 
 // The corner whose depth key is best by the comparison; the first corner
 // always counts, so every bounds with corners gives one of them.

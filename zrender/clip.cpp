@@ -98,12 +98,12 @@ static const double widest_clipped_view = 359.9;
 void init_clip_pyramid() {
   double w = picture_width / double(pixel_aspect), h = picture_height;
   double diagonal = std::sqrt(w * w + h * h);
-  double vs = vertical_scale, fov = field_of_view;
+  double vs = vertical_scale, fov = render_state.field_of_view;
   double clip_fov = std::min(fov, widest_clipped_view);
-  if (projection == fisheye && fov > widest_clipped_view)
+  if (render_state.projection == fisheye && fov > widest_clipped_view)
     vs = (diagonal * 0.5) / double(degrees_tan(clip_fov * 0.5));
   float tx = float(w / 2 / vs), tz = float(h / 2 / vs);
-  switch (projection) {
+  switch (render_state.projection) {
     case orthographic: {
       float hw = float((w / 2) * fov / diagonal), hh = float((h / 2) * fov / diagonal);
       orthographic_planes[0] = {vec3{hw, 0, 0}, vec3_minus_x};

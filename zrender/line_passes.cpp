@@ -57,7 +57,7 @@ void mark_surface_silhouette(surface *s, trans t) {
   load_edge_data(top);
   if (!s->geometry->face_normals_valid) compute_face_normals(s);
   load_face_data(top);
-  if (projection == orthographic)
+  if (render_state.projection == orthographic)
     mark_front_faces_parallel(s, t);
   else
     mark_front_faces_perspective(s, t);

@@ -32,7 +32,7 @@ void phong_shade(surface *s, trans_stack *stack, bool clip) {
   attributes saved = current_attributes;
   set_shading_attribute(current_attributes, face_shading);
   undefine_attribute(current_attributes, second_shader_attributes);
-  if (hidden_line_item()) set_point_colors(s->topology, background);
+  if (hidden_line_item()) set_point_colors(s->topology, render_state.background);
   int z_mode = get_z_mode();
   set_z_mode(flat_z_mode);
   draw_shaded_faces(s, phong_depth_face, clip);
@@ -46,7 +46,7 @@ void phong_depth_face(const face *f, smoothness, bool clipped) {
   if (!face_data_of(f).front_facing) return;
   frame_face(f, clipped);
   begin_z_polygon();
-  set_z_color(background.x, background.y, background.z);
+  set_z_color(render_state.background.x, render_state.background.y, render_state.background.z);
   add_face_vertices(f, clipped, [](const vertex *) {});
   fill_face(f, clipped, true);
 }
@@ -57,7 +57,8 @@ void phong_face(const face *f, smoothness surface_smoothness, bool clipped) {
   const vertex *first = first_face_vertex(f);
   if (!first) return;
   const point_data &fp = point_data_of(first->point);
-  vec3 n = vec3_face_toward(fd.normal, vec3_subtract(vec3{fp.saved_x, fp.saved_y, fp.saved_z}, eye));
+  vec3 n = vec3_face_toward(
+      fd.normal, vec3_subtract(vec3{fp.saved_x, fp.saved_y, fp.saved_z}, render_state.eye));
   render_hit.face = f;
   render_hit.origin_point = nullptr;
   frame_face(f, clipped);

@@ -35,8 +35,9 @@ attributes_stack *render_attribute_stack = nullptr;
 
 
 bool is_small(int kind, trans t) {
-  if (min_feature_size == 0) return false;
-  return apparent_size(kind, t.origin, t.X_axis, t.Y_axis, t.Z_axis) < min_feature_size;
+  if (render_state.min_feature_size == 0) return false;
+  return apparent_size(kind, t.origin, t.X_axis, t.Y_axis, t.Z_axis) <
+         render_state.min_feature_size;
 }
 
 void set_shader_axes() {
@@ -85,9 +86,9 @@ void render_picture(view_object_inst *root, trans eye_trans) {
   clear_z_buffer();
   clear_parity_buffer();
   current_attributes = default_attributes;
-  set_render_mode_attribute(current_attributes, render_mode);
-  set_edge_mode_attribute(current_attributes, edge_mode);
-  set_shading_attribute(current_attributes, shading);
+  set_render_mode_attribute(current_attributes, render_state.render_mode);
+  set_edge_mode_attribute(current_attributes, render_state.edge_mode);
+  set_shading_attribute(current_attributes, render_state.shading);
   render_trans_stack = new_trans_stack();
   render_shader_trans = new_trans_stack();
   object_axes_stack = new_coord_stack();
@@ -154,8 +155,8 @@ void render_view_object_inst(view_object_inst *item, visibility clip_state) {
 
 void render_surface(surface *s, bool clip) {
   attributes a = top_attributes(render_attribute_stack);
-  int mode = std::min(a.render_mode, int(render_mode));
-  int shade = std::min(a.shading, int(shading));
+  int mode = std::min(a.render_mode, int(render_state.render_mode));
+  int shade = std::min(a.shading, int(render_state.shading));
   set_line_shading(shade, a.defined[second_shader_attributes] != 0);
   switch (mode) {
     case pointplot: z_points(s, render_trans_stack, clip); return;

@@ -49,7 +49,7 @@ vec3 shade(vec3 location, vec3 normal, vec3 direction, double distance, vec3 par
 
 // The unit direction from the eye to location and the distance between.
 vec3 direction_from_eye(vec3 location, float &distance) {
-  vec3 d = vec3_subtract(location, eye);
+  vec3 d = vec3_subtract(location, render_state.eye);
   distance = vec3_length(d);
   return distance > 0 ? vec3_scale(d, 1 / distance) : vec3_zero;
 }

@@ -30,17 +30,18 @@ attributes_stack *walk_attributes = nullptr;
 
 
 bool is_small(int kind, trans t) {
-  if (min_feature_size == 0) return false;
-  return apparent_size(kind, t.origin, t.X_axis, t.Y_axis, t.Z_axis) < min_feature_size;
+  if (render_state.min_feature_size == 0) return false;
+  return apparent_size(kind, t.origin, t.X_axis, t.Y_axis, t.Z_axis) <
+         render_state.min_feature_size;
 }
 }  // namespace
 
 void show_b_rep(view_object_inst *item, int depth_limit, trans t) {
   if (!item) return;
   attributes a = default_attributes;
-  set_render_mode_attribute(a, render_mode);
-  set_edge_mode_attribute(a, edge_mode);
-  set_shading_attribute(a, shading);
+  set_render_mode_attribute(a, render_state.render_mode);
+  set_edge_mode_attribute(a, render_state.edge_mode);
+  set_shading_attribute(a, render_state.shading);
   set_window_dither(0);
   set_trans_mode(postmultiply_trans);
   set_attributes_mode(postapply_attributes);
@@ -90,7 +91,7 @@ void show_view_object_inst(view_object_inst *item, visibility clip_state, int de
 void show_surface(surface *s, bool clip) {
   trans t = top_trans(walk_trans);
   attributes a = top_attributes(walk_attributes);
-  int mode = std::min(a.render_mode, int(render_mode));
+  int mode = std::min(a.render_mode, int(render_state.render_mode));
   switch (mode) {
     case pointplot: show_points(s, clip, t, a.color); return;
     case wireframe:

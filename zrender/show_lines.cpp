@@ -62,19 +62,19 @@ void show_in_pyramid(const segment_ends &ends, const view_pyramid &pyramid, bool
 }
 
 void show_segment(const segment_ends &ends) {
-  switch (projection) {
+  switch (render_state.projection) {
     case orthographic: show_in_front(ends); return;
     // The pyramid bounds the picture: no screen clip.
     case perspective: show_in_pyramid(ends, perspective_pyramid, false); return;
     case fisheye:
     case panoramic:
-      if (field_of_view > 180) {
+      if (render_state.field_of_view > 180) {
         segment3 piece1{ends.p0, ends.p1}, piece2{};
         bool exists1, exists2, inside0, inside1;
         clip_to_antipyramid(piece1, piece2, exists1, exists2, inside0, inside1, fisheye_pyramid);
         if (exists1) draw_piece(piece1, ends, true);
         if (exists2) draw_piece(piece2, ends, true);
-      } else if (field_of_view == 180) {
+      } else if (render_state.field_of_view == 180) {
         show_in_front(ends);
       } else {
         show_in_pyramid(ends, fisheye_pyramid, true);
@@ -86,7 +86,7 @@ void show_segment(const segment_ends &ends) {
 }  // namespace
 
 void show_screen_line(int x0, int y0, int x1, int y1) {
-  if (antialiasing)
+  if (render_state.antialiasing)
     draw_antialiased_line(x0, y0, x1, y1);
   else
     display_line(x0, y0, x1, y1);
@@ -99,7 +99,9 @@ void show_point_data_line(point_data &a, point_data &b) {
 }
 
 void show_point(vec3 p) {
-  if ((projection == orthographic || projection == perspective) && p.y < 0) return;
+  if ((render_state.projection == orthographic || render_state.projection == perspective) &&
+      p.y < 0)
+    return;
   int x, y;
   project_point(p, x, y);
   if (x > 0 && x < picture_width && y > 0 && y < picture_height) display_plot(x, y);

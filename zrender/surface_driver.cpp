@@ -27,7 +27,7 @@ vec3 carried_normal(vec3 n, const trans &normals) {
 }
 
 void mark_facing(surface *s, trans t) {
-  if (projection == orthographic)
+  if (render_state.projection == orthographic)
     mark_front_faces_parallel(s, t);
   else
     mark_front_faces_perspective(s, t);
@@ -68,7 +68,7 @@ void orient_face_normals_to_viewer(const topology *t) {
     if (!v) continue;
     const point_data &d = point_data_of(v->point);
     face_data &fd = face_data_of(f);
-    fd.normal = vec3_face_away(fd.normal, vec3_subtract(vec3{d.x, d.y, d.z}, eye));
+    fd.normal = vec3_face_away(fd.normal, vec3_subtract(vec3{d.x, d.y, d.z}, render_state.eye));
   }
 }
 

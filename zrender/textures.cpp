@@ -37,10 +37,10 @@ vec3 block_coords(vec3 p) {
   return vec3{(1 - p.x) / 2, (1 - p.y) / 2, 1};
 }
 
-// The texture values that the last hit left in the mesh data.
-vec3 interpolated_coords(const ray_object_inst *inst) {
+// The texture values that the hit keeps in its records.
+vec3 interpolated_coords(const ray_object_inst *inst, const hit_records &records) {
   if (!inst->mesh_data) return vec3_zero;
-  return bilinear_interpolate(inst->mesh_data->corner_data[corner_parametrics]);
+  return bilinear_interpolate(records.corners[corner_parametrics]);
 }
 }  // namespace
 
@@ -54,7 +54,7 @@ float latitude_degrees(double x, double y, double z) {
   return float(std::atan(z / r) * degrees_per_radian);
 }
 
-vec3 texture_coords(const ray_object_inst *inst, vec3 p) {
+vec3 texture_coords(const ray_object_inst *inst, const hit_records &records, vec3 p) {
   const double u_min = inst->u_min, u_max = inst->u_max;
   const double v_min = inst->v_min, v_max = inst->v_max;
   const double k = kind_parameter(inst);
@@ -88,7 +88,7 @@ vec3 texture_coords(const ray_object_inst *inst, vec3 p) {
     case polygon:
     case shaded_polygon:
     case mesh:
-    case volume: return interpolated_coords(inst);
+    case volume: return interpolated_coords(inst, records);
     case blob: return p;
     case complex_object:
     case points:

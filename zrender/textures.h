@@ -5,9 +5,12 @@
 
 #include "base/vectors.h"
 
+struct hit_records;
 struct ray_object_inst;
 
-vec3 texture_coords(const ray_object_inst *inst, vec3 point);
+// Polygons, meshes and volumes read the parametric corner records that
+// their hit keeps in records.
+vec3 texture_coords(const ray_object_inst *inst, const hit_records &records, vec3 point);
 
 // The angle of (x, y) about the z axis, 0 <= angle < 360.
 float longitude_degrees(double x, double y);

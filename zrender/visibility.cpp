@@ -170,7 +170,7 @@ static visibility orthographic_visibility(const bounds &b) {
 }
 
 static visibility wide_visibility(const bounds &b, bool fisheye_view) {
-  float fov = field_of_view;
+  float fov = render_state.field_of_view;
   if (fov > 180) {
     visibility r = fisheye_view && edge_flag == 1 ? front_half_space(b)
                                                   : bounds_vs_pyramid(b, edge_pyramid);
@@ -184,7 +184,7 @@ static visibility wide_visibility(const bounds &b, bool fisheye_view) {
 }
 
 visibility box_visibility(const bounds &b) {
-  switch (projection) {
+  switch (render_state.projection) {
     case orthographic:
       return orthographic_visibility(b);
     case perspective:
@@ -201,12 +201,12 @@ visibility box_visibility(const bounds &b) {
 float apparent_size(int kind, vec3 centre, vec3 a1, vec3 a2, vec3 a3) {
   bool infinite = kind == infinite_planar || kind == infinite_non_planar;
   if (kind != planar && kind != non_planar && !infinite) CASE_NOT_HANDLED();
-  float fov = field_of_view;
-  if (infinite) return projection == orthographic ? 1.0f : 180 / fov;
+  float fov = render_state.field_of_view;
+  if (infinite) return render_state.projection == orthographic ? 1.0f : 180 / fov;
   vec3 diagonal = vec3_add(a1, a2);
   if (kind == non_planar) diagonal = vec3_add(diagonal, a3);
   double d = vec3_length(diagonal);
-  if (projection == orthographic) return float(d / fov);
+  if (render_state.projection == orthographic) return float(d / fov);
   double angle = 2 * std::atan(d / vec3_length(centre)) * double(degrees_per_radian);
   return float(angle / fov);
 }

@@ -616,10 +616,10 @@ bool z_test_pixel(int x, int y, float depth) {
 
 void grow_z_dirty(float x, float y) { grow_dirty_by(x, y); }
 
-float z_location_weight(float depth) { return projection == orthographic ? 1 : depth; }
+float z_location_weight(float depth) { return render_state.projection == orthographic ? 1 : depth; }
 
 float z_location_unweight(float depth) {
-  if (projection == orthographic || depth == 0) return 1;
+  if (render_state.projection == orthographic || depth == 0) return 1;
   return 1 / depth;
 }
 

@@ -260,7 +260,7 @@ void split_lines_wide_view(z_polygon *chain, const view_pyramid &pyramid) {
 // eye, and for perspective views nothing in the eye's plane.
 static bool projectable(vec3 p) {
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
-  switch (projection) {
+  switch (render_state.projection) {
     case orthographic:
       return true;
     case perspective:
@@ -310,15 +310,15 @@ static void project_points(z_polygon *set) {
 enum class z_clip_case { parallel, pyramid_only, pyramid_and_screen, wide };
 
 static z_clip_case clip_case() {
-  switch (projection) {
+  switch (render_state.projection) {
     case orthographic:
       return z_clip_case::parallel;
     case perspective:
       return z_clip_case::pyramid_only;
     case fisheye:
     case panoramic:
-      if (field_of_view < 180) return z_clip_case::pyramid_and_screen;
-      if (field_of_view == 180) return z_clip_case::parallel;
+      if (render_state.field_of_view < 180) return z_clip_case::pyramid_and_screen;
+      if (render_state.field_of_view == 180) return z_clip_case::parallel;
       return z_clip_case::wide;
     default:
       CASE_NOT_HANDLED();
@@ -371,8 +371,8 @@ void z_clip_lines() {
 void z_clip_points() {
   z_polygon *set = z_point_list;
   if (!set) return;
-  if (projection == orthographic) clip_points_to_plane(set, vec3_y);
-  if (projection == perspective) {
+  if (render_state.projection == orthographic) clip_points_to_plane(set, vec3_y);
+  if (render_state.projection == perspective) {
     clip_points_to_pyramid(set, perspective_pyramid);
     project_points(set);
     return;

@@ -40,7 +40,7 @@ pixel_values difference(const pixel_values &a, const pixel_values &b) {
 
 void plot_shaded(int x, int y, vec3 location, vec3 normal, vec3 parametric, vec3 v1, vec3 v2,
                  bool line) {
-  vec3 d = vec3_subtract(location, eye);
+  vec3 d = vec3_subtract(location, render_state.eye);
   float distance = vec3_length(d);
   vec3 direction = distance > 0 ? vec3_scale(d, 1 / distance) : vec3_zero;
   vec3 c = line ? shade_line_pixel(location, normal, direction, parametric, v1, v2, distance)

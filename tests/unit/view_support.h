@@ -23,9 +23,9 @@ inline void set_view(projection_kind kind, float fov, int w, int h, float aspect
   picture_height = h;
   picture_center_x = w / 2;
   picture_center_y = h / 2;
-  aspect_ratio = 0.75f * aspect;
-  projection = kind;
-  field_of_view = fov;
+  render_state.aspect_ratio = 0.75f * aspect;
+  render_state.projection = kind;
+  render_state.field_of_view = fov;
   set_projection();
   init_clip_pyramid();
 }

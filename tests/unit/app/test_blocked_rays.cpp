@@ -74,7 +74,7 @@ std::vector<table_ray> ray_table() {
       ray_hit seen;
       clear_ray_hit(seen);
       vec3 target = vec3_make(-2.5f + 0.25f * float(i), 1, -2.5f + 0.2f * float(j));
-      ray w{eye, vec3_normalize(vec3_subtract(target, eye))};
+      ray w{render_state.eye, vec3_normalize(vec3_subtract(target, render_state.eye))};
       float t = ray_first_hit(seen, w);
       if (!(t < infinity)) continue;
       vec3 p = vec3_add(w.origin, vec3_scale(w.direction, t));

@@ -113,7 +113,6 @@ TEST(Precalc, MembersOfEveryKindAreMadeAndLightsLeftOut) {
     EXPECT_EQ(m->master, m);
     bool meshed = kind == 12 || kind == 16 || kind == 17 || kind == 21;
     EXPECT_EQ(m->mesh_data != nullptr, meshed) << kind;
-    EXPECT_EQ(m->interpolation != nullptr, kind == 15) << kind;
   }
   EXPECT_EQ(r->has_plane, 1);
 }
@@ -154,11 +153,9 @@ TEST(Precalc, PoolCountsPlateauOverAnAnim) {
   ray_object_pool_counts late = pools_after_anim(50);
   EXPECT_GT(early.insts, 0u);
   EXPECT_GT(early.mesh_data, 0u);
-  EXPECT_GT(early.interpolations, 0u);
   EXPECT_EQ(late.decls, early.decls);
   EXPECT_EQ(late.insts, early.insts);
   EXPECT_EQ(late.mesh_data, early.mesh_data);
-  EXPECT_EQ(late.interpolations, early.interpolations);
 }
 
 class RayObjectRecords : public ::testing::Test {
@@ -172,6 +169,28 @@ class RayObjectRecords : public ::testing::Test {
     reset_precalc();
   }
 };
+
+// Each instance record has a walk cache of its own, found by its serial:
+// a reused record keeps its serial and starts with its cache empty, and a
+// copy of another instance keeps its own.
+TEST_F(RayObjectRecords, EveryRecordHasItsOwnWalkCache) {
+  ray_object_inst *a = new_ray_object_inst();
+  ray_object_inst *b = new_ray_object_inst();
+  EXPECT_NE(a->serial, b->serial);
+  inst_ray_caches[a->serial].last_generation = 7;
+  inst_ray_caches[b->serial].last_generation = 8;
+  copy_ray_object_inst(b, *a);
+  EXPECT_NE(b->serial, a->serial);
+  EXPECT_EQ(inst_ray_caches[a->serial].last_generation, 7u);
+  EXPECT_EQ(inst_ray_caches[b->serial].last_generation, 0u);
+  const int serial = a->serial;
+  recycle_ray_object_inst(a);
+  ray_object_inst *reused = new_ray_object_inst();
+  EXPECT_EQ(reused->serial, serial);
+  EXPECT_EQ(inst_ray_caches[serial].last_generation, 0u);
+  recycle_ray_object_inst(reused);
+  recycle_ray_object_inst(b);
+}
 
 TEST_F(RayObjectRecords, SweptShapesFreeTheirOwnMeshDataOnly) {
   const primitive_kind kinds[] = {primitive_kind::sphere, primitive_kind::cylinder,
@@ -203,20 +222,6 @@ TEST_F(RayObjectRecords, SweptShapesFreeTheirOwnMeshDataOnly) {
     free_ray_object_inst(master);
     EXPECT_EQ(new_ray_mesh_data(), own);  // the master's came back
   }
-}
-
-TEST_F(RayObjectRecords, ShadedTriangleCopiesLeaveTheirMastersInterpolation) {
-  ray_object_inst *master = new_ray_object_inst();
-  master->kind = int(primitive_kind::shaded_triangle);
-  master->master = master;
-  master->interpolation = new_interpolation();
-  interpolation *owned = master->interpolation;
-  ray_object_inst *copy = new_ray_object_inst();
-  *copy = *master;
-  free_ray_object_inst(copy);
-  EXPECT_NE(new_interpolation(), owned);
-  free_ray_object_inst(master);
-  EXPECT_EQ(new_interpolation(), owned);
 }
 
 TEST_F(RayObjectRecords, FreeingADeclarationEmptiesItsSlotAndTheList) {

@@ -321,8 +321,8 @@ TEST_F(Preview, ItemsFollowTheRayMembersWhenThePictureCastsRays) {
   set_raytracing_decl(&ray_decl, decl->id);
   EXPECT_EQ(ray_decl.object_number, decl->id);
   EXPECT_EQ(raytracing_decl_of(scene->id), nullptr);
-  render_mode = shaded;
-  facets = 0;
+  render_state.render_mode = shaded;
+  render_state.facets = 0;
   build_previews();
   const view_object_inst *item = preview_of(decl->id)->first;
   for (const ray_object_inst &member : members) {
@@ -332,7 +332,7 @@ TEST_F(Preview, ItemsFollowTheRayMembersWhenThePictureCastsRays) {
   }
   // A wireframe picture casts no rays: its previews have no links.
   free_all_previews();
-  render_mode = wireframe;
+  render_state.render_mode = wireframe;
   build_previews();
   for (item = preview_of(decl->id)->first; item; item = item->next)
     EXPECT_EQ(item->ray_inst, nullptr);

@@ -8,6 +8,7 @@
 #include "scene/coords.h"
 #include "scene/geometry.h"
 #include "scene/lighting.h"
+#include "scene/shade_context.h"
 #include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
 #include "prims/shading.h"
@@ -91,10 +92,10 @@ class DefaultShading : public ::testing::Test {
   void SetUp() override {
     reset_run_modules();
     register_run_start();
-    ambient_color = vec3{0.5f, 0.5f, 0.5f};
-    background = vec3{0, 0, 1};
-    eye = vec3_zero;
-    fog_factor = 0;
+    render_state.ambient_color = vec3{0.5f, 0.5f, 0.5f};
+    render_state.background = vec3{0, 0, 1};
+    render_state.eye = vec3_zero;
+    render_state.fog_factor = 0;
     clear_ray_hit(hit);
     colour = default_attributes;
     colour.color = vec3{1, 0.5f, 0};
@@ -119,13 +120,13 @@ TEST_F(DefaultShading, LightsFacingThePointAddTheirLight) {
 }
 
 TEST_F(DefaultShading, FogBlendsTowardsTheBackgroundByDistanceFromTheEye) {
-  fog_factor = 2;
+  render_state.fog_factor = 2;
   expect_near(call_shade_point(colour, hit),
               vec3{0.5f * 0.36788f, 0.25f * 0.36788f, 0.63212f}, 1e-4);
 }
 
 TEST_F(DefaultShading, InsideAShadowRayEverythingIsBlack) {
-  current_shading.current_ray_kind = shadow_ray;
+  shading_context->ray_kind = shadow_ray;
   expect_near(call_shade_point(colour, hit), vec3_zero);
 }
 
@@ -136,9 +137,9 @@ TEST_F(DefaultShading, ShadowRaysFindNothingSoTheLightArrives) {
   top.shadows = 1;
   set_top_attributes(object_attributes_stack, top);
   expect_near(call_shade_point(colour, hit), vec3{1.5f, 0.75f, 0});
-  EXPECT_EQ(shader_stack_top, 1);
-  EXPECT_EQ(current_shading.current_ray_kind, shader_ray);
-  expect_near(ambient_color, vec3{0.5f, 0.5f, 0.5f});
+  EXPECT_EQ(shading_context, &picture_shade_context);
+  EXPECT_EQ(shading_context->ray_kind, shader_ray);
+  expect_near(render_state.ambient_color, vec3{0.5f, 0.5f, 0.5f});
 }
 
 }  // namespace

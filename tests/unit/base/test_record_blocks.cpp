@@ -62,4 +62,23 @@ TEST(RecordBlocks, UnsetRecordsComeInTakesOrderAndKeepTheirValues) {
   pool.take_unset();  // the third record starts a second block
   EXPECT_EQ(pool.block_count(), 2u);
 }
+// Numbered records: numbered by their place across the blocks, cleared
+// but for their number, which a released record keeps when it is reused;
+// after a reset the places and so the numbers start again from 0.
+TEST(RecordBlocks, NumberedRecordsKeepTheirPlaceWhileTheyAreReused) {
+  record_pool<sample, 2> pool;
+  sample *r[3];
+  for (int i = 0; i < 3; i++) EXPECT_EQ(pool.take_numbered(r[i], &sample::value), i);
+  EXPECT_EQ(r[2]->next, nullptr);
+  r[1]->next = r[0];
+  pool.give(r[1]);
+  sample *again = nullptr;
+  EXPECT_EQ(pool.take_numbered(again, &sample::value), 1);
+  EXPECT_EQ(again, r[1]);
+  EXPECT_EQ(again->next, nullptr);
+  EXPECT_EQ(pool.take_numbered(again, &sample::value), 3);
+  pool.reset();
+  EXPECT_EQ(pool.take_numbered(again, &sample::value), 0);
+  EXPECT_EQ(again, r[0]);
+}
 }  // namespace

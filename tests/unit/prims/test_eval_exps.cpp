@@ -540,22 +540,22 @@ TEST_F(PrimVariables, CopiesValuesIntoTheRenderState) {
   assign(40, make_boolean_value(false));
   assign(45, make_vector_value({1, 0, 0}));
   assign(65, make_vector_value({0, 1, 0}));
-  expect_near(eye, {1, 2, 3}, 0);
-  EXPECT_EQ(roll, 15);
-  EXPECT_EQ(projection, orthographic);
-  EXPECT_EQ(coord_system, left_handed);
+  expect_near(render_state.eye, {1, 2, 3}, 0);
+  EXPECT_EQ(render_state.roll, 15);
+  EXPECT_EQ(render_state.projection, orthographic);
+  EXPECT_EQ(render_state.coord_system, left_handed);
   EXPECT_EQ(requested_width, 320);
   EXPECT_EQ(requested_height, 200);
-  EXPECT_EQ(render_mode, hidden_line);
-  EXPECT_EQ(scanning, random_scan);
-  EXPECT_EQ(facets, 0);
-  expect_near(background, {0, 0, 1}, 0);
-  EXPECT_TRUE(logo_on);
-  EXPECT_FALSE(cursor_on);
-  expect_near(kind_colors[1], {1, 0, 0}, 0);
-  expect_near(kind_colors[21], {0, 1, 0}, 0);
+  EXPECT_EQ(render_state.render_mode, hidden_line);
+  EXPECT_EQ(render_state.scanning, random_scan);
+  EXPECT_EQ(render_state.facets, 0);
+  expect_near(render_state.background, {0, 0, 1}, 0);
+  EXPECT_TRUE(render_state.logo_on);
+  EXPECT_FALSE(render_state.cursor_on);
+  expect_near(render_state.kind_colors[1], {1, 0, 0}, 0);
+  expect_near(render_state.kind_colors[21], {0, 1, 0}, 0);
   assign(7, make_integer_value(2));
-  EXPECT_EQ(projection, perspective);
+  EXPECT_EQ(render_state.projection, perspective);
   // The version the executable reads passes.
   assign(0, make_scalar_value(1.6));
 }

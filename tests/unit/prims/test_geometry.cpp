@@ -105,7 +105,7 @@ TEST_F(Geometry, PlaneBesideASphereIsReExpressedInItsBox) {
 }
 
 TEST_F(Geometry, AddingTakesTheCurrentState) {
-  kind_colors[int(primitive_kind::cone)] = {1, 0, 0};
+  render_state.kind_colors[int(primitive_kind::cone)] = {1, 0, 0};
   set_top_trans(object_trans_stack, frame({10, 0, 0}, vec3_x, vec3_y, vec3_z));
   set_top_trans(shader_trans_stack, frame({0, 2, 0}, vec3_x, vec3_y, vec3_z));
   attributes a = default_attributes;
@@ -125,12 +125,12 @@ TEST_F(Geometry, AddingTakesTheCurrentState) {
 }
 
 TEST_F(Geometry, KindColours) {
-  for (int k = 1; k <= 21; k++) kind_colors[k] = vec3_make(k / 100.0, 0, 0);
+  for (int k = 1; k <= 21; k++) render_state.kind_colors[k] = vec3_make(k / 100.0, 0, 0);
   for (int k = 0; k < primitive_kind_count; k++) {
     object_inst *inst = new_object_inst(primitive_kind(k));
     set_kind_color(inst);
     bool white = k == 0 || k >= 22;
-    expect_near(inst->attributes.default_color, white ? vec3_one : kind_colors[k], 0);
+    expect_near(inst->attributes.default_color, white ? vec3_one : render_state.kind_colors[k], 0);
     // The colour itself is still undefined, so it follows the default.
     EXPECT_FALSE(inst->attributes.defined[color_attributes]);
   }

@@ -24,10 +24,10 @@ class DeclSurfaces : public ::testing::Test {
     reset_intersect();
     reset_precalc();
     set_grid_resolution(8);
-    saved_facets = facets;
-    facets = 8;
+    saved_facets = render_state.facets;
+    render_state.facets = 8;
   }
-  void TearDown() override { facets = saved_facets; }
+  void TearDown() override { render_state.facets = saved_facets; }
 
   // A unit sphere at the origin with the given longitude sweep, appended
   // to the open declaration, with its preview item.
@@ -140,7 +140,7 @@ TEST_F(DeclSurfaces, FacetsZeroTracesTheExactShapes) {
   ASSERT_NE(half->mesh_data, nullptr);
   float faceted = intersect_object(full, through_centre()).t;
 
-  facets = 0;
+  render_state.facets = 0;
   make_voxels(ray_object_decls.head, identity_trans);
   EXPECT_EQ(full->mesh_data, nullptr);
   EXPECT_EQ(half->mesh_data, nullptr);

@@ -13,12 +13,14 @@ namespace {
 using Intersect = RayTest;
 
 // The test's hit made the shaded hit of inst: its corner records kept.
-void keep_records_of(ray_object_inst &inst, const surface_hit &s) {
+hit_records keep_records_of(ray_object_inst &inst, const surface_hit &s) {
   ray_hit hit;
   clear_ray_hit(hit);
   hit.inst = &inst;
   set_hit_surface(hit, s);
-  keep_hit_records(hit);
+  hit_records records{};
+  keep_hit_records(hit, records);
+  return records;
 }
 
 struct quadric_case {
@@ -254,12 +256,9 @@ TEST_F(Intersect, ShadedTriangleNormals) {
 
   triangle_normals normals{{n[0], n[1], n[2]}};
   ray_object_inst inst = make_inst(primitive_kind::shaded_triangle, &normals);
-  interpolation record{};
-  inst.interpolation = &record;
   surface_hit hit = intersect_object(&inst, make_ray(0.99f, -0.999f, 1, 0, 0, -1));
   EXPECT_EQ(hit.t, 1);
-  keep_records_of(inst, hit);
-  expect_near(bilinear_interpolate(record), n[1], 0.01);
+  expect_near(bilinear_interpolate(keep_records_of(inst, hit).normal_patch), n[1], 0.01);
 }
 
 class IntersectPolygon : public RayTest {
@@ -299,8 +298,8 @@ TEST_F(IntersectPolygon, HitInterpolatesTheVertexData) {
   surface_hit hit = intersect_object(&inst, make_ray(0.25f, 0.25f, 3, 0, 0, -1));
   EXPECT_FLOAT_EQ(hit.t, 3);
   EXPECT_EQ(hit.triangle, &tri);
-  keep_records_of(inst, hit);
-  const interpolation *records = mesh.corner_data;
+  const hit_records kept = keep_records_of(inst, hit);
+  const interpolation *records = kept.corners;
   expect_near(bilinear_interpolate(records[corner_parametrics]), vec3{0.25f, 0.25f, 1});
   expect_near(bilinear_interpolate(records[corner_normals]), vec3{0, 1, 1});  // 0.25 V1 + 0.5 V2 + 0.25 V3
   expect_near(bilinear_interpolate(records[corner_u_tangents]), vec3{1, 0, 1});
@@ -314,9 +313,9 @@ TEST_F(IntersectPolygon, HitOnTheFirstVertex) {
   inst.mesh_data = &mesh;
   surface_hit hit = intersect_object(&inst, make_ray(0, 1, 2, 0, 0, -1));
   EXPECT_FLOAT_EQ(hit.t, 2);
-  keep_records_of(inst, hit);
-  EXPECT_EQ(mesh.corner_data[corner_parametrics].u, 0);
-  vec3 p = bilinear_interpolate(mesh.corner_data[corner_parametrics]);
+  const hit_records kept = keep_records_of(inst, hit);
+  EXPECT_EQ(kept.corners[corner_parametrics].u, 0);
+  vec3 p = bilinear_interpolate(kept.corners[corner_parametrics]);
   EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
   expect_near(p, vec3{0, 1, 1});
   // Without its triangles a polygon is not hit.

@@ -202,7 +202,7 @@ class WorldNormals : public RayTest {
   static double angle_to_gradient(const ray_object_inst &inst, const coord_axes &frame,
                                   const std::function<double(double, double, double)> &f,
                                   vec3 p) {
-    vec3 n = normal_at_point(&inst, p);
+    vec3 n = normal_at_point(&inst, hit_records{}, p);
     axes_xform_vector(n, make_normal_coord_axes(
                              frame.trans.origin.x, frame.trans.origin.y, frame.trans.origin.z,
                              frame.trans.X_axis.x, frame.trans.X_axis.y, frame.trans.X_axis.z,

@@ -70,10 +70,11 @@ int wanted_samples = 1;
 // scans it in the order.
 void scan_picture(order o, int w, int h, scan_tracer tracer) {
   open_line_picture(perspective, 60, w, h);
-  antialiasing = wanted_antialiasing;
-  supersampling = wanted_samples;
+  render_state.antialiasing = wanted_antialiasing;
+  render_state.supersampling = wanted_samples;
   double across = w / double(pixel_aspect);
-  min_feature_size = wanted_block == 1 ? 0 : float((wanted_block + 0.5) / std::sqrt(h * h + across * across));
+  render_state.min_feature_size =
+      wanted_block == 1 ? 0 : float((wanted_block + 0.5) / std::sqrt(h * h + across * across));
   display_set_color(0.3f, 0.3f, 0.3f);
   display_clear();
   reset_scan_buffers();

@@ -219,20 +219,20 @@ TEST_F(Attributes, PrintAttributes) {
 
 TEST(StateVars, ResetGivesStartValues) {
   init_vec3();
-  eye = vec3{5, 5, 5};
-  projection = fisheye;
-  facets = 0;
-  kind_colors[21] = vec3{0, 0, 0};
+  render_state.eye = vec3{5, 5, 5};
+  render_state.projection = fisheye;
+  render_state.facets = 0;
+  render_state.kind_colors[21] = vec3{0, 0, 0};
   reset_state_vars();
-  expect_vec3(eye, 0, -10, 0);
-  expect_vec3(lookat, 0, 0, 0);
-  EXPECT_EQ(projection, perspective);
-  EXPECT_EQ(coord_system, right_handed);
-  EXPECT_GT(field_of_view, 0);
-  EXPECT_GT(aspect_ratio, 0);
-  EXPECT_EQ(stereo, 0);
-  EXPECT_GE(facets, 1);
-  expect_vec3(kind_colors[21], 1, 1, 1);
+  expect_vec3(render_state.eye, 0, -10, 0);
+  expect_vec3(render_state.lookat, 0, 0, 0);
+  EXPECT_EQ(render_state.projection, perspective);
+  EXPECT_EQ(render_state.coord_system, right_handed);
+  EXPECT_GT(render_state.field_of_view, 0);
+  EXPECT_GT(render_state.aspect_ratio, 0);
+  EXPECT_EQ(render_state.stereo, 0);
+  EXPECT_GE(render_state.facets, 1);
+  expect_vec3(render_state.kind_colors[21], 1, 1, 1);
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ class Eye : public ::testing::Test {
     init_trans();
     reset_state_vars();
     reset_eye();
-    roll = yaw = pitch = stereo = 0;
-    coord_system = right_handed;
+    render_state.roll = render_state.yaw = render_state.pitch = render_state.stereo = 0;
+    render_state.coord_system = right_handed;
   }
 };
 
@@ -47,8 +47,8 @@ TEST_F(Eye, RightHandedCentreEye) {
       {{3, 4, 5}, {3, 4, 5}, {-3, -4, -5}, {1, 0, 0}},   // eye at the look-at point
   };
   for (const eye_case &c : cases) {
-    eye = c.eye;
-    lookat = c.lookat;
+    render_state.eye = c.eye;
+    render_state.lookat = c.lookat;
     compute_eye_transforms();
     expect_near(carried_point(vec3_zero, centre_eye_trans), c.world_origin, 1e-4);
     expect_near(carried_vector(vec3_x, centre_eye_trans), c.world_x, 1e-4);
@@ -56,8 +56,8 @@ TEST_F(Eye, RightHandedCentreEye) {
 }
 
 TEST_F(Eye, TranslationWhenLookingAlongY) {
-  eye = {0, -10, 0};
-  lookat = {0, 0, 0};
+  render_state.eye = {0, -10, 0};
+  render_state.lookat = {0, 0, 0};
   compute_eye_transforms();
   trans t = centre_eye_trans;
   EXPECT_TRUE(vec3_equal(t.origin, vec3{0, 10, 0}));
@@ -67,35 +67,35 @@ TEST_F(Eye, TranslationWhenLookingAlongY) {
 }
 
 TEST_F(Eye, LookAtPointLandsOnTheViewAxis) {
-  eye = {3, -7, 2};
-  lookat = {1, 2, -1};
-  float dist = vec3_length(vec3_subtract(lookat, eye));
+  render_state.eye = {3, -7, 2};
+  render_state.lookat = {1, 2, -1};
+  float dist = vec3_length(vec3_subtract(render_state.lookat, render_state.eye));
   for (handedness h : {right_handed, left_handed}) {
-    coord_system = h;
+    render_state.coord_system = h;
     compute_eye_transforms();
-    expect_near(carried_point(lookat, centre_eye_trans), vec3{0, dist, 0}, 1e-4);
-    expect_near(carried_point(eye, centre_eye_trans), vec3_zero, 1e-4);
+    expect_near(carried_point(render_state.lookat, centre_eye_trans), vec3{0, dist, 0}, 1e-4);
+    expect_near(carried_point(render_state.eye, centre_eye_trans), vec3_zero, 1e-4);
   }
 }
 
 TEST_F(Eye, WorldUpIsCameraUp) {
   // Level views: the world's vertical axis is camera z.
-  eye = {4, -6, 0};
-  lookat = {-1, 3, 0};
+  render_state.eye = {4, -6, 0};
+  render_state.lookat = {-1, 3, 0};
   compute_eye_transforms();
   expect_near(carried_vector(vec3_z, centre_eye_trans), vec3_z, 1e-4);
 
-  coord_system = left_handed;
-  eye = {4, 0, -6};
-  lookat = {-1, 0, 3};
+  render_state.coord_system = left_handed;
+  render_state.eye = {4, 0, -6};
+  render_state.lookat = {-1, 0, 3};
   compute_eye_transforms();
   expect_near(carried_vector(vec3_y, centre_eye_trans), vec3_z, 1e-4);
 }
 
 TEST_F(Eye, LeftHandedWorldHasYUpAndZForward) {
-  coord_system = left_handed;
-  eye = {0, 0, -10};
-  lookat = {0, 0, 0};
+  render_state.coord_system = left_handed;
+  render_state.eye = {0, 0, -10};
+  render_state.lookat = {0, 0, 0};
   compute_eye_transforms();
   trans t = centre_eye_trans;
   expect_near(t.origin, vec3{0, 10, 0}, 1e-4);
@@ -104,54 +104,54 @@ TEST_F(Eye, LeftHandedWorldHasYUpAndZForward) {
   expect_near(t.Z_axis, vec3_y, 1e-4);  // world z: camera forward
 
   // Looking down from above: the elevation comes from world y.
-  eye = {0, 10, 0};
+  render_state.eye = {0, 10, 0};
   compute_eye_transforms();
   expect_near(carried_point(vec3_zero, centre_eye_trans), vec3{0, 10, 0}, 1e-4);
 }
 
 TEST_F(Eye, RollYawAndPitch) {
-  eye = {0, -10, 0};
-  lookat = {0, 0, 0};
-  roll = 90;  // z towards x
+  render_state.eye = {0, -10, 0};
+  render_state.lookat = {0, 0, 0};
+  render_state.roll = 90;  // z towards x
   compute_eye_transforms();
   expect_near(carried_vector(vec3_z, centre_eye_trans), vec3_x, 1e-4);
 
-  roll = 0;
-  yaw = 90;  // x towards y
+  render_state.roll = 0;
+  render_state.yaw = 90;  // x towards y
   compute_eye_transforms();
   expect_near(carried_vector(vec3_x, centre_eye_trans), vec3_y, 1e-4);
 
-  yaw = 0;
-  pitch = 90;  // turned by -90 about x: y towards -z
+  render_state.yaw = 0;
+  render_state.pitch = 90;  // turned by -90 about x: y towards -z
   compute_eye_transforms();
   expect_near(carried_vector(vec3_y, centre_eye_trans), vec3_minus_z, 1e-4);
 }
 
 TEST_F(Eye, StereoEyesKeepTheLookAtPoint) {
-  eye = {2, -9, 3};
-  lookat = {1, 1, 0.5f};
-  stereo = 10;
-  float dist = vec3_length(vec3_subtract(eye, lookat));
+  render_state.eye = {2, -9, 3};
+  render_state.lookat = {1, 1, 0.5f};
+  render_state.stereo = 10;
+  float dist = vec3_length(vec3_subtract(render_state.eye, render_state.lookat));
   for (handedness h : {right_handed, left_handed}) {
-    coord_system = h;
+    render_state.coord_system = h;
     compute_eye_transforms();
     for (trans t : {centre_eye_trans, left_eye_trans, right_eye_trans})
-      expect_near(carried_point(lookat, t), vec3{0, dist, 0}, 1e-4);
+      expect_near(carried_point(render_state.lookat, t), vec3{0, dist, 0}, 1e-4);
     // The two eyes stand dist from the look-at point, 10 degrees apart.
     vec3 left = invert_trans(left_eye_trans).origin;
     vec3 right = invert_trans(right_eye_trans).origin;
-    EXPECT_NEAR(vec3_length(vec3_subtract(left, lookat)), dist, 1e-4);
-    EXPECT_NEAR(vec3_length(vec3_subtract(right, lookat)), dist, 1e-4);
-    double apart = std::acos(vec3_dot(vec3_normalize(vec3_subtract(left, lookat)),
-                                      vec3_normalize(vec3_subtract(right, lookat))));
+    EXPECT_NEAR(vec3_length(vec3_subtract(left, render_state.lookat)), dist, 1e-4);
+    EXPECT_NEAR(vec3_length(vec3_subtract(right, render_state.lookat)), dist, 1e-4);
+    double apart = std::acos(vec3_dot(vec3_normalize(vec3_subtract(left, render_state.lookat)),
+                                      vec3_normalize(vec3_subtract(right, render_state.lookat))));
     EXPECT_NEAR(apart * 180 / M_PI, 10, 1e-2);
   }
 }
 
 TEST_F(Eye, StereoTurnsByHalfTheAngleEachWay) {
-  eye = {0, -10, 0};
-  lookat = {0, 0, 0};
-  stereo = 10;
+  render_state.eye = {0, -10, 0};
+  render_state.lookat = {0, 0, 0};
+  render_state.stereo = 10;
   compute_eye_transforms();
   float c = std::cos(5 * M_PI / 180), s = std::sin(5 * M_PI / 180);
   expect_near(left_eye_trans.origin, vec3{0, 10, 0}, 1e-4);
@@ -161,17 +161,17 @@ TEST_F(Eye, StereoTurnsByHalfTheAngleEachWay) {
 }
 
 TEST_F(Eye, StereoAtTheEyeTurnsAboutTheEye) {
-  eye = lookat = {1, 2, 3};
-  stereo = 20;
+  render_state.eye = render_state.lookat = {1, 2, 3};
+  render_state.stereo = 20;
   compute_eye_transforms();
-  expect_near(carried_point(eye, left_eye_trans), vec3_zero, 1e-4);
-  expect_near(carried_point(eye, right_eye_trans), vec3_zero, 1e-4);
+  expect_near(carried_point(render_state.eye, left_eye_trans), vec3_zero, 1e-4);
+  expect_near(carried_point(render_state.eye, right_eye_trans), vec3_zero, 1e-4);
   expect_near(left_eye_trans.X_axis, vec3_make(std::cos(-10 * M_PI / 180), std::sin(-10 * M_PI / 180), 0), 1e-4);
 }
 
 TEST_F(Eye, NoStereoCopiesTheCentreEye) {
-  eye = {2, -9, 3};
-  lookat = {1, 1, 0.5f};
+  render_state.eye = {2, -9, 3};
+  render_state.lookat = {1, 1, 0.5f};
   compute_eye_transforms();
   EXPECT_EQ(std::memcmp(&left_eye_trans, &centre_eye_trans, sizeof(trans)), 0);
   EXPECT_EQ(std::memcmp(&right_eye_trans, &centre_eye_trans, sizeof(trans)), 0);
@@ -189,7 +189,7 @@ TEST_F(Eye, BadEyeNumberStops) {
 // reports the load while handedness has no fixed underlying type.
 TEST_F(Eye, OutOfRangeHandednessStops) {
   stop_result r = run_to_stop([] {
-    coord_system = handedness(2);
+    render_state.coord_system = handedness(2);
     eye_trans(0);
   });
   EXPECT_EQ(r.status, 3);

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The records of a hit of a kind that keeps none.
+const hit_records no_records{};
+
 class Normals : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,7 +66,7 @@ TEST_F(Normals, ExactShapes) {
   for (const normal_case &c : cases) {
     ray_object_inst inst = inst_of(c.kind, c.data);
     SCOPED_TRACE(c.name);
-    expect_near(normal_at_point(&inst, c.p), c.normal);
+    expect_near(normal_at_point(&inst, no_records, c.p), c.normal);
   }
 }
 
@@ -72,7 +75,7 @@ TEST_F(Normals, ConeNormalIsPerpendicularToItsSide) {
     ray_object_inst inst = inst_of(primitive_kind::cone, q);
     for (float z : {-1.0f, 0.0f, 0.5f}) {
       float r = (q - 1) * (z + 1) / 2 + 1;
-      vec3 n = normal_at_point(&inst, {r, 0, z});
+      vec3 n = normal_at_point(&inst, no_records, {r, 0, z});
       vec3 side = {q - 1, 0, 2};  // from radius 1 at z = -1 to q at z = 1
       EXPECT_NEAR(vec3_dot(n, side), 0, 1e-6) << q << " " << z;
       EXPECT_GT(n.x, 0);
@@ -110,21 +113,22 @@ TEST_F(Normals, BlobNormalIsMinusTheGradientOfTheField) {
                  blob_field(balls, vec3_multiply(b, blob.axis_scales))) /
                 (2 * h);
     }
-    expect_near(normal_at_point(&inst, p), vec3_negate(gradient), 2e-3);
+    expect_near(normal_at_point(&inst, no_records, p), vec3_negate(gradient), 2e-3);
   }
   // Beyond every ball the field is flat.
-  expect_near(normal_at_point(&inst, {0, 1, 1}), vec3_zero, 0);
+  expect_near(normal_at_point(&inst, no_records, {0, 1, 1}), vec3_zero, 0);
   free_metaballs(balls);
 }
 
-interpolation patch_of(vec3 c) { return {0.25f, 0.5f, 0.75f, c, c, c, c, nullptr}; }
+interpolation patch_of(vec3 c) { return {0.25f, 0.5f, 0.75f, c, c, c, c}; }
 
-TEST_F(Normals, MeshLikeKindsReadTheirLastHit) {
-  ray_mesh_data hit{};
-  hit.hit_normal = {1, 0, 0};
-  hit.corner_data[corner_normals] = patch_of({0, 1, 0});
-  hit.corner_data[corner_u_tangents] = patch_of({0, 0, 2});
-  hit.corner_data[corner_v_tangents] = patch_of({3, 0, 0});
+TEST_F(Normals, MeshLikeKindsReadTheRecordsOfTheirHit) {
+  ray_mesh_data mesh{};
+  hit_records hit{};
+  hit.face_normal = {1, 0, 0};
+  hit.corners[corner_normals] = patch_of({0, 1, 0});
+  hit.corners[corner_u_tangents] = patch_of({0, 0, 2});
+  hit.corners[corner_v_tangents] = patch_of({3, 0, 0});
   volume *flat_volume = new_volume(0, 0, 0.5);
   volume *smooth_volume = new_volume(0, 1, 0.5);
   struct hit_case {
@@ -143,18 +147,19 @@ TEST_F(Normals, MeshLikeKindsReadTheirLastHit) {
   for (const hit_case &c : cases) {
     SCOPED_TRACE(c.name);
     ray_object_inst inst = inst_of(c.kind, c.data);
-    inst.mesh_data = &hit;
-    expect_near(normal_at_point(&inst, vec3_zero), c.normal);
+    inst.mesh_data = &mesh;
+    expect_near(normal_at_point(&inst, hit, vec3_zero), c.normal);
     vec3 u, v;
-    surface_axes_at_point(&inst, vec3_zero, c.normal, u, v);
+    surface_axes_at_point(&inst, hit, vec3_zero, c.normal, u, v);
     expect_near(u, {0, 0, 2});
     expect_near(v, {3, 0, 0});
   }
   // A shaded triangle interpolates its own corner normals.
-  interpolation corners = {0.5f, 0, 1, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}, nullptr};
+  interpolation corners = {0.5f, 0, 1, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}};
   ray_object_inst triangle = inst_of(primitive_kind::shaded_triangle);
-  triangle.interpolation = &corners;
-  expect_near(normal_at_point(&triangle, vec3_zero), {0.5f, 0.5f, 0});
+  hit_records triangle_hit{};
+  triangle_hit.normal_patch = corners;
+  expect_near(normal_at_point(&triangle, triangle_hit, vec3_zero), {0.5f, 0.5f, 0});
   free_volume(flat_volume);
   free_volume(smooth_volume);
 }
@@ -185,7 +190,7 @@ TEST_F(Normals, SurfaceAxes) {
     SCOPED_TRACE(c.name);
     ray_object_inst inst = inst_of(c.kind);
     vec3 u, v;
-    surface_axes_at_point(&inst, c.p, c.n, u, v);
+    surface_axes_at_point(&inst, no_records, c.p, c.n, u, v);
     expect_near(u, c.u);
     expect_near(v, c.v);
   }
@@ -195,14 +200,14 @@ TEST_F(Normals, KindsWithoutASurfaceAreNotHandled) {
   auto normal_of = [](primitive_kind kind) {
     return [kind] {
       ray_object_inst inst = inst_of(kind);
-      normal_at_point(&inst, vec3_zero);
+      normal_at_point(&inst, no_records, vec3_zero);
     };
   };
   auto axes_of = [](primitive_kind kind) {
     return [kind] {
       ray_object_inst inst = inst_of(kind);
       vec3 u, v;
-      surface_axes_at_point(&inst, vec3_zero, vec3_z, u, v);
+      surface_axes_at_point(&inst, no_records, vec3_zero, vec3_z, u, v);
     };
   };
   const std::function<void()> codes[] = {normal_of(primitive_kind::complex_object),

@@ -37,9 +37,9 @@ TEST(Optics, RefractionEntersLeavesAndReflects) {
       {"leaving at 45 degrees reflects", 1, {1, -1, 0}, 1.5, 0, 1},
   };
   for (const refraction_case &c : cases) {
-    inside_glass_flag = c.inside_before;
-    ray r = refract_vector(along(c.direction), n, c.eta);
-    EXPECT_EQ(inside_glass_flag, c.inside_after) << c.name;
+    unsigned char inside_glass = c.inside_before;
+    ray r = refract_vector(along(c.direction), n, c.eta, inside_glass);
+    EXPECT_EQ(inside_glass, c.inside_after) << c.name;
     if (c.sine_after == 0) {
       float h = float(std::sqrt(0.5));
       expect_near(r.direction, vec3{h, h, 0});
@@ -51,15 +51,13 @@ TEST(Optics, RefractionEntersLeavesAndReflects) {
 }
 
 TEST(Optics, IndexOneAndNormalIncidence) {
-  inside_glass_flag = 0;
-  ray r = refract_vector(along(vec3{3, -4, 0}), vec3{0, 1, 0}, 1);
+  unsigned char inside_glass = 0;
+  ray r = refract_vector(along(vec3{3, -4, 0}), vec3{0, 1, 0}, 1, inside_glass);
   expect_near(r.direction, vec3{3, -4, 0});
-  EXPECT_EQ(inside_glass_flag, 0);
-  r = refract_vector(along(vec3{0, -5, 0}), vec3{0, 1, 0}, 1.5);
+  EXPECT_EQ(inside_glass, 0);
+  r = refract_vector(along(vec3{0, -5, 0}), vec3{0, 1, 0}, 1.5, inside_glass);
   expect_near(r.direction, vec3{0, -1, 0});
-  EXPECT_EQ(inside_glass_flag, 1);
-  init_optics();
-  EXPECT_EQ(inside_glass_flag, 0);
+  EXPECT_EQ(inside_glass, 1);
 }
 
 TEST(Optics, FogBlendsByDistance) {

@@ -23,7 +23,7 @@ class Project : public ::testing::Test {
     reset_picture_geometry();
     reset_project();
     set_picture(320, 240);
-    aspect_ratio = 0.75f;
+    render_state.aspect_ratio = 0.75f;
   }
   static void set_picture(int w, int h) {
     picture_width = w;
@@ -32,8 +32,8 @@ class Project : public ::testing::Test {
     picture_center_y = h / 2;
   }
   static void use(projection_kind kind, float fov) {
-    projection = kind;
-    field_of_view = fov;
+    render_state.projection = kind;
+    render_state.field_of_view = fov;
     set_projection();
   }
 };
@@ -58,7 +58,7 @@ TEST_F(Project, ScaleFactors) {
   EXPECT_NEAR(projection_scale, 320 / (M_PI / 2), 1e-3);
   EXPECT_EQ(vertical_scale, projection_scale);
 
-  aspect_ratio = 1;  // pixels 4/3 as high as wide
+  render_state.aspect_ratio = 1;  // pixels 4/3 as high as wide
   use(perspective, 90);
   EXPECT_FLOAT_EQ(pixel_aspect, 4.0f / 3);
   EXPECT_FLOAT_EQ(picture_diagonal, std::sqrt(240.0f * 240 + 240 * 240));
@@ -274,9 +274,9 @@ TEST_F(Project, BadFieldOfViewOrAspectRatioStops) {
   for (projection_kind kind : all_kinds)
     for (const bad_setting &c : cases) {
       stop_result r = run_to_stop([&] {
-        projection = kind;
-        field_of_view = c.fov;
-        aspect_ratio = c.aspect;
+        render_state.projection = kind;
+        render_state.field_of_view = c.fov;
+        render_state.aspect_ratio = c.aspect;
         set_projection();
       });
       EXPECT_EQ(r.status, 255);
@@ -288,7 +288,7 @@ TEST_F(Project, BadFieldOfViewOrAspectRatioStops) {
 // reports the load while projection_kind has no fixed underlying type.
 TEST_F(Project, OutOfRangeProjectionKindStops) {
   stop_result r = run_to_stop([] {
-    projection = projection_kind(4);
+    render_state.projection = projection_kind(4);
     int px, py;
     project_point(vec3_y, px, py);
   });
@@ -296,7 +296,7 @@ TEST_F(Project, OutOfRangeProjectionKindStops) {
   EXPECT_NE(r.output.find("Case value not handled on line"), std::string::npos);
   EXPECT_NE(r.output.find("of file project.cpp"), std::string::npos);
   EXPECT_EQ(run_to_stop([] {
-              projection = projection_kind(-1);
+              render_state.projection = projection_kind(-1);
               set_projection();
             }).status,
             3);

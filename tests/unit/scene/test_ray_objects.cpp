@@ -32,11 +32,11 @@ TEST_F(RayObjects, DeclarationsByObjectNumber) {
 
 TEST_F(RayObjects, BilinearInterpolationTakesEachEdgeByItsOwnParameter) {
   const vec3 c1 = {0, 0, 0}, c2 = {2, 0, 0}, c3 = {0, 4, 0}, c4 = {2, 4, 8};
-  expect_near(bilinear_interpolate({0, 0.5f, 0.25f, c1, c2, c3, c4, nullptr}), {1, 0, 0});
-  expect_near(bilinear_interpolate({1, 0.5f, 0.25f, c1, c2, c3, c4, nullptr}), {0.5f, 4, 2});
-  expect_near(bilinear_interpolate({0.5f, 1, 1, c1, c2, c3, c4, nullptr}), {2, 2, 4});
+  expect_near(bilinear_interpolate({0, 0.5f, 0.25f, c1, c2, c3, c4}), {1, 0, 0});
+  expect_near(bilinear_interpolate({1, 0.5f, 0.25f, c1, c2, c3, c4}), {0.5f, 4, 2});
+  expect_near(bilinear_interpolate({0.5f, 1, 1, c1, c2, c3, c4}), {2, 2, 4});
   // A triangle repeats its second corner as the fourth.
-  expect_near(bilinear_interpolate({0.5f, 0, 1, c1, c2, c3, c2, nullptr}), {1, 0, 0});
+  expect_near(bilinear_interpolate({0.5f, 0, 1, c1, c2, c3, c2}), {1, 0, 0});
 }
 
 TEST_F(RayObjects, ClearedHitNamesNothing) {

@@ -25,7 +25,7 @@ class Viewing : public ::testing::Test {
     init_b_rep();
     init_viewing();
     reset_console();
-    projection = perspective;
+    render_state.projection = perspective;
   }
   void TearDown() override { reset_console(); }
 };
@@ -150,7 +150,7 @@ TEST_F(Viewing, EqualDepthsKeepTheFirstHalfFirst) {
 }
 
 TEST_F(Viewing, OrthographicDepthIsCameraY) {
-  projection = orthographic;
+  render_state.projection = orthographic;
   new_view_object_decl();
   view_object_inst *wide = add_item(at({100, 2, 0}));
   view_object_inst *centre = add_item(at({0, 3, 0}));
@@ -239,7 +239,7 @@ TEST_F(Viewing, CornersNearestAndFarthestFromTheViewer) {
   expect_near(nearest_bounds_corner(planar, cube), {-1, 9, 0}, 0);
   expect_near(nearest_bounds_corner(infinite_planar, cube), vec3_zero, 0);
   expect_near(farthest_bounds_corner(infinite_non_planar, cube), vec3_zero, 0);
-  projection = orthographic;
+  render_state.projection = orthographic;
   // Every key negative: no farthest corner.
   expect_near(farthest_bounds_corner(non_planar, frame({0, -10, 0}, vec3_x, vec3_y, vec3_z)),
               vec3_zero, 0);

@@ -30,9 +30,9 @@ class Coords : public ::testing::Test {
     picture_height = 240;
     picture_center_x = 160;
     picture_center_y = 120;
-    aspect_ratio = 0.75f;
-    projection = perspective;
-    field_of_view = 90;
+    render_state.aspect_ratio = 0.75f;
+    render_state.projection = perspective;
+    render_state.field_of_view = 90;
     set_projection();
     init_coords();
     trans world_to_camera = identity_trans;

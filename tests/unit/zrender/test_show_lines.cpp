@@ -153,10 +153,10 @@ TEST(ShowLines, BoundsOutlines) {
 TEST(ShowLines, AntialiasingChoosesTheBlendedLine) {
   open_line_picture(orthographic, 10, 100, 100);
   display_set_color(1, 1, 1);
-  antialiasing = true;
+  render_state.antialiasing = true;
   show_screen_line(10, 10, 40, 20);
   auto blended = picture_words();
-  antialiasing = false;
+  render_state.antialiasing = false;
   display_set_color(0, 0, 0);
   display_clear();
   display_set_color(1, 1, 1);

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+// The records of a hit of a kind that keeps none.
+const hit_records no_records{};
+
 
 class Textures : public ::testing::Test {
  protected:
@@ -54,7 +57,7 @@ TEST_F(Textures, CoordinatesPerKind) {
   };
   for (const texture_case &c : cases) {
     ray_object_inst inst = make_inst(c.kind, c.k);
-    vec3 t = texture_coords(&inst, c.point);
+    vec3 t = texture_coords(&inst, no_records, c.point);
     EXPECT_NEAR(t.x, c.expected.x, 1e-5) << c.name;
     EXPECT_NEAR(t.y, c.expected.y, 1e-5) << c.name;
     EXPECT_NEAR(t.z, c.expected.z, 1e-5) << c.name;
@@ -65,26 +68,27 @@ TEST_F(Textures, DegenerateParametersGiveZero) {
   using enum primitive_kind;
   ray_object_inst swept = make_inst(cylinder);
   swept.u_min = swept.u_max = 90;  // no sweep
-  EXPECT_EQ(texture_coords(&swept, vec3{0, 1, 0.5f}).x, 0);
+  EXPECT_EQ(texture_coords(&swept, no_records, vec3{0, 1, 0.5f}).x, 0);
   ray_object_inst ring_one = make_inst(ring, 1);
-  EXPECT_EQ(texture_coords(&ring_one, vec3{1, 0, 0}).y, 0);
+  EXPECT_EQ(texture_coords(&ring_one, no_records, vec3{1, 0, 0}).y, 0);
   ray_object_inst hyperbola = make_inst(hyperboloid2, -0.5f);
-  EXPECT_EQ(texture_coords(&hyperbola, vec3{1, 0, 0}).y, 0);
+  EXPECT_EQ(texture_coords(&hyperbola, no_records, vec3{1, 0, 0}).y, 0);
   ray_object_inst flat_sphere = make_inst(sphere);
   flat_sphere.v_min = flat_sphere.v_max = 0;
-  vec3 t = texture_coords(&flat_sphere, vec3{1, 0, 0.5f});
+  vec3 t = texture_coords(&flat_sphere, no_records, vec3{1, 0, 0.5f});
   EXPECT_EQ(t.y, 0);
   EXPECT_TRUE(std::isfinite(t.x));
 }
 
-TEST_F(Textures, MeshKindsReadTheLastHit) {
+TEST_F(Textures, MeshKindsReadTheRecordsOfTheirHit) {
   ray_mesh_data data{};
-  data.corner_data[corner_parametrics] = interpolation{0.5f, 1, 1, {0, 0, 0}, {1, 0, 0},
-                                                      {0, 1, 0}, {1, 1, 0}, nullptr};
+  hit_records hit{};
+  hit.corners[corner_parametrics] =
+      interpolation{0.5f, 1, 1, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
   ray_object_inst inst = make_inst(primitive_kind::mesh);
-  expect_near(texture_coords(&inst, vec3_zero), vec3_zero);  // no data yet
+  expect_near(texture_coords(&inst, hit, vec3_zero), vec3_zero);  // no data yet
   inst.mesh_data = &data;
-  expect_near(texture_coords(&inst, vec3_zero), vec3{1, 0.5f, 0});
+  expect_near(texture_coords(&inst, hit, vec3_zero), vec3{1, 0.5f, 0});
 }
 
 TEST_F(Textures, Angles) {

@@ -47,7 +47,7 @@ class ZPhong : public ::testing::Test {
   }
   void TearDown() override {
     set_shade_point_hook(nullptr);
-    projection = perspective;
+    render_state.projection = perspective;
   }
   // A triangle whose vertices carry their pixel x and y as locations.
   static void triangle(vec3 a, vec3 b, vec3 c) {
@@ -69,7 +69,7 @@ class ZPhong : public ::testing::Test {
 };
 
 TEST_F(ZPhong, ParallelViewsInterpolateLocationsLinearlyWhateverTheDepth) {
-  projection = orthographic;
+  render_state.projection = orthographic;
   // Depths 0 (a vertex on the eye's plane), 5 and 40: in a parallel view
   // depth is camera y and must not weight the locations.
   triangle({10, 10, 0}, {90, 10, 5}, {10, 90, 40});
@@ -79,7 +79,7 @@ TEST_F(ZPhong, ParallelViewsInterpolateLocationsLinearlyWhateverTheDepth) {
 }
 
 TEST_F(ZPhong, PerspectiveViewsUndoTheDepthWeights) {
-  projection = perspective;
+  render_state.projection = perspective;
   // One depth everywhere: the weights cancel exactly.
   triangle({10, 10, -0.2f}, {90, 10, -0.2f}, {10, 90, -0.2f});
   for (auto [x, y] : {std::pair{20, 20}, std::pair{50, 30}, std::pair{30, 60}})
@@ -87,7 +87,7 @@ TEST_F(ZPhong, PerspectiveViewsUndoTheDepthWeights) {
 }
 
 TEST_F(ZPhong, TheShaderRunsOncePerDrawnPixelAndNeverForHiddenOnes) {
-  projection = orthographic;
+  render_state.projection = orthographic;
   // Two triangles sharing the diagonal of a square: every pixel once.
   triangle({10, 10, 5}, {50, 10, 5}, {50, 50, 5});
   int first = runs;
@@ -105,10 +105,10 @@ TEST_F(ZPhong, TheShaderRunsOncePerDrawnPixelAndNeverForHiddenOnes) {
 }
 
 TEST_F(ZPhong, ZBufferWeightsByProjection) {
-  projection = orthographic;
+  render_state.projection = orthographic;
   EXPECT_EQ(z_location_weight(7), 1);
   EXPECT_EQ(z_location_unweight(0), 1);
-  projection = perspective;
+  render_state.projection = perspective;
   EXPECT_EQ(z_location_weight(-0.25f), -0.25f);
   EXPECT_EQ(z_location_unweight(-0.25f), -4);
   EXPECT_EQ(z_location_unweight(0), 1);

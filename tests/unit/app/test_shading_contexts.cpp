@@ -1,9 +1,10 @@
-// The shader state stack around secondary rays, and the nearest-hit walks
+// The shading contexts of secondary rays, and the nearest-hit walks
 // over a small database built by hand.
 #include "base/vectors.h"
 #include "scene/coord_axes.h"
 #include "scene/coords.h"
 #include "scene/ray_objects.h"
+#include "scene/shade_context.h"
 #include "raytrace/intersect.h"
 #include "raytrace/walk_voxels.h"
 #include "prims/shading.h"
@@ -19,110 +20,137 @@ void start_run() {
   reset_run_modules();
 }
 
-TEST(ShaderStack, TwoHundredFiftyFivePushesSucceedAndTheNextStops) {
-  stop_result r = run_to_stop([] {
+TEST(SecondaryContexts, TwoHundredFiftyFiveNestedRaysSucceedAndTheNextStops) {
+  std::vector<shade_context> contexts(256);
+  stop_result r = run_to_stop([&] {
     start_run();
-    for (int i = 0; i < 255; i++) push_shader_state();
-    EXPECT_EQ(shader_stack_top, 256);
-    push_shader_state();
+    for (int i = 0; i < 255; i++) enter_secondary_context(contexts[size_t(i)]);
+    EXPECT_EQ(shading_context->ray_depth, 255);
+    enter_secondary_context(contexts[255]);
   });
   EXPECT_EQ(r.output, "Error - shader stack overflow\n");
   EXPECT_FALSE(r.returned);
 }
 
-TEST(ShaderStack, APopWithNothingSavedStops) {
-  stop_result r = run_to_stop([] {
-    start_run();
-    pop_shader_state();
-  });
-  EXPECT_EQ(r.output, "Error - shader stack underflow\n");
-  EXPECT_FALSE(r.returned);
+TEST(SecondaryContexts, LeavingEveryRayComesBackToThePicturesContext) {
+  start_run();
+  shade_context outer, inner;
+  enter_secondary_context(outer);
+  enter_secondary_context(inner);
+  EXPECT_EQ(inner.parent, &outer);
+  EXPECT_EQ(outer.parent, &picture_shade_context);
+  leave_secondary_context(inner);
+  EXPECT_EQ(shading_context, &outer);
+  leave_secondary_context(outer);
+  EXPECT_EQ(shading_context, &picture_shade_context);
+  EXPECT_EQ(shading_context->ray_depth, 0);
 }
 
-TEST(ShaderStack, APopRestoresTheSampleAndTheShadingState) {
+TEST(SecondaryContexts, AChildShadesFromItsParentsSampleAndLeavesItAsItWas) {
   start_run();
   clear_sample();
   set_sample_location(world_coords, vec3_make(1, 2, 3));
   set_sample_normal(world_coords, vec3_make(0, 0, 1));
   set_sample_direction(world_coords, vec3_make(0, 1, 0));
   set_sample_distance(7);
-  current_shading.ray_weight = vec3_make(0.5, 0.5, 0.5);
-  push_shader_state();
+  shading_context->ray_weight = vec3_make(0.5, 0.5, 0.5);
+  shade_context child;
+  enter_secondary_context(child);
+  expect_near(child.ray_weight, vec3_make(0.5, 0.5, 0.5));
+  prepare_secondary_shading(child);
+  expect_near(get_sample_location(world_coords), vec3_make(1, 2, 3));
   clear_sample();
   set_sample_location(world_coords, vec3_make(9, 9, 9));
   set_sample_normal(world_coords, vec3_make(1, 0, 0));
-  current_shading.ray_weight = vec3_zero;
-  current_shading.current_ray_kind = shadow_ray;
-  pop_shader_state();
+  child.ray_weight = vec3_zero;
+  child.ray_kind = shadow_ray;
+  leave_secondary_context(child);
   expect_near(get_sample_location(world_coords), vec3_make(1, 2, 3));
   expect_near(get_sample_normal(world_coords), vec3_make(0, 0, 1));
   expect_near(get_sample_direction(world_coords), vec3_make(0, 1, 0));
   EXPECT_FLOAT_EQ(get_sample_distance(), 7);
-  expect_near(current_shading.ray_weight, vec3_make(0.5, 0.5, 0.5));
-  EXPECT_EQ(current_shading.current_ray_kind, shader_ray);
-  EXPECT_EQ(shader_stack_top, 1);
+  expect_near(shading_context->ray_weight, vec3_make(0.5, 0.5, 0.5));
+  EXPECT_EQ(shading_context->ray_kind, shader_ray);
+  EXPECT_EQ(shading_context, &picture_shade_context);
 }
 
-// Every field of the shading state comes back, the hit with its path,
-// through nested saves.
-TEST(ShaderStack, NestedPopsRestoreEveryFieldOfTheShadingState) {
+// Every field of the ray's state is a child's copy of its parent's, the
+// hit with its path, and every level keeps its own through nested rays.
+TEST(SecondaryContexts, NestedRaysStartFromTheirParentsStateAndKeepEveryLevelsOwn) {
   start_run();
   ray_object_inst outer{}, middle{}, prim{};
   auto fill = [&](int level) {
-    shading_state &s = current_shading;
-    clear_ray_hit(s.current_hit);
-    s.current_hit.inst = &prim;
-    for (int i = 0; i < level; i++) push_ray_hit_path(s.current_hit, i % 2 ? &middle : &outer);
-    s.current_attributes = attributes{};
-    set_color_attribute(s.current_attributes, vec3_make(0.1f * float(level), 0.2f, 0.3f));
-    s.current_ray_kind = level % 2 ? shadow_ray : shader_ray;
+    shade_context &s = *shading_context;
+    clear_ray_hit(s.hit);
+    s.hit.inst = &prim;
+    for (int i = 0; i < level; i++) push_ray_hit_path(s.hit, i % 2 ? &middle : &outer);
+    s.attributes = attributes{};
+    set_color_attribute(s.attributes, vec3_make(0.1f * float(level), 0.2f, 0.3f));
+    s.ray_kind = level % 2 ? shadow_ray : shader_ray;
     s.ray_weight = vec3_make(float(level), 0.5f, 0.25f);
     s.ray_length_limit = 10.0f * float(level);
     s.last_ray_length = float(level) + 0.5f;
     s.reflection_depth = level;
     s.refraction_depth = 2 * level;
+    s.inside_glass = level % 2;
   };
   auto check = [&](int level) {
     SCOPED_TRACE(level);
-    const shading_state &s = current_shading;
-    EXPECT_EQ(s.current_hit.inst, &prim);
-    ASSERT_EQ(s.current_hit.path_count, level);
-    for (int i = 0; i < level; i++) EXPECT_EQ(s.current_hit.path[i], i % 2 ? &middle : &outer);
-    expect_near(s.current_attributes.color, vec3_make(0.1f * float(level), 0.2f, 0.3f));
-    EXPECT_EQ(s.current_ray_kind, level % 2 ? shadow_ray : shader_ray);
+    const shade_context &s = *shading_context;
+    EXPECT_EQ(s.hit.inst, &prim);
+    ASSERT_EQ(s.hit.path_count, level);
+    for (int i = 0; i < level; i++) EXPECT_EQ(s.hit.path[i], i % 2 ? &middle : &outer);
+    expect_near(s.attributes.color, vec3_make(0.1f * float(level), 0.2f, 0.3f));
+    EXPECT_EQ(s.ray_kind, level % 2 ? shadow_ray : shader_ray);
     expect_near(s.ray_weight, vec3_make(float(level), 0.5f, 0.25f));
     EXPECT_EQ(s.ray_length_limit, 10.0f * float(level));
     EXPECT_EQ(s.last_ray_length, float(level) + 0.5f);
     EXPECT_EQ(s.reflection_depth, level);
     EXPECT_EQ(s.refraction_depth, 2 * level);
+    EXPECT_EQ(s.inside_glass, level % 2);
   };
+  shade_context children[4];
   for (int level = 0; level <= 3; level++) {
     fill(level);
-    push_shader_state();
+    enter_secondary_context(children[level]);
+    check(level);
   }
   fill(4);
   for (int level = 3; level >= 0; level--) {
-    pop_shader_state();
+    leave_secondary_context(children[level]);
     check(level);
   }
-  current_shading.current_hit.inst = nullptr;
+  shading_context->hit.inst = nullptr;
 }
 
-TEST(ShaderStack, APopRestoresTheCornerRecordsOfTheHitMesh) {
+TEST(SecondaryContexts, AChildKeepsTheRecordsOfItsHitApartFromItsParents) {
   start_run();
-  ray_object_inst inst{};
-  ray_mesh_data data{};
-  inst.mesh_data = &data;
-  data.corner_data[corner_parametrics].u = 0.25f;
-  data.hit_normal = vec3_make(0, 1, 0);
-  current_shading.current_hit.inst = &inst;
-  push_shader_state();
-  data.corner_data[corner_parametrics].u = 0.75f;
-  data.hit_normal = vec3_make(1, 0, 0);
-  pop_shader_state();
-  EXPECT_FLOAT_EQ(data.corner_data[corner_parametrics].u, 0.25f);
-  expect_near(data.hit_normal, vec3_make(0, 1, 0));
-  current_shading.current_hit.inst = nullptr;
+  shading_context->records.corners[corner_parametrics].u = 0.25f;
+  shading_context->records.face_normal = vec3_make(0, 1, 0);
+  shade_context child;
+  enter_secondary_context(child);
+  prepare_secondary_shading(child);
+  EXPECT_FLOAT_EQ(child.records.corners[corner_parametrics].u, 0.25f);
+  child.records.corners[corner_parametrics].u = 0.75f;
+  child.records.face_normal = vec3_make(1, 0, 0);
+  leave_secondary_context(child);
+  EXPECT_FLOAT_EQ(shading_context->records.corners[corner_parametrics].u, 0.25f);
+  expect_near(shading_context->records.face_normal, vec3_make(0, 1, 0));
+}
+
+TEST(SecondaryContexts, TheRunStartResetsThePicturesContext) {
+  start_run();
+  shading_context->inside_glass = 1;
+  shading_context->ray_kind = shadow_ray;
+  shading_context->ray_weight = vec3_zero;
+  shade_context child;
+  enter_secondary_context(child);
+  start_run();
+  EXPECT_EQ(shading_context, &picture_shade_context);
+  EXPECT_EQ(shading_context->inside_glass, 0);
+  EXPECT_EQ(shading_context->ray_kind, shader_ray);
+  expect_near(shading_context->ray_weight, vec3_one);
+  EXPECT_EQ(shading_context->ray_depth, 0);
 }
 
 // A scene of one declaration (a unit sphere at x = 3 and a plane at
