@@ -6,6 +6,7 @@
 #include "lang/core/stacks.h"
 #include "lang/run/eval_exps.h"
 #include "lang/run/params.h"
+#include "lang/run/prim_calls.h"
 #include "scene/coords.h"
 #include "scene/geometry.h"
 #include "scene/lighting.h"
@@ -73,6 +74,7 @@ void init_shading() {
   c.reflection_depth = 0;
   c.refraction_depth = 0;
   c.inside_glass = 0;
+  c.no_ambient = false;
   c.ray_depth = 0;
   c.parent = nullptr;
   c.shades_hit = false;
@@ -90,6 +92,7 @@ void enter_secondary_context(shade_context &child) {
   child.reflection_depth = parent.reflection_depth;
   child.refraction_depth = parent.refraction_depth;
   child.inside_glass = parent.inside_glass;
+  child.no_ambient = parent.no_ambient;
   child.ray_depth = parent.ray_depth + 1;
   child.parent = &parent;
   child.shades_hit = false;
@@ -123,10 +126,24 @@ bool secondary_ray_from_current_hit(ray r, float limit, ray_hit &hit, float &t) 
 vec3 shade_builtin(const attributes &attrs, const ray_hit &hit, vec3 p, vec3 n);
 }  // namespace
 
+namespace {
+// What a program reads as ambient_color: black inside a shadow ray (as
+// ambient_light), else the variable.
+stack_value read_ambient_color(int g) {
+  if (shading_context->no_ambient) return make_vector_value(vec3_zero);
+  return get_slot_value(g);
+}
+}  // namespace
+
 void register_shading() {
+  register_prim_variable_reader(ambient_color_index, read_ambient_color);
   set_shade_point_hook(shade_point);
   set_secondary_ray_hook(secondary_ray_from_current_hit);
   set_builtin_shading_hook(shade_builtin);
+}
+
+vec3 ambient_light() {
+  return shading_context->no_ambient ? vec3_zero : render_state.ambient_color;
 }
 
 vec3 shade_point(const attributes &attrs, const ray_hit &hit) {
@@ -249,7 +266,7 @@ vec3 lit_colour(vec3 colour, const ray_hit &hit, vec3 p, vec3 n) {
                                             : light_arriving(i, p);
     sum = vec3_add(sum, vec3_scale(light, facing));
   }
-  vec3 result = vec3_multiply(colour, vec3_add(sum, render_state.ambient_color));
+  vec3 result = vec3_multiply(colour, vec3_add(sum, ambient_light()));
   if (render_state.fog_factor == 0) return result;
   return fogged(result, vec3_length(vec3_subtract(render_state.eye, p)));
 }
@@ -266,17 +283,6 @@ vec3 default_shading(vec3 colour, const ray_hit &hit) {
                     get_sample_normal(world_coords));
 }
 
-namespace {
-// The ambient colour as the shading and the program's shaders read it:
-// the render state's copy and the built-in variable. Set directly, not
-// as a store by the program, so nothing else follows the change.
-void set_ambient_color(vec3 c) {
-  render_state.ambient_color = c;
-  // The built-in variables live on the run-time stack of a running program.
-  if (run_stack_slots) set_slot_value(prim_offset(ambient_color_index), make_vector_value(c));
-}
-}  // namespace
-
 // Inside a shadow ray no ambient light counts: a shader that the ray
 // meets and that adds ambient_color does not pass it on as light of the
 // lamp, and the built-in shading already passes nothing.
@@ -292,14 +298,12 @@ vec3 shadow_light_colour(int light, vec3 p, vec3 l, float distance) {
   // nothing is shaded: it asks only whether anything lies before the light.
   if (!shadow_rays_need_nearest_hit())
     return ray_blocked_before(shading_context->hit, ray{p, l}, distance) ? vec3_zero : c;
-  vec3 ambient = render_state.ambient_color;
-  set_ambient_color(vec3_zero);
   shade_context child;
   enter_secondary_context(child);
   child.ray_weight = c;
   child.ray_kind = shadow_ray;
+  child.no_ambient = true;
   vec3 result = secondary_ray_colour(ray{p, l}, distance);
   leave_secondary_context(child);
-  set_ambient_color(ambient);
   return result;
 }

@@ -33,6 +33,10 @@ void register_shading();
 // The colour of the sample's point on the hit instance.
 vec3 shade_point(const attributes &attrs, const ray_hit &hit);
 vec3 run_shader(bound_shader *shader, const ray_hit &hit);
+
+// The ambient light at the running context's point: black inside a
+// shadow ray, else the render state's ambient_color.
+vec3 ambient_light();
 vec3 default_shading(vec3 colour, const ray_hit &hit);
 // The light of light i reaching p, through a shadow ray.
 vec3 shadow_light_colour(int light, vec3 p);

@@ -82,6 +82,9 @@ struct shade_context {
   int refraction_depth;
   // Set while the ray travels inside a refracting object.
   unsigned char inside_glass;
+  // Set in a shadow ray and everything it shades: no ambient light counts
+  // there, so ambient_color reads as black.
+  bool no_ambient;
   // Secondary rays between this context and the picture's.
   int ray_depth;
   // The context this one's ray was cast from; none for the picture's.

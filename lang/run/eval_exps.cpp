@@ -13,6 +13,7 @@
 #include "lang/run/operands.h"
 #include "lang/run/params.h"
 #include "lang/run/platform_ops.h"
+#include "lang/run/prim_calls.h"
 #include "lang/run/string_values.h"
 
 #include <array>
@@ -110,6 +111,11 @@ using caller_reads = leaf_reads<caller_slot>;
 using global_reads = leaf_reads<global_slot>;
 using var_reads = leaf_reads<var_slot_of>;
 using frozen_reads = leaf_reads<frozen_slot>;
+
+// A built-in variable read through the built-ins layer's reader.
+stack_value read_by_reader(const cexp *e) {
+  return prim_variable_reader_at(e->offset)(e->offset);
+}
 
 template <class reads>
 void set_leaf_reads(cexp *e) {
@@ -408,6 +414,7 @@ cexp *variable_exp(ast_node *node) {
     set_leaf_reads<local_reads>(e);
   } else if (attrs && attrs->level == 1) {
     set_leaf_reads<global_reads>(e);
+    if (attrs->builtin && prim_variable_reader_at(e->offset)) set_value_closure(e, read_by_reader);
   } else if (e->static_hops == 0 && e->dynamic_hops == 1) {
     e->caller = true;
     set_leaf_reads<caller_reads>(e);

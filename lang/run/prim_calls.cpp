@@ -5,6 +5,7 @@
 
 namespace {
 prim_handler handlers[prim_index_count];
+prim_variable_reader readers[prim_index_count];
 void (*variable_hook)(int) = nullptr;
 
 // The built-in unit's declaration in its slot, or null.
@@ -30,6 +31,15 @@ void call_prim_unit(int g) {
 }
 
 void set_prim_variable_hook(void (*hook)(int)) { variable_hook = hook; }
+
+void register_prim_variable_reader(prim_index index, prim_variable_reader reader) {
+  readers[index] = reader;
+}
+
+prim_variable_reader prim_variable_reader_at(int g) {
+  int index = prim_index_of_offset(g);
+  return index >= 0 ? readers[index] : nullptr;
+}
 
 void assign_prim_variable(int g) {
   if (variable_hook) variable_hook(g);

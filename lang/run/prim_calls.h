@@ -5,6 +5,7 @@
 #pragma once
 
 #include "lang/core/prim_binding.h"
+#include "lang/core/stack_values.h"
 
 #include <string>
 
@@ -30,6 +31,16 @@ void set_prim_variable_hook(void (*hook)(int global_offset));
 
 // Called after every store into a built-in variable.
 void assign_prim_variable(int global_offset);
+
+// A built-in variable whose value a running program reads through a
+// reader of the built-ins layer rather than from its slot: a reader,
+// given the global offset, gives the value. Readers are entered before a
+// program is translated; a program read of the variable by its name
+// calls the reader.
+using prim_variable_reader = stack_value (*)(int global_offset);
+void register_prim_variable_reader(prim_index index, prim_variable_reader reader);
+// The reader of the built-in variable at a global offset, or null.
+prim_variable_reader prim_variable_reader_at(int global_offset);
 
 // The name that kepl_prims gives the built-in unit at a global offset.
 std::string prim_unit_name(int global_offset);

@@ -59,6 +59,21 @@ const run_case shaded_point_cases[] = {
      255, outside_renderer},
     {"refract outside a renderer", program("  vector v = refract 1.5 (1 1 1);\n"), 255,
      outside_renderer},
+    {"a shadow ray sees no ambient light, the camera's rays see the variable",
+     "do pic;\n"
+     "shader probe return vector c = 1 1 1; is\n"
+     "  if shadow_ray then writeln 'shadow ' ambient_color; else writeln 'seen ' ambient_color; end;\n"
+     "end;\n"
+     "shader floor_probe return vector c = 1 1 1; is\n"
+     "  vector l = light_intensity 1;\n  writeln 'floor ' ambient_color;\nend;\n"
+     "picture pic with width = 2; height = 2; render_mode = shaded; shading = pixel_shading;\n"
+     "  facets = 0; shadows = true; show_pictures = false; save_pictures = false;\n"
+     "  eye = 5 0 0.5; lookat = 0 0 0; ambient_color = 0.25 0.25 0.25; is\n"
+     "  distant_light direction 0 0 1;\n  floor_probe plane at 0 0 0;\n"
+     "  probe sphere at 0 0 2 radius 1;\nend;\n",
+     0,
+     "seen 0.2500 0.2500 0.2500\nfloor 0.2500 0.2500 0.2500\n"
+     "shadow 0.0000 0.0000 0.0000\nfloor 0.2500 0.2500 0.2500\n"},
 };
 CASE_TABLE(ShadedPoint, Builtins, shaded_point_cases, check_run);
 
