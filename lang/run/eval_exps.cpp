@@ -643,8 +643,6 @@ cexp *translate_exp_node(ast_node *node) {
   return e;
 }
 
-stack_value evaluate_exp(ast_node *node) { return run_exp(translate_exp(node)); }
-
 const cexp *translate_exp(ast_node *node) {
   const cexp *e = translate_exp_node(node);
   finish_calls();

@@ -56,10 +56,6 @@ inline float run_scalar(const cexp *e) { return e->scalar(e); }
 inline bool run_boolean(const cexp *e) { return e->boolean(e); }
 inline vec3 run_vector(const cexp *e) { return e->vector(e); }
 
-// The value of an expression node, translated for this one use (tests
-// and the built-ins' one-off evaluations).
-stack_value evaluate_exp(ast_node *node);
-
 // The array reference of a compiled reference: its indices evaluated in
 // order (into room of the caller's), then its slot found.
 struct index_room {
