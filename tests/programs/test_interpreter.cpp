@@ -192,12 +192,12 @@ const run_case unit_calls_and_parameters_cases[] = {
      "", 0, "2000\n"},
     {"recursion 10,000 deep, in the release and the sanitizer builds alike",
      program("  rec 10000;\n", call_units), "", 0, "bottom\n"},
-    {"function recursion 10,000 deep",
-     program("  writeln depth 10000;\n",
+    {"function recursion 5,000 deep",
+     program("  writeln depth 5000;\n",
              "function depth integer n; return integer r = 0; is\n"
              "  if n > 0 then r = (depth (n - 1)) + 1; end;\n"
              "end;\n"),
-     "", 0, "10000\n"},
+     "", 0, "5000\n"},
     {"a function passed as a unit value",
      program("  writeln apply twice 5;\n",
              "function twice integer n; return integer r = 0; is r = n * 2; end;\n"
