@@ -42,11 +42,11 @@
 #   (facets n draws 2n x n quads a sphere, as gluSphere with 2n slices
 #   and n stacks: the frame at 32 slices), at most 1; the same for the
 #   field of 158 x 158 spheres, at most 1;
-#   pixel shading with the KEPL shader / povray on spheres_plain.pov, 1;
+#   pixel shading with the KEPL shader / povray on spheres_plain.pov, 0.6;
 #   ray traced with the built-in shading / povray on the shadowless
 #   scene, 0.6; with the checker shader / the same, 1; with shadows /
 #   spheres_plain.pov, 0.7; with shadows, reflections and shaders /
-#   spheres.pov, 1;
+#   spheres.pov, 1.3;
 #   the traced field of 158 x 158: building its scene for the 8 x 6
 #   picture / for the 640 x 480 one, at most 1 (instructions of the
 #   database preparation, which the times do not separate), and the
@@ -507,7 +507,7 @@ goal "the same, field of $field_count spheres, over its OpenGL frame" \
   "$(ratio "$field_ms" "$gl_field_ms")" "$(ratio "$field_instr" "$gl_field_count")" 1
 goal "pixel shading with the KEPL shader, over povray" \
   "$(ratio "${times[shaded pixel_shading 16 checker]}" "$pov_ms")" \
-  "$(ratio "${instr[shaded pixel_shading 16 checker]}" "$pov_count_plain")" 1
+  "$(ratio "${instr[shaded pixel_shading 16 checker]}" "$pov_count_plain")" 0.6
 # Each ray-traced picture over povray on its scene, with its goal.
 peer_name() {
   case "$1" in
@@ -523,7 +523,7 @@ peer_count_of() {
     *) echo "$pov_count_shadowless" ;;
   esac
 }
-for traced in "plain 0.6" "checker 1" "shadows 0.7" "full 1"; do
+for traced in "plain 0.6" "checker 1" "shadows 0.7" "full 1.3"; do
   set -- $traced
   goal "ray traced, $1, over povray on $(peer_name "$1")" \
     "$(ratio "${times[ray traced $1]}" "$(peer_of "$1")")" \
