@@ -19,13 +19,16 @@
 #include "scene/ray_objects.h"
 #include "scene/stacks.h"
 
-// The hit the current secondary ray leaves.
-extern ray_hit ray_origin_hit;
-// 1 while a ray leaving a surface is traced.
-extern unsigned char same_origin_rule;
+// The hit the running thread's current secondary ray leaves.
+extern thread_local constinit ray_hit ray_origin_hit;
+// 1 while the running thread traces a ray leaving a surface.
+extern thread_local constinit unsigned char same_origin_rule;
 
-// Run start.
+// Run start: the running thread's walk state.
 void init_walk_voxels();
+// On a worker thread, before it traces a picture: walk state, instance
+// caches and face and triangle tests of its own.
+void begin_walker_thread();
 
 // The nearest hit over the scene; infinity (the hit untouched) when none.
 float ray_first_hit(ray_hit &hit, ray r);
@@ -48,8 +51,8 @@ bool same_inst_path(const ray_hit &a, const ray_hit &b);
 bool same_hit_object(const ray_hit &a, const ray_hit &b);
 
 // The attributes the hit is shaded with: the hit instance's own merged
-// with those of its path, innermost first. The record is the module's,
-// made again by the next resolution of another hit.
+// with those of its path, innermost first. The record is the running
+// thread's, made again by its next resolution of another hit.
 const attributes &resolve_hit_object(const ray_hit &hit);
 // The object and normal frame stacks from the world to the primitive,
 // and the level and frames of the innermost instance with a shader. The

@@ -10,7 +10,7 @@
 #include "scene/shade_context.h"
 
 shade_context picture_shade_context;
-shade_context *shading_context = &picture_shade_context;
+thread_local constinit shade_context *shading_context = &picture_shade_context;
 
 namespace {
 const char *const coords_kind_names[] = {
