@@ -62,11 +62,11 @@ const attributes &set_hit_frames(const ray_hit &hit) {
   coord_stack *objects;
   coord_stack *normals;
   int shader_level;
-  coord_axes shader_frame;
-  coord_axes shader_normal_frame;
+  const coord_axes *shader_frame;
+  const coord_axes *shader_normal_frame;
   resolve_hit_frames(objects, normals, hit, shader_level, shader_frame, shader_normal_frame);
   set_coords_stack(objects, normals, shader_level);
-  set_coords_shader_axes(shader_frame, shader_normal_frame);
+  set_coords_shader_axes(*shader_frame, *shader_normal_frame);
   set_coords_primitive(hit.inst);
   return merged;
 }

@@ -372,14 +372,14 @@ const attributes &resolve_hit_object(const ray_hit &hit) {
 }
 
 void resolve_hit_frames(coord_stack *&objects, coord_stack *&normals, const ray_hit &hit,
-                        int &shader_level, coord_axes &shader_frame,
-                        coord_axes &shader_normal_frame) {
+                        int &shader_level, const coord_axes *&shader_frame,
+                        const coord_axes *&shader_normal_frame) {
   objects = object_frames;
   normals = normal_frames;
   if (!still_resolved(frames_resolution, hit)) resolve_frames_anew(hit);
   shader_level = resolved_shader_level;
-  shader_frame = resolved_shader_frame;
-  shader_normal_frame = resolved_shader_normal_frame;
+  shader_frame = &resolved_shader_frame;
+  shader_normal_frame = &resolved_shader_normal_frame;
 }
 
 namespace {

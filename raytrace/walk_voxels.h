@@ -56,12 +56,13 @@ bool same_hit_object(const ray_hit &a, const ray_hit &b);
 const attributes &resolve_hit_object(const ray_hit &hit);
 // The object and normal frame stacks from the world to the primitive,
 // and the level and frames of the innermost instance with a shader. The
-// stacks are the module's. Both resolutions of the hit resolved last
+// stacks and the frames are the running thread's, made again by its next
+// resolution of another hit. Both resolutions of the hit resolved last
 // (the same instance through the same path, in the same database
 // generation) are used again as they are.
 void resolve_hit_frames(coord_stack *&objects, coord_stack *&normals, const ray_hit &hit,
-                        int &shader_level, coord_axes &shader_frame,
-                        coord_axes &shader_normal_frame);
+                        int &shader_level, const coord_axes *&shader_frame,
+                        const coord_axes *&shader_normal_frame);
 // Whether a frame stack is the one resolve_hit_frames gives, which the
 // next resolution makes again.
 bool is_resolved_hit_frames(const coord_stack *objects);
