@@ -100,8 +100,15 @@ struct listing_pass {
   void poll() {}
 };
 
+// Colours taken from the workers come faster than the windows need
+// polling: the drawing pass polls at one in polls_skipped + 1 of the
+// scan's polls, and at each one after a wait for a colour, so that a
+// slow colour delays a poll no more than on one thread.
+constexpr int polls_skipped = 31;
+
 struct drawing_pass {
   trace_batch *batch;  // none: the colours are traced here
+  int skipped = polls_skipped;
   vec3 pixel(int x, int y) { return batch ? next_traced_colour(batch) : tracer.pixel(x, y); }
   vec3 sample(float x, float y) { return batch ? next_traced_colour(batch) : tracer.sample(x, y); }
   vec3 shown(int x, int y) {
@@ -116,7 +123,14 @@ struct drawing_pass {
   }
   void put(int x, int y, packed_colour24 p) { scan_buffer_put(current_buffer, x, y, p); }
   void update() { display_update(); }
-  void poll() { poll_events(); }
+  void poll() {
+    if (batch && skipped < polls_skipped && !waited_for_colours(batch)) {
+      skipped++;
+      return;
+    }
+    skipped = 0;
+    poll_events();
+  }
 };
 
 // Runs the scan over its colours: on the main thread alone, or listed,

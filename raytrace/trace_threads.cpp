@@ -13,10 +13,10 @@
 
 namespace {
 // Jobs a worker takes at once: neighbouring colours, which share most of
-// what their rays meet.
-constexpr int jobs_per_take = 8;
+// what their rays meet. The main thread is woken once per take.
+constexpr int jobs_per_take = 32;
 
-enum job_state : unsigned char { job_waiting, job_traced, job_stopped };
+enum job_state : int { job_waiting, job_traced, job_stopped };
 
 // What a worker's stop would have printed and ended with.
 struct worker_stop {
@@ -39,12 +39,13 @@ thread_local worker_stop *thread_stop = nullptr;
 struct trace_batch {
   std::vector<trace_job> jobs;
   std::vector<vec3> colours;
-  std::unique_ptr<std::atomic<unsigned char>[]> states;
+  std::unique_ptr<std::atomic<int>[]> states;
   std::vector<worker_stop> stops;  // per job that stopped
   std::vector<int> stop_of;        // per job: its stop's index
   std::atomic<int> next_take{0};
   std::atomic<bool> ending{false};
   int next_taken = 0;  // the main thread's next colour
+  bool waited = false;  // the main thread waited for a colour since it last asked
   vec3 (*pixel)(int, int) = nullptr;
   vec3 (*sample)(float, float) = nullptr;
   std::vector<std::thread> workers;
@@ -99,12 +100,13 @@ void run_worker(trace_batch *batch, int worker) {
         // The thread's state is left as the stop found it: it traces no more.
         batch->stop_of[size_t(i)] = worker;
         batch->states[size_t(i)].store(job_stopped, std::memory_order_release);
-        batch->states[size_t(i)].notify_all();
+        for (int j = first; j <= i; j++) batch->states[size_t(j)].notify_all();
         return;
       }
       batch->states[size_t(i)].store(job_traced, std::memory_order_release);
-      batch->states[size_t(i)].notify_all();
     }
+    // The main thread waits for one job of the take at most.
+    for (int i = first; i < last; i++) batch->states[size_t(i)].notify_all();
   }
 }
 }  // namespace
@@ -112,7 +114,7 @@ void run_worker(trace_batch *batch, int worker) {
 void start_trace_batch(trace_batch *batch, vec3 (*pixel)(int, int), vec3 (*sample)(float, float)) {
   const size_t count = batch->jobs.size();
   batch->colours.assign(count, vec3_zero);
-  batch->states.reset(new std::atomic<unsigned char>[count]);
+  batch->states.reset(new std::atomic<int>[count]);
   for (size_t i = 0; i < count; i++) batch->states[i].store(job_waiting, std::memory_order_relaxed);
   batch->stop_of.assign(count, -1);
   batch->pixel = pixel;
@@ -130,9 +132,10 @@ void start_trace_batch(trace_batch *batch, vec3 (*pixel)(int, int), vec3 (*sampl
 
 vec3 next_traced_colour(trace_batch *batch) {
   const size_t i = size_t(batch->next_taken++);
-  std::atomic<unsigned char> &state = batch->states[i];
-  unsigned char s = state.load(std::memory_order_acquire);
+  std::atomic<int> &state = batch->states[i];
+  int s = state.load(std::memory_order_acquire);
   while (s == job_waiting) {
+    batch->waited = true;
     state.wait(job_waiting, std::memory_order_acquire);
     s = state.load(std::memory_order_acquire);
   }
@@ -142,6 +145,12 @@ vec3 next_traced_colour(trace_batch *batch) {
     replay_stop(stop.message.c_str(), stop.status);
   }
   return batch->colours[i];
+}
+
+bool waited_for_colours(trace_batch *batch) {
+  bool waited = batch->waited;
+  batch->waited = false;
+  return waited;
 }
 
 void end_trace_batch(trace_batch *&batch) {

@@ -38,5 +38,8 @@ void start_trace_batch(trace_batch *batch, vec3 (*pixel)(int x, int y),
 // The colour of the list's next job, waited for; the stop of a worker
 // that stopped there is made here.
 vec3 next_traced_colour(trace_batch *batch);
+// Whether next_traced_colour had to wait for a colour since the last
+// time this was asked.
+bool waited_for_colours(trace_batch *batch);
 // Ends the workers and frees the list.
 void end_trace_batch(trace_batch *&batch);
