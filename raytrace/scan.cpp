@@ -133,25 +133,26 @@ struct drawing_pass {
   }
 };
 
-// Runs the scan over its colours: on the main thread alone, or listed,
-// traced on the workers and drawn. The main thread then traces the last
-// colour once more, so that its shading state is what one thread leaves.
+// Runs the scan over its colours: on the main thread alone, or listed
+// for the workers, who trace them meanwhile, and drawn. The main thread
+// then traces the last colour once more, so that its shading state is
+// what one thread leaves.
 template <class Scan>
-void run_scan(const Scan &scan, int capacity) {
+void run_scan(const Scan &scan, int expected) {
   if (trace_thread_count() <= 1 || !tracer.on_threads()) {
     drawing_pass here{nullptr};
     scan(here);
     return;
   }
-  trace_batch *batch = new_trace_batch(capacity);
+  trace_batch *batch = start_trace_batch(expected, tracer.pixel, tracer.sample);
   listing_pass listing{batch};
   scan(listing);
+  finish_trace_list(batch);
   if (trace_job_count(batch) == 0) {
     end_trace_batch(batch);
     return;
   }
   trace_job last = last_trace_job(batch);
-  start_trace_batch(batch, tracer.pixel, tracer.sample);
   drawing_pass drawing{batch};
   scan(drawing);
   end_trace_batch(batch);
@@ -464,5 +465,5 @@ void supersample_picture() {
           }
         }
       },
-      0);
+      picture_pixel_count() * (n - 1));
 }

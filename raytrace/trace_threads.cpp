@@ -16,12 +16,13 @@ namespace {
 // what their rays meet. The main thread is woken once per take.
 constexpr int jobs_per_take = 32;
 
+// A job that stopped holds job_stopped plus the number of its worker.
 enum job_state : int { job_waiting, job_traced, job_stopped };
 
 // What a worker's stop would have printed and ended with.
 struct worker_stop {
   std::string message;
-  int status;
+  int status = 0;
 };
 
 // Thrown from a worker's stop back to its loop.
@@ -36,12 +37,25 @@ thread_local worker_stop *thread_stop = nullptr;
 }
 }  // namespace
 
+// The list in blocks, so that it grows while the workers read it: the
+// main thread lists a block's jobs, then publishes how many are listed.
+constexpr int jobs_per_block = 4096;
+constexpr int max_blocks = 1 << 16;
+constexpr int list_whole = 1 << 30;
+static_assert(jobs_per_block % jobs_per_take == 0, "a take lies in one block");
+
+struct job_block {
+  trace_job jobs[jobs_per_block];
+  vec3 colours[jobs_per_block];
+  std::atomic<int> states[jobs_per_block];
+};
+
 struct trace_batch {
-  std::vector<trace_job> jobs;
-  std::vector<vec3> colours;
-  std::unique_ptr<std::atomic<int>[]> states;
-  std::vector<worker_stop> stops;  // per job that stopped
-  std::vector<int> stop_of;        // per job: its stop's index
+  std::unique_ptr<std::unique_ptr<job_block>[]> blocks{new std::unique_ptr<job_block>[max_blocks]};
+  int count = 0;                  // jobs listed, on the main thread
+  // The jobs the workers may take, with list_whole once the list is
+  // whole: the value changes with either, so a wait sees both.
+  std::atomic<int> listed{0};
   std::atomic<int> next_take{0};
   std::atomic<bool> ending{false};
   int next_taken = 0;  // the main thread's next colour
@@ -52,6 +66,29 @@ struct trace_batch {
   std::vector<worker_stop> worker_stops;  // one per worker
   shade_context picture_context;
 };
+
+namespace {
+job_block &block_of(trace_batch *batch, int job) {
+  return *batch->blocks[size_t(job / jobs_per_block)];
+}
+
+// Waits until the jobs below end are listed or the list is whole; whether
+// they are listed.
+bool wait_listed(trace_batch *batch, int end) {
+  for (;;) {
+    int value = batch->listed.load(std::memory_order_acquire);
+    if ((value & ~list_whole) >= end) return true;
+    if (value & list_whole) return false;
+    batch->listed.wait(value, std::memory_order_acquire);
+  }
+}
+
+// The end of the whole list's jobs below end, once it is whole.
+int listed_end(trace_batch *batch, int end) {
+  int listed = batch->listed.load(std::memory_order_acquire) & ~list_whole;
+  return end < listed ? end : listed;
+}
+}  // namespace
 
 int trace_thread_count() {
   const char *text = std::getenv("TSL_THREADS");
@@ -64,17 +101,30 @@ int trace_thread_count() {
   return hardware > 0 ? int(hardware) : 1;
 }
 
-trace_batch *new_trace_batch(int capacity) {
-  trace_batch *batch = new trace_batch;
-  batch->jobs.reserve(size_t(capacity > 0 ? capacity : 0));
-  return batch;
+void add_trace_job(trace_batch *batch, trace_job job) {
+  const int i = batch->count;
+  if (i % jobs_per_block == 0) {
+    if (i / jobs_per_block == max_blocks || i + 1 >= list_whole) FAILED_MALLOC();
+    batch->blocks[size_t(i / jobs_per_block)].reset(new job_block());
+  }
+  block_of(batch, i).jobs[i % jobs_per_block] = job;
+  batch->count = i + 1;
+  if (batch->count % jobs_per_take == 0) {
+    batch->listed.store(batch->count, std::memory_order_release);
+    batch->listed.notify_all();
+  }
 }
 
-void add_trace_job(trace_batch *batch, trace_job job) { batch->jobs.push_back(job); }
+void finish_trace_list(trace_batch *batch) {
+  batch->listed.store(batch->count | list_whole, std::memory_order_release);
+  batch->listed.notify_all();
+}
 
-int trace_job_count(const trace_batch *batch) { return int(batch->jobs.size()); }
+int trace_job_count(const trace_batch *batch) { return batch->count; }
 
-trace_job last_trace_job(const trace_batch *batch) { return batch->jobs.back(); }
+trace_job last_trace_job(trace_batch *batch) {
+  return block_of(batch, batch->count - 1).jobs[(batch->count - 1) % jobs_per_block];
+}
 
 namespace {
 void run_worker(trace_batch *batch, int worker) {
@@ -85,66 +135,65 @@ void run_worker(trace_batch *batch, int worker) {
   worker_stop &stop = batch->worker_stops[size_t(worker)];
   thread_stop = &stop;
   catch_thread_stops(throw_stop);
-  const int count = int(batch->jobs.size());
   for (;;) {
     int first = batch->next_take.fetch_add(jobs_per_take, std::memory_order_relaxed);
-    if (first >= count) break;
-    int last = first + jobs_per_take < count ? first + jobs_per_take : count;
+    int last = first + jobs_per_take;
+    if (!wait_listed(batch, last)) last = listed_end(batch, last);
+    if (first >= last) break;
+    job_block &block = block_of(batch, first);
     for (int i = first; i < last; i++) {
       if (batch->ending.load(std::memory_order_relaxed)) return;
-      const trace_job &job = batch->jobs[size_t(i)];
+      const int at = i % jobs_per_block;
+      const trace_job &job = block.jobs[at];
       try {
-        batch->colours[size_t(i)] =
+        block.colours[at] =
             job.sample ? batch->sample(job.x, job.y) : batch->pixel(int(job.x), int(job.y));
       } catch (const stop_thrown &) {
         // The thread's state is left as the stop found it: it traces no more.
-        batch->stop_of[size_t(i)] = worker;
-        batch->states[size_t(i)].store(job_stopped, std::memory_order_release);
-        for (int j = first; j <= i; j++) batch->states[size_t(j)].notify_all();
+        block.states[at].store(job_stopped + worker, std::memory_order_release);
+        for (int j = first; j <= i; j++) block.states[j % jobs_per_block].notify_all();
         return;
       }
-      batch->states[size_t(i)].store(job_traced, std::memory_order_release);
+      block.states[at].store(job_traced, std::memory_order_release);
     }
     // The main thread waits for one job of the take at most.
-    for (int i = first; i < last; i++) batch->states[size_t(i)].notify_all();
+    for (int i = first; i < last; i++) block.states[i % jobs_per_block].notify_all();
   }
 }
 }  // namespace
 
-void start_trace_batch(trace_batch *batch, vec3 (*pixel)(int, int), vec3 (*sample)(float, float)) {
-  const size_t count = batch->jobs.size();
-  batch->colours.assign(count, vec3_zero);
-  batch->states.reset(new std::atomic<int>[count]);
-  for (size_t i = 0; i < count; i++) batch->states[i].store(job_waiting, std::memory_order_relaxed);
-  batch->stop_of.assign(count, -1);
+trace_batch *start_trace_batch(int expected, vec3 (*pixel)(int, int),
+                               vec3 (*sample)(float, float)) {
+  trace_batch *batch = new trace_batch;
   batch->pixel = pixel;
   batch->sample = sample;
   batch->picture_context = *shading_context;
   batch->picture_context.parent = nullptr;
   int threads = trace_thread_count();
-  if (size_t(threads) > (count + jobs_per_take - 1) / jobs_per_take)
-    threads = int((count + jobs_per_take - 1) / jobs_per_take);
-  if (threads < 1) threads = 1;
+  const int takes = expected / jobs_per_take + 1;
+  if (threads > takes) threads = takes;
   batch->worker_stops.assign(size_t(threads), worker_stop{std::string(), 0});
   batch->workers.reserve(size_t(threads));
   for (int w = 0; w < threads; w++) batch->workers.emplace_back(run_worker, batch, w);
+  return batch;
 }
 
 vec3 next_traced_colour(trace_batch *batch) {
-  const size_t i = size_t(batch->next_taken++);
-  std::atomic<int> &state = batch->states[i];
+  const int i = batch->next_taken++;
+  job_block &block = block_of(batch, i);
+  std::atomic<int> &state = block.states[i % jobs_per_block];
   int s = state.load(std::memory_order_acquire);
   while (s == job_waiting) {
     batch->waited = true;
     state.wait(job_waiting, std::memory_order_acquire);
     s = state.load(std::memory_order_acquire);
   }
-  if (s == job_stopped) {
-    worker_stop stop = batch->worker_stops[size_t(batch->stop_of[i])];
+  if (s >= job_stopped) {
+    worker_stop stop = batch->worker_stops[size_t(s - job_stopped)];
     end_trace_batch(batch);
     replay_stop(stop.message.c_str(), stop.status);
   }
-  return batch->colours[i];
+  return block.colours[i % jobs_per_block];
 }
 
 bool waited_for_colours(trace_batch *batch) {
@@ -156,6 +205,7 @@ bool waited_for_colours(trace_batch *batch) {
 void end_trace_batch(trace_batch *&batch) {
   if (!batch) return;
   batch->ending.store(true, std::memory_order_relaxed);
+  finish_trace_list(batch);
   for (std::thread &t : batch->workers) t.join();
   delete batch;
   batch = nullptr;

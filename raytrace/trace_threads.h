@@ -24,17 +24,18 @@ struct trace_job {
   bool sample;
 };
 
-// A scan's list of colours: made on the main thread, then traced.
+// A scan's list of colours, traced while the main thread makes it.
 struct trace_batch;
 
-// A new, empty list for up to capacity colours (made once per scan).
-trace_batch *new_trace_batch(int capacity);
+// Starts the workers over a new, empty list of about expected colours
+// (made once per scan): they trace each colour once it is listed.
+trace_batch *start_trace_batch(int expected, vec3 (*pixel)(int x, int y),
+                               vec3 (*sample)(float x, float y));
 void add_trace_job(trace_batch *batch, trace_job job);
+// The list is whole.
+void finish_trace_list(trace_batch *batch);
 int trace_job_count(const trace_batch *batch);
-trace_job last_trace_job(const trace_batch *batch);
-// Starts the workers over the list.
-void start_trace_batch(trace_batch *batch, vec3 (*pixel)(int x, int y),
-                       vec3 (*sample)(float x, float y));
+trace_job last_trace_job(trace_batch *batch);
 // The colour of the list's next job, waited for; the stop of a worker
 // that stopped there is made here.
 vec3 next_traced_colour(trace_batch *batch);
