@@ -13,6 +13,14 @@ namespace {
 constexpr int max_idle_hooks = 4;
 void (*idle_hooks[max_idle_hooks])();
 int idle_hook_count = 0;
+thread_local constinit thread_stop_catcher stop_catcher = nullptr;
+
+// The stop of a message and status: the thread's catcher's, or the
+// process's.
+[[noreturn]] void stop_with(const char *message, int status) {
+  if (stop_catcher) stop_catcher(message, status);
+  replay_stop(message, status);
+}
 
 // Pumps until the user closes a window or presses Escape (poll_events
 // then ends the process); returns when the display is gone.
@@ -47,12 +55,16 @@ const char *module_file_name(const char *path) {
   return slash ? slash + 1 : path;
 }
 
+void catch_thread_stops(thread_stop_catcher catcher) { stop_catcher = catcher; }
+
+void replay_stop(const char *message, int status) {
+  console_printf("%s", message);
+  tsl_exit(status);
+}
+
 void fatal_exit() { tsl_exit(-1); }
 
-void error_stop(const char *message) {
-  console_printf("%s", message);
-  fatal_exit();
-}
+void error_stop(const char *message) { stop_with(message, -1); }
 
 void idle_stop(int headless_status) {
   if (platform_windowed()) idle_until_closed();
@@ -60,19 +72,18 @@ void idle_stop(int headless_status) {
   tsl_exit(headless_status);
 }
 
-void table_stop(const char *message) {
-  console_printf("%s", message);
-  tsl_exit(1);
-}
+void table_stop(const char *message) { stop_with(message, 1); }
 
 void case_not_handled(int line, const char *file) {
-  console_printf("Case value not handled on line %d of file %s\n", line,
-                 module_file_name(file));
-  tsl_exit(3);
+  char message[160];
+  std::snprintf(message, sizeof message, "Case value not handled on line %d of file %s\n", line,
+                module_file_name(file));
+  stop_with(message, 3);
 }
 
 void failed_malloc(int line, const char *file) {
-  console_printf("Failed malloc on line %d of file %s\n", line,
-                 module_file_name(file));
-  tsl_exit(1);
+  char message[160];
+  std::snprintf(message, sizeof message, "Failed malloc on line %d of file %s\n", line,
+                module_file_name(file));
+  stop_with(message, 1);
 }

@@ -40,6 +40,14 @@ void at_stop_idle(void (*hook)());
 [[noreturn]] void failed_malloc(int line, const char *file);
 #define FAILED_MALLOC() failed_malloc(__LINE__, __FILE__)
 
+// A thread other than the main one does not stop the process: each stop
+// above made on it (the message it would print and the status it would
+// end with) goes to the thread's catcher, which must not return (it
+// throws). The main thread then makes the same stop through replay_stop.
+using thread_stop_catcher = void (*)(const char *message, int status);
+void catch_thread_stops(thread_stop_catcher catcher);
+[[noreturn]] void replay_stop(const char *message, int status);
+
 // The module name of a source path (its last path component), as the
 // stops print it.
 const char *module_file_name(const char *path);

@@ -24,6 +24,10 @@ struct face_test {
   float last_t;
 };
 std::vector<face_test> face_tests;
+// The tests the running thread keeps: the main thread's face_tests or a
+// worker thread's own.
+thread_local constinit face_test *face_test_rows = nullptr;
+thread_local std::vector<face_test> thread_face_tests;
 record_pool<face_node_ref> face_ref_pool;
 
 struct face_policy {
@@ -68,6 +72,11 @@ void make_surface_voxels(ray_object_inst *inst, trans t, trans view) {
   update_voxel_display();
 }
 
+void use_thread_face_tests() {
+  thread_face_tests.assign(face_tests.size(), face_test{ray{}, infinity});
+  face_test_rows = thread_face_tests.data();
+}
+
 void build_face_octree(ray_mesh_data *r) {
   voxel *root = face_octree::new_root();
   r->face_octree = root;
@@ -75,7 +84,10 @@ void build_face_octree(ray_mesh_data *r) {
   for (struct face *f = r->surface->topology->faces; f; f = f->next) {
     face_node *node;
     const size_t serial = size_t(face_node_pool.take_numbered(node, &face_node::serial));
-    if (serial >= face_tests.size()) face_tests.resize(serial + 1);
+    if (serial >= face_tests.size()) {
+      face_tests.resize(serial + 1);
+      face_test_rows = face_tests.data();
+    }
     face_tests[serial] = face_test{ray{}, infinity};
     node->face = f;
     face_extent(f, node->box);
@@ -215,7 +227,7 @@ bool face_has_origin_point(const point *p, const struct face *f) {
 }
 
 float cached_face_hit(face_node *node, ray r) {
-  face_test &last = face_tests[size_t(node->serial)];
+  face_test &last = face_test_rows[size_t(node->serial)];
   if (same_ray(last.last_ray, r)) return last.last_t;
   if (face_has_origin_point(origin_point, node->face)) return infinity;
   float t = face_plane_hit(node->face, r);

@@ -33,6 +33,9 @@ void make_surface_voxels(ray_object_inst *inst, trans t, trans view);
 // The root over the unit cube, one node per face of the surface (the
 // list in reverse face order) and the passes.
 void build_face_octree(ray_mesh_data *r);
+// On a worker thread, before it traces a picture: the last tests of its
+// own for every face node, all empty.
+void use_thread_face_tests();
 // The octree and the nodes back to their free lists.
 void free_face_octree(ray_mesh_data *r);
 

@@ -11,6 +11,7 @@
 #include "scene/state_vars.h"
 #include "raytrace/intersect.h"
 #include "raytrace/make_boxels.h"
+#include "raytrace/make_voxels.h"
 #include "raytrace/scan.h"
 #include "raytrace/supersampling.h"
 #include "raytrace/walk_voxels.h"
@@ -28,6 +29,10 @@ ray sample_camera_ray(float x, float y) {
   return screen_ray(x - float(picture_center_x), float(picture_center_y) - y);
 }
 
+// The built-in shading traces on any thread: a scene with a shader traces
+// on the main thread.
+bool traces_on_threads() { return !shadow_rays_need_nearest_hit(); }
+
 vec3 camera_ray_colour(ray camera_ray) {
   if (render_state.stereo != 0) return stereo_ray_colour(camera_ray);
   return trace_ray_colour(camera_to_world(camera_ray, centre_camera_axes));
@@ -38,7 +43,7 @@ void reset_ray_tracer() {
   centre_camera_axes = left_camera_axes = right_camera_axes = identity_coord_axes;
 }
 
-void register_ray_tracer() { set_scan_tracer({pixel_ray_colour, sample_ray_colour}); }
+void register_ray_tracer() { set_scan_tracer({pixel_ray_colour, sample_ray_colour, traces_on_threads}); }
 
 void begin_ray_picture() {
   centre_camera_axes = make_coord_axes(centre_eye_trans);
@@ -57,11 +62,11 @@ const attributes &set_hit_frames(const ray_hit &hit) {
   coord_stack *objects;
   coord_stack *normals;
   int shader_level;
-  coord_axes shader_frame;
-  coord_axes shader_normal_frame;
+  const coord_axes *shader_frame;
+  const coord_axes *shader_normal_frame;
   resolve_hit_frames(objects, normals, hit, shader_level, shader_frame, shader_normal_frame);
   set_coords_stack(objects, normals, shader_level);
-  set_coords_shader_axes(shader_frame, shader_normal_frame);
+  set_coords_shader_axes(*shader_frame, *shader_normal_frame);
   set_coords_primitive(hit.inst);
   return merged;
 }

@@ -9,6 +9,7 @@
 #include "scene/project.h"
 #include "scene/state_vars.h"
 #include "raytrace/supersampling.h"
+#include "raytrace/trace_threads.h"
 
 #include <cmath>
 #include <cstddef>
@@ -17,8 +18,9 @@
 namespace {
 vec3 background_pixel(int, int) { return render_state.background; }
 vec3 background_sample(float, float) { return render_state.background; }
+bool never_on_threads() { return false; }
 
-scan_tracer tracer = {background_pixel, background_sample};
+scan_tracer tracer = {background_pixel, background_sample, never_on_threads};
 
 id_table<scan_buffer, max_scan_buffers> buffer_ids;
 scan_buffer *free_buffers = nullptr;
@@ -74,11 +76,101 @@ void finish_scan() {
   if (render_state.antialiasing && render_state.supersampling > 1 && block_size == 1)
     supersample_picture();
 }
+
+// What a scan does with the colours it traces. A scan is written once
+// over a pass: the listing pass only notes, in order, the colours the scan
+// traces (what a scan traces never depends on the colours), and the
+// drawing pass traces them, or takes them from the workers in the same
+// order, and draws, presents and polls as the scan says.
+struct listing_pass {
+  trace_batch *batch;
+  vec3 pixel(int x, int y) {
+    add_trace_job(batch, trace_job{float(x), float(y), false});
+    return vec3_zero;
+  }
+  vec3 sample(float x, float y) {
+    add_trace_job(batch, trace_job{x, y, true});
+    return vec3_zero;
+  }
+  vec3 shown(int, int) { return vec3_zero; }
+  void fill(vec3, int, int, int, int) {}
+  void plot(vec3, int, int) {}
+  void put(int, int, packed_colour24) {}
+  void update() {}
+  void poll() {}
+};
+
+// Colours taken from the workers come faster than the windows need
+// polling: the drawing pass polls at one in polls_skipped + 1 of the
+// scan's polls, and at each one after a wait for a colour, so that a
+// slow colour delays a poll no more than on one thread.
+constexpr int polls_skipped = 31;
+
+struct drawing_pass {
+  trace_batch *batch;  // none: the colours are traced here
+  int skipped = polls_skipped;
+  vec3 pixel(int x, int y) { return batch ? next_traced_colour(batch) : tracer.pixel(x, y); }
+  vec3 sample(float x, float y) { return batch ? next_traced_colour(batch) : tracer.sample(x, y); }
+  vec3 shown(int x, int y) {
+    vec3 c;
+    display_pixel_color(x, y, &c.x, &c.y, &c.z);
+    return c;
+  }
+  void fill(vec3 c, int x0, int y0, int x1, int y1) { fill_block(c, x0, y0, x1, y1); }
+  void plot(vec3 c, int x, int y) {
+    display_set_color(c.x, c.y, c.z);
+    display_plot(x, y);
+  }
+  void put(int x, int y, packed_colour24 p) { scan_buffer_put(current_buffer, x, y, p); }
+  void update() { display_update(); }
+  void poll() {
+    if (batch && skipped < polls_skipped && !waited_for_colours(batch)) {
+      skipped++;
+      return;
+    }
+    skipped = 0;
+    poll_events();
+  }
+};
+
+// Runs the scan over its colours: on the main thread alone, or listed
+// for the workers, who trace them meanwhile, and drawn. The main thread
+// then traces the last colour once more, so that its shading state is
+// what one thread leaves.
+template <class Scan>
+void run_scan(const Scan &scan, int expected) {
+  if (trace_thread_count() <= 1 || !tracer.on_threads()) {
+    drawing_pass here{nullptr};
+    scan(here);
+    return;
+  }
+  trace_batch *batch = start_trace_batch(expected, tracer.pixel, tracer.sample);
+  listing_pass listing{batch};
+  scan(listing);
+  finish_trace_list(batch);
+  if (trace_job_count(batch) == 0) {
+    end_trace_batch(batch);
+    return;
+  }
+  trace_job last = last_trace_job(batch);
+  drawing_pass drawing{batch};
+  scan(drawing);
+  end_trace_batch(batch);
+  if (last.sample)
+    tracer.sample(last.x, last.y);
+  else
+    tracer.pixel(int(last.x), int(last.y));
+}
+
+int picture_pixel_count() {
+  return (picture_width > 0 ? picture_width : 0) * (picture_height > 0 ? picture_height : 0);
+}
 }  // namespace
 
 void set_scan_tracer(scan_tracer t) {
   tracer.pixel = t.pixel ? t.pixel : background_pixel;
   tracer.sample = t.sample ? t.sample : background_sample;
+  tracer.on_threads = t.on_threads ? t.on_threads : never_on_threads;
 }
 
 packed_colour24 pack_colour24(vec3 c) {
@@ -180,31 +272,37 @@ void ray_render_blocks() {
   setup_ray_picture();
   int b = block_size;
   if (b == 1) {
-    for (int y = 0; y < picture_height; y++) {
-      for (int x = 0; x < picture_width; x++) {
-        poll_events();
-        vec3 c = tracer.pixel(x, y);
-        display_set_color(c.x, c.y, c.z);
-        display_plot(x, y);
-      }
-      display_update();
-    }
+    run_scan(
+        [](auto &pass) {
+          for (int y = 0; y < picture_height; y++) {
+            for (int x = 0; x < picture_width; x++) {
+              pass.poll();
+              pass.plot(pass.pixel(x, y), x, y);
+            }
+            pass.update();
+          }
+        },
+        picture_pixel_count());
   } else {
-    picture_limits lim = current_limits();
-    int cx = picture_width / 2, cy = picture_height / 2;
-    for (int y = grid_start(cy, b); y <= lim.last_y; y += b) {
-      for (int x = grid_start(cx, b); x <= lim.last_x; x += b) {
-        poll_events();
-        int x0 = lim.clamp_x(x), y0 = lim.clamp_y(y);
-        int x1 = lim.clamp_x(x + b - 1), y1 = lim.clamp_y(y + b - 1);
-        vec3 c = tracer.pixel(x0, y0);
-        packed_colour24 p = pack_colour24(c);
-        if (same_colour24(p, stored_at(x0, y0))) continue;
-        fill_block(c, x0, y0, x1, y1);
-        scan_buffer_put(current_buffer, x0, y0, p);
-      }
-      display_update();
-    }
+    run_scan(
+        [b](auto &pass) {
+          picture_limits lim = current_limits();
+          int cx = picture_width / 2, cy = picture_height / 2;
+          for (int y = grid_start(cy, b); y <= lim.last_y; y += b) {
+            for (int x = grid_start(cx, b); x <= lim.last_x; x += b) {
+              pass.poll();
+              int x0 = lim.clamp_x(x), y0 = lim.clamp_y(y);
+              int x1 = lim.clamp_x(x + b - 1), y1 = lim.clamp_y(y + b - 1);
+              vec3 c = pass.pixel(x0, y0);
+              packed_colour24 p = pack_colour24(c);
+              if (same_colour24(p, stored_at(x0, y0))) continue;
+              pass.fill(c, x0, y0, x1, y1);
+              pass.put(x0, y0, p);
+            }
+            pass.update();
+          }
+        },
+        picture_pixel_count() / (b * b) + 1);
   }
   finish_scan();
 }
@@ -216,46 +314,52 @@ void ray_render_blocks() {
 void ray_render_progressive(bool frame_update) {
   setup_ray_picture();
   int b = block_size;
-  picture_limits lim = current_limits();
-  int s = smallest_power_of_two_not_below(picture_width > picture_height ? picture_width : picture_height);
-  int cx = picture_width / 2, cy = picture_height / 2;
+  run_scan(
+      [b, frame_update](auto &pass) {
+        picture_limits lim = current_limits();
+        int s = smallest_power_of_two_not_below(picture_width > picture_height ? picture_width
+                                                                               : picture_height);
+        int cx = picture_width / 2, cy = picture_height / 2;
 
-  vec3 first = tracer.pixel(0, 0);
-  packed_colour24 first_packed = pack_colour24(first);
-  if (!frame_update) {
-    fill_block(first, 0, 0, lim.last_x, lim.last_y);
-    scan_buffer_put(current_buffer, 0, 0, first_packed);
-  } else if (!same_colour24(first_packed, stored_at(0, 0))) {
-    fill_block(first, 0, 0, lim.clamp_x(b - 1), lim.clamp_y(b - 1));
-    scan_buffer_put(current_buffer, 0, 0, first_packed);
-  }
-  display_update();
+        vec3 first = pass.pixel(0, 0);
+        packed_colour24 first_packed = pack_colour24(first);
+        if (!frame_update) {
+          pass.fill(first, 0, 0, lim.last_x, lim.last_y);
+          pass.put(0, 0, first_packed);
+        } else if (!same_colour24(first_packed, stored_at(0, 0))) {
+          pass.fill(first, 0, 0, lim.clamp_x(b - 1), lim.clamp_y(b - 1));
+          pass.put(0, 0, first_packed);
+        }
+        pass.update();
 
-  int x0 = cx - s / 2, y0 = cy - s / 2;
-  for (int c = s / 2; c >= b && c >= 1; c /= 2) {
-    int parent = 2 * c;
-    for (int y = grid_start(cy, c); y <= lim.last_y; y += c) {
-      for (int x = grid_start(cx, c); x <= lim.last_x; x += c) {
-        int px = lim.clamp_x(x), py = lim.clamp_y(y);
-        bool is_new = (x - x0) % parent != 0 || (y - y0) % parent != 0;
-        packed_colour24 reference =
-            frame_update ? stored_at(px, py)
-                         : stored_at(lim.clamp_x(grid_floor(x, x0, parent)), lim.clamp_y(grid_floor(y, y0, parent)));
-        packed_colour24 value = reference;
-        if (is_new) {
-          vec3 colour = tracer.pixel(px, py);
-          value = pack_colour24(colour);
-          if (!same_colour24(value, reference)) {
-            int reach = frame_update ? b : c;
-            fill_block(colour, px, py, lim.clamp_x(x + reach - 1), lim.clamp_y(y + reach - 1));
+        int x0 = cx - s / 2, y0 = cy - s / 2;
+        for (int c = s / 2; c >= b && c >= 1; c /= 2) {
+          int parent = 2 * c;
+          for (int y = grid_start(cy, c); y <= lim.last_y; y += c) {
+            for (int x = grid_start(cx, c); x <= lim.last_x; x += c) {
+              int px = lim.clamp_x(x), py = lim.clamp_y(y);
+              bool is_new = (x - x0) % parent != 0 || (y - y0) % parent != 0;
+              packed_colour24 reference =
+                  frame_update ? stored_at(px, py)
+                               : stored_at(lim.clamp_x(grid_floor(x, x0, parent)),
+                                           lim.clamp_y(grid_floor(y, y0, parent)));
+              packed_colour24 value = reference;
+              if (is_new) {
+                vec3 colour = pass.pixel(px, py);
+                value = pack_colour24(colour);
+                if (!same_colour24(value, reference)) {
+                  int reach = frame_update ? b : c;
+                  pass.fill(colour, px, py, lim.clamp_x(x + reach - 1), lim.clamp_y(y + reach - 1));
+                }
+              }
+              pass.put(px, py, value);
+            }
+            pass.poll();
+            pass.update();
           }
         }
-        scan_buffer_put(current_buffer, px, py, value);
-      }
-      poll_events();
-      display_update();
-    }
-  }
+      },
+      picture_pixel_count() / (b * b) + 1);
   finish_scan();
 }
 
@@ -267,7 +371,6 @@ void ray_render_progressive(bool frame_update) {
 void ray_render_spiral(bool frame_update) {
   setup_ray_picture();
   int b = block_size;
-  picture_limits lim = current_limits();
   int t = smallest_power_of_two_not_below(picture_width > picture_height ? picture_width : picture_height);
   int levels = 0;
   while ((1 << levels) < t) levels++;
@@ -279,57 +382,62 @@ void ray_render_spiral(bool frame_update) {
     finish_scan();
     return;
   }
-  constexpr int max_levels = 32;
-  int counters[max_levels + 2] = {};
-  auto level_size = [t](int k) { return t >> k; };
-  int cx = picture_width / 2, cy = picture_height / 2;
-  int x = cx - t / 2, y = cy - t / 2;
-  int size = level_size(1);
-  int reference_size = 2 * t;
-  const int grid_x = cx - t, grid_y = cy - t;
-  int deepest = 1, phase = 1;
+  run_scan(
+      [b, t, levels, frame_update](auto &pass) {
+        picture_limits lim = current_limits();
+        constexpr int max_levels = 32;
+        int counters[max_levels + 2] = {};
+        auto level_size = [t](int k) { return t >> k; };
+        int cx = picture_width / 2, cy = picture_height / 2;
+        int x = cx - t / 2, y = cy - t / 2;
+        int size = level_size(1);
+        int reference_size = 2 * t;
+        const int grid_x = cx - t, grid_y = cy - t;
+        int deepest = 1, phase = 1;
 
-  for (;;) {
-    if (level_size(deepest) < b) break;
-    int reach = frame_update ? b : size;
-    int bx1 = x + reach - 1, by1 = y + reach - 1;
-    if (bx1 >= 0 && by1 >= 0 && x <= lim.last_x && y <= lim.last_y) {
-      int px = lim.clamp_x(x), py = lim.clamp_y(y);
-      packed_colour24 reference =
-          frame_update ? stored_at(px, py)
-                       : stored_at(lim.clamp_x(grid_floor(x, grid_x, reference_size)),
-                                   lim.clamp_y(grid_floor(y, grid_y, reference_size)));
-      vec3 colour = tracer.pixel(px, py);
-      packed_colour24 value = pack_colour24(colour);
-      if (phase == 1 || !same_colour24(value, reference))
-        fill_block(colour, px, py, lim.clamp_x(bx1), lim.clamp_y(by1));
-      scan_buffer_put(current_buffer, px, py, value);
-      display_update();
-      poll_events();
-    }
-    // One move at level 1, carrying into finer levels as counters complete.
-    int level = 1;
-    for (;;) {
-      int step = level_size(level);
-      switch (counters[level]) {
-        case 0: x += step; break;
-        case 1: y += step; break;
-        case 2: x -= step; break;
-        default: y -= step; break;
-      }
-      if (++counters[level] < 4) break;
-      counters[level] = 0;
-      level++;
-      if (level > levels) break;
-      if (level > deepest) {
-        deepest = level;
-        phase++;
-        reference_size = size;
-        size = level_size(level);
-      }
-    }
-    if (level > levels) break;
-  }
+        for (;;) {
+          if (level_size(deepest) < b) break;
+          int reach = frame_update ? b : size;
+          int bx1 = x + reach - 1, by1 = y + reach - 1;
+          if (bx1 >= 0 && by1 >= 0 && x <= lim.last_x && y <= lim.last_y) {
+            int px = lim.clamp_x(x), py = lim.clamp_y(y);
+            packed_colour24 reference =
+                frame_update ? stored_at(px, py)
+                             : stored_at(lim.clamp_x(grid_floor(x, grid_x, reference_size)),
+                                         lim.clamp_y(grid_floor(y, grid_y, reference_size)));
+            vec3 colour = pass.pixel(px, py);
+            packed_colour24 value = pack_colour24(colour);
+            if (phase == 1 || !same_colour24(value, reference))
+              pass.fill(colour, px, py, lim.clamp_x(bx1), lim.clamp_y(by1));
+            pass.put(px, py, value);
+            pass.update();
+            pass.poll();
+          }
+          // One move at level 1, carrying into finer levels as counters complete.
+          int level = 1;
+          for (;;) {
+            int step = level_size(level);
+            switch (counters[level]) {
+              case 0: x += step; break;
+              case 1: y += step; break;
+              case 2: x -= step; break;
+              default: y -= step; break;
+            }
+            if (++counters[level] < 4) break;
+            counters[level] = 0;
+            level++;
+            if (level > levels) break;
+            if (level > deepest) {
+              deepest = level;
+              phase++;
+              reference_size = size;
+              size = level_size(level);
+            }
+          }
+          if (level > levels) break;
+        }
+      },
+      picture_pixel_count() / (b * b) + 1);
   finish_scan();
 }
 
@@ -339,21 +447,23 @@ void supersample_picture() {
   int n = render_state.supersampling > max_supersampling ? max_supersampling
                                                          : render_state.supersampling;
   float share = 1.0f / float(n);
-  for (int y = 0; y < picture_height; y++) {
-    poll_events();
-    for (int x = 0; x < picture_width; x++) {
-      if (!supersampling_mask_at(x, y)) continue;
-      poll_events();
-      vec3 sum;
-      display_pixel_color(x, y, &sum.x, &sum.y, &sum.z);
-      for (int i = 2; i <= n; i++) {
-        vec2f at = subsample_position(i, x, y);
-        sum = vec3_add(sum, tracer.sample(at.x, at.y));
-      }
-      sum = vec3_scale(sum, share);
-      display_set_color(sum.x, sum.y, sum.z);
-      display_plot(x, y);
-      display_update();
-    }
-  }
+  run_scan(
+      [n, share](auto &pass) {
+        for (int y = 0; y < picture_height; y++) {
+          pass.poll();
+          for (int x = 0; x < picture_width; x++) {
+            if (!supersampling_mask_at(x, y)) continue;
+            pass.poll();
+            vec3 sum = pass.shown(x, y);
+            for (int i = 2; i <= n; i++) {
+              vec2f at = subsample_position(i, x, y);
+              sum = vec3_add(sum, pass.sample(at.x, at.y));
+            }
+            sum = vec3_scale(sum, share);
+            pass.plot(sum, x, y);
+            pass.update();
+          }
+        }
+      },
+      picture_pixel_count() * (n - 1));
 }

@@ -12,12 +12,19 @@
 #include <cmath>
 
 namespace {
-record_pool<metaball_hit> entering_hits;
-record_pool<metaball_hit> leaving_hits;
+struct metaball_pools {
+  record_pool<metaball_hit> entering;
+  record_pool<metaball_hit> leaving;
+};
+// The main thread's pools, and the running thread's: the main thread's or
+// a worker thread's own.
+metaball_pools main_pools;
+thread_local constinit metaball_pools *pools = &main_pools;
+thread_local metaball_pools thread_pools;
 
 record_pool<metaball_hit> &hit_pool(int kind) {
-  if (kind == entering_hit) return entering_hits;
-  if (kind == leaving_hit) return leaving_hits;
+  if (kind == entering_hit) return pools->entering;
+  if (kind == leaving_hit) return pools->leaving;
   CASE_NOT_HANDLED();
 }
 
@@ -42,9 +49,11 @@ metaball_hit *merge_by_t(metaball_hit *a, metaball_hit *b) {
 }  // namespace
 
 void reset_metaball_hits() {
-  entering_hits.reset();
-  leaving_hits.reset();
+  pools->entering.reset();
+  pools->leaving.reset();
 }
+
+void use_thread_metaball_hits() { pools = &thread_pools; }
 
 metaball_hit *new_metaball_hit(int kind) {
   metaball_hit *hit = hit_pool(kind).take();

@@ -46,3 +46,5 @@ void free_metaball_hits(metaball_hit *&list);
 void sort_hits_by_t(metaball_hit *&list);
 // Run start: both free lists emptied.
 void reset_metaball_hits();
+// On a worker thread, before it traces: hit records of its own.
+void use_thread_metaball_hits();

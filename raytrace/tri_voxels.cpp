@@ -28,6 +28,10 @@ struct triangle_test {
   float last_a, last_y;
 };
 std::vector<triangle_test> triangle_tests;
+// The tests the running thread keeps: the main thread's triangle_tests or
+// a worker thread's own.
+thread_local constinit triangle_test *triangle_test_rows = nullptr;
+thread_local std::vector<triangle_test> thread_triangle_tests;
 record_pool<triangle_node_ref> triangle_ref_pool;
 
 struct triangle_policy {
@@ -74,6 +78,11 @@ void make_tri_voxels(ray_object_inst *inst, trans t, trans view) {
   update_voxel_display();
 }
 
+void use_thread_triangle_tests() {
+  thread_triangle_tests.assign(triangle_tests.size(), triangle_test{ray{}, infinity, 0, 0});
+  triangle_test_rows = thread_triangle_tests.data();
+}
+
 void build_triangle_octree(ray_mesh_data *r) {
   voxel *root = triangle_octree::new_root();
   r->triangle_octree = root;
@@ -81,7 +90,10 @@ void build_triangle_octree(ray_mesh_data *r) {
   for (struct triangle *tri = r->triangles; tri; tri = tri->next) {
     triangle_node *node;
     const size_t serial = size_t(triangle_node_pool.take_numbered(node, &triangle_node::serial));
-    if (serial >= triangle_tests.size()) triangle_tests.resize(serial + 1);
+    if (serial >= triangle_tests.size()) {
+      triangle_tests.resize(serial + 1);
+      triangle_test_rows = triangle_tests.data();
+    }
     triangle_tests[serial] = triangle_test{ray{}, infinity, 0, 0};
     node->triangle = tri;
     node->next = r->triangle_nodes;
@@ -225,7 +237,7 @@ bool triangle_has_origin_point(const point *p, const struct triangle *tri) {
 }
 
 float cached_triangle_hit(triangle_node *node, ray r, float &a, float &y) {
-  triangle_test &last = triangle_tests[size_t(node->serial)];
+  triangle_test &last = triangle_test_rows[size_t(node->serial)];
   if (same_ray(last.last_ray, r)) {
     a = last.last_a;
     y = last.last_y;

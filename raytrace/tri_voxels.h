@@ -34,6 +34,9 @@ void make_tri_voxels(ray_object_inst *inst, trans t, trans view);
 // The root over the unit cube, one node per triangle (the list reversed)
 // and the passes.
 void build_triangle_octree(ray_mesh_data *r);
+// On a worker thread, before it traces a picture: the last tests of its
+// own for every triangle node, all empty.
+void use_thread_triangle_tests();
 // The octree and the nodes back to their free lists.
 void free_triangle_octree(ray_mesh_data *r);
 

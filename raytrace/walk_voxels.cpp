@@ -8,17 +8,19 @@
 #include "raytrace/intersect.h"
 #include "raytrace/octree.h"
 #include "raytrace/plane_index.h"
+#include "raytrace/torus_blob.h"
+#include "raytrace/tri_voxels.h"
 
-ray_hit ray_origin_hit;
-unsigned char same_origin_rule;
+thread_local constinit ray_hit ray_origin_hit = {};
+thread_local constinit unsigned char same_origin_rule = 0;
 
+// What the walks and the resolutions write is the running thread's own:
+// each thread traces its rays through state of its own.
 namespace {
-coord_stack object_frame_stack;
-coord_stack normal_frame_stack;
-coord_stack *const object_frames = &object_frame_stack;
-coord_stack *const normal_frames = &normal_frame_stack;
+thread_local constinit coord_stack object_frames[1] = {};
+thread_local constinit coord_stack normal_frames[1] = {};
 // The attributes of the last resolved hit.
-attributes resolved_attributes;
+thread_local constinit attributes resolved_attributes = {};
 // What the last resolutions were made for: the hit, in the database
 // generation named. Hits in a row on the same instance through the same
 // path (most neighbouring pixels) need nothing made again: within a
@@ -28,10 +30,10 @@ struct resolution {
   unsigned generation;
   ray_hit hit;
 };
-resolution attributes_resolution, frames_resolution;
+thread_local constinit resolution attributes_resolution = {}, frames_resolution = {};
 // The shader level and frames of the frames' resolution.
-int resolved_shader_level;
-coord_axes resolved_shader_frame, resolved_shader_normal_frame;
+thread_local constinit int resolved_shader_level = 0;
+thread_local constinit coord_axes resolved_shader_frame = {}, resolved_shader_normal_frame = {};
 
 void resolve_frames_anew(const ray_hit &hit);
 
@@ -48,10 +50,10 @@ bool still_resolved(resolution &made, const ray_hit &hit) {
 
 // The kind-0 instances the walk has entered, outermost first: the path of
 // whatever it meets now. A hit found copies them; nothing else does.
-ray_hit walk_path;
+thread_local constinit ray_hit walk_path = {};
 // Set while a query asks only whether anything lies below its limit: the
 // walk ends at the first hit found, which need not be the nearest.
-bool first_hit_ends_walk;
+thread_local constinit bool first_hit_ends_walk = false;
 
 // A member of a declaration that a ray may meet outside the declaration's
 // box: a plane, or an instance of a declaration that holds one.
@@ -76,7 +78,7 @@ struct beyond_box_list {
   int count;  // -1: more than the list holds
   ray_object_inst *members[beyond_box_list_size];
 };
-beyond_box_list beyond_box_lists[beyond_box_list_count];
+thread_local constinit beyond_box_list beyond_box_lists[beyond_box_list_count] = {};
 
 const beyond_box_list &beyond_box_members(const ray_object_decl *decl) {
   beyond_box_list &list =
@@ -299,6 +301,14 @@ float scene_query(ray_hit &hit, ray r, double limit) {
 }
 }  // namespace
 
+void begin_walker_thread() {
+  init_walk_voxels();
+  use_thread_ray_caches();
+  use_thread_face_tests();
+  use_thread_triangle_tests();
+  use_thread_metaball_hits();
+}
+
 void init_walk_voxels() {
   resolved_attributes = attributes{};
   attributes_resolution.made = frames_resolution.made = false;
@@ -362,14 +372,14 @@ const attributes &resolve_hit_object(const ray_hit &hit) {
 }
 
 void resolve_hit_frames(coord_stack *&objects, coord_stack *&normals, const ray_hit &hit,
-                        int &shader_level, coord_axes &shader_frame,
-                        coord_axes &shader_normal_frame) {
+                        int &shader_level, const coord_axes *&shader_frame,
+                        const coord_axes *&shader_normal_frame) {
   objects = object_frames;
   normals = normal_frames;
   if (!still_resolved(frames_resolution, hit)) resolve_frames_anew(hit);
   shader_level = resolved_shader_level;
-  shader_frame = resolved_shader_frame;
-  shader_normal_frame = resolved_shader_normal_frame;
+  shader_frame = &resolved_shader_frame;
+  shader_normal_frame = &resolved_shader_normal_frame;
 }
 
 namespace {

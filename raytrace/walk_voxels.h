@@ -19,13 +19,16 @@
 #include "scene/ray_objects.h"
 #include "scene/stacks.h"
 
-// The hit the current secondary ray leaves.
-extern ray_hit ray_origin_hit;
-// 1 while a ray leaving a surface is traced.
-extern unsigned char same_origin_rule;
+// The hit the running thread's current secondary ray leaves.
+extern thread_local constinit ray_hit ray_origin_hit;
+// 1 while the running thread traces a ray leaving a surface.
+extern thread_local constinit unsigned char same_origin_rule;
 
-// Run start.
+// Run start: the running thread's walk state.
 void init_walk_voxels();
+// On a worker thread, before it traces a picture: walk state, instance
+// caches and face and triangle tests of its own.
+void begin_walker_thread();
 
 // The nearest hit over the scene; infinity (the hit untouched) when none.
 float ray_first_hit(ray_hit &hit, ray r);
@@ -48,17 +51,18 @@ bool same_inst_path(const ray_hit &a, const ray_hit &b);
 bool same_hit_object(const ray_hit &a, const ray_hit &b);
 
 // The attributes the hit is shaded with: the hit instance's own merged
-// with those of its path, innermost first. The record is the module's,
-// made again by the next resolution of another hit.
+// with those of its path, innermost first. The record is the running
+// thread's, made again by its next resolution of another hit.
 const attributes &resolve_hit_object(const ray_hit &hit);
 // The object and normal frame stacks from the world to the primitive,
 // and the level and frames of the innermost instance with a shader. The
-// stacks are the module's. Both resolutions of the hit resolved last
+// stacks and the frames are the running thread's, made again by its next
+// resolution of another hit. Both resolutions of the hit resolved last
 // (the same instance through the same path, in the same database
 // generation) are used again as they are.
 void resolve_hit_frames(coord_stack *&objects, coord_stack *&normals, const ray_hit &hit,
-                        int &shader_level, coord_axes &shader_frame,
-                        coord_axes &shader_normal_frame);
+                        int &shader_level, const coord_axes *&shader_frame,
+                        const coord_axes *&shader_normal_frame);
 // Whether a frame stack is the one resolve_hit_frames gives, which the
 // next resolution makes again.
 bool is_resolved_hit_frames(const coord_stack *objects);

@@ -9,8 +9,10 @@
 #include "scene/project.h"
 #include "scene/shade_context.h"
 
+#include <cstdio>
+
 shade_context picture_shade_context;
-shade_context *shading_context = &picture_shade_context;
+thread_local constinit shade_context *shading_context = &picture_shade_context;
 
 namespace {
 const char *const coords_kind_names[] = {
@@ -27,8 +29,10 @@ parametric_coords_hook parametric_hook;
 
 void check_kind(int kind) {
   if (kind >= 0 && kind < coords_kind_count) return;
-  console_printf("Error - coordinate system %d is not one of the known systems\n", kind);
-  fatal_exit();
+  char message[96];
+  std::snprintf(message, sizeof message,
+                "Error - coordinate system %d is not one of the known systems\n", kind);
+  error_stop(message);
 }
 
 bool is_normal(int a) { return a == normal_array || a == geometric_array; }

@@ -14,7 +14,8 @@ static light_source *lights;            // newest first
 static light_id_block *first_id_block;
 static light_id_block *last_id_block;
 static int count;                       // ids given
-static light_source *current_light;     // set by select_light
+// Set by select_light, on each thread its own.
+static thread_local constinit light_source *current_light = nullptr;
 
 void init_lighting() {
   clear_lights();

@@ -17,11 +17,11 @@
 
 ray_object_inst *top_ray_object_inst;
 unsigned ray_database_generation;
-const void *origin_face;
-point *origin_point;
+thread_local constinit const void *origin_face = nullptr;
+thread_local constinit point *origin_point = nullptr;
 decl_chain<ray_object_decl> ray_object_decls;
 ray_mesh_data *shared_ray_mesh_data[primitive_kind_count];
-inst_ray_cache *inst_ray_caches;
+thread_local constinit inst_ray_cache *inst_ray_caches = nullptr;
 
 namespace {
 
@@ -33,6 +33,8 @@ record_list<ray_object_decl> decl_records;
 record_list<ray_object_inst> inst_records;
 // The walk caches of inst_ray_caches, one for every record made.
 std::vector<inst_ray_cache> ray_caches;
+// A worker thread's own caches, made for each picture it traces.
+thread_local std::vector<inst_ray_cache> thread_ray_caches;
 record_list<ray_mesh_data> mesh_data_records;
 
 ray_octree_frees octree_frees;
@@ -262,6 +264,11 @@ ray_object_inst *new_ray_object_inst() {
   }
   inst_ray_caches[serial] = inst_ray_cache{};
   return inst;
+}
+
+void use_thread_ray_caches() {
+  thread_ray_caches.assign(ray_caches.size(), inst_ray_cache{});
+  inst_ray_caches = thread_ray_caches.data();
 }
 
 void copy_ray_object_inst(ray_object_inst *to, const ray_object_inst &from) {

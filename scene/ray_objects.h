@@ -169,8 +169,9 @@ extern ray_mesh_data *shared_ray_mesh_data[primitive_kind_count];
 
 // The face and the B-rep point the current ray starts from, none for a
 // ray that starts on no surface: the walks never report them.
-extern const void *origin_face;
-extern point *origin_point;
+// Each thread's own.
+extern thread_local constinit const void *origin_face;
+extern thread_local constinit point *origin_point;
 
 // The declaration stored for object number n, or none.
 ray_object_decl *raytracing_decl_of(int n);
@@ -226,8 +227,12 @@ struct inst_ray_cache {
   float last_limit;          // the limit that ray was tested with
   unsigned last_generation;  // the database generation it was made in
 };
-// The walks' caches, one for every instance record made, by serial.
-extern inst_ray_cache *inst_ray_caches;
+// The walks' caches, one for every instance record made, by serial: the
+// main thread's, which the records' making keeps, or a worker thread's.
+extern thread_local constinit inst_ray_cache *inst_ray_caches;
+// On a worker thread, before it traces a picture: caches of its own for
+// every record, all empty.
+void use_thread_ray_caches();
 // Computes the normal frames and appends inst to the current declaration.
 void add_ray_object_inst(ray_object_inst *inst);
 

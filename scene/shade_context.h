@@ -93,8 +93,9 @@ struct shade_context {
   bool shades_hit;
 };
 
-// The running context: the picture's unless a secondary ray is being
-// shaded.
-extern shade_context *shading_context;
-// The picture's context, where every renderer shades its points.
+// The running thread's context: the picture's (on a worker thread the
+// worker's own copy of it) unless a secondary ray is being shaded.
+extern thread_local constinit shade_context *shading_context;
+// The picture's context on the main thread, where every renderer shades
+// its points.
 extern shade_context picture_shade_context;

@@ -3,8 +3,11 @@
 #include "program_cases.h"
 #include "tsl_runner.h"
 
+#include <algorithm>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 struct ray_case {
@@ -104,6 +107,66 @@ TEST(RayPictureFiles, EveryScanOrderFillsThePictureWithTheBackground) {
                       std::to_string(uint8_t(bytes[i + 2])),
                   "127 63 255")
             << order << " " << feature << " byte " << i;
+    }
+  }
+}
+}  // namespace
+
+namespace {
+// The files a program saves and the text it prints, with TSL_THREADS set.
+std::string saved_with_threads(const std::string &program, const char *threads, int frames) {
+  scratch_folder scratch;
+  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+  scratch.write("p.kepl", program);
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  options.env_set = {std::string("TSL_THREADS=") + threads};
+  options.timeout_seconds = 120;
+  tsl_result r = run_program({"p.kepl"}, options);
+  std::string saved = "status " + std::to_string(r.status) + "\n" + r.output;
+  std::vector<std::string> names;
+  if (DIR *d = opendir(scratch.path().c_str())) {
+    while (dirent *e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".raw") names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names.size(), std::size_t(frames)) << r.output;
+  for (const std::string &name : names) saved += name + "\n" + scratch.read(name);
+  return saved;
+}
+
+// Built-in shading on worker threads gives the pictures and the text of
+// one thread: each scan order, with blocks and without, supersampled,
+// shadowed and in stereo, and the frames of an anim drawn over their scan
+// buffer.
+TEST(RayPictureFiles, ThreadsGiveThePicturesOfOneThread) {
+  const std::string scene =
+      "object ball is sphere at 0 5 0 radius 1.5 with color = 0.9 0.6 0.1; end;\n"
+      "  block at -20 -10 -3 edges 40 0 0  0 40 0  0 0 1 with color = 0.3 0.8 0.3; end;\nend;\n";
+  const char *orders[] = {"linear_scan", "ordered_scan", "random_scan"};
+  const char *extras[] = {"min_feature_size = 0;",
+                          "min_feature_size = 0.05;",
+                          "antialiasing = true; supersampling = 5;",
+                          "shadows = true;",
+                          "stereo = 1;"};
+  for (const char *order : orders) {
+    for (const char *extra : extras) {
+      for (int frames : {1, 3}) {
+        std::string program =
+            std::string(frames > 1 ? "do film;\n" : "do pic;\n") + scene +
+            "picture pic with show_pictures = false; save_pictures = true;\n"
+            "  file_format = raw_format; width = 61; height = 43; facets = 0;\n"
+            "  render_mode = shaded; eye = 0 -2 1; lookat = 0 5 0; scanning = " +
+            order + "; " + extra +
+            "\nis\n  distant_light direction 1 -2 3;\n  ball;\nend;\n"
+            "anim film is\n  integer i;\n  for i = 1 .. 3 do pic; end;\nend;\n";
+        std::string one = saved_with_threads(program, "1", frames);
+        EXPECT_GT(one.size(), std::size_t(frames) * 61u * 43u * 3u) << order << " " << extra;
+        EXPECT_EQ(saved_with_threads(program, "4", frames), one) << order << " " << extra;
+      }
     }
   }
 }

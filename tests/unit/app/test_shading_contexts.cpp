@@ -343,7 +343,7 @@ TEST_F(Walks, ResolvingMergesThePathAttributesAndStacksTheFrames) {
   EXPECT_FALSE(hit.inst->attributes.defined[color_attributes]);
   coord_stack *objects = nullptr, *normals = nullptr;
   int level = -1;
-  coord_axes frame, normal_frame;
+  const coord_axes *frame = nullptr, *normal_frame = nullptr;
   resolve_hit_frames(objects, normals, hit, level, frame, normal_frame);
   EXPECT_EQ(level, 0);
   ASSERT_NE(objects, nullptr);
@@ -362,7 +362,7 @@ TEST_F(Walks, AResolutionIsMadeAgainForAnotherHitOrANewDatabase) {
   auto top_origin = [](const ray_hit &hit) {
     coord_stack *objects = nullptr, *normals = nullptr;
     int level = -1;
-    coord_axes frame, normal_frame;
+    const coord_axes *frame = nullptr, *normal_frame = nullptr;
     resolve_hit_frames(objects, normals, hit, level, frame, normal_frame);
     return top_coords(objects).trans.origin;
   };

@@ -3,6 +3,7 @@
 // uniform and aligned on the picture centre; packed colours clamp; the
 // scan buffers' ids and their stops; supersampling only across edges.
 #include "platform/process_exit.h"
+#include "base/error_stops.h"
 #include "scene/state_vars.h"
 #include "raytrace/scan.h"
 #include "raytrace/supersampling.h"
@@ -10,8 +11,10 @@
 #include "stop_cases.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -97,7 +100,7 @@ class Scan : public ::testing::Test {
     wanted_antialiasing = false;
     wanted_samples = 1;
   }
-  void TearDown() override { set_scan_tracer({nullptr, nullptr}); }
+  void TearDown() override { set_scan_tracer({nullptr, nullptr, nullptr}); }
 };
 
 uint32_t word_of(vec3 c) {
@@ -112,7 +115,7 @@ TEST_F(Scan, EveryOrderTracesEveryPixelAndGivesTheSamePicture) {
     for (int y = 0; y < h; y++)
       for (int x = 0; x < w; x++) expected.push_back(word_of(disc_at(float(x) + 0.5f, float(y) + 0.5f)));
     for (order o : all_orders) {
-      scan_picture(o, w, h, {disc_pixel, disc_sample});
+      scan_picture(o, w, h, {disc_pixel, disc_sample, nullptr});
       EXPECT_EQ(ray_block_size(), 1);
       EXPECT_EQ(picture_words(), expected) << w << "x" << h << " order " << int(o);
       for (int y = 0; y < h; y++)
@@ -139,7 +142,7 @@ TEST_F(Scan, BlocksOfFourAreUniformAndAlignedOnTheCentre) {
   for (auto [w, h] : sizes) {
     for (order o : all_orders) {
       wanted_block = 4;
-      scan_picture(o, w, h, {disc_pixel, disc_sample});
+      scan_picture(o, w, h, {disc_pixel, disc_sample, nullptr});
       ASSERT_EQ(ray_block_size(), 4);
       int cx = w / 2, cy = h / 2;
       for (int y = 0; y < h; y++) {
@@ -217,7 +220,7 @@ TEST_F(Scan, UnchangedBlocksAreNotDrawnAgain) {
   const order orders[] = {linear, spiral};
   for (order o : orders) {
     wanted_block = 4;
-    scan_picture(o, 40, 30, {disc_pixel, disc_sample});
+    scan_picture(o, 40, 30, {disc_pixel, disc_sample, nullptr});
     display_set_color(0.3f, 0.3f, 0.3f);
     display_clear();
     if (o == linear)
@@ -234,7 +237,7 @@ TEST_F(Scan, SupersamplingChangesOnlyBorderPixelsToBlends) {
   wanted_antialiasing = true;
   wanted_samples = 16;
   for (order o : all_orders) {
-    scan_picture(o, 40, 30, {edge_pixel, edge_sample});
+    scan_picture(o, 40, 30, {edge_pixel, edge_sample, nullptr});
     std::vector<uint32_t> words = picture_words();
     for (int y = 0; y < 30; y++) {
       for (int x = 0; x < 40; x++) {
@@ -258,7 +261,7 @@ TEST_F(Scan, SupersamplingChangesOnlyBorderPixelsToBlends) {
 TEST_F(Scan, AUniformPictureTracesNoExtraRay) {
   wanted_antialiasing = true;
   wanted_samples = 9;
-  scan_picture(linear, 30, 20, {grey_pixel, grey_sample});
+  scan_picture(linear, 30, 20, {grey_pixel, grey_sample, nullptr});
   EXPECT_EQ(traced_samples, 0);
   EXPECT_EQ(traced_pixels, 30 * 20);
 }
@@ -276,7 +279,7 @@ TEST_F(Scan, SupersamplingRunsOnlyWhenAskedAndWithSinglePixelBlocks) {
       wanted_antialiasing = r.antialiasing;
       wanted_samples = r.samples;
       wanted_block = r.block;
-      scan_picture(linear, 20, 10, {edge_pixel, edge_sample});
+      scan_picture(linear, 20, 10, {edge_pixel, edge_sample, nullptr});
       tsl_exit(0);
     });
     EXPECT_EQ(result.status, 0);
@@ -289,7 +292,7 @@ TEST_F(Scan, SupersamplingRunsOnlyWhenAskedAndWithSinglePixelBlocks) {
 TEST_F(Scan, ALinearScanOfSinglePixelsTracesOnlyThePicturesPixels) {
   const std::pair<int, int> sizes[] = {{40, 30}, {33, 17}, {1, 1}, {2, 5}, {641, 3}};
   for (auto [w, h] : sizes) {
-    scan_picture(linear, w, h, {disc_pixel, disc_sample});
+    scan_picture(linear, w, h, {disc_pixel, disc_sample, nullptr});
     EXPECT_EQ(traced_pixels, w * h) << w << "x" << h;
     EXPECT_EQ(traced_at.size(), size_t(w) * size_t(h)) << w << "x" << h;
     for (auto [x, y] : traced_at) {
@@ -299,3 +302,57 @@ TEST_F(Scan, ALinearScanOfSinglePixelsTracesOnlyThePicturesPixels) {
   }
 }
 }  // namespace
+
+namespace {
+// Tracers that any thread may run: they keep no count.
+vec3 pure_disc_pixel(int x, int y) { return disc_at(float(x) + 0.5f, float(y) + 0.5f); }
+vec3 pure_disc_sample(float x, float y) { return disc_at(x, y); }
+bool on_any_thread() { return true; }
+
+// Stops at pixel (13, 7) and at every pixel after it in rows, each with
+// its own message: only the first in the scan's order is made.
+vec3 stopping_pixel(int x, int y) {
+  if (y > 7 || (y == 7 && x >= 13)) {
+    std::string message = "Error - stopped at " + std::to_string(x) + "," + std::to_string(y) + "\n";
+    error_stop(message.c_str());
+  }
+  return pure_disc_pixel(x, y);
+}
+
+// The picture of each order, block size and supersampling, traced with
+// TSL_THREADS set to threads.
+std::vector<std::vector<uint32_t>> pictures_with_threads(const char *threads) {
+  setenv("TSL_THREADS", threads, 1);
+  std::vector<std::vector<uint32_t>> pictures;
+  for (int block : {1, 4}) {
+    for (bool antialiasing : {false, true}) {
+      for (order o : all_orders) {
+        wanted_block = block;
+        wanted_antialiasing = antialiasing;
+        wanted_samples = antialiasing ? 4 : 1;
+        scan_picture(o, 41, 29, {pure_disc_pixel, pure_disc_sample, on_any_thread});
+        pictures.push_back(picture_words());
+      }
+    }
+  }
+  unsetenv("TSL_THREADS");
+  return pictures;
+}
+}  // namespace
+
+TEST_F(Scan, PicturesTracedOnThreadsAreThoseOfOneThread) {
+  std::vector<std::vector<uint32_t>> one = pictures_with_threads("1");
+  EXPECT_EQ(pictures_with_threads("4"), one);
+  EXPECT_EQ(pictures_with_threads("7"), one);
+}
+
+TEST_F(Scan, AStopOnAWorkerIsTheFirstStopInTheScansOrder) {
+  for (const char *threads : {"1", "4"}) {
+    expect_stops(-1 & 0xff, {{[threads] {
+                               setenv("TSL_THREADS", threads, 1);
+                               scan_picture(linear, 40, 30,
+                                            {stopping_pixel, pure_disc_sample, on_any_thread});
+                             },
+                             "Error - stopped at 13,7\n"}});
+  }
+}

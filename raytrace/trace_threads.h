@@ -1,0 +1,46 @@
+// Tracing a scan's colours on worker threads.
+//
+// The main thread lists what a scan traces, in the scan's order (pixels
+// and sub-pixel samples), and the workers trace the list in that order
+// among them, each through walk state, caches and a shading context of
+// its own. The main thread takes the colours back one by one, in the same
+// order, and alone draws, presents and polls the windows. A stop made on
+// a worker (a run-time error) is made by the main thread when it comes to
+// that colour, so the message, status and picture are those of one
+// thread. A picture whose scene holds a shader traces on the main thread.
+#pragma once
+
+#include "base/vectors.h"
+
+// The threads that trace a picture: the environment's TSL_THREADS when it
+// is a whole number above 0, else the hardware's count; 1 traces on the
+// main thread alone.
+int trace_thread_count();
+
+// One colour to trace: the ray through pixel (x, y), or through the
+// sub-pixel position (x, y) of a sample.
+struct trace_job {
+  float x, y;
+  bool sample;
+};
+
+// A scan's list of colours, traced while the main thread makes it.
+struct trace_batch;
+
+// Starts the workers over a new, empty list of about expected colours
+// (made once per scan): they trace each colour once it is listed.
+trace_batch *start_trace_batch(int expected, vec3 (*pixel)(int x, int y),
+                               vec3 (*sample)(float x, float y));
+void add_trace_job(trace_batch *batch, trace_job job);
+// The list is whole.
+void finish_trace_list(trace_batch *batch);
+int trace_job_count(const trace_batch *batch);
+trace_job last_trace_job(trace_batch *batch);
+// The colour of the list's next job, waited for; the stop of a worker
+// that stopped there is made here.
+vec3 next_traced_colour(trace_batch *batch);
+// Whether next_traced_colour had to wait for a colour since the last
+// time this was asked.
+bool waited_for_colours(trace_batch *batch);
+// Ends the workers and frees the list.
+void end_trace_batch(trace_batch *&batch);
