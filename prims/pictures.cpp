@@ -47,10 +47,9 @@ bool shaded_mode() {
 }
 
 // The display window and buffers of each picture unit in this run, by
-// its picture serial (0 where none is made yet), and its calls.
+// its picture serial (0 where none is made yet).
 struct picture_resources {
   int window_id, z_buffer_id, scan_buffer_id, parity_buffer_id;
-  int call_count;
 };
 std::vector<picture_resources> resources;
 
@@ -221,7 +220,6 @@ void restore_picture_view(const picture_view &view) {
 
 void begin_picture(const ast_node *picture) {
   picture_resources &r = resources_of(unit_data(picture));
-  r.call_count++;
   bool buffered = render_state.save_pictures || render_state.antialiasing ||
                   render_state.stereo != 0 || picture_to_image_active;
   display_set_no_screen(!render_state.show_pictures);

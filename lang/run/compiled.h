@@ -44,8 +44,7 @@ using stmt_closure = void (*)(const cstmt *);
 // A variable reference: an identifier (its address, attributes and
 // index expressions), or a reference parameter read through (deref).
 struct cref {
-  const ast_node *ident;         // the identifier node (of the parameter when deref)
-  const decl_attributes *attrs;  // its attributes (may be null)
+  const decl_attributes *attrs;  // the identifier's attributes (the parameter's when deref; may be null)
   int offset, static_hops, dynamic_hops;
   bool deref;                    // written as a reference parameter's target
   bool builtin;                  // the attributes say a built-in variable

@@ -394,10 +394,6 @@ cexp *constant_exp(const ast_node *node, stack_value k) {
   return e;
 }
 
-int shape_of(const cexp *x, int32_t tag) { return operand_shape(x, tag); }
-
-cexp *translate_child(ast_node *node);
-
 cexp *variable_exp(ast_node *node) {
   cexp *e = new_exp(node);
   e->offset = ident_offset(node);
@@ -441,13 +437,13 @@ cexp *frozen_leaf(ast_node *node) {
 // The operands of a two-operand node, translated left first (the order
 // in which binding freezes their leaves).
 void two_operands(cexp *e, ast_node *node) {
-  e->a = translate_child(exp_left(node));
-  e->b = translate_child(exp_right(node));
+  e->a = translate_exp_node(exp_left(node));
+  e->b = translate_exp_node(exp_right(node));
 }
 
 #define TYPED_CASE(setter, fn, K)                                             \
   case K:                                                                     \
-    setter(e, SHAPED(fn, K, shape_of(e->a, tag), shape_of(e->b, right_tag))); \
+    setter(e, SHAPED(fn, K, operand_shape(e->a, tag), operand_shape(e->b, right_tag))); \
     return e;
 
 cexp *binary_exp(ast_node *node) {
@@ -507,7 +503,7 @@ cexp *binary_exp(ast_node *node) {
 
 cexp *unary_exp(ast_node *node) {
   cexp *e = new_exp(node);
-  e->a = translate_child(exp_operand(node));
+  e->a = translate_exp_node(exp_operand(node));
   switch (node->kind) {
     case trunc_fn: set_integer_closure(e, trunc_integer); break;
     case round_fn: set_integer_closure(e, round_integer); break;
@@ -521,14 +517,14 @@ cexp *unary_exp(ast_node *node) {
 
 cexp *scalar_function_exp(ast_node *node) {
   cexp *e = new_exp(node);
-  e->a = translate_child(exp_arg1(node));
-  e->b = translate_child(exp_arg2(node));
+  e->a = translate_exp_node(exp_arg1(node));
+  e->b = translate_exp_node(exp_arg2(node));
   switch (node->kind) {
     case smaller_fn: set_scalar_closure(e, scalar_function<smaller_fn>); break;
     case larger_fn: set_scalar_closure(e, scalar_function<larger_fn>); break;
     case arctan_fn: set_scalar_closure(e, scalar_function<arctan_fn>); break;
     default:
-      e->c = translate_child(exp_arg3(node));
+      e->c = translate_exp_node(exp_arg3(node));
       set_scalar_closure(e, scalar_function<clamp_fn>);
       break;
   }
@@ -568,7 +564,6 @@ cexp *other_exp(ast_node *node) {
 // A kind that is no expression stops when it is evaluated, not before.
 stack_value not_an_expression(const cexp *) { CASE_NOT_HANDLED(); }
 
-cexp *translate_child(ast_node *node) { return translate_exp_node(node); }
 }  // namespace
 
 cexp *translate_exp_node(ast_node *node) {
@@ -610,16 +605,16 @@ cexp *translate_exp_node(ast_node *node) {
     }
     case complex_pair: {
       cexp *e = new_exp(node);
-      e->a = translate_child(pair_real(node));
-      e->b = translate_child(pair_imag(node));
+      e->a = translate_exp_node(pair_real(node));
+      e->b = translate_exp_node(pair_imag(node));
       set_value_closure(e, complex_pair_value);
       return e;
     }
     case vector_triplet: {
       cexp *e = new_exp(node);
-      e->a = translate_child(triplet_x(node));
-      e->b = translate_child(triplet_y(node));
-      e->c = translate_child(triplet_z(node));
+      e->a = translate_exp_node(triplet_x(node));
+      e->b = translate_exp_node(triplet_y(node));
+      e->c = translate_exp_node(triplet_z(node));
       set_vector_closure(e, triplet_vector);
       return e;
     }
@@ -656,7 +651,6 @@ const cref *translate_ref(ast_node *var) {
     ident = deref_param(var);
     r->deref = true;
   }
-  r->ident = ident;
   r->attrs = ident_attrs(ident);
   r->offset = ident_offset(ident);
   r->static_hops = ident_static_hops(ident);

@@ -80,22 +80,17 @@ void store_local_value(const cstmt *s) {
 void store_local_copy(const cstmt *s) {
   set_local(s->local, run_stack_slots[run_stack_base + s->value->offset + 1]);
 }
-void store_local_integer(const cstmt *s) {
-  int32_t n = run_integer(s->value);
-  set_local(s->local, make_integer_value(n));
+// A typed value into a local: computed by `read`, made a whole value by
+// `make`, as the expression's own closure computes it.
+template <auto read, auto make>
+void store_local(const cstmt *s) {
+  auto x = read(s->value);
+  set_local(s->local, make(x));
 }
-void store_local_scalar(const cstmt *s) {
-  float x = run_scalar(s->value);
-  set_local(s->local, make_scalar_value(x));
-}
-void store_local_boolean(const cstmt *s) {
-  bool b = run_boolean(s->value);
-  set_local(s->local, make_boolean_value(b));
-}
-void store_local_vector(const cstmt *s) {
-  vec3 v = run_vector(s->value);
-  set_local(s->local, make_vector_value(v));
-}
+constexpr stmt_closure store_local_integer = &store_local<run_integer, make_integer_value>;
+constexpr stmt_closure store_local_scalar = &store_local<run_scalar, make_scalar_value>;
+constexpr stmt_closure store_local_boolean = &store_local<run_boolean, make_boolean_value>;
+constexpr stmt_closure store_local_vector = &store_local<run_vector, make_vector_value>;
 
 // A variable reached through hops (or a built-in): the slot is found
 // first, then the value evaluated.

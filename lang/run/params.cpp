@@ -258,11 +258,6 @@ namespace {
   if (v.value_tag == unit_tag && v.unit && v.unit != call->callee) unit = unit_of_value(v.unit);
   if (unit == callee_unit && callee_unit && callee_unit->stands_for)
     unit = unit_of_value(callee_unit->stands_for);
-  if (unit == callee_unit && call->bind_ready && unit->body_of == unit) {
-    push_call_frame(g - call->offset + 1, unit->frame_size);
-    run_stmts(call->bind_list);
-    return unit;
-  }
   cunit *callee = call->callee ? callee_unit : unit;
   if (unit != callee) return bind_through_value(call, g, unit, callee);
   push_call_frame(g - call->offset + 1, unit->body_of->frame_size);
@@ -280,10 +275,10 @@ namespace {
                        : var_index(call->offset, call->static_hops, call->dynamic_hops);
   const stack_value &v = run_stack_slots[g + 2];
   cunit *callee_unit = call->callee_unit;
-  // The common call: the callee's slot holds the callee, which no unit
-  // value has stood in for.
-  if (v.value_tag == unit_tag && v.unit == call->callee && call->bind_ready &&
-      !callee_unit->stands_for) {
+  // The common call: the callee's slot holds the callee (or no unit
+  // value), and no unit value has stood in for the callee.
+  bool holds_callee = v.value_tag != unit_tag || !v.unit || v.unit == call->callee;
+  if (holds_callee && call->bind_ready && !callee_unit->stands_for) {
     if (call->zero_frame)
       push_call_frame(g - call->offset + 1, callee_unit->frame_size);
     else

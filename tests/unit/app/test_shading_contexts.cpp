@@ -15,6 +15,18 @@
 #include <vector>
 
 namespace {
+// A whole sphere of radius 1 in the frame, added to the declaration open.
+ray_object_inst *add_sphere(const coord_axes &frame) {
+  ray_object_inst *sphere = new_ray_object_inst();
+  sphere->kind = int(primitive_kind::sphere);
+  sphere->object_frame = frame;
+  sphere->u_max = 360;
+  sphere->v_min = -90;
+  sphere->v_max = 90;
+  sphere->master = sphere;
+  add_ray_object_inst(sphere);
+  return sphere;
+}
 void start_run() {
   register_run_start();
   reset_run_modules();
@@ -160,14 +172,7 @@ class Walks : public ::testing::Test {
   void SetUp() override {
     start_run();
     ray_object_decl *decl = new_ray_object_decl();
-    sphere = new_ray_object_inst();
-    sphere->kind = int(primitive_kind::sphere);
-    sphere->object_frame = make_coord_axes(trans{vec3_make(3, 0, 0), vec3_x, vec3_y, vec3_z});
-    sphere->u_max = 360;
-    sphere->v_min = -90;
-    sphere->v_max = 90;
-    sphere->master = sphere;
-    add_ray_object_inst(sphere);
+    sphere = add_sphere(make_coord_axes(trans{vec3_make(3, 0, 0), vec3_x, vec3_y, vec3_z}));
     plane = new_ray_object_inst();
     plane->kind = int(primitive_kind::plane);
     plane->object_frame = make_coord_axes(trans{vec3_make(0, 0, -1), vec3_x, vec3_y, vec3_z});
@@ -251,14 +256,7 @@ TEST_F(Walks, AStaleCacheIsNotRead) {
 TEST(WalkNested, ACachedMissOfANestedInstanceHoldsOnlyBelowItsLimit) {
   start_run();
   ray_object_decl *inner = new_ray_object_decl();
-  ray_object_inst *sphere = new_ray_object_inst();
-  sphere->kind = int(primitive_kind::sphere);
-  sphere->object_frame = identity_coord_axes;
-  sphere->u_max = 360;
-  sphere->v_min = -90;
-  sphere->v_max = 90;
-  sphere->master = sphere;
-  add_ray_object_inst(sphere);
+  ray_object_inst *sphere = add_sphere(identity_coord_axes);
   end_ray_object_decl();
   ray_object_decl *outer = new_ray_object_decl();
   ray_object_inst *nested =
@@ -300,14 +298,8 @@ TEST(WalkPlanes, PlanesOutsideTheBoxAreFoundByDistanceThenMemberOrder) {
     for (int pass = 0; pass < 2; pass++) {
       // The second pass makes the planes in the other order of heights.
       ray_object_decl *decl = new_ray_object_decl();
-      ray_object_inst *sphere = new_ray_object_inst();
-      sphere->kind = int(primitive_kind::sphere);
-      sphere->object_frame = make_coord_axes(trans{vec3_make(0, 0, 0.5f), vec3_x, vec3_y, vec3_z});
-      sphere->u_max = 360;
-      sphere->v_min = -90;
-      sphere->v_max = 90;
-      sphere->master = sphere;
-      add_ray_object_inst(sphere);
+      ray_object_inst *sphere =
+          add_sphere(make_coord_axes(trans{vec3_make(0, 0, 0.5f), vec3_x, vec3_y, vec3_z}));
       std::vector<ray_object_inst *> planes;
       for (int i = 0; i < c.planes; i++) {
         int rank = pass == 0 ? i : c.planes - 1 - i;
