@@ -17,12 +17,17 @@
 # trace time and the time that building its scene takes; and a scene of
 # 1,000, 10,000 and 100,000 spheres nested in groups of ten, ray traced
 # whole and through a window of the same size at its centre, whose trace
-# times should grow with the logarithm of the count.
+# times should grow with the logarithm of the count. The ray-traced
+# pictures are also timed on 1, 2, 4 and 8 threads and on all the
+# machine's (TSL_THREADS), beside povray on all threads, with the load
+# average before and after those runs.
 #
 #   bench/pictures.sh [path of tsl] [runs] [folder of the peers' inputs]
 #
 # A tsl time is a render time: the best whole run of `runs` (5 by default)
-# less the best run of the same picture with nothing in it; povray's is
+# less the best run of the same picture with nothing in it, both on one
+# thread unless the figure names its threads (the empty run is then still
+# on one); povray's is
 # its best reported trace time of as many runs, OpenGL's the mean frame
 # of 20 frames (of `runs` frames for the field). The peers are
 # installed with apt-get when missing; they are not dependencies of tsl.
@@ -47,6 +52,10 @@
 #   scene, 0.6; with the checker shader / the same, 1; with shadows /
 #   spheres_plain.pov, 0.7; with shadows, reflections and shaders /
 #   spheres.pov, 1.3;
+#   on all threads, over povray on all threads: ray traced with the
+#   built-in shading, 0.5; with shadows, 0.7; with shadows, reflections
+#   and shaders, 1; the shadowed picture on 8 threads over on 1, at most
+#   1/6 (a speed-up of 6, with the load average below 1);
 #   the traced field of 158 x 158: building its scene for the 8 x 6
 #   picture / for the 640 x 480 one, at most 1 (instructions of the
 #   database preparation, which the times do not separate), and the
@@ -136,12 +145,13 @@ SHINY
   echo "$file"
 }
 
-# Best wall time of a tsl run, in microseconds.
+# Best wall time of a tsl run, in microseconds, on the threads of the
+# second argument (1 by default: the one-thread figures and their goals).
 best_time() {
-  local best="" t0 t1 t
+  local best="" t0 t1 t n=${2:-1}
   for ((r = 0; r < runs; r++)); do
     t0=$(date +%s%N)
-    env -u DISPLAY "$tsl" "$1" >/dev/null 2>&1
+    env -u DISPLAY TSL_THREADS="$n" "$tsl" "$1" >/dev/null 2>&1
     t1=$(date +%s%N)
     t=$(( (t1 - t0) / 1000 ))
     if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
@@ -149,11 +159,14 @@ best_time() {
   echo "$best"
 }
 
-# Render time of a picture in milliseconds.
+# Render time of a picture in milliseconds, on one thread or on the
+# threads of the environment's threads; the empty twin always runs on one
+# thread, so that the wake-ups of threads with nothing to do are charged
+# to the picture.
 render_ms() {
   local full empty
-  full=$(best_time "$(variant "$@" full)")
-  empty=$(best_time "$(variant "$@" empty)")
+  full=$(best_time "$(variant "$@" full)" "${threads:-1}")
+  empty=$(best_time "$(variant "$@" empty)" 1)
   awk -v f="$full" -v e="$empty" 'BEGIN { t = (f - e) / 1000; if (t < 0) t = 0; printf "%.1f", t }'
 }
 
@@ -222,8 +235,8 @@ count_inside() {
 # The database preparation of a picture: its bounds and previews, the ray
 # tracer's octrees and the screen bins.
 database_functions="precalc_picture build_previews make_voxels make_boxels"
-# tsl runs headless (callgrind must see tsl itself, not env).
-tsl_count() { (unset DISPLAY; count_run "$tsl" "$1"); }
+# tsl runs headless on one thread (callgrind must see tsl itself, not env).
+tsl_count() { (unset DISPLAY; export TSL_THREADS=1; count_run "$tsl" "$1"); }
 # a less b, in millions; "-" when either is missing.
 minus_m() {
   if [ -n "$1" ] && [ -n "$2" ] && [ "$1" != - ] && [ "$2" != - ]; then
@@ -278,11 +291,12 @@ gl_count() {
 gl32_count=$(gl_count ./gl_spheres 32)
 gl_field_count=$(gl_count ./gl_field "$field_side" 32)
 kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
-# povray's best reported trace time of `runs` runs of a scene, in ms.
+# povray's best reported trace time of `runs` runs of a scene, in ms, on
+# one thread or on the threads of the second argument.
 pov_best_ms() {
   local r s all=""
   for ((r = 0; r < runs; r++)); do
-    s=$(povray +WT1 -D +W640 +H480 +I"$1" +O"$work/pov.png" 2>&1 |
+    s=$(povray +WT"${2:-1}" -D +W640 +H480 +I"$1" +O"$work/pov.png" 2>&1 |
       sed -n 's/.*Trace Time:.*(\([0-9.]*\) seconds).*/\1/p')
     all="$all ${s:-0}"
   done
@@ -362,6 +376,41 @@ for shader in plain checker shadows full; do
   printf "%-34s %10s %12s %12s %12s\n" "ray traced $shader" "$t" "$(ratio "$t" "$gl16")" \
     "$(ratio "$t" "$(peer_of "$shader")")" "$n"
 done
+
+# The ray-traced pictures on threads: each render time (the empty twin on
+# one thread) on 1, 2, 4 and 8 threads and on all the machine's, its
+# speed-up over one thread, and over povray's trace on all threads.
+all_threads=$(nproc 2>/dev/null || echo 1)
+thread_counts="1 2 4 8"
+case " $thread_counts " in *" $all_threads "*) ;; *) thread_counts="$thread_counts $all_threads" ;; esac
+pov_all_ms=$(pov_best_ms "$peers/spheres_plain.pov" "$all_threads")
+pov_all_full_ms=$(pov_best_ms "$peers/spheres.pov" "$all_threads")
+pov_all_shadowless_ms=$(pov_best_ms "$work/spheres_shadowless.pov" "$all_threads")
+peer_all_of() {
+  case "$1" in
+    full) echo "$pov_all_full_ms" ;;
+    shadows) echo "$pov_all_ms" ;;
+    *) echo "$pov_all_shadowless_ms" ;;
+  esac
+}
+load_before=$(cut -d ' ' -f 1 /proc/loadavg)
+echo
+printf "%-34s %10s %12s %12s %12s\n" "ray traced on threads" "time (ms)" "speed-up" "/ povray all" ""
+printf "%-34s %10s %12s %12s %12s\n" "peer: povray trace, $all_threads threads" "$pov_all_ms" "" "" ""
+printf "%-34s %10s %12s %12s %12s\n" "peer: povray spheres.pov, $all_threads threads" "$pov_all_full_ms" "" "" ""
+printf "%-34s %10s %12s %12s %12s\n" "peer: povray shadowless, $all_threads threads" "$pov_all_shadowless_ms" "" "" ""
+declare -A threaded
+for shader in plain shadows full; do
+  for n in $thread_counts; do
+    t=$(threads=$n render_ms shaded pixel_shading 0 "$shader")
+    threaded["$shader $n"]=$t
+    printf "%-34s %10s %12s %12s %12s\n" "ray traced $shader, $n threads" "$t" \
+      "$(ratio "${threaded[$shader 1]}" "$t")" "$(ratio "$t" "$(peer_all_of "$shader")")" ""
+  done
+done
+load_after=$(cut -d ' ' -f 1 /proc/loadavg)
+echo "load average: $load_before before the runs on threads, $load_after after ($all_threads processors)"
+
 shadow_px=$(awk -v s="${instr[ray traced shadows]}" -v p="${instr[ray traced plain]}" \
   'BEGIN { if (s != "-" && p != "-" && s != "" && p != "") printf "%.0f", (s - p) * 1e6 / (640 * 480); else print "-" }')
 echo "instructions that shadows add a pixel (shadows less plain, over 640 x 480): $shadow_px"
@@ -529,6 +578,13 @@ for traced in "plain 0.6" "checker 1" "shadows 0.7" "full 1.3"; do
     "$(ratio "${times[ray traced $1]}" "$(peer_of "$1")")" \
     "$(ratio "${instr[ray traced $1]}" "$(peer_count_of "$1")")" "$2"
 done
+for traced in "plain 0.5" "shadows 0.7" "full 1"; do
+  set -- $traced
+  goal "ray traced, $1, $all_threads threads, over povray on $all_threads threads" \
+    "$(ratio "${threaded[$1 $all_threads]}" "$(peer_all_of "$1")")" "-" "$2"
+done
+goal "ray traced, shadows, 8 threads over 1 thread (a speed-up of 6)" \
+  "$(ratio "${threaded[shadows 8]}" "${threaded[shadows 1]}")" "-" 0.17
 goal "traced field of $field_count: database at 8 x 6 over at 640 x 480" \
   "-" "$(ratio "${db8[$field_side]}" "${db640[$field_side]}")" 1
 goal "traced field: build of $field_count over build of 2500" \
