@@ -103,6 +103,8 @@ void dither_fills_off();
 // Drawing on the current window (nothing without one); pixel coordinates
 // x right, y down; what falls outside the window is dropped.
 void picture_set_color(float r, float g, float b);
+// The same from the channels' bytes, 0x00BBGGRR.
+void picture_set_color_bytes(uint32_t bytes);
 void picture_move_to(int x, int y);
 void picture_line_to(int x, int y);  // leaves out (x, y); the pen moves there
 void picture_line(int x0, int y0, int x1, int y1);
