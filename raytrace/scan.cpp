@@ -77,6 +77,10 @@ void finish_scan() {
     supersample_picture();
 }
 
+int picture_pixel_count() {
+  return (picture_width > 0 ? picture_width : 0) * (picture_height > 0 ? picture_height : 0);
+}
+
 // What a scan does with the colours it traces. A scan is written once
 // over a pass: the listing pass only notes, in order, the colours the scan
 // traces (what a scan traces never depends on the colours), and the
@@ -109,8 +113,16 @@ constexpr int polls_skipped = 31;
 struct drawing_pass {
   trace_batch *batch;  // none: the colours are traced here
   int skipped = polls_skipped;
-  vec3 pixel(int x, int y) { return batch ? next_traced_colour(batch) : tracer.pixel(x, y); }
-  vec3 sample(float x, float y) { return batch ? next_traced_colour(batch) : tracer.sample(x, y); }
+  // The colours taken from the workers and not yet drawn.
+  const vec3 *taken = nullptr;
+  int taken_left = 0;
+  vec3 next_taken() {
+    if (taken_left == 0) taken_left = next_traced_colours(batch, taken);
+    taken_left--;
+    return *taken++;
+  }
+  vec3 pixel(int x, int y) { return batch ? next_taken() : tracer.pixel(x, y); }
+  vec3 sample(float x, float y) { return batch ? next_taken() : tracer.sample(x, y); }
   vec3 shown(int x, int y) {
     vec3 c;
     display_pixel_color(x, y, &c.x, &c.y, &c.z);
@@ -134,20 +146,26 @@ struct drawing_pass {
 };
 
 // Runs the scan over its colours: on the main thread alone, or listed
-// for the workers, who trace them meanwhile, and drawn. The main thread
+// for the workers, who trace them meanwhile, and drawn. A scan of rows
+// (each pixel once, in rows from the top) needs no list. The main thread
 // then traces the last colour once more, so that its shading state is
 // what one thread leaves.
 template <class Scan>
-void run_scan(const Scan &scan, int expected) {
-  if (trace_thread_count() <= 1 || !tracer.on_threads()) {
+void run_scan(const Scan &scan, int expected, bool rows = false) {
+  if (trace_thread_count() <= 1 || !tracer.on_threads() || (rows && picture_pixel_count() == 0)) {
     drawing_pass here{nullptr};
     scan(here);
     return;
   }
-  trace_batch *batch = start_trace_batch(expected, tracer.pixel, tracer.sample);
-  listing_pass listing{batch};
-  scan(listing);
-  finish_trace_list(batch);
+  trace_batch *batch;
+  if (rows) {
+    batch = start_trace_rows(picture_width, picture_height, tracer.pixel, tracer.sample);
+  } else {
+    batch = start_trace_batch(expected, tracer.pixel, tracer.sample);
+    listing_pass listing{batch};
+    scan(listing);
+    finish_trace_list(batch);
+  }
   if (trace_job_count(batch) == 0) {
     end_trace_batch(batch);
     return;
@@ -162,9 +180,6 @@ void run_scan(const Scan &scan, int expected) {
     tracer.pixel(int(last.x), int(last.y));
 }
 
-int picture_pixel_count() {
-  return (picture_width > 0 ? picture_width : 0) * (picture_height > 0 ? picture_height : 0);
-}
 }  // namespace
 
 void set_scan_tracer(scan_tracer t) {
@@ -282,7 +297,7 @@ void ray_render_blocks() {
             pass.update();
           }
         },
-        picture_pixel_count());
+        picture_pixel_count(), true);
   } else {
     run_scan(
         [b](auto &pass) {

@@ -1,6 +1,8 @@
 // Tracing a scan's colours on worker threads.
 //
-// The main thread lists what a scan traces, in the scan's order (pixels
+// The workers are the threads of the run's worker pool
+// (platform/worker_pool.h): one pool batch per scan, the threads parked
+// between scans, pictures and frames. The main thread lists what a scan traces, in the scan's order (pixels
 // and sub-pixel samples), and the workers trace the list in that order
 // among them, each through walk state, caches and a shading context of
 // its own. The main thread takes the colours back one by one, in the same
@@ -28,19 +30,26 @@ struct trace_job {
 struct trace_batch;
 
 // Starts the workers over a new, empty list of about expected colours
-// (made once per scan): they trace each colour once it is listed.
+// (made once per scan): they trace each colour once it is listed. A
+// small list wakes only the workers it keeps busy.
 trace_batch *start_trace_batch(int expected, vec3 (*pixel)(int x, int y),
                                vec3 (*sample)(float x, float y));
+// The same for a scan that traces each pixel of width x height once, in
+// rows from the top: its list is whole from the start.
+trace_batch *start_trace_rows(int width, int height, vec3 (*pixel)(int x, int y),
+                              vec3 (*sample)(float x, float y));
 void add_trace_job(trace_batch *batch, trace_job job);
 // The list is whole.
 void finish_trace_list(trace_batch *batch);
 int trace_job_count(const trace_batch *batch);
 trace_job last_trace_job(trace_batch *batch);
-// The colour of the list's next job, waited for; the stop of a worker
-// that stopped there is made here.
-vec3 next_traced_colour(trace_batch *batch);
-// Whether next_traced_colour had to wait for a colour since the last
+// The colours of the list's next jobs, from the next one on as far as
+// they are traced (at least one, waited for), taken; how many. The stop
+// of a worker that stopped at the next job is made here.
+int next_traced_colours(trace_batch *batch, const vec3 *&colours);
+// Whether next_traced_colours had to wait for a colour since the last
 // time this was asked.
 bool waited_for_colours(trace_batch *batch);
-// Ends the workers and frees the list.
+// Stops the workers at their next colour, waits until they are parked
+// and frees the list.
 void end_trace_batch(trace_batch *&batch);
