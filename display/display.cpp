@@ -365,6 +365,40 @@ void display_plot(int x, int y) {
   }
 }
 
+void display_plot_colors(int x0, int y, const vec3 *colors, int n) {
+  if (!current) return;
+  display_window &w = *current;
+  const bool screen = has_screen(w);
+  constexpr int chunk = 64;
+  uint32_t words[chunk], screen_colors[chunk];
+  for (int start = 0; start < n; start += chunk) {
+    const int m = std::min(chunk, n - start);
+    for (int i = 0; i < m; i++) {
+      const vec3 c = colors[start + i];
+      uint32_t set = 0;  // the window keeps its colour
+      if (!(c.x == w.r && c.y == w.g && c.z == w.b)) {
+        w.r = clamp_channel(c.x);
+        w.g = clamp_channel(c.y);
+        w.b = clamp_channel(c.z);
+        w.packed = pack_display_color(w.r, w.g, w.b);
+        set = 2u << 24 | w.packed;
+      }
+      words[i] = w.packed;
+      screen_colors[i] = set;
+    }
+    if (screen) picture_plot_row(x0 + start, y, screen_colors, m);
+    for (int i = 0; i < m; i++) {
+      const int x = x0 + start + i;
+      if (!in_buffer(w, x, y)) continue;
+      if (color_buffer *b = drawing_buffer(w)) {
+        pixel_at(w, *b, x, y) = words[i];
+        sector_at(w, *b, x >> 3, y >> 3) = 0;
+        grow_changed(*b, x, y);
+      }
+    }
+  }
+}
+
 void display_span(int x0, int x1, int y) {
   if (!current) return;
   display_window &w = *current;

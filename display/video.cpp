@@ -551,6 +551,33 @@ void picture_plot(int x, int y) {
   w.changed = 1;
 }
 
+void picture_plot_row(int x0, int y, const uint32_t *colors, int n) {
+  if (!current || n <= 0) return;
+  picture_window &w = *current;
+  if (w.indexed) {
+    for (int i = 0; i < n; i++) {
+      if (colors[i]) w.color = colors[i];
+      picture_plot(x0 + i, y);
+    }
+    return;
+  }
+  uint32_t *row = y >= 0 && y < w.height ? word_at(w, 0, y) : nullptr;
+  for (int i = 0; i < n; i++) {
+    if (colors[i]) w.color = colors[i];
+    const int x = x0 + i;
+    if (!row || x < 0 || x >= w.width) continue;
+    if (w.color != w.brush_color) {
+      w.brush_color = w.color;
+      w.brush_pixel = solid_pixel(w, w.color);
+    }
+    row[x] = w.brush_pixel;
+  }
+  // The points' box is that of the row's ends.
+  grow(w.dirty, x0, y);
+  grow(w.dirty, x0 + n - 1, y);
+  w.changed = 1;
+}
+
 void picture_span(int x0, int x1, int y) {
   if (!current) return;
   picture_window &w = *current;

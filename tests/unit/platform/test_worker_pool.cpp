@@ -92,6 +92,9 @@ TEST_F(WorkerPool, AResetJoinsTheThreadsAndTheNextBatchMakesThemAgain) {
 }
 
 TEST_F(WorkerPool, AForkedChildMakesThreadsOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer starts no thread in the child of a process with threads";
+#endif
   calls parent;
   start_pool_batch(4, count_call, &parent);
   wait_pool_batch();
