@@ -41,6 +41,11 @@ uint32_t channel_byte(float c) {
   return 0;
 }
 
+// The word of a colour, 0x00BBGGRR.
+inline uint32_t pack_channels(float r, float g, float b) {
+  return channel_byte(b) << 16 | channel_byte(g) << 8 | channel_byte(r);
+}
+
 bool is_background(uint32_t word) { return (word & 0xff000000) != 0; }
 
 // --- colour buffers
@@ -216,9 +221,7 @@ void release_window(display_window *w) {
 bool has_screen(const display_window &w) { return !w.no_screen && w.picture_window_id != 0; }
 }  // namespace
 
-uint32_t pack_display_color(float r, float g, float b) {
-  return channel_byte(b) << 16 | channel_byte(g) << 8 | channel_byte(r);
-}
+uint32_t pack_display_color(float r, float g, float b) { return pack_channels(r, g, b); }
 
 void unpack_display_color(uint32_t word, float *r, float *g, float *b) {
   *r = byte_channel[word & 0xff];
@@ -380,21 +383,23 @@ void display_plot_colors(int x0, int y, const vec3 *colors, int n) {
         w.r = clamp_channel(c.x);
         w.g = clamp_channel(c.y);
         w.b = clamp_channel(c.z);
-        w.packed = pack_display_color(w.r, w.g, w.b);
+        w.packed = pack_channels(w.r, w.g, w.b);
         set = 2u << 24 | w.packed;
       }
       words[i] = w.packed;
       screen_colors[i] = set;
     }
     if (screen) picture_plot_row(x0 + start, y, screen_colors, m);
-    for (int i = 0; i < m; i++) {
-      const int x = x0 + start + i;
-      if (!in_buffer(w, x, y)) continue;
-      if (color_buffer *b = drawing_buffer(w)) {
-        pixel_at(w, *b, x, y) = words[i];
-        sector_at(w, *b, x >> 3, y >> 3) = 0;
-        grow_changed(*b, x, y);
-      }
+    // The buffer's pixels first..last of the row, with their sectors; the
+    // changed rectangle grows by the points' box.
+    const int first = std::max(x0 + start, 0), last = std::min(x0 + start + m - 1, w.width);
+    if (y < 0 || y > w.height || first > last) continue;
+    if (color_buffer *b = drawing_buffer(w)) {
+      uint32_t *row = &pixel_at(w, *b, 0, y);
+      for (int x = first; x <= last; x++) row[x] = words[x - x0 - start];
+      for (int sx = first >> 3; sx <= last >> 3; sx++) sector_at(w, *b, sx, y >> 3) = 0;
+      grow_changed(*b, first, y);
+      grow_changed(*b, last, y);
     }
   }
 }

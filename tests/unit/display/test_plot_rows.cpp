@@ -17,6 +17,7 @@ constexpr int width = 70, height = 9;
 struct window_state {
   std::vector<int> surface;  // r, g, b per pixel
   std::vector<int> buffer;
+  std::vector<int> sectors;  // the buffer's map of written sectors
   int dirty[4], changed_box[4];
   int changed;
   float r, g, b;
@@ -36,6 +37,8 @@ window_state state_of(int id) {
       display_pixel_rgb(x, y, &r, &g, &b);
       s.buffer.insert(s.buffer.end(), {r, g, b});
     }
+  const int sector_count = (w->sectors_across + 1) * (w->sectors_down + 1);
+  for (int i = 0; i < sector_count; i++) s.sectors.push_back(w->main.sector_buffer[i]);
   const int dirty[4] = {p->dirty.x0, p->dirty.y0, p->dirty.x1, p->dirty.y1};
   const int box[4] = {w->main.changed_min_x, w->main.changed_min_y, w->main.changed_max_x,
                       w->main.changed_max_y};
