@@ -119,9 +119,11 @@ constexpr int max_plotted_run = 64;
 struct drawing_pass {
   trace_batch *batch;  // none: the colours are traced here
   int skipped = polls_skipped;
-  // The colours taken from the workers and not yet drawn.
+  // The colours taken from the workers and not yet drawn, and whether
+  // their taking waited since the last poll.
   const vec3 *taken = nullptr;
   int taken_left = 0;
+  bool waited = false;
   // The run of pixels plotted and not yet drawn.
   vec3 run[max_plotted_run] = {};
   int run_x = 0, run_y = 0, run_count = 0;
@@ -133,9 +135,15 @@ struct drawing_pass {
     if (taken_left == 0) {
       draw_run();
       taken_left = next_traced_colours(batch, taken);
+      waited = waited || waited_for_colours(batch);
     }
     taken_left--;
     return *taken++;
+  }
+  bool taken_waited() {
+    bool was = waited;
+    waited = false;
+    return was;
   }
   vec3 pixel(int x, int y) { return batch ? next_taken() : tracer.pixel(x, y); }
   vec3 sample(float x, float y) { return batch ? next_taken() : tracer.sample(x, y); }
@@ -169,7 +177,7 @@ struct drawing_pass {
     display_update();
   }
   void poll() {
-    if (batch && skipped < polls_skipped && !waited_for_colours(batch)) {
+    if (batch && skipped < polls_skipped && !taken_waited()) {
       skipped++;
       return;
     }

@@ -177,18 +177,23 @@ trace_job last_trace_job(trace_batch *batch) {
 }
 
 namespace {
+// What a worker sets up once per batch, before it traces: its own copy of
+// the picture's context in context, the walks' state of its own for this
+// picture, and its stops caught.
+void begin_worker_batch(trace_batch *batch, int worker, shade_context &context) {
+  context = batch->picture_context;
+  shading_context = &context;
+  begin_walker_thread();
+  thread_stop = &batch->worker_stops[size_t(worker)];
+  catch_thread_stops(throw_stop);
+}
+
 // A worker's share of a scan: takes of the list in turn, until it is
 // traced or the batch ends.
 void run_worker(void *data, int worker) {
   trace_batch *batch = static_cast<trace_batch *>(data);
-  // Per batch: the worker's own copy of the picture's context, and state
-  // of its own.
-  shade_context context = batch->picture_context;
-  shading_context = &context;
-  begin_walker_thread();
-  worker_stop &stop = batch->worker_stops[size_t(worker)];
-  thread_stop = &stop;
-  catch_thread_stops(throw_stop);
+  shade_context context;
+  begin_worker_batch(batch, worker, context);
   for (;;) {
     const int first = batch->next_take.fetch_add(jobs_per_take, std::memory_order_relaxed);
     int last = first + jobs_per_take;
