@@ -76,8 +76,8 @@ struct trace_batch {
   std::atomic<int> list_sleepers{0};  // workers asleep on listed
   std::atomic<int> next_take{0};
   std::atomic<bool> ending{false};
-  // The take whose end the main thread sleeps for, or -1: its worker
-  // wakes it.
+  // The job the main thread sleeps for, or -1: its worker wakes it once
+  // it is traced, and surely at the end of its take.
   std::atomic<int> main_waits_for{-1};
   int next_taken = 0;   // the main thread's next colour
   bool waited = false;  // the main thread waited for a colour since it last asked
@@ -215,12 +215,18 @@ void run_worker(void *data, int worker) {
         take.notify_all();
         return;
       }
-      if (i + 1 < last) take.store(i + 1 - first, std::memory_order_release);
+      if (i + 1 < last) {
+        // Mostly the main thread sleeping for this job is seen here; the
+        // ordered look at the take's end below misses none.
+        take.store(i + 1 - first, std::memory_order_release);
+        if (batch->main_waits_for.load(std::memory_order_relaxed) == i) take.notify_all();
+      }
     }
-    // The take is traced: the main thread, when it sleeps for it, is woken.
+    // The take is traced: the main thread, when it sleeps for a job of it,
+    // is woken.
     take.store(last - first, std::memory_order_seq_cst);
-    if (batch->main_waits_for.load(std::memory_order_seq_cst) == first / jobs_per_take)
-      take.notify_all();
+    const int waited_for = batch->main_waits_for.load(std::memory_order_seq_cst);
+    if (waited_for >= first && waited_for < last) take.notify_all();
   }
 }
 
@@ -297,7 +303,7 @@ int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
       state = take.load(std::memory_order_acquire);
     }
     if (!take_gives(state, k)) {
-      batch->main_waits_for.store(i / jobs_per_take, std::memory_order_seq_cst);
+      batch->main_waits_for.store(i, std::memory_order_seq_cst);
       for (;;) {
         state = take.load(std::memory_order_seq_cst);
         if (take_gives(state, k)) break;
