@@ -2,11 +2,15 @@
 //
 // The workers are the threads of the run's worker pool
 // (platform/worker_pool.h): one pool batch per scan, the threads parked
-// between scans, pictures and frames. The main thread lists what a scan traces, in the scan's order (pixels
-// and sub-pixel samples), and the workers trace the list in that order
-// among them, each through walk state, caches and a shading context of
-// its own. The main thread takes the colours back one by one, in the same
-// order, and alone draws, presents and polls the windows. A stop made on
+// between scans, pictures and frames. The main thread lists what a scan
+// traces, in the scan's order (pixels and sub-pixel samples; a scan of
+// rows needs no list), and the workers trace the list in that order
+// among them, takes of neighbouring colours at a time, each through walk
+// state, caches and a shading context of its own. The main thread takes
+// the colours back in the same order, as far as they are traced, and
+// alone draws, presents and polls the windows. A thread that waits spins
+// briefly, then sleeps until it is woken, and is woken only when it
+// sleeps. A stop made on
 // a worker (a run-time error) is made by the main thread when it comes to
 // that colour, so the message, status and picture are those of one
 // thread. A picture whose scene holds a shader traces on the main thread.
