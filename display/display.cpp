@@ -41,6 +41,11 @@ uint32_t channel_byte(float c) {
   return 0;
 }
 
+// The word of a colour, 0x00BBGGRR.
+inline uint32_t pack_channels(float r, float g, float b) {
+  return channel_byte(b) << 16 | channel_byte(g) << 8 | channel_byte(r);
+}
+
 bool is_background(uint32_t word) { return (word & 0xff000000) != 0; }
 
 // --- colour buffers
@@ -216,9 +221,7 @@ void release_window(display_window *w) {
 bool has_screen(const display_window &w) { return !w.no_screen && w.picture_window_id != 0; }
 }  // namespace
 
-uint32_t pack_display_color(float r, float g, float b) {
-  return channel_byte(b) << 16 | channel_byte(g) << 8 | channel_byte(r);
-}
+uint32_t pack_display_color(float r, float g, float b) { return pack_channels(r, g, b); }
 
 void unpack_display_color(uint32_t word, float *r, float *g, float *b) {
   *r = byte_channel[word & 0xff];
@@ -319,8 +322,8 @@ void display_set_color(float r, float g, float b) {
   w.r = clamp_channel(r);
   w.g = clamp_channel(g);
   w.b = clamp_channel(b);
-  if (has_screen(w)) picture_set_color(w.r, w.g, w.b);
   w.packed = pack_display_color(w.r, w.g, w.b);
+  if (has_screen(w)) picture_set_color_bytes(w.packed);
 }
 
 void display_get_color(float *r, float *g, float *b) {
@@ -362,6 +365,42 @@ void display_plot(int x, int y) {
   if (color_buffer *b = drawing_buffer(w)) {
     write_pixel(w, *b, x, y);
     grow_changed(*b, x, y);
+  }
+}
+
+void display_plot_colors(int x0, int y, const vec3 *colors, int n) {
+  if (!current) return;
+  display_window &w = *current;
+  const bool screen = has_screen(w);
+  constexpr int chunk = 64;
+  uint32_t words[chunk], screen_colors[chunk];
+  for (int start = 0; start < n; start += chunk) {
+    const int m = std::min(chunk, n - start);
+    for (int i = 0; i < m; i++) {
+      const vec3 c = colors[start + i];
+      uint32_t set = 0;  // the window keeps its colour
+      if (!(c.x == w.r && c.y == w.g && c.z == w.b)) {
+        w.r = clamp_channel(c.x);
+        w.g = clamp_channel(c.y);
+        w.b = clamp_channel(c.z);
+        w.packed = pack_channels(w.r, w.g, w.b);
+        set = 2u << 24 | w.packed;
+      }
+      words[i] = w.packed;
+      screen_colors[i] = set;
+    }
+    if (screen) picture_plot_row(x0 + start, y, screen_colors, m);
+    // The buffer's pixels first..last of the row, with their sectors; the
+    // changed rectangle grows by the points' box.
+    const int first = std::max(x0 + start, 0), last = std::min(x0 + start + m - 1, w.width);
+    if (y < 0 || y > w.height || first > last) continue;
+    if (color_buffer *b = drawing_buffer(w)) {
+      uint32_t *row = &pixel_at(w, *b, 0, y);
+      for (int x = first; x <= last; x++) row[x] = words[x - x0 - start];
+      for (int sx = first >> 3; sx <= last >> 3; sx++) sector_at(w, *b, sx, y >> 3) = 0;
+      grow_changed(*b, first, y);
+      grow_changed(*b, last, y);
+    }
   }
 }
 

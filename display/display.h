@@ -13,6 +13,8 @@
 // range are ignored and reads there give black. Colours are floats 0..1.
 #pragma once
 
+#include "base/vectors.h"
+
 #include <cstdint>
 
 // One buffer of 32-bit words, 0x00BBGGRR, row stride width + 1. A word
@@ -89,6 +91,9 @@ void display_move_to(int x, int y);
 void display_line_to(int x, int y);  // both ends drawn in the buffer
 void display_line(int x0, int y0, int x1, int y1);
 void display_plot(int x, int y);
+// Pixels x0, x0 + 1, ... of row y, each in its colour (n colours):
+// display_set_color then display_plot for each in turn.
+void display_plot_colors(int x0, int y, const vec3 *colors, int n);
 void display_span(int x0, int x1, int y);
 void display_rect(int x0, int y0, int x1, int y1);
 void display_clear();  // to the drawing colour

@@ -77,7 +77,17 @@ void unite(picture_rect &r, const picture_rect &s) {
   if (s.y1 > r.y1) r.y1 = s.y1;
 }
 
-void grow(picture_rect &r, int x, int y) { unite(r, picture_rect{x, y, x, y}); }
+// unite with the rectangle of one point.
+void grow(picture_rect &r, int x, int y) {
+  if (rect_empty(r)) {
+    r = picture_rect{x, y, x, y};
+    return;
+  }
+  if (x < r.x0) r.x0 = x;
+  if (y < r.y0) r.y0 = y;
+  if (x > r.x1) r.x1 = x;
+  if (y > r.y1) r.y1 = y;
+}
 
 picture_rect clamped(picture_rect r, const picture_window &w) {
   if (r.x0 < 0) r.x0 = 0;
@@ -463,6 +473,11 @@ void picture_set_color(float r, float g, float b) {
   current->color = 2u << 24 | channel_byte(b) << 16 | channel_byte(g) << 8 | channel_byte(r);
 }
 
+void picture_set_color_bytes(uint32_t bytes) {
+  if (!current) return;
+  current->color = 2u << 24 | (bytes & 0xffffff);
+}
+
 void picture_move_to(int x, int y) {
   if (!current) return;
   current->pen_x = x;
@@ -519,11 +534,47 @@ void picture_plot(int x, int y) {
   if (!current) return;
   picture_window &w = *current;
   if (!w.indexed) {
-    picture_fill_rect(x, y, x, y);
+    // A rectangle of one pixel, filled as picture_fill_rect fills it.
+    if (inside(w, x, y)) {
+      if (w.color != w.brush_color) {
+        w.brush_color = w.color;
+        w.brush_pixel = solid_pixel(w, w.color);
+      }
+      *word_at(w, x, y) = w.brush_pixel;
+    }
+    grow(w.dirty, x, y);
+    w.changed = 1;
     return;
   }
   point_writer(w, x, y);
   grow(w.dirty, x, y);
+  w.changed = 1;
+}
+
+void picture_plot_row(int x0, int y, const uint32_t *colors, int n) {
+  if (!current || n <= 0) return;
+  picture_window &w = *current;
+  if (w.indexed) {
+    for (int i = 0; i < n; i++) {
+      if (colors[i]) w.color = colors[i];
+      picture_plot(x0 + i, y);
+    }
+    return;
+  }
+  uint32_t *row = y >= 0 && y < w.height ? word_at(w, 0, y) : nullptr;
+  for (int i = 0; i < n; i++) {
+    if (colors[i]) w.color = colors[i];
+    const int x = x0 + i;
+    if (!row || x < 0 || x >= w.width) continue;
+    if (w.color != w.brush_color) {
+      w.brush_color = w.color;
+      w.brush_pixel = solid_pixel(w, w.color);
+    }
+    row[x] = w.brush_pixel;
+  }
+  // The points' box is that of the row's ends.
+  grow(w.dirty, x0, y);
+  grow(w.dirty, x0 + n - 1, y);
   w.changed = 1;
 }
 

@@ -103,10 +103,15 @@ void dither_fills_off();
 // Drawing on the current window (nothing without one); pixel coordinates
 // x right, y down; what falls outside the window is dropped.
 void picture_set_color(float r, float g, float b);
+// The same from the channels' bytes, 0x00BBGGRR.
+void picture_set_color_bytes(uint32_t bytes);
 void picture_move_to(int x, int y);
 void picture_line_to(int x, int y);  // leaves out (x, y); the pen moves there
 void picture_line(int x0, int y0, int x1, int y1);
 void picture_plot(int x, int y);
+// Pixels x0, x0 + 1, ... of row y, each after the colour given for it
+// (0x02BBGGRR, or 0 to keep the current one): picture_plot for each.
+void picture_plot_row(int x0, int y, const uint32_t *colors, int n);
 void picture_span(int x0, int x1, int y);
 void picture_fill_rect(int x0, int y0, int x1, int y1);
 // Clears to the colour, filling only what may differ from it.

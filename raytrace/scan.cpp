@@ -77,6 +77,10 @@ void finish_scan() {
     supersample_picture();
 }
 
+int picture_pixel_count() {
+  return (picture_width > 0 ? picture_width : 0) * (picture_height > 0 ? picture_height : 0);
+}
+
 // What a scan does with the colours it traces. A scan is written once
 // over a pass: the listing pass only notes, in order, the colours the scan
 // traces (what a scan traces never depends on the colours), and the
@@ -106,48 +110,104 @@ struct listing_pass {
 // slow colour delays a poll no more than on one thread.
 constexpr int polls_skipped = 31;
 
+// With workers, the pixels plotted one after the other along a row are
+// drawn together, before anything else meets the display: a poll, a
+// present, a fill, a read of a drawn colour, the next colours taken (whose
+// stop the picture then shows as one thread leaves it) and the scan's end.
+constexpr int max_plotted_run = 64;
+
 struct drawing_pass {
   trace_batch *batch;  // none: the colours are traced here
   int skipped = polls_skipped;
-  vec3 pixel(int x, int y) { return batch ? next_traced_colour(batch) : tracer.pixel(x, y); }
-  vec3 sample(float x, float y) { return batch ? next_traced_colour(batch) : tracer.sample(x, y); }
+  // The colours taken from the workers and not yet drawn, and whether
+  // their taking waited since the last poll.
+  const vec3 *taken = nullptr;
+  int taken_left = 0;
+  bool waited = false;
+  // The run of pixels plotted and not yet drawn.
+  vec3 run[max_plotted_run] = {};
+  int run_x = 0, run_y = 0, run_count = 0;
+  void draw_run() {
+    if (run_count > 0) display_plot_colors(run_x, run_y, run, run_count);
+    run_count = 0;
+  }
+  vec3 next_taken() {
+    if (taken_left == 0) {
+      draw_run();
+      taken_left = next_traced_colours(batch, taken);
+      waited = waited || waited_for_colours(batch);
+    }
+    taken_left--;
+    return *taken++;
+  }
+  bool taken_waited() {
+    bool was = waited;
+    waited = false;
+    return was;
+  }
+  vec3 pixel(int x, int y) { return batch ? next_taken() : tracer.pixel(x, y); }
+  vec3 sample(float x, float y) { return batch ? next_taken() : tracer.sample(x, y); }
   vec3 shown(int x, int y) {
+    draw_run();
     vec3 c;
     display_pixel_color(x, y, &c.x, &c.y, &c.z);
     return c;
   }
-  void fill(vec3 c, int x0, int y0, int x1, int y1) { fill_block(c, x0, y0, x1, y1); }
+  void fill(vec3 c, int x0, int y0, int x1, int y1) {
+    draw_run();
+    fill_block(c, x0, y0, x1, y1);
+  }
   void plot(vec3 c, int x, int y) {
-    display_set_color(c.x, c.y, c.z);
-    display_plot(x, y);
+    if (!batch) {
+      display_set_color(c.x, c.y, c.z);
+      display_plot(x, y);
+      return;
+    }
+    if (run_count == max_plotted_run || (run_count > 0 && (y != run_y || x != run_x + run_count)))
+      draw_run();
+    if (run_count == 0) {
+      run_x = x;
+      run_y = y;
+    }
+    run[run_count++] = c;
   }
   void put(int x, int y, packed_colour24 p) { scan_buffer_put(current_buffer, x, y, p); }
-  void update() { display_update(); }
+  void update() {
+    draw_run();
+    display_update();
+  }
   void poll() {
-    if (batch && skipped < polls_skipped && !waited_for_colours(batch)) {
+    if (batch && skipped < polls_skipped && !taken_waited()) {
       skipped++;
       return;
     }
+    draw_run();
     skipped = 0;
     poll_events();
   }
 };
 
 // Runs the scan over its colours: on the main thread alone, or listed
-// for the workers, who trace them meanwhile, and drawn. The main thread
+// for the workers, who trace them meanwhile, and drawn. A scan of rows
+// (each pixel once, in rows from the top) needs no list. The main thread
 // then traces the last colour once more, so that its shading state is
 // what one thread leaves.
 template <class Scan>
-void run_scan(const Scan &scan, int expected) {
-  if (trace_thread_count() <= 1 || !tracer.on_threads()) {
+void run_scan(const Scan &scan, int expected, bool rows = false) {
+  if (trace_thread_count() <= 1 || !tracer.on_threads() || (rows && picture_pixel_count() == 0)) {
     drawing_pass here{nullptr};
     scan(here);
     return;
   }
-  trace_batch *batch = start_trace_batch(expected, tracer.pixel, tracer.sample);
-  listing_pass listing{batch};
-  scan(listing);
-  finish_trace_list(batch);
+  trace_batch *batch;
+  if (rows) {
+    batch = start_trace_rows(picture_width, picture_height, tracer.pixel, tracer.sample);
+  } else {
+    batch = start_trace_batch(expected, tracer.pixel, tracer.sample);
+    listing_pass listing{batch};
+    scan(listing);
+    finish_trace_list(batch);
+  }
   if (trace_job_count(batch) == 0) {
     end_trace_batch(batch);
     return;
@@ -155,6 +215,7 @@ void run_scan(const Scan &scan, int expected) {
   trace_job last = last_trace_job(batch);
   drawing_pass drawing{batch};
   scan(drawing);
+  drawing.draw_run();
   end_trace_batch(batch);
   if (last.sample)
     tracer.sample(last.x, last.y);
@@ -162,9 +223,6 @@ void run_scan(const Scan &scan, int expected) {
     tracer.pixel(int(last.x), int(last.y));
 }
 
-int picture_pixel_count() {
-  return (picture_width > 0 ? picture_width : 0) * (picture_height > 0 ? picture_height : 0);
-}
 }  // namespace
 
 void set_scan_tracer(scan_tracer t) {
@@ -282,7 +340,7 @@ void ray_render_blocks() {
             pass.update();
           }
         },
-        picture_pixel_count());
+        picture_pixel_count(), true);
   } else {
     run_scan(
         [b](auto &pass) {

@@ -1,5 +1,7 @@
 #include "raytrace/trace_threads.h"
 
+#include "platform/process_exit.h"
+#include "platform/worker_pool.h"
 #include "base/error_stops.h"
 #include "scene/shade_context.h"
 #include "raytrace/walk_voxels.h"
@@ -13,11 +15,8 @@
 
 namespace {
 // Jobs a worker takes at once: neighbouring colours, which share most of
-// what their rays meet. The main thread is woken once per take.
+// what their rays meet. The main thread is woken once per take at most.
 constexpr int jobs_per_take = 32;
-
-// A job that stopped holds job_stopped plus the number of its worker.
-enum job_state : int { job_waiting, job_traced, job_stopped };
 
 // What a worker's stop would have printed and ended with.
 struct worker_stop {
@@ -38,55 +37,102 @@ thread_local worker_stop *thread_stop = nullptr;
 }  // namespace
 
 // The list in blocks, so that it grows while the workers read it: the
-// main thread lists a block's jobs, then publishes how many are listed.
+// main thread lists a take's jobs, then publishes how many are listed.
 constexpr int jobs_per_block = 4096;
+constexpr int takes_per_block = jobs_per_block / jobs_per_take;
 constexpr int max_blocks = 1 << 16;
 constexpr int list_whole = 1 << 30;
 static_assert(jobs_per_block % jobs_per_take == 0, "a take lies in one block");
+// Workers that wait for the list are woken once per this many jobs
+// listed (and when it is whole), not at each take.
+constexpr int jobs_per_wake = 1024;
+static_assert(jobs_per_wake % jobs_per_take == 0, "wakes fall on takes");
+// The main thread looks this many times for a colour before it sleeps.
+constexpr int spins_for_colour = 64;
+
+// A take's state: how many of its jobs are traced, in order; a worker that
+// stopped at a job adds take_stopped and its number times
+// take_worker_unit, and the count is that job's place in the take.
+constexpr int take_traced_mask = 0xff;
+constexpr int take_stopped = 0x100;
+constexpr int take_worker_unit = 0x200;
 
 struct job_block {
   trace_job jobs[jobs_per_block];
   vec3 colours[jobs_per_block];
-  std::atomic<int> states[jobs_per_block];
+  std::atomic<int> takes[takes_per_block];
 };
 
 struct trace_batch {
   std::unique_ptr<std::unique_ptr<job_block>[]> blocks{new std::unique_ptr<job_block>[max_blocks]};
-  int count = 0;                  // jobs listed, on the main thread
+  int count = 0;               // jobs listed, on the main thread
+  // Above 0 when the jobs are the pixels of rows of this width, in order:
+  // job i is pixel (i mod row_width, i div row_width), not listed.
+  int row_width = 0;
+  job_block *listing = nullptr;  // the block being listed
   // The jobs the workers may take, with list_whole once the list is
   // whole: the value changes with either, so a wait sees both.
   std::atomic<int> listed{0};
+  std::atomic<int> list_sleepers{0};  // workers asleep on listed
   std::atomic<int> next_take{0};
   std::atomic<bool> ending{false};
-  int next_taken = 0;  // the main thread's next colour
+  // The job the main thread sleeps for, or -1: its worker wakes it once
+  // it is traced, and surely at the end of its take.
+  std::atomic<int> main_waits_for{-1};
+  int next_taken = 0;   // the main thread's next colour
   bool waited = false;  // the main thread waited for a colour since it last asked
   vec3 (*pixel)(int, int) = nullptr;
   vec3 (*sample)(float, float) = nullptr;
-  std::vector<std::thread> workers;
   std::vector<worker_stop> worker_stops;  // one per worker
   shade_context picture_context;
 };
 
 namespace {
+// The batch the workers run, ended before the process exits.
+trace_batch *running_batch = nullptr;
+
 job_block &block_of(trace_batch *batch, int job) {
   return *batch->blocks[size_t(job / jobs_per_block)];
 }
 
+std::atomic<int> &take_of(job_block &block, int job) {
+  return block.takes[(job % jobs_per_block) / jobs_per_take];
+}
+
+bool listed_up_to(int value, int end) { return (value & ~list_whole) >= end || (value & list_whole); }
+
 // Waits until the jobs below end are listed or the list is whole; whether
-// they are listed.
+// they are listed. A worker that has to wait sleeps until the main
+// thread's next wake.
 bool wait_listed(trace_batch *batch, int end) {
-  for (;;) {
-    int value = batch->listed.load(std::memory_order_acquire);
-    if ((value & ~list_whole) >= end) return true;
-    if (value & list_whole) return false;
-    batch->listed.wait(value, std::memory_order_acquire);
+  int value = batch->listed.load(std::memory_order_acquire);
+  for (int i = 0; i < spins_for_colour && !listed_up_to(value, end); i++) {
+    spin_pause();
+    value = batch->listed.load(std::memory_order_acquire);
   }
+  if (!listed_up_to(value, end)) {
+    batch->list_sleepers.fetch_add(1, std::memory_order_seq_cst);
+    for (;;) {
+      value = batch->listed.load(std::memory_order_seq_cst);
+      if (listed_up_to(value, end)) break;
+      batch->listed.wait(value, std::memory_order_acquire);
+    }
+    batch->list_sleepers.fetch_sub(1, std::memory_order_relaxed);
+  }
+  return (value & ~list_whole) >= end;
 }
 
 // The end of the whole list's jobs below end, once it is whole.
 int listed_end(trace_batch *batch, int end) {
   int listed = batch->listed.load(std::memory_order_acquire) & ~list_whole;
   return end < listed ? end : listed;
+}
+
+// Publishes the jobs listed; the sleeping workers are woken at each wake
+// span and when the list is whole.
+void publish_listed(trace_batch *batch, int value, bool wake) {
+  batch->listed.store(value, std::memory_order_seq_cst);
+  if (wake && batch->list_sleepers.load(std::memory_order_seq_cst) > 0) batch->listed.notify_all();
 }
 }  // namespace
 
@@ -95,7 +141,7 @@ int trace_thread_count() {
   if (text && *text) {
     char *end = nullptr;
     long n = std::strtol(text, &end, 10);
-    if (*end == '\0' && n > 0) return n > 256 ? 256 : int(n);
+    if (*end == '\0' && n > 0) return n > max_pool_workers ? max_pool_workers : int(n);
   }
   unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? int(hardware) : 1;
@@ -103,97 +149,178 @@ int trace_thread_count() {
 
 void add_trace_job(trace_batch *batch, trace_job job) {
   const int i = batch->count;
-  if (i % jobs_per_block == 0) {
-    if (i / jobs_per_block == max_blocks || i + 1 >= list_whole) FAILED_MALLOC();
-    batch->blocks[size_t(i / jobs_per_block)].reset(new job_block());
+  if (i % jobs_per_take == 0) {
+    if (i > 0) publish_listed(batch, i, i % jobs_per_wake == 0);
+    if (i % jobs_per_block == 0) {
+      if (i / jobs_per_block == max_blocks || i + jobs_per_take >= list_whole) FAILED_MALLOC();
+      batch->blocks[size_t(i / jobs_per_block)].reset(new job_block);
+      batch->listing = batch->blocks[size_t(i / jobs_per_block)].get();
+    }
   }
-  block_of(batch, i).jobs[i % jobs_per_block] = job;
+  batch->listing->jobs[i % jobs_per_block] = job;
   batch->count = i + 1;
-  if (batch->count % jobs_per_take == 0) {
-    batch->listed.store(batch->count, std::memory_order_release);
-    batch->listed.notify_all();
-  }
 }
 
-void finish_trace_list(trace_batch *batch) {
-  batch->listed.store(batch->count | list_whole, std::memory_order_release);
-  batch->listed.notify_all();
-}
+void finish_trace_list(trace_batch *batch) { publish_listed(batch, batch->count | list_whole, true); }
 
 int trace_job_count(const trace_batch *batch) { return batch->count; }
 
+namespace {
+trace_job job_at(trace_batch *batch, job_block &block, int i) {
+  if (batch->row_width > 0) return trace_job{float(i % batch->row_width), float(i / batch->row_width), false};
+  return block.jobs[i % jobs_per_block];
+}
+}  // namespace
+
 trace_job last_trace_job(trace_batch *batch) {
-  return block_of(batch, batch->count - 1).jobs[(batch->count - 1) % jobs_per_block];
+  return job_at(batch, block_of(batch, batch->count - 1), batch->count - 1);
 }
 
 namespace {
-void run_worker(trace_batch *batch, int worker) {
-  // The worker's own copy of the picture's context, and state of its own.
-  shade_context context = batch->picture_context;
+// What a worker sets up once per batch, before it traces: its own copy of
+// the picture's context in context, the walks' state of its own for this
+// picture, and its stops caught.
+void begin_worker_batch(trace_batch *batch, int worker, shade_context &context) {
+  context = batch->picture_context;
   shading_context = &context;
   begin_walker_thread();
-  worker_stop &stop = batch->worker_stops[size_t(worker)];
-  thread_stop = &stop;
+  thread_stop = &batch->worker_stops[size_t(worker)];
   catch_thread_stops(throw_stop);
+}
+
+// A worker's share of a scan: takes of the list in turn, until it is
+// traced or the batch ends.
+void run_worker(void *data, int worker) {
+  trace_batch *batch = static_cast<trace_batch *>(data);
+  shade_context context;
+  begin_worker_batch(batch, worker, context);
   for (;;) {
-    int first = batch->next_take.fetch_add(jobs_per_take, std::memory_order_relaxed);
+    const int first = batch->next_take.fetch_add(jobs_per_take, std::memory_order_relaxed);
     int last = first + jobs_per_take;
     if (!wait_listed(batch, last)) last = listed_end(batch, last);
     if (first >= last) break;
     job_block &block = block_of(batch, first);
+    std::atomic<int> &take = take_of(block, first);
     for (int i = first; i < last; i++) {
       if (batch->ending.load(std::memory_order_relaxed)) return;
       const int at = i % jobs_per_block;
-      const trace_job &job = block.jobs[at];
+      const trace_job job = job_at(batch, block, i);
       try {
         block.colours[at] =
             job.sample ? batch->sample(job.x, job.y) : batch->pixel(int(job.x), int(job.y));
       } catch (const stop_thrown &) {
-        // The thread's state is left as the stop found it: it traces no more.
-        block.states[at].store(job_stopped + worker, std::memory_order_release);
-        for (int j = first; j <= i; j++) block.states[j % jobs_per_block].notify_all();
+        // The thread's state is left as the stop found it: it traces no
+        // more in this batch.
+        take.store(take_stopped + worker * take_worker_unit + (i - first), std::memory_order_seq_cst);
+        take.notify_all();
         return;
       }
-      block.states[at].store(job_traced, std::memory_order_release);
+      if (i + 1 < last) {
+        // Mostly the main thread sleeping for this job is seen here; the
+        // ordered look at the take's end below misses none.
+        take.store(i + 1 - first, std::memory_order_release);
+        if (batch->main_waits_for.load(std::memory_order_relaxed) == i) take.notify_all();
+      }
     }
-    // The main thread waits for one job of the take at most.
-    for (int i = first; i < last; i++) block.states[i % jobs_per_block].notify_all();
+    // The take is traced: the main thread, when it sleeps for a job of it,
+    // is woken.
+    take.store(last - first, std::memory_order_seq_cst);
+    const int waited_for = batch->main_waits_for.load(std::memory_order_seq_cst);
+    if (waited_for >= first && waited_for < last) take.notify_all();
   }
 }
-}  // namespace
 
-trace_batch *start_trace_batch(int expected, vec3 (*pixel)(int, int),
-                               vec3 (*sample)(float, float)) {
+// Whether a take's state gives the job at place k of the take: traced,
+// or the job its worker stopped at.
+bool take_gives(int state, int k) {
+  return (state & take_traced_mask) > k || (state & take_stopped);
+}
+
+// At exit the workers of a scan that the exit cut short stop at their
+// next colour and the threads are joined, unless the exit is made on a
+// thread other than the one that runs the scans.
+std::thread::id scans_thread;
+
+void end_running_batch_at_exit() {
+  if (std::this_thread::get_id() != scans_thread) return;
+  end_trace_batch(running_batch);
+  reset_worker_pool();
+}
+
+trace_batch *new_trace_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, float)) {
   trace_batch *batch = new trace_batch;
   batch->pixel = pixel;
   batch->sample = sample;
   batch->picture_context = *shading_context;
   batch->picture_context.parent = nullptr;
+  return batch;
+}
+
+// Calls the workers that about expected colours keep busy.
+void start_workers(trace_batch *batch, int expected) {
+  static const bool exit_hooked = (at_tsl_exit(end_running_batch_at_exit), true);
+  (void)exit_hooked;
+  scans_thread = std::this_thread::get_id();
   int threads = trace_thread_count();
   const int takes = expected / jobs_per_take + 1;
   if (threads > takes) threads = takes;
   batch->worker_stops.assign(size_t(threads), worker_stop{std::string(), 0});
-  batch->workers.reserve(size_t(threads));
-  for (int w = 0; w < threads; w++) batch->workers.emplace_back(run_worker, batch, w);
+  running_batch = batch;
+  start_pool_batch(threads, run_worker, batch);
+}
+}  // namespace
+
+trace_batch *start_trace_batch(int expected, vec3 (*pixel)(int, int),
+                               vec3 (*sample)(float, float)) {
+  trace_batch *batch = new_trace_batch(pixel, sample);
+  start_workers(batch, expected);
   return batch;
 }
 
-vec3 next_traced_colour(trace_batch *batch) {
-  const int i = batch->next_taken++;
+trace_batch *start_trace_rows(int width, int height, vec3 (*pixel)(int, int),
+                              vec3 (*sample)(float, float)) {
+  trace_batch *batch = new_trace_batch(pixel, sample);
+  const long pixels = long(width) * long(height);
+  if (pixels >= long(jobs_per_block) * max_blocks || pixels + jobs_per_take >= list_whole) FAILED_MALLOC();
+  batch->row_width = width;
+  batch->count = int(pixels);
+  for (int b = 0; b * jobs_per_block < batch->count; b++) batch->blocks[size_t(b)].reset(new job_block);
+  batch->listed.store(batch->count | list_whole, std::memory_order_relaxed);
+  start_workers(batch, batch->count);
+  return batch;
+}
+
+int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
+  const int i = batch->next_taken;
   job_block &block = block_of(batch, i);
-  std::atomic<int> &state = block.states[i % jobs_per_block];
-  int s = state.load(std::memory_order_acquire);
-  while (s == job_waiting) {
+  std::atomic<int> &take = take_of(block, i);
+  const int k = i % jobs_per_take;
+  int state = take.load(std::memory_order_acquire);
+  if (!take_gives(state, k)) {
     batch->waited = true;
-    state.wait(job_waiting, std::memory_order_acquire);
-    s = state.load(std::memory_order_acquire);
+    for (int n = 0; n < spins_for_colour && !take_gives(state, k); n++) {
+      spin_pause();
+      state = take.load(std::memory_order_acquire);
+    }
+    if (!take_gives(state, k)) {
+      batch->main_waits_for.store(i, std::memory_order_seq_cst);
+      for (;;) {
+        state = take.load(std::memory_order_seq_cst);
+        if (take_gives(state, k)) break;
+        take.wait(state, std::memory_order_acquire);
+      }
+      batch->main_waits_for.store(-1, std::memory_order_relaxed);
+    }
   }
-  if (s >= job_stopped) {
-    worker_stop stop = batch->worker_stops[size_t(s - job_stopped)];
+  const int traced = state & take_traced_mask;
+  if ((state & take_stopped) && traced == k) {
+    worker_stop stop = batch->worker_stops[size_t(state / take_worker_unit)];
     end_trace_batch(batch);
     replay_stop(stop.message.c_str(), stop.status);
   }
-  return block.colours[i % jobs_per_block];
+  colours = &block.colours[i % jobs_per_block];
+  batch->next_taken = i + traced - k;
+  return traced - k;
 }
 
 bool waited_for_colours(trace_batch *batch) {
@@ -203,10 +330,12 @@ bool waited_for_colours(trace_batch *batch) {
 }
 
 void end_trace_batch(trace_batch *&batch) {
-  if (!batch) return;
-  batch->ending.store(true, std::memory_order_relaxed);
-  finish_trace_list(batch);
-  for (std::thread &t : batch->workers) t.join();
-  delete batch;
+  trace_batch *ended = batch;
+  if (!ended) return;
   batch = nullptr;
+  if (running_batch == ended) running_batch = nullptr;
+  ended->ending.store(true, std::memory_order_relaxed);
+  finish_trace_list(ended);
+  wait_pool_batch();
+  delete ended;
 }

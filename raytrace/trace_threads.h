@@ -1,10 +1,16 @@
 // Tracing a scan's colours on worker threads.
 //
-// The main thread lists what a scan traces, in the scan's order (pixels
-// and sub-pixel samples), and the workers trace the list in that order
-// among them, each through walk state, caches and a shading context of
-// its own. The main thread takes the colours back one by one, in the same
-// order, and alone draws, presents and polls the windows. A stop made on
+// The workers are the threads of the run's worker pool
+// (platform/worker_pool.h): one pool batch per scan, the threads parked
+// between scans, pictures and frames. The main thread lists what a scan
+// traces, in the scan's order (pixels and sub-pixel samples; a scan of
+// rows needs no list), and the workers trace the list in that order
+// among them, takes of neighbouring colours at a time, each through walk
+// state, caches and a shading context of its own. The main thread takes
+// the colours back in the same order, as far as they are traced, and
+// alone draws, presents and polls the windows. A thread that waits spins
+// briefly, then sleeps until it is woken, and is woken only when it
+// sleeps. A stop made on
 // a worker (a run-time error) is made by the main thread when it comes to
 // that colour, so the message, status and picture are those of one
 // thread. A picture whose scene holds a shader traces on the main thread.
@@ -28,19 +34,26 @@ struct trace_job {
 struct trace_batch;
 
 // Starts the workers over a new, empty list of about expected colours
-// (made once per scan): they trace each colour once it is listed.
+// (made once per scan): they trace each colour once it is listed. A
+// small list wakes only the workers it keeps busy.
 trace_batch *start_trace_batch(int expected, vec3 (*pixel)(int x, int y),
                                vec3 (*sample)(float x, float y));
+// The same for a scan that traces each pixel of width x height once, in
+// rows from the top: its list is whole from the start.
+trace_batch *start_trace_rows(int width, int height, vec3 (*pixel)(int x, int y),
+                              vec3 (*sample)(float x, float y));
 void add_trace_job(trace_batch *batch, trace_job job);
 // The list is whole.
 void finish_trace_list(trace_batch *batch);
 int trace_job_count(const trace_batch *batch);
 trace_job last_trace_job(trace_batch *batch);
-// The colour of the list's next job, waited for; the stop of a worker
-// that stopped there is made here.
-vec3 next_traced_colour(trace_batch *batch);
-// Whether next_traced_colour had to wait for a colour since the last
+// The colours of the list's next jobs, from the next one on as far as
+// they are traced (at least one, waited for), taken; how many. The stop
+// of a worker that stopped at the next job is made here.
+int next_traced_colours(trace_batch *batch, const vec3 *&colours);
+// Whether next_traced_colours had to wait for a colour since the last
 // time this was asked.
 bool waited_for_colours(trace_batch *batch);
-// Ends the workers and frees the list.
+// Stops the workers at their next colour, waits until they are parked
+// and frees the list.
 void end_trace_batch(trace_batch *&batch);

@@ -171,3 +171,32 @@ TEST(RayPictureFiles, ThreadsGiveThePicturesOfOneThread) {
   }
 }
 }  // namespace
+
+namespace {
+// One run of several ray-traced pictures, one with nothing in it and an
+// anim of four frames between them: the workers made at the first scan
+// trace every later one, and the files and text are those of one thread.
+TEST(RayPictureFiles, PicturesAndFramesOfOneRunOnTheSameThreadsGiveThoseOfOneThread) {
+  const std::string program =
+      "do pic, empty, other, film, empty;\n"
+      "object ball is sphere at 0 5 0 radius 1.5 with color = 0.9 0.6 0.1; end;\n"
+      "  block at -20 -10 -3 edges 40 0 0  0 40 0  0 0 1 with color = 0.3 0.8 0.3; end;\nend;\n"
+      "picture pic with show_pictures = false; save_pictures = true;\n"
+      "  file_format = raw_format; width = 61; height = 43; facets = 0;\n"
+      "  render_mode = shaded; eye = 0 -2 1; lookat = 0 5 0;\n"
+      "is\n  distant_light direction 1 -2 3;\n  ball;\nend;\n"
+      "picture empty with show_pictures = false; save_pictures = true;\n"
+      "  file_format = raw_format; width = 64; height = 48; facets = 0; render_mode = shaded;\n"
+      "is\nend;\n"
+      "picture other with show_pictures = false; save_pictures = true;\n"
+      "  file_format = raw_format; width = 37; height = 29; facets = 0; shadows = true;\n"
+      "  render_mode = shaded; eye = 1 -3 2; lookat = 0 5 0; scanning = ordered_scan;\n"
+      "  min_feature_size = 0.05;\n"
+      "is\n  distant_light direction -1 -2 3;\n  ball;\nend;\n"
+      "anim film is\n  integer i;\n  for i = 1 .. 4 do pic; end;\nend;\n";
+  std::string one = saved_with_threads(program, "1", 8);
+  EXPECT_NE(one.find("saving raw image: empt0007.raw"), std::string::npos) << one.substr(0, 400);
+  EXPECT_EQ(saved_with_threads(program, "8", 8), one);
+  EXPECT_EQ(saved_with_threads(program, "3", 8), one);
+}
+}  // namespace

@@ -380,4 +380,45 @@ TEST_F(Windowed, TheConsoleKeepsAndCopiesAllItsText) {
   tsl_result r = finish_program(process, 10);
   EXPECT_EQ(r.status, 0);
 }
+
+// Escape in the picture window, or closing it, ends a ray-traced render
+// of many seconds at once, on worker threads as on one thread.
+TEST_F(Windowed, EscapeOrACloseEndsATracedRenderAtOnce) {
+  const std::string program =
+      "do pic;\n"
+      "object field is integer i, j; for i = 0 .. 59 do for j = 0 .. 59 do\n"
+      "  sphere at (i * 2) (j * 2) 0 radius 0.8; end; end; end;\n"
+      "picture pic with width = 1600; height = 1200; background = 0.2 0.3 0.5;\n"
+      "  render_mode = shaded; facets = 0; save_pictures = false; shadows = true;\n"
+      "  antialiasing = true; supersampling = 16; eye = 59 20 60; lookat = 59 59 0;\n"
+      "is\n  writeln 'tracing';\n  distant_light direction 1 -1 2;\n"
+      "  field with color = 0.8 0.3 0.2; end;\nend;\n";
+  for (const char *threads : {"1", "4"}) {
+    for (bool escape : {true, false}) {
+      SCOPED_TRACE(std::string(threads) + (escape ? " threads, Escape" : " threads, a close"));
+      scratch_folder scratch;
+      scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+      scratch.write("p.kepl", program);
+      tsl_run_options options;
+      options.cwd = scratch.path();
+      options.headless = false;
+      options.env_set = {"DISPLAY=:" + std::to_string(number), std::string("TSL_THREADS=") + threads};
+      tsl_process process = start_program({"p.kepl"}, options);
+      ASSERT_TRUE(wait_for_output(process, "tracing\n", 60));
+      Window picture = find_window("p.kepl");
+      ASSERT_NE(picture, Window(0));
+      // The scan is under way.
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      if (escape)
+        xdotool("mousemove --window " + std::to_string(picture) + " 5 5 key Escape");
+      else
+        close_window(picture);
+      EXPECT_TRUE(ends_within(process, 500)) << "the render went on";
+      tsl_result r = finish_program(process, 10);
+      EXPECT_FALSE(r.timed_out);
+      EXPECT_EQ(r.status, 0) << r.errors;
+      EXPECT_EQ(r.output.find("supersampling"), std::string::npos) << r.output;
+    }
+  }
+}
 }  // namespace

@@ -3,6 +3,7 @@
 // uniform and aligned on the picture centre; packed colours clamp; the
 // scan buffers' ids and their stops; supersampling only across edges.
 #include "platform/process_exit.h"
+#include "platform/worker_pool.h"
 #include "base/error_stops.h"
 #include "scene/state_vars.h"
 #include "raytrace/scan.h"
@@ -354,5 +355,58 @@ TEST_F(Scan, AStopOnAWorkerIsTheFirstStopInTheScansOrder) {
                                             {stopping_pixel, pure_disc_sample, on_any_thread});
                              },
                              "Error - stopped at 13,7\n"}});
+  }
+}
+
+namespace {
+// Many scans in one run, of every order and size down to one pixel,
+// traced with TSL_THREADS set to threads; the workers made.
+std::vector<std::vector<uint32_t>> many_scans_with_threads(const char *threads, int &workers_made) {
+  setenv("TSL_THREADS", threads, 1);
+  const std::pair<int, int> sizes[] = {{41, 29}, {1, 1}, {3, 2}, {40, 30}, {64, 1}, {1, 37}};
+  std::vector<std::vector<uint32_t>> pictures;
+  for (int round = 0; round < 3; round++) {
+    for (auto [w, h] : sizes) {
+      for (order o : all_orders) {
+        wanted_block = round == 1 ? 4 : 1;
+        wanted_antialiasing = round == 2;
+        wanted_samples = round == 2 ? 3 : 1;
+        scan_picture(o, w, h, {pure_disc_pixel, pure_disc_sample, on_any_thread});
+        pictures.push_back(picture_words());
+      }
+    }
+  }
+  workers_made = pool_thread_count();
+  unsetenv("TSL_THREADS");
+  return pictures;
+}
+}  // namespace
+
+// The workers are made at the first scan and kept: the scans after it,
+// cheap ones and pictures of one pixel among them, run on the
+// same threads and give the pictures of one thread.
+TEST_F(Scan, ScansInARowShareTheWorkersAndGiveThePicturesOfOneThread) {
+  reset_worker_pool();  // none from the tests before
+  int one_made = 0, four_made = 0;
+  std::vector<std::vector<uint32_t>> one = many_scans_with_threads("1", one_made);
+  EXPECT_EQ(one_made, 0);
+  EXPECT_EQ(many_scans_with_threads("4", four_made), one);
+  EXPECT_EQ(four_made, 4);
+  reset_worker_pool();
+}
+
+// A stop on a worker in the second picture of a run, the first picture
+// traced on the same workers, is made by the main thread at that colour.
+TEST_F(Scan, AStopOnAWorkerInTheSecondPictureIsTheFirstStopOfItsScan) {
+  for (const char *threads : {"1", "4"}) {
+    for (order o : all_orders) {
+      expect_stops(-1 & 0xff, {{[threads, o] {
+                                 setenv("TSL_THREADS", threads, 1);
+                                 scan_picture(o, 40, 30, {pure_disc_pixel, pure_disc_sample, on_any_thread});
+                                 scan_picture(linear, 40, 30,
+                                              {stopping_pixel, pure_disc_sample, on_any_thread});
+                               },
+                               "Error - stopped at 13,7\n"}});
+    }
   }
 }

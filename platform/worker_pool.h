@@ -1,0 +1,33 @@
+// A pool of worker threads kept for the whole run.
+//
+// A batch runs one function once on each of its workers, each called with
+// the batch's data and its worker number (0 up). The threads are started
+// when a batch first needs them and parked between batches: a batch wakes
+// only the workers it uses, and a parked worker takes no processor time.
+// One batch runs at a time, started and waited for by one thread (the
+// main one). A child process made by fork starts with no workers.
+#pragma once
+
+// The most workers a batch may have.
+constexpr int max_pool_workers = 256;
+
+using pool_work = void (*)(void *data, int worker);
+
+// Starts work on the given number of workers (1 to max_pool_workers,
+// a count outside taken as the nearer end) and returns at once; no batch
+// may be running.
+void start_pool_batch(int workers, pool_work work, void *data);
+// Waits until every worker of the running batch has returned from its
+// work; nothing when no batch runs.
+void wait_pool_batch();
+// The threads started so far.
+int pool_thread_count();
+// Waits for a running batch, then ends and joins every thread.
+void reset_worker_pool();
+
+// One turn of a thread that spins while it waits for another.
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}

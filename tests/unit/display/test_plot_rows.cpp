@@ -1,0 +1,125 @@
+// A row of colours plotted at once leaves the window, its surface (true
+// colour or palette), its colour buffer and their changed rectangles, and
+// the drawing colour as plotting the colours one by one does.
+#include "display/display.h"
+#include "display/video.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int width = 70, height = 9;
+
+// All that a plot may change in the current window.
+struct window_state {
+  std::vector<int> surface;  // r, g, b per pixel
+  std::vector<int> buffer;
+  std::vector<int> sectors;  // the buffer's map of written sectors
+  int dirty[4], changed_box[4];
+  int changed;
+  float r, g, b;
+  uint32_t packed, color, brush_color, brush_pixel;
+  bool operator==(const window_state &) const = default;
+};
+
+window_state state_of(int id) {
+  window_state s{};
+  display_window *w = find_display_window(id);
+  picture_window *p = find_picture_window(w->picture_window_id);
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      int r = 0, g = 0, b = 0;
+      picture_surface_rgb(p->id, x, y, &r, &g, &b);
+      s.surface.insert(s.surface.end(), {r, g, b});
+      display_pixel_rgb(x, y, &r, &g, &b);
+      s.buffer.insert(s.buffer.end(), {r, g, b});
+    }
+  const int sector_count = (w->sectors_across + 1) * (w->sectors_down + 1);
+  for (int i = 0; i < sector_count; i++) s.sectors.push_back(w->main.sector_buffer[i]);
+  const int dirty[4] = {p->dirty.x0, p->dirty.y0, p->dirty.x1, p->dirty.y1};
+  const int box[4] = {w->main.changed_min_x, w->main.changed_min_y, w->main.changed_max_x,
+                      w->main.changed_max_y};
+  for (int i = 0; i < 4; i++) {
+    s.dirty[i] = dirty[i];
+    s.changed_box[i] = box[i];
+  }
+  s.changed = p->changed;
+  display_get_color(&s.r, &s.g, &s.b);
+  s.packed = w->packed;
+  s.color = p->color;
+  s.brush_color = p->brush_color;
+  s.brush_pixel = p->brush_pixel;
+  return s;
+}
+
+// A window cleared to grey, then drawn in the colour c.
+int open_window(bool palette) {
+  video_emulate_palette_display(palette);
+  init_display();
+  display_set_no_screen(0);
+  display_set_no_buffer(0);
+  int id = display_open("rows", width, height, 300, 300);
+  display_set_color(0.5f, 0.5f, 0.5f);
+  display_clear();
+  display_update();
+  display_set_color(0.25f, 0.5f, 1.0f);
+  return id;
+}
+
+struct row_case {
+  std::string name;
+  int x0, y, n;
+};
+void PrintTo(const row_case &c, std::ostream *os) { *os << c.name; }
+
+// Rows inside, across either edge, beyond the window and on its spare
+// column and row, long ones in several pieces.
+const row_case row_cases[] = {
+    {"inside", 3, 4, 20},   {"across the left edge", -5, 2, 12}, {"across the right edge", 60, 0, 15},
+    {"above", 4, -1, 10},   {"on the spare row", 0, height, 30},  {"below", 0, height + 1, 8},
+    {"long", -3, 7, 150},   {"one pixel", 69, 8, 1},             {"none", 10, 3, 0},
+};
+
+// Colours that repeat, change, leave 0..1 and are not numbers.
+std::vector<vec3> colours_of(int n) {
+  std::vector<vec3> colours;
+  for (int i = 0; i < n; i++) {
+    float v = float(i % 7) / 5.0f - 0.2f;
+    if (i % 11 == 4) v = std::nanf("");
+    if (i % 3 == 0 && i > 0) colours.push_back(colours.back());
+    else colours.push_back({v, 1.0f - v, 0.5f * v});
+  }
+  return colours;
+}
+
+void check_row(const row_case &c) {
+  for (bool palette : {false, true}) {
+    std::vector<vec3> colours = colours_of(c.n);
+    open_window(palette);
+    const int one_by_one = display_current_id();
+    for (int i = 0; i < c.n; i++) {
+      display_set_color(colours[size_t(i)].x, colours[size_t(i)].y, colours[size_t(i)].z);
+      display_plot(c.x0 + i, c.y);
+    }
+    window_state wanted = state_of(one_by_one);
+    open_window(palette);
+    const int at_once = display_current_id();
+    display_plot_colors(c.x0, c.y, colours.data(), c.n);
+    EXPECT_TRUE(state_of(at_once) == wanted) << c.name << (palette ? " on a palette" : "");
+  }
+  video_emulate_palette_display(false);
+}
+}  // namespace
+
+class PlotRows : public ::testing::TestWithParam<row_case> {};
+TEST_P(PlotRows, LeaveTheWindowAsPlotsOneByOne) { check_row(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Rows, PlotRows, ::testing::ValuesIn(row_cases),
+                         [](const ::testing::TestParamInfo<row_case> &info) {
+                           std::string name = info.param.name;
+                           for (char &ch : name)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });

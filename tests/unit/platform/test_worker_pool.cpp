@@ -1,0 +1,117 @@
+// The worker pool: a batch runs its work once on each of its workers, the
+// threads are kept between batches, a wait sees every worker return, a
+// reset joins them and a forked child makes its own.
+#include "platform/worker_pool.h"
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+// Each worker's count of calls, and the calls in all.
+struct calls {
+  std::atomic<int> of[max_pool_workers] = {};
+  std::atomic<int> total{0};
+};
+
+void count_call(void *data, int worker) {
+  calls &c = *static_cast<calls *>(data);
+  c.of[worker].fetch_add(1);
+  c.total.fetch_add(1);
+}
+
+// Each worker sleeps a little and then marks that it is done.
+void slow_mark(void *data, int worker) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(5 + worker % 3));
+  static_cast<std::atomic<int> *>(data)[worker].store(1);
+}
+
+// The batch's calls per worker, numbers 0 up to limit.
+std::vector<int> calls_below(const calls &c, int limit) {
+  std::vector<int> counts;
+  for (int w = 0; w < limit; w++) counts.push_back(c.of[w].load());
+  return counts;
+}
+
+class WorkerPool : public ::testing::Test {
+ protected:
+  void TearDown() override { reset_worker_pool(); }
+};
+}  // namespace
+
+TEST_F(WorkerPool, EachBatchCallsEachOfItsWorkersOnceAndKeepsTheThreads) {
+  const int sizes[] = {3, 8, 1, 8, 5, 2};
+  for (int workers : sizes) {
+    calls c;
+    start_pool_batch(workers, count_call, &c);
+    wait_pool_batch();
+    EXPECT_EQ(c.total.load(), workers);
+    EXPECT_EQ(calls_below(c, 10), [&] {
+      std::vector<int> wanted(10, 0);
+      for (int w = 0; w < workers; w++) wanted[size_t(w)] = 1;
+      return wanted;
+    }()) << workers;
+  }
+  // Threads are made only for the largest batch and kept for the others.
+  EXPECT_EQ(pool_thread_count(), 8);
+}
+
+TEST_F(WorkerPool, ManyBatchesInARowRunOnTheSameThreads) {
+  calls c;
+  for (int batch = 0; batch < 2000; batch++) {
+    start_pool_batch(4, count_call, &c);
+    wait_pool_batch();
+  }
+  EXPECT_EQ(c.total.load(), 8000);
+  EXPECT_EQ(calls_below(c, 4), std::vector<int>(4, 2000));
+  EXPECT_EQ(pool_thread_count(), 4);
+}
+
+TEST_F(WorkerPool, TheWaitReturnsOnceEveryWorkerHasReturned) {
+  std::atomic<int> done[6] = {};
+  start_pool_batch(6, slow_mark, done);
+  wait_pool_batch();
+  for (int w = 0; w < 6; w++) EXPECT_EQ(done[w].load(), 1) << w;
+  wait_pool_batch();  // no batch runs: nothing to wait for
+}
+
+TEST_F(WorkerPool, AResetJoinsTheThreadsAndTheNextBatchMakesThemAgain) {
+  calls c;
+  start_pool_batch(5, count_call, &c);
+  reset_worker_pool();  // waits for the batch first
+  EXPECT_EQ(c.total.load(), 5);
+  EXPECT_EQ(pool_thread_count(), 0);
+  start_pool_batch(2, count_call, &c);
+  wait_pool_batch();
+  EXPECT_EQ(c.total.load(), 7);
+  EXPECT_EQ(pool_thread_count(), 2);
+}
+
+TEST_F(WorkerPool, AForkedChildMakesThreadsOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer starts no thread in the child of a process with threads";
+#endif
+  calls parent;
+  start_pool_batch(4, count_call, &parent);
+  wait_pool_batch();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The parent's threads are not in the child: its pool starts empty.
+    int status = pool_thread_count() == 0 ? 0 : 1;
+    calls c;
+    start_pool_batch(3, count_call, &c);
+    wait_pool_batch();
+    if (c.total.load() != 3 || pool_thread_count() != 3) status |= 2;
+    _exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(pool_thread_count(), 4);
+}
