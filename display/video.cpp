@@ -568,7 +568,7 @@ void picture_plot_row(int x0, int y, const uint32_t *colors, int n) {
     if (!row || x < 0 || x >= w.width) continue;
     if (w.color != w.brush_color) {
       w.brush_color = w.color;
-      w.brush_pixel = solid_pixel(w, w.color);
+      w.brush_pixel = rgb_word(w.color);  // solid_pixel of a true-colour surface
     }
     row[x] = w.brush_pixel;
   }

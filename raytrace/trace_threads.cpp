@@ -7,6 +7,7 @@
 #include "raytrace/walk_voxels.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -57,34 +58,47 @@ constexpr int take_traced_mask = 0xff;
 constexpr int take_stopped = 0x100;
 constexpr int take_worker_unit = 0x200;
 
-struct job_block {
+// The fields that one side writes often lie on cache lines apart from
+// those the other side reads at each colour, and each take's state on a
+// line of its own, since the workers write them at each colour.
+constexpr std::size_t cache_line = 64;
+
+struct take_state {
+  alignas(cache_line) std::atomic<int> state;
+};
+
+struct alignas(cache_line) job_block {
   trace_job jobs[jobs_per_block];
   vec3 colours[jobs_per_block];
-  std::atomic<int> takes[takes_per_block];
+  take_state takes[takes_per_block];
 };
 
 struct trace_batch {
+  // Set before the workers start, read at each colour.
   std::unique_ptr<std::unique_ptr<job_block>[]> blocks{new std::unique_ptr<job_block>[max_blocks]};
-  int count = 0;               // jobs listed, on the main thread
   // Above 0 when the jobs are the pixels of rows of this width, in order:
   // job i is pixel (i mod row_width, i div row_width), not listed.
   int row_width = 0;
-  job_block *listing = nullptr;  // the block being listed
-  // The jobs the workers may take, with list_whole once the list is
-  // whole: the value changes with either, so a wait sees both.
-  std::atomic<int> listed{0};
-  std::atomic<int> list_sleepers{0};  // workers asleep on listed
-  std::atomic<int> next_take{0};
-  std::atomic<bool> ending{false};
-  // The job the main thread sleeps for, or -1: its worker wakes it once
-  // it is traced, and surely at the end of its take.
-  std::atomic<int> main_waits_for{-1};
-  int next_taken = 0;   // the main thread's next colour
-  bool waited = false;  // the main thread waited for a colour since it last asked
   vec3 (*pixel)(int, int) = nullptr;
   vec3 (*sample)(float, float) = nullptr;
   std::vector<worker_stop> worker_stops;  // one per worker
   shade_context picture_context;
+  // Written seldom, read at each colour: the batch ends; the job the main
+  // thread sleeps for, or -1: its worker wakes it once it is traced, and
+  // surely at the end of its take.
+  alignas(cache_line) std::atomic<bool> ending{false};
+  std::atomic<int> main_waits_for{-1};
+  // The jobs the workers may take, with list_whole once the list is
+  // whole: the value changes with either, so a wait sees both.
+  alignas(cache_line) std::atomic<int> listed{0};
+  std::atomic<int> list_sleepers{0};  // workers asleep on listed
+  // The next take, taken by the workers.
+  alignas(cache_line) std::atomic<int> next_take{0};
+  // The main thread's own.
+  alignas(cache_line) int count = 0;  // jobs listed
+  job_block *listing = nullptr;       // the block being listed
+  int next_taken = 0;                 // the next colour to take back
+  bool waited = false;  // the main thread waited for a colour since it last asked
 };
 
 namespace {
@@ -96,7 +110,7 @@ job_block &block_of(trace_batch *batch, int job) {
 }
 
 std::atomic<int> &take_of(job_block &block, int job) {
-  return block.takes[(job % jobs_per_block) / jobs_per_take];
+  return block.takes[(job % jobs_per_block) / jobs_per_take].state;
 }
 
 bool listed_up_to(int value, int end) { return (value & ~list_whole) >= end || (value & list_whole); }
