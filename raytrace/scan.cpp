@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 
 namespace {
 vec3 background_pixel(int, int) { return render_state.background; }
@@ -136,7 +137,8 @@ struct drawing_pass {
 // Runs the scan over its colours: on the main thread alone, or listed
 // for the workers, who trace them meanwhile, and drawn. The main thread
 // then traces the last colour once more, so that its shading state is
-// what one thread leaves.
+// what one thread leaves (a shader that runs on the workers changes
+// nothing outside its frames, so running it again changes nothing else).
 template <class Scan>
 void run_scan(const Scan &scan, int expected) {
   if (trace_thread_count() <= 1 || !tracer.on_threads()) {
@@ -156,10 +158,14 @@ void run_scan(const Scan &scan, int expected) {
   drawing_pass drawing{batch};
   scan(drawing);
   end_trace_batch(batch);
+  // What the colour wrote to the console is written already.
+  std::string written;
+  hold_console_writes(&written);
   if (last.sample)
     tracer.sample(last.x, last.y);
   else
     tracer.pixel(int(last.x), int(last.y));
+  hold_console_writes(nullptr);
 }
 
 int picture_pixel_count() {

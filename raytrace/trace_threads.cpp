@@ -1,5 +1,6 @@
 #include "raytrace/trace_threads.h"
 
+#include "base/console.h"
 #include "base/error_stops.h"
 #include "scene/shade_context.h"
 #include "raytrace/walk_voxels.h"
@@ -29,9 +30,11 @@ struct worker_stop {
 struct stop_thrown {};
 
 thread_local worker_stop *thread_stop = nullptr;
+thread_local std::string *thread_text = nullptr;  // the job's console writes
+trace_thread_hooks thread_hooks{};
 
 [[noreturn]] void throw_stop(const char *message, int status) {
-  thread_stop->message = message;
+  thread_stop->message = std::move(*thread_text) + message;
   thread_stop->status = status;
   throw stop_thrown{};
 }
@@ -48,6 +51,7 @@ struct job_block {
   trace_job jobs[jobs_per_block];
   vec3 colours[jobs_per_block];
   std::atomic<int> states[jobs_per_block];
+  std::unique_ptr<std::string> texts[jobs_per_block];  // console writes
 };
 
 struct trace_batch {
@@ -89,6 +93,8 @@ int listed_end(trace_batch *batch, int end) {
   return end < listed ? end : listed;
 }
 }  // namespace
+
+void set_trace_thread_hooks(trace_thread_hooks hooks) { thread_hooks = hooks; }
 
 int trace_thread_count() {
   const char *text = std::getenv("TSL_THREADS");
@@ -132,6 +138,11 @@ void run_worker(trace_batch *batch, int worker) {
   shade_context context = batch->picture_context;
   shading_context = &context;
   begin_walker_thread();
+  if (thread_hooks.enter) thread_hooks.enter();
+  struct left { ~left() { if (thread_hooks.leave) thread_hooks.leave(); } } leaving;
+  std::string text;
+  thread_text = &text;
+  hold_console_writes(&text);
   worker_stop &stop = batch->worker_stops[size_t(worker)];
   thread_stop = &stop;
   catch_thread_stops(throw_stop);
@@ -154,6 +165,8 @@ void run_worker(trace_batch *batch, int worker) {
         for (int j = first; j <= i; j++) block.states[j % jobs_per_block].notify_all();
         return;
       }
+      if (!text.empty()) block.texts[at].reset(new std::string(std::move(text)));
+      text.clear();
       block.states[at].store(job_traced, std::memory_order_release);
     }
     // The main thread waits for one job of the take at most.
@@ -169,6 +182,7 @@ trace_batch *start_trace_batch(int expected, vec3 (*pixel)(int, int),
   batch->sample = sample;
   batch->picture_context = *shading_context;
   batch->picture_context.parent = nullptr;
+  if (thread_hooks.share) thread_hooks.share();
   int threads = trace_thread_count();
   const int takes = expected / jobs_per_take + 1;
   if (threads > takes) threads = takes;
@@ -191,8 +205,10 @@ vec3 next_traced_colour(trace_batch *batch) {
   if (s >= job_stopped) {
     worker_stop stop = batch->worker_stops[size_t(s - job_stopped)];
     end_trace_batch(batch);
-    replay_stop(stop.message.c_str(), stop.status);
+    console_write(stop.message);
+    replay_stop("", stop.status);
   }
+  if (const std::string *text = block.texts[i % jobs_per_block].get()) console_write(*text);
   return block.colours[i % jobs_per_block];
 }
 

@@ -12,8 +12,10 @@
 #include "lang/run/inst_cache.h"
 #include "lang/run/interpreter.h"
 #include "lang/run/prim_calls.h"
+#include "lang/run/purity.h"
 
 #include <cstdint>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unordered_map>
 #include <vector>
@@ -21,8 +23,14 @@
 namespace {
 // The native stack: where the run started and how much of it calls may
 // use. Each nested KEPL call takes a few native frames of the closures.
-uintptr_t native_stack_start = 0;
-uintptr_t native_stack_budget = 0;
+// Each thread measures its own stack.
+thread_local constinit uintptr_t native_stack_start = 0;
+thread_local constinit uintptr_t native_stack_budget = 0;
+
+// What the main thread shares with the threads that run units beside it:
+// how much of its native stack was in use when it shared, and its budget.
+uintptr_t shared_stack_used = 0;
+uintptr_t shared_stack_budget = 0;
 
 constexpr uintptr_t largest_budget = uintptr_t(256) << 20;
 
@@ -123,6 +131,8 @@ void add_freeze_frame(const ccall *call, freeze_op op) {
 // Calls translated whose binding list is still to be made: their callees'
 // sections may not all be translated yet.
 std::vector<ccall *> pending_calls;
+// Bound shaders' calls translated whose purity is still to be decided.
+std::vector<ccall *> pending_shaders;
 
 // Appends copies of a statement list's records to first .. *last.
 void append_copies(const cstmt *list, cstmt **first, cstmt **last) {
@@ -197,6 +207,8 @@ cunit *unit_of(const ast_node *decl) {
 void forget_compiled_units() {
   units_by_decl.clear();
   pending_calls.clear();
+  pending_shaders.clear();
+  reset_purity();
 }
 
 void finish_calls() {
@@ -224,6 +236,8 @@ void finish_calls() {
     call->zero_frame = unstored > 0;
   }
   pending_calls.clear();
+  for (ccall *call : pending_shaders) call->pure = pure_bound_call(call->node);
+  pending_shaders.clear();
 }
 
 const cunit *called_unit(const ccall *call) {
@@ -382,6 +396,32 @@ void reset_params() {
   native_stack_budget = stack_budget();
 }
 
+void share_run_state() {
+  share_stack();
+  uintptr_t here = uintptr_t(__builtin_frame_address(0));
+  shared_stack_used = native_stack_start > here ? native_stack_start - here : 0;
+  shared_stack_budget = native_stack_budget;
+  // The threads made from now on get a native stack of the main thread's
+  // size: the budget and the quarter kept beyond it.
+  static uintptr_t sized_for = 0;
+  if (sized_for == shared_stack_budget) return;
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) != 0) return;
+  size_t size = size_t(shared_stack_budget / 3 * 4 + shared_stack_used) + (size_t(1) << 20);
+  if (pthread_attr_setstacksize(&attributes, size) == 0 &&
+      pthread_setattr_default_np(&attributes) == 0)
+    sized_for = shared_stack_budget;
+  pthread_attr_destroy(&attributes);
+}
+
+void enter_shared_run_state() {
+  enter_copied_stack();
+  native_stack_start = uintptr_t(__builtin_frame_address(0)) + shared_stack_used;
+  native_stack_budget = shared_stack_budget;
+}
+
+void leave_shared_run_state() { leave_copied_stack(); }
+
 // ---- translation ----
 
 ccall *translate_call_node(ast_node *node) {
@@ -426,6 +466,8 @@ ccall *translate_bound_shader(ast_node *node) {
   translating_frozen = outer;
   call->freeze = std::move(state.steps);
   call->frozen_count = state.count;
+  call->pure = false;
+  pending_shaders.push_back(call);
   return call;
 }
 
@@ -448,6 +490,7 @@ cunit *translate_unit_node(ast_node *decl) {
   u->latest_base = 1;
   u->stands_for = nullptr;
   u->body_of = u;
+  u->purity = 0;
   freeze_state *state = translating_frozen;
   translating_frozen = nullptr;
   u->cleared = translate_cleared_slots(unit_decls(decl));
