@@ -211,6 +211,11 @@ TEST(RayPictureFiles, PureShadersOnThreadsGiveThePicturesOfOneThread) {
       {"shadows = true;", "paint depth 3 deep 100000000", 0},
   };
   for (const shaded_case &c : cases) {
+#if defined(__SANITIZE_THREAD__)
+    // Under ThreadSanitizer a recursion to the depth limit overflows its
+    // shadow stack, on the main thread as on any other.
+    if (c.frames == 0) continue;
+#endif
     std::string program =
         "do pic;\n" + units +
         "picture pic with show_pictures = false; save_pictures = true;\n"
@@ -235,19 +240,17 @@ TEST(RayPictureFiles, PureShadersOnThreadsGiveThePicturesOfOneThread) {
 
 // The first of several errors in scan order is the one a run on threads
 // reports: one point of a row part way down the picture indexes past its
-// array's bounds, and every point of the rows below it recurses too deep.
+// array's bounds, and every point of the rows below it divides by zero.
 TEST(RayPictureFiles, AShaderErrorOnThreadsIsTheFirstInScanOrder) {
   std::string program =
       "do pic;\n"
-      "function climb integer n; return integer r = 0; is\n"
-      "  if n > 0 then r = 1 + (climb (n - 1)); end;\nend;\n"
       "shader rows return vector c = 0.5 0.5 0.5; is\n"
       "  integer a[0..3];\n"
       "  vector p = location in screen_coords;\n"
       "  integer row = trunc ((1 - (p dot (0 1 0))) * 20);\n"
       "  integer column = trunc ((p dot (1 0 0)) * 40);\n"
       "  if (row = 13) and (column = 30) then a[row] = 1; end;\n"
-      "  if row > 13 then column = climb 100000000; end;\n"
+      "  if row > 13 then column = column mod (row - row); end;\n"
       "end;\n"
       "picture pic with show_pictures = false; save_pictures = true;\n"
       "  file_format = raw_format; width = 40; height = 20; facets = 0;\n"
