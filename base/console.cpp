@@ -90,6 +90,12 @@ void console_flush() {
 
 void hold_console_writes(std::string *held) { held_writes = held; }
 
+void discard_console_writes(bool on) {
+  static thread_local std::string discarded;
+  discarded.clear();
+  held_writes = on ? &discarded : nullptr;
+}
+
 void console_write(const std::string &text) {
   if (text.empty()) return;
   if (console_line_count > 0) console_flush();

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <string>
 
 namespace {
 vec3 background_pixel(int, int) { return render_state.background; }
@@ -138,7 +137,9 @@ struct drawing_pass {
 // for the workers, who trace them meanwhile, and drawn. The main thread
 // then traces the last colour once more, so that its shading state is
 // what one thread leaves (a shader that runs on the workers changes
-// nothing outside its frames, so running it again changes nothing else).
+// nothing outside its frames, so that running it again changes nothing
+// else). It traces it no deeper in its native stack than the scan
+// traces its colours, so that calls nest at least as deep there.
 template <class Scan>
 void run_scan(const Scan &scan, int expected) {
   if (trace_thread_count() <= 1 || !tracer.on_threads()) {
@@ -159,13 +160,12 @@ void run_scan(const Scan &scan, int expected) {
   scan(drawing);
   end_trace_batch(batch);
   // What the colour wrote to the console is written already.
-  std::string written;
-  hold_console_writes(&written);
+  discard_console_writes(true);
   if (last.sample)
     tracer.sample(last.x, last.y);
   else
     tracer.pixel(int(last.x), int(last.y));
-  hold_console_writes(nullptr);
+  discard_console_writes(false);
 }
 
 int picture_pixel_count() {

@@ -64,6 +64,8 @@ struct trace_batch {
   std::atomic<bool> ending{false};
   int next_taken = 0;  // the main thread's next colour
   bool waited = false;  // the main thread waited for a colour since it last asked
+  bool told = false;    // traced_from was told
+  std::atomic<int> entered{0};  // workers that have entered their state
   vec3 (*pixel)(int, int) = nullptr;
   vec3 (*sample)(float, float) = nullptr;
   std::vector<std::thread> workers;
@@ -133,12 +135,23 @@ trace_job last_trace_job(trace_batch *batch) {
 }
 
 namespace {
+// The frame of a function called from the caller's own frame.
+[[gnu::noinline]] uintptr_t callee_frame() { return uintptr_t(__builtin_frame_address(0)); }
+
+void tell_traced_from(trace_batch *batch, uintptr_t frame) {
+  if (batch->told) return;
+  batch->told = true;
+  if (thread_hooks.traced_from) thread_hooks.traced_from(frame);
+}
+
 void run_worker(trace_batch *batch, int worker) {
   // The worker's own copy of the picture's context, and state of its own.
   shade_context context = batch->picture_context;
   shading_context = &context;
   begin_walker_thread();
-  if (thread_hooks.enter) thread_hooks.enter();
+  if (thread_hooks.enter) thread_hooks.enter(callee_frame());
+  batch->entered.fetch_add(1, std::memory_order_release);
+  batch->entered.notify_all();
   struct left { ~left() { if (thread_hooks.leave) thread_hooks.leave(); } } leaving;
   std::string text;
   thread_text = &text;
@@ -189,10 +202,15 @@ trace_batch *start_trace_batch(int expected, vec3 (*pixel)(int, int),
   batch->worker_stops.assign(size_t(threads), worker_stop{std::string(), 0});
   batch->workers.reserve(size_t(threads));
   for (int w = 0; w < threads; w++) batch->workers.emplace_back(run_worker, batch, w);
+  // What the workers copy of the main thread's state is copied before it
+  // goes on.
+  for (int n = 0; (n = batch->entered.load(std::memory_order_acquire)) < threads;)
+    batch->entered.wait(n, std::memory_order_acquire);
   return batch;
 }
 
 vec3 next_traced_colour(trace_batch *batch) {
+  if (!batch->told) tell_traced_from(batch, uintptr_t(__builtin_frame_address(0)));
   const int i = batch->next_taken++;
   job_block &block = block_of(batch, i);
   std::atomic<int> &state = block.states[i % jobs_per_block];
@@ -221,6 +239,7 @@ bool waited_for_colours(trace_batch *batch) {
 void end_trace_batch(trace_batch *&batch) {
   if (!batch) return;
   batch->ending.store(true, std::memory_order_relaxed);
+  tell_traced_from(batch, 0);
   finish_trace_list(batch);
   for (std::thread &t : batch->workers) t.join();
   delete batch;

@@ -14,6 +14,7 @@
 #include "lang/run/prim_calls.h"
 #include "lang/run/purity.h"
 
+#include <atomic>
 #include <cstdint>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -27,10 +28,6 @@ namespace {
 thread_local constinit uintptr_t native_stack_start = 0;
 thread_local constinit uintptr_t native_stack_budget = 0;
 
-// What the main thread shares with the threads that run units beside it:
-// how much of its native stack was in use when it shared, and its budget.
-uintptr_t shared_stack_used = 0;
-uintptr_t shared_stack_budget = 0;
 
 constexpr uintptr_t largest_budget = uintptr_t(256) << 20;
 
@@ -43,15 +40,49 @@ uintptr_t stack_budget() {
   return size / 4 * 3;  // the rest for the built-ins and the renderers
 }
 
+// What the main thread shares with the threads that run units beside it:
+// where its native stack starts, its budget, and how much of it was in
+// use as it shared (deeper than where one thread traces a colour, by a
+// few frames) and where one thread traces a colour from, once known.
+uintptr_t shared_stack_start = 0;
+uintptr_t shared_stack_used = 0;
+uintptr_t shared_stack_budget = 0;
+std::atomic<uintptr_t> shared_traced_from{0};
+std::atomic<bool> traced_from_known{false};
+
+// Until it knows where the main thread traces from, a thread measures
+// from a start that leaves it less room than it will have, by more than
+// the frames between; at its first call past that it waits to know.
+constexpr uintptr_t provisional_room = uintptr_t(64) << 10;
+thread_local constinit uintptr_t thread_traced_from = 0;
+thread_local constinit bool depth_provisional = false;
+
 [[gnu::noinline, noreturn]] void calls_too_deep() {
   console_printf("Error - unit calls nested too deeply\n");
   fatal_exit();
 }
 
+inline bool too_deep(uintptr_t here) {
+  return native_stack_start > here && native_stack_start - here > native_stack_budget;
+}
+
+// A call past the budget at `here`: on a thread still measuring from a
+// provisional start, the start is made exact first.
+[[gnu::noinline]] void call_depth_reached(uintptr_t here) {
+  if (depth_provisional) {
+    depth_provisional = false;
+    traced_from_known.wait(false, std::memory_order_acquire);
+    uintptr_t from = shared_traced_from.load(std::memory_order_relaxed);
+    native_stack_start = from ? thread_traced_from + (shared_stack_start - from)
+                              : native_stack_start - provisional_room;
+    if (!too_deep(here)) return;
+  }
+  calls_too_deep();
+}
+
 inline void check_call_depth() {
   uintptr_t here = uintptr_t(__builtin_frame_address(0));
-  if (native_stack_start > here && native_stack_start - here > native_stack_budget)
-    calls_too_deep();
+  if (too_deep(here)) call_depth_reached(here);
 }
 
 // The declaring frame of each unit value stored, by the global offset of
@@ -399,8 +430,10 @@ void reset_params() {
 void share_run_state() {
   share_stack();
   uintptr_t here = uintptr_t(__builtin_frame_address(0));
+  shared_stack_start = native_stack_start;
   shared_stack_used = native_stack_start > here ? native_stack_start - here : 0;
   shared_stack_budget = native_stack_budget;
+  traced_from_known.store(false, std::memory_order_relaxed);
   // The threads made from now on get a native stack of the main thread's
   // size: the budget and the quarter kept beyond it.
   static uintptr_t sized_for = 0;
@@ -414,10 +447,18 @@ void share_run_state() {
   pthread_attr_destroy(&attributes);
 }
 
-void enter_shared_run_state() {
+void enter_shared_run_state(uintptr_t traced_from) {
   enter_copied_stack();
-  native_stack_start = uintptr_t(__builtin_frame_address(0)) + shared_stack_used;
+  thread_traced_from = traced_from;
+  native_stack_start = traced_from + shared_stack_used + provisional_room;
   native_stack_budget = shared_stack_budget;
+  depth_provisional = true;
+}
+
+void share_traced_from(uintptr_t traced_from) {
+  shared_traced_from.store(traced_from, std::memory_order_relaxed);
+  traced_from_known.store(true, std::memory_order_release);
+  traced_from_known.notify_all();
 }
 
 void leave_shared_run_state() { leave_copied_stack(); }

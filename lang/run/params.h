@@ -98,14 +98,16 @@ void reset_params();
 
 // Units run on threads beside the main thread (shaders traced on worker
 // threads): the main thread shares what their runs start from (its run
-// stack as it stands and how deep its native stack already is), each
-// other thread enters a copy of it and leaves it at its end. Calls on
-// such a thread nest as deep as on the main thread: the threads are
-// made with a native stack of the main thread's size, and each measures
-// its calls' depth from its own stack as if it stood where the main
-// thread's did.
+// stack as it stands), each other thread enters a copy of it and leaves
+// it at its end. Calls on such a thread nest as deep as on the main
+// thread: the threads are made with a native stack of the main thread's
+// size, and each measures its calls' depth from its own stack as if the
+// frame it runs units from (traced_from: that of a function it calls
+// from there) stood where the main thread's does, which the main thread
+// shares once it knows it (0: never, the measure stays an estimate).
 void share_run_state();
-void enter_shared_run_state();
+void enter_shared_run_state(uintptr_t traced_from);
+void share_traced_from(uintptr_t traced_from);
 void leave_shared_run_state();
 
 // Forgets the compiled units of the last translation.

@@ -113,16 +113,22 @@ TEST(RayPictureFiles, EveryScanOrderFillsThePictureWithTheBackground) {
 }  // namespace
 
 namespace {
-// The files a program saves and the text it prints, with TSL_THREADS set.
-std::string saved_with_threads(const std::string &program, const char *threads, int frames) {
-  scratch_folder scratch;
+// A run of the program in the scratch folder with TSL_THREADS set.
+tsl_result run_with_threads(scratch_folder &scratch, const std::string &program,
+                            const char *threads) {
   scratch.write("tslrc", "search_path = " + source_dir() + "\n");
   scratch.write("p.kepl", program);
   tsl_run_options options;
   options.cwd = scratch.path();
   options.env_set = {std::string("TSL_THREADS=") + threads};
   options.timeout_seconds = 120;
-  tsl_result r = run_program({"p.kepl"}, options);
+  return run_program({"p.kepl"}, options);
+}
+
+// The files a program saves and the text it prints, with TSL_THREADS set.
+std::string saved_with_threads(const std::string &program, const char *threads, int frames) {
+  scratch_folder scratch;
+  tsl_result r = run_with_threads(scratch, program, threads);
   std::string saved = "status " + std::to_string(r.status) + "\n" + r.output;
   std::vector<std::string> names;
   if (DIR *d = opendir(scratch.path().c_str())) {
@@ -260,5 +266,46 @@ TEST(RayPictureFiles, AShaderErrorOnThreadsIsTheFirstInScanOrder) {
   EXPECT_EQ(one.substr(0, 11), "status 255\n") << one;
   EXPECT_NE(one.find("Error - array index out of range"), std::string::npos) << one;
   EXPECT_EQ(saved_with_threads(program, "4", 0), one);
+}
+}  // namespace
+
+namespace {
+// A pure shader's calls nest exactly as deep on a worker thread as on
+// one thread: the deepest recursion that one thread runs without the
+// "nested too deeply" stop runs on four threads, and one level more
+// stops there too, in each scan order.
+TEST(RayPictureFiles, ShaderCallsNestAsDeepOnThreadsAsOnOne) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a recursion to the depth limit overflows ThreadSanitizer's shadow stack";
+#endif
+  auto program = [](int depth, const char *settings) {
+    return "do pic;\n"
+           "function climb integer n; return integer r = 0; is\n"
+           "  if n > 0 then r = 1 + (climb (n - 1)); end;\nend;\n"
+           "shader deep return vector c = 0.5 0.5 0.5; is\n"
+           "  integer k = climb " + std::to_string(depth) + ";\n"
+           "end;\n"
+           "picture pic with show_pictures = false; save_pictures = false;\n"
+           "  width = 8; height = 6; facets = 0; render_mode = shaded;\n"
+           "  eye = 0 -6 2; lookat = 0 0 1; " + settings + "\n"
+           "is\n  deep sphere at 0 0 1 radius 3;\nend;\n";
+  };
+  auto status = [](const std::string &text, const char *threads) {
+    scratch_folder scratch;
+    return run_with_threads(scratch, text, threads).status;
+  };
+  for (const char *settings : {"", "scanning = ordered_scan; min_feature_size = 0.05;",
+                               "scanning = random_scan;", "antialiasing = true; supersampling = 3;"}) {
+    // The deepest that one thread runs, found by halving.
+    int runs = 1, stops = 1 << 24;
+    ASSERT_EQ(status(program(runs, settings), "1"), 0) << settings;
+    ASSERT_NE(status(program(stops, settings), "1"), 0) << settings;
+    while (stops - runs > 1) {
+      int mid = runs + (stops - runs) / 2;
+      (status(program(mid, settings), "1") == 0 ? runs : stops) = mid;
+    }
+    EXPECT_EQ(status(program(runs, settings), "4"), 0) << settings << " depth " << runs;
+    EXPECT_EQ(status(program(stops, settings), "4"), 255) << settings << " depth " << stops;
+  }
 }
 }  // namespace
