@@ -97,6 +97,21 @@ const purity_case purity_cases[] = {
      "function bump scalar x; return scalar r = 0; is level = level + x; r = x; end;\n"
      "shader s return vector c = 0 0 0; is c = (1 1 1) * (bump 1); end;\n",
      false},
+    {"calling a function that assigns a global, without arguments",
+     "function tick return scalar r = 0; is level = level + 1; r = level; end;\n"
+     "shader s return vector c = 0 0 0; is c = (1 1 1) * tick; end;\n",
+     false},
+    {"calling a procedure that assigns a global, without arguments",
+     "procedure tock is g = g + 1; end;\n"
+     "shader s return vector c = 0 0 0; is tock; end;\n",
+     false},
+    {"a global array element assigned",
+     "integer counts[1..4];\n"
+     "shader s return vector c = 0 0 0; is counts[2] = 1; end;\n",
+     false},
+    {"a static of the shader assigned",
+     "shader s return vector c = 0 0 0; is static integer n = 0; n = n + 1; end;\n",
+     false},
     {"an assignment of a global at the bottom of a recursion",
      "function down integer n; return integer r = 0; is\n"
      "  if n > 0 then r = down (n - 1); else g = 1; end;\n"
