@@ -160,8 +160,10 @@ void enter_copied_stack() {
   stack_value *slots;
   uint64_t *serials;
   if (!allocate_slots(capacity, &slots, &serials)) FAILED_MALLOC();
-  std::memcpy(static_cast<void *>(slots), from.slots, sizeof(stack_value) * size_t(from.top));
-  std::memcpy(serials, from.serials, sizeof(uint64_t) * size_t(from.top));
+  if (from.top > 0) {
+    std::memcpy(static_cast<void *>(slots), from.slots, sizeof(stack_value) * size_t(from.top));
+    std::memcpy(serials, from.serials, sizeof(uint64_t) * size_t(from.top));
+  }
   run_stack_slots = slots;
   run_frame_serials = serials;
   run_stack_capacity = capacity;
@@ -169,7 +171,7 @@ void enter_copied_stack() {
   run_stack_base = from.base;
   run_stack_depth = from.depth;
   run_last_frame_serial = from.last_serial;
-  pins = *from.pins;
+  if (from.pins) pins = *from.pins;
   run_stack_pin_count = int(pins.size());
 }
 
