@@ -13,6 +13,8 @@ std::string console_model;
 char console_line[console_line_size + 1];
 int console_line_count = 0;
 void (*changed_hook)() = nullptr;
+// Where the thread's writes are held, when they are.
+thread_local constinit std::string *held_writes = nullptr;
 
 // tsl_exit writes out the pending line before the process ends.
 [[maybe_unused]] const bool flush_at_exit = (set_exit_flush(console_flush), true);
@@ -27,7 +29,7 @@ void append_to_model(const char *text, std::size_t length) {
 }  // namespace
 
 int console_printf(const char *format, ...) {
-  if (console_line_count > 0) console_flush();
+  if (console_line_count > 0 && !held_writes) console_flush();
   va_list args;
   va_start(args, format);
   va_list again;
@@ -47,6 +49,10 @@ int console_printf(const char *format, ...) {
     text = large.data();
   }
   va_end(again);
+  if (held_writes) {
+    held_writes->append(text, std::size_t(count));
+    return count;
+  }
   std::fwrite(text, 1, std::size_t(count), stdout);
   append_to_model(text, std::size_t(count));
   return count;
@@ -64,18 +70,37 @@ int error_printf(const char *format, ...) {
 }
 
 void console_putc(char c) {
+  if (held_writes) {
+    *held_writes += c;
+    return;
+  }
   console_line[console_line_count++] = c;
   if (console_line_count >= console_line_size || c == '\n') console_flush();
 }
 
 void console_flush() {
-  if (console_line_count == 0) return;
+  if (console_line_count == 0 || held_writes) return;
   int count = console_line_count;
   console_line_count = 0;
   // The line may hold NUL characters written by a program; write it as
   // counted characters, not as a C string.
   std::fwrite(console_line, 1, std::size_t(count), stdout);
   append_to_model(console_line, std::size_t(count));
+}
+
+void hold_console_writes(std::string *held) { held_writes = held; }
+
+void discard_console_writes(bool on) {
+  static thread_local std::string discarded;
+  discarded.clear();
+  held_writes = on ? &discarded : nullptr;
+}
+
+void console_write(const std::string &text) {
+  if (text.empty()) return;
+  if (console_line_count > 0) console_flush();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  append_to_model(text.data(), text.size());
 }
 
 const std::string &console_text() { return console_model; }

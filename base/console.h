@@ -26,6 +26,20 @@ void console_putc(char c);
 // Writes the pending line out.
 void console_flush();
 
+// A thread other than the main one does not write the console: while it
+// holds its writes into a text (not null), what it writes through the
+// calls above is appended there instead, for the main thread to write in
+// its own order with console_write. Null writes again.
+void hold_console_writes(std::string *held);
+
+// While on (true), the thread's writes are held and dropped: for a text
+// that was written already.
+void discard_console_writes(bool on);
+
+// Writes a text as it is (NUL characters too), after the pending line:
+// what console_printf("%s", ...) writes for a text without NULs.
+void console_write(const std::string &text);
+
 // The console's text, "\r\n" line ends included.
 const std::string &console_text();
 

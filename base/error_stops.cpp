@@ -41,6 +41,10 @@ void hold_for_reading(int status) {
   idle_until_closed();
 }
 
+// An exit on a thread with a catcher (fatal_exit after a message, or
+// tsl_exit) is its stop with no message of its own.
+void catch_exit(int status) { stop_catcher("", status); }
+
 [[maybe_unused]] const bool hold_set = (set_exit_hold(hold_for_reading), true);
 }  // namespace
 
@@ -55,7 +59,10 @@ const char *module_file_name(const char *path) {
   return slash ? slash + 1 : path;
 }
 
-void catch_thread_stops(thread_stop_catcher catcher) { stop_catcher = catcher; }
+void catch_thread_stops(thread_stop_catcher catcher) {
+  stop_catcher = catcher;
+  catch_thread_exits(catcher ? catch_exit : nullptr);
+}
 
 void replay_stop(const char *message, int status) {
   console_printf("%s", message);

@@ -11,6 +11,8 @@ void (*exit_flush)() = nullptr;
 void (*exit_hold)(int) = nullptr;
 bool exiting = false;
 bool holding = false;
+using exit_catcher_fn = void (*)(int);
+thread_local constinit exit_catcher_fn exit_catcher = nullptr;
 }  // namespace
 
 int quit_status = 0;
@@ -23,7 +25,10 @@ void set_exit_flush(void (*flush)()) { exit_flush = flush; }
 
 void set_exit_hold(void (*hold)(int status)) { exit_hold = hold; }
 
+void catch_thread_exits(void (*catcher)(int status)) { exit_catcher = catcher; }
+
 void tsl_exit(int status) {
+  if (exit_catcher) exit_catcher(status);
   if (!exiting && !holding && status != 0 && exit_hold) {
     holding = true;  // an exit from the hold itself ends the process
     if (exit_flush) exit_flush();

@@ -7,6 +7,11 @@
 // first. Every exit path of tsl goes through here.
 [[noreturn]] void tsl_exit(int status);
 
+// A thread other than the main one does not end the process: while it
+// has a catcher (not null), tsl_exit on it calls the catcher with the
+// status, which must not return (it throws).
+void catch_thread_exits(void (*catcher)(int status));
+
 // The status that a close, Escape or a second interrupt ends the process
 // with: 0, or the status of the stop whose message the windows are kept
 // open for.

@@ -5,6 +5,7 @@
 #include "base/error_stops.h"
 #include "lang/run/eval_exps.h"
 #include "lang/run/prim_calls.h"
+#include "lang/run/purity.h"
 #include "scene/coords.h"
 #include "scene/lighting.h"
 #include "scene/optics.h"
@@ -130,4 +131,14 @@ void register_shader_prims() {
   register_prim_handler(light_intensity_index, light_intensity_function);
   register_prim_handler(reflect_index, reflect_function);
   register_prim_handler(refract_index, refract_function);
+  // Each of these reads and writes the running shading context, the
+  // lights and the scene as the picture made them (read only while it
+  // renders), walk state of the thread's own, and its result: a shader
+  // that calls them may run on any thread.
+  for (prim_index index :
+       {location_index, normal_index, direction_index, distance_index, inside_glass_index,
+        shadow_ray_index, reflection_level_index, refraction_level_index, set_location_index,
+        set_normal_index, set_direction_index, set_distance_index, light_number_index,
+        light_direction_index, light_intensity_index, reflect_index, refract_index})
+    mark_prim_thread_safe(index);
 }

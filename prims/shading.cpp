@@ -16,6 +16,7 @@
 #include "scene/state_vars.h"
 #include "raytrace/make_voxels.h"
 #include "raytrace/ray_tracer.h"
+#include "raytrace/trace_threads.h"
 #include "raytrace/walk_voxels.h"
 
 namespace {
@@ -140,6 +141,9 @@ void register_shading() {
   set_shade_point_hook(shade_point);
   set_secondary_ray_hook(secondary_ray_from_current_hit);
   set_builtin_shading_hook(shade_builtin);
+  set_trace_thread_hooks(
+      {share_run_state, enter_shared_run_state, leave_shared_run_state, share_traced_from});
+  set_shader_pure_test([](const bound_shader *shader) { return shader->call->pure; });
 }
 
 vec3 ambient_light() {

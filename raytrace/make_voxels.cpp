@@ -165,10 +165,13 @@ struct scene_shaders {
   unsigned generation;
   const ray_object_inst *top;
   bool present;
+  bool all_pure;  // every shader that an instance holds is pure
 };
 scene_shaders shaders_seen;
-// The declarations found to hold no shader, while deciding.
+// The declarations found to hold no shader, and those whose instances'
+// shaders are all pure, while deciding.
 std::unordered_set<const ray_object_decl *> shaderless_decls;
+std::unordered_set<const ray_object_decl *> pure_decls;
 
 }  // namespace
 
@@ -176,7 +179,7 @@ void reset_make_voxels() {
   object_voxel_pool.reset();
   object_ref_pool.reset();
   faceted_data_resolution = 0;
-  shaders_seen = scene_shaders{0, nullptr, true};
+  shaders_seen = scene_shaders{0, nullptr, true, false};
   set_ray_octree_frees({free_object_octree, free_mesh_octrees});
   set_grid_resolution_change_hook(before_resolution_change);
 }
@@ -396,18 +399,50 @@ bool reaches_shader(const ray_object_inst *inst) {
   return false;
 }
 
+bool (*shader_pure_test)(const bound_shader *shader) = nullptr;
+
+bool pure_shader(const bound_shader *shader) {
+  return !shader || (shader_pure_test && shader_pure_test(shader));
+}
+
+// Whether the instance's shaders, first and second, and those of every
+// instance below it are pure.
+bool holds_pure_shaders(const ray_object_inst *inst) {
+  if (!pure_shader(inst->attributes.shader) || !pure_shader(inst->attributes.second_shader))
+    return false;
+  if (inst->kind != 0 || !inst->decl) return true;
+  const ray_object_decl *decl = inst->decl;
+  if (pure_decls.count(decl)) return true;
+  for (const ray_object_inst *m = decl->first; m; m = m->next) {
+    if (!holds_pure_shaders(m)) return false;
+  }
+  pure_decls.insert(decl);
+  return true;
+}
+
 void decide_scene_shaders() {
   shaderless_decls.clear();
   shaders_seen.generation = ray_database_generation;
   shaders_seen.top = top_ray_object_inst;
   shaders_seen.present = top_ray_object_inst && reaches_shader(top_ray_object_inst);
   shaderless_decls.clear();
+  pure_decls.clear();
+  shaders_seen.all_pure =
+      !shaders_seen.present || holds_pure_shaders(top_ray_object_inst);
+  pure_decls.clear();
 }
 }  // namespace
 
 bool shadow_rays_need_nearest_hit() {
   return shaders_seen.present || shaders_seen.generation != ray_database_generation ||
          shaders_seen.top != top_ray_object_inst || !top_ray_object_inst;
+}
+
+void set_shader_pure_test(bool (*pure)(const bound_shader *shader)) { shader_pure_test = pure; }
+
+bool scene_shaders_pure() {
+  return shaders_seen.all_pure && shaders_seen.generation == ray_database_generation &&
+         shaders_seen.top == top_ray_object_inst && top_ray_object_inst;
 }
 
 void make_voxels(ray_object_decl *first, trans view) {

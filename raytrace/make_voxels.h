@@ -8,6 +8,7 @@
 
 #include "base/trans.h"
 
+struct bound_shader;
 struct ray_object_decl;
 struct ray_object_inst;
 struct voxel;
@@ -47,6 +48,14 @@ void make_voxels(ray_object_decl *first, trans view);
 // enough, as every other hit gives black. Decided by make_voxels for the
 // database it completes; true for a database built again since, or none.
 bool shadow_rays_need_nearest_hit();
+
+// Whether every shader that the instances of the database that
+// make_voxels completed hold (first and second shaders alike) is pure
+// (by the test the built-ins layer sets), so that the picture may trace
+// on worker threads; true for a database with no shader, false for one
+// built again since. Without a test no shader is pure.
+bool scene_shaders_pure();
+void set_shader_pure_test(bool (*pure)(const bound_shader *shader));
 
 // Each member's faceted surface (with facets on), triangle list or
 // triangle octree, walking the declaration's preview in step where one is

@@ -29,9 +29,9 @@ ray sample_camera_ray(float x, float y) {
   return screen_ray(x - float(picture_center_x), float(picture_center_y) - y);
 }
 
-// The built-in shading traces on any thread: a scene with a shader traces
-// on the main thread.
-bool traces_on_threads() { return !shadow_rays_need_nearest_hit(); }
+// The built-in shading traces on any thread, and so do pure shaders: a
+// scene with any other shader traces on the main thread.
+bool traces_on_threads() { return !shadow_rays_need_nearest_hit() || scene_shaders_pure(); }
 
 vec3 camera_ray_colour(ray camera_ray) {
   if (render_state.stereo != 0) return stereo_ray_colour(camera_ray);

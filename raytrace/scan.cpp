@@ -131,7 +131,9 @@ struct drawing_pass {
     if (run_count > 0) display_plot_colors(run_x, run_y, run, run_count);
     run_count = 0;
   }
-  vec3 next_taken() {
+  // Inlined, so that the first colour is taken from the frame that one
+  // thread traces it from (the workers' calls nest as deep as from there).
+  [[gnu::always_inline]] vec3 next_taken() {
     if (taken_left == 0) {
       draw_run();
       taken_left = next_traced_colours(batch, taken);
@@ -191,7 +193,10 @@ struct drawing_pass {
 // for the workers, who trace them meanwhile, and drawn. A scan of rows
 // (each pixel once, in rows from the top) needs no list. The main thread
 // then traces the last colour once more, so that its shading state is
-// what one thread leaves.
+// what one thread leaves (a shader that runs on the workers changes
+// nothing outside its frames, so that running it again changes nothing
+// else). It traces it no deeper in its native stack than the scan
+// traces its colours, so that calls nest at least as deep there.
 template <class Scan>
 void run_scan(const Scan &scan, int expected, bool rows = false) {
   if (trace_thread_count() <= 1 || !tracer.on_threads() || (rows && picture_pixel_count() == 0)) {
@@ -217,10 +222,13 @@ void run_scan(const Scan &scan, int expected, bool rows = false) {
   scan(drawing);
   drawing.draw_run();
   end_trace_batch(batch);
+  // What the colour wrote to the console is written already.
+  discard_console_writes(true);
   if (last.sample)
     tracer.sample(last.x, last.y);
   else
     tracer.pixel(int(last.x), int(last.y));
+  discard_console_writes(false);
 }
 
 }  // namespace

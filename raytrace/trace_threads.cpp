@@ -2,6 +2,7 @@
 
 #include "platform/process_exit.h"
 #include "platform/worker_pool.h"
+#include "base/console.h"
 #include "base/error_stops.h"
 #include "scene/shade_context.h"
 #include "raytrace/walk_voxels.h"
@@ -29,9 +30,11 @@ struct worker_stop {
 struct stop_thrown {};
 
 thread_local worker_stop *thread_stop = nullptr;
+thread_local std::string *thread_text = nullptr;  // the job's console writes
+trace_thread_hooks thread_hooks{};
 
 [[noreturn]] void throw_stop(const char *message, int status) {
-  thread_stop->message = message;
+  thread_stop->message = std::move(*thread_text) + message;
   thread_stop->status = status;
   throw stop_thrown{};
 }
@@ -54,9 +57,12 @@ constexpr int spins_for_colour = 64;
 // A take's state: how many of its jobs are traced, in order; a worker that
 // stopped at a job adds take_stopped and its number times
 // take_worker_unit, and the count is that job's place in the take.
+// A take some of whose jobs wrote to the console adds take_wrote.
 constexpr int take_traced_mask = 0xff;
 constexpr int take_stopped = 0x100;
 constexpr int take_worker_unit = 0x200;
+constexpr int take_wrote = 1 << 28;
+static_assert(take_worker_unit * max_pool_workers <= take_wrote, "a worker's number fits below");
 
 // The fields that one side writes often lie on cache lines apart from
 // those the other side reads at each colour, and each take's state on a
@@ -71,6 +77,7 @@ struct alignas(cache_line) job_block {
   trace_job jobs[jobs_per_block];
   vec3 colours[jobs_per_block];
   take_state takes[takes_per_block];
+  std::unique_ptr<std::string> texts[jobs_per_block];  // console writes
 };
 
 struct trace_batch {
@@ -83,6 +90,7 @@ struct trace_batch {
   vec3 (*sample)(float, float) = nullptr;
   std::vector<worker_stop> worker_stops;  // one per worker
   shade_context picture_context;
+  std::atomic<int> entered{0};  // workers that have entered their state
   // Written seldom, read at each colour: the batch ends; the job the main
   // thread sleeps for, or -1: its worker wakes it once it is traced, and
   // surely at the end of its take.
@@ -99,6 +107,7 @@ struct trace_batch {
   job_block *listing = nullptr;       // the block being listed
   int next_taken = 0;                 // the next colour to take back
   bool waited = false;  // the main thread waited for a colour since it last asked
+  bool told = false;    // traced_from was told
 };
 
 namespace {
@@ -150,6 +159,8 @@ void publish_listed(trace_batch *batch, int value, bool wake) {
 }
 }  // namespace
 
+void set_trace_thread_hooks(trace_thread_hooks hooks) { thread_hooks = hooks; }
+
 int trace_thread_count() {
   const char *text = std::getenv("TSL_THREADS");
   if (text && *text) {
@@ -191,23 +202,51 @@ trace_job last_trace_job(trace_batch *batch) {
 }
 
 namespace {
+// The frame of a function called from the caller's own frame.
+[[gnu::noinline]] uintptr_t callee_frame() { return uintptr_t(__builtin_frame_address(0)); }
+
+void tell_traced_from(trace_batch *batch, uintptr_t frame) {
+  if (batch->told) return;
+  batch->told = true;
+  if (thread_hooks.traced_from) thread_hooks.traced_from(frame);
+}
+
 // What a worker sets up once per batch, before it traces: its own copy of
 // the picture's context in context, the walks' state of its own for this
-// picture, and its stops caught.
-void begin_worker_batch(trace_batch *batch, int worker, shade_context &context) {
+// picture, the run state of the layers above (entered with the frame of
+// a function called from where the worker traces), its console writes
+// held in text and its stops caught.
+void begin_worker_batch(trace_batch *batch, int worker, shade_context &context,
+                        uintptr_t traced_from, std::string &text) {
   context = batch->picture_context;
   shading_context = &context;
   begin_walker_thread();
+  if (thread_hooks.enter) thread_hooks.enter(traced_from);
+  batch->entered.fetch_add(1, std::memory_order_release);
+  batch->entered.notify_all();
+  thread_text = &text;
+  hold_console_writes(&text);
   thread_stop = &batch->worker_stops[size_t(worker)];
   catch_thread_stops(throw_stop);
 }
+
+// What a worker ends with a batch, however it leaves it.
+struct worker_batch_end {
+  ~worker_batch_end() {
+    hold_console_writes(nullptr);
+    thread_text = nullptr;
+    if (thread_hooks.leave) thread_hooks.leave();
+  }
+};
 
 // A worker's share of a scan: takes of the list in turn, until it is
 // traced or the batch ends.
 void run_worker(void *data, int worker) {
   trace_batch *batch = static_cast<trace_batch *>(data);
   shade_context context;
-  begin_worker_batch(batch, worker, context);
+  std::string text;
+  begin_worker_batch(batch, worker, context, callee_frame(), text);
+  worker_batch_end ending;
   for (;;) {
     const int first = batch->next_take.fetch_add(jobs_per_take, std::memory_order_relaxed);
     int last = first + jobs_per_take;
@@ -215,6 +254,7 @@ void run_worker(void *data, int worker) {
     if (first >= last) break;
     job_block &block = block_of(batch, first);
     std::atomic<int> &take = take_of(block, first);
+    int wrote = 0;
     for (int i = first; i < last; i++) {
       if (batch->ending.load(std::memory_order_relaxed)) return;
       const int at = i % jobs_per_block;
@@ -225,20 +265,26 @@ void run_worker(void *data, int worker) {
       } catch (const stop_thrown &) {
         // The thread's state is left as the stop found it: it traces no
         // more in this batch.
-        take.store(take_stopped + worker * take_worker_unit + (i - first), std::memory_order_seq_cst);
+        take.store(wrote + take_stopped + worker * take_worker_unit + (i - first),
+                   std::memory_order_seq_cst);
         take.notify_all();
         return;
+      }
+      if (!text.empty()) {
+        block.texts[at].reset(new std::string(std::move(text)));
+        text.clear();
+        wrote = take_wrote;
       }
       if (i + 1 < last) {
         // Mostly the main thread sleeping for this job is seen here; the
         // ordered look at the take's end below misses none.
-        take.store(i + 1 - first, std::memory_order_release);
+        take.store(wrote + i + 1 - first, std::memory_order_release);
         if (batch->main_waits_for.load(std::memory_order_relaxed) == i) take.notify_all();
       }
     }
     // The take is traced: the main thread, when it sleeps for a job of it,
     // is woken.
-    take.store(last - first, std::memory_order_seq_cst);
+    take.store(wrote + last - first, std::memory_order_seq_cst);
     const int waited_for = batch->main_waits_for.load(std::memory_order_seq_cst);
     if (waited_for >= first && waited_for < last) take.notify_all();
   }
@@ -280,7 +326,12 @@ void start_workers(trace_batch *batch, int expected) {
   if (threads > takes) threads = takes;
   batch->worker_stops.assign(size_t(threads), worker_stop{std::string(), 0});
   running_batch = batch;
+  if (thread_hooks.share) thread_hooks.share();
   start_pool_batch(threads, run_worker, batch);
+  // What the workers copy of the main thread's state is copied before it
+  // goes on.
+  for (int n = 0; (n = batch->entered.load(std::memory_order_acquire)) < threads;)
+    batch->entered.wait(n, std::memory_order_acquire);
 }
 }  // namespace
 
@@ -305,6 +356,7 @@ trace_batch *start_trace_rows(int width, int height, vec3 (*pixel)(int, int),
 }
 
 int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
+  if (!batch->told) tell_traced_from(batch, uintptr_t(__builtin_frame_address(0)));
   const int i = batch->next_taken;
   job_block &block = block_of(batch, i);
   std::atomic<int> &take = take_of(block, i);
@@ -328,9 +380,15 @@ int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
   }
   const int traced = state & take_traced_mask;
   if ((state & take_stopped) && traced == k) {
-    worker_stop stop = batch->worker_stops[size_t(state / take_worker_unit)];
+    worker_stop stop = batch->worker_stops[size_t((state & ~take_wrote) / take_worker_unit)];
     end_trace_batch(batch);
-    replay_stop(stop.message.c_str(), stop.status);
+    console_write(stop.message);
+    replay_stop("", stop.status);
+  }
+  if (state & take_wrote) {
+    // What the colours taken wrote, in order.
+    for (int j = i; j < i + traced - k; j++)
+      if (const std::string *text = block.texts[j % jobs_per_block].get()) console_write(*text);
   }
   colours = &block.colours[i % jobs_per_block];
   batch->next_taken = i + traced - k;
@@ -349,6 +407,7 @@ void end_trace_batch(trace_batch *&batch) {
   batch = nullptr;
   if (running_batch == ended) running_batch = nullptr;
   ended->ending.store(true, std::memory_order_relaxed);
+  tell_traced_from(ended, 0);
   finish_trace_list(ended);
   wait_pool_batch();
   delete ended;

@@ -13,15 +13,33 @@
 // sleeps. A stop made on
 // a worker (a run-time error) is made by the main thread when it comes to
 // that colour, so the message, status and picture are those of one
-// thread. A picture whose scene holds a shader traces on the main thread.
+// thread; so is what a worker writes to the console: the main thread
+// writes it when it takes the colour.
 #pragma once
 
 #include "base/vectors.h"
+
+#include <cstdint>
 
 // The threads that trace a picture: the environment's TSL_THREADS when it
 // is a whole number above 0, else the hardware's count; 1 traces on the
 // main thread alone.
 int trace_thread_count();
+
+// What the layers above keep per thread for the workers (the run state
+// of the shaders they run): shared on the main thread as a scan's workers
+// start, entered by each worker as it starts and left as it ends. Each
+// worker enters with the frame address of a function called from where
+// it traces its colours; the main thread tells, as it takes its first
+// colour, that of one called from where one thread traces them (0 when
+// the batch ends first), so that calls can nest as deep on both.
+struct trace_thread_hooks {
+  void (*share)();
+  void (*enter)(uintptr_t frame);
+  void (*leave)();
+  void (*traced_from)(uintptr_t frame);
+};
+void set_trace_thread_hooks(trace_thread_hooks hooks);
 
 // One colour to trace: the ray through pixel (x, y), or through the
 // sub-pixel position (x, y) of a sample.

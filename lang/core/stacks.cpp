@@ -9,22 +9,33 @@
 #include <new>
 #include <vector>
 
-stack_value *run_stack_slots = nullptr;
-int run_stack_top = 0;
-int run_stack_base = 0;
-int run_stack_depth = 0;
-uint64_t *run_frame_serials = nullptr;
-int run_stack_pin_count = 0;
+thread_local constinit stack_value *run_stack_slots = nullptr;
+thread_local constinit int run_stack_top = 0;
+thread_local constinit int run_stack_base = 0;
+thread_local constinit int run_stack_depth = 0;
+thread_local constinit uint64_t *run_frame_serials = nullptr;
+thread_local constinit int run_stack_pin_count = 0;
 
-int64_t run_stack_capacity = 0;
-uint64_t run_last_frame_serial = 0;
+thread_local constinit int64_t run_stack_capacity = 0;
+thread_local constinit uint64_t run_last_frame_serial = 0;
 
 // Pinned storage, in the order pinned (so by rising slots).
 struct pinned_area {
   int owner;  // base of the frame the storage belongs to
   int end;    // the slot after the area
 };
-static std::vector<pinned_area> pins;
+static thread_local constinit std::vector<pinned_area> pins;
+
+// The main thread's stack as share_stack noted it, for the threads that
+// copy it.
+struct shared_stack_state {
+  const stack_value *slots;
+  const uint64_t *serials;
+  int top, base, depth;
+  uint64_t last_serial;
+  const std::vector<pinned_area> *pins;
+};
+static shared_stack_state shared_stack{};
 
 // Highest slot index a global offset can name.
 static const int64_t last_slot = int64_t(INT32_MAX);
@@ -135,6 +146,45 @@ void release_pins(int base) {
   run_stack_pin_count = int(pins.size());
   for (const pinned_area &p : pins)
     if (p.end > run_stack_top) run_stack_top = p.end;
+}
+
+void share_stack() {
+  shared_stack = {run_stack_slots, run_frame_serials, run_stack_top, run_stack_base,
+                  run_stack_depth, run_last_frame_serial, &pins};
+}
+
+void enter_copied_stack() {
+  const shared_stack_state &from = shared_stack;
+  int64_t capacity = 256;
+  while (capacity <= int64_t(from.top)) capacity *= 2;
+  stack_value *slots;
+  uint64_t *serials;
+  if (!allocate_slots(capacity, &slots, &serials)) FAILED_MALLOC();
+  if (from.top > 0) {
+    std::memcpy(static_cast<void *>(slots), from.slots, sizeof(stack_value) * size_t(from.top));
+    std::memcpy(serials, from.serials, sizeof(uint64_t) * size_t(from.top));
+  }
+  run_stack_slots = slots;
+  run_frame_serials = serials;
+  run_stack_capacity = capacity;
+  run_stack_top = from.top;
+  run_stack_base = from.base;
+  run_stack_depth = from.depth;
+  run_last_frame_serial = from.last_serial;
+  if (from.pins) pins = *from.pins;
+  run_stack_pin_count = int(pins.size());
+}
+
+void leave_copied_stack() {
+  delete[] run_stack_slots;
+  delete[] run_frame_serials;
+  run_stack_slots = nullptr;
+  run_frame_serials = nullptr;
+  run_stack_capacity = 0;
+  run_stack_top = run_stack_base = run_stack_depth = 0;
+  pins.clear();
+  pins.shrink_to_fit();
+  run_stack_pin_count = 0;
 }
 
 void set_static_link(int b) { run_stack_slots[run_stack_base] = make_integer_value(b); }

@@ -45,16 +45,29 @@
 struct ast_node;
 
 // The module state, shared with the inline accessors below; only
-// stacks.cpp writes it outside them.
-extern stack_value *run_stack_slots;  // the array; slot 0 unused
-extern int run_stack_top;             // next free slot
-extern int run_stack_base;            // first slot of the current frame
-extern int run_stack_depth;           // frames on the stack
-extern uint64_t *run_frame_serials;   // by slot: the serial of the frame based
-                                      // there, 0 where no frame is based
-extern int run_stack_pin_count;       // storage areas pinned below the top
-extern int64_t run_stack_capacity;    // slots allocated
-extern uint64_t run_last_frame_serial;  // the serial of the latest frame pushed
+// stacks.cpp writes it outside them. Each thread has its own: the main
+// thread's, and a copy of it on a thread that runs units beside it
+// (enter_copied_stack).
+extern thread_local constinit stack_value *run_stack_slots;  // the array; slot 0 unused
+extern thread_local constinit int run_stack_top;             // next free slot
+extern thread_local constinit int run_stack_base;            // first slot of the current frame
+extern thread_local constinit int run_stack_depth;           // frames on the stack
+extern thread_local constinit uint64_t *run_frame_serials;   // by slot: the serial of the
+                                                             // frame based there, 0 where
+                                                             // no frame is based
+extern thread_local constinit int run_stack_pin_count;       // storage areas pinned below the top
+extern thread_local constinit int64_t run_stack_capacity;    // slots allocated
+extern thread_local constinit uint64_t run_last_frame_serial;  // the serial of the latest frame pushed
+
+// A thread that runs units beside the main thread works on a copy of the
+// main thread's stack as it stands: the main thread notes it (and does
+// not change it until every copy is left), each other thread copies the
+// slots and serials up to the top, the frames and the pins, and frees its
+// copy at its end. Frames are addressed by slot, so the copy's links and
+// serials hold as they are.
+void share_stack();
+void enter_copied_stack();
+void leave_copied_stack();
 
 // Stack management.
 void init_stack();          // reset: 256 slots, the global frame at base 1

@@ -113,6 +113,9 @@ struct cunit {
   int latest_base;
   const ast_node *stands_for;
   const cunit *body_of;
+  // Whether running the unit is pure (lang/run/purity.h): 0 undecided,
+  // 1 pure, -1 not.
+  signed char purity;
 };
 
 // One step of freezing a bound shader's arguments, in the order binding
@@ -149,6 +152,9 @@ struct ccall {
   // how many there are.
   std::vector<freeze_step> freeze;
   int frozen_count;
+  // A bound shader's call that is pure (lang/run/purity.h), so that it
+  // may run on any thread.
+  bool pure;
 };
 
 // A shader bound to an object: its compiled call and the values its

@@ -23,10 +23,10 @@
 #include <string>
 #include <utility>
 
-bool renderer_active = false;
-unsigned char shader_binding_only = 0;
-unsigned char shader_colour_known = 0;
-const stack_value *frozen_values = nullptr;
+thread_local constinit bool renderer_active = false;
+thread_local constinit unsigned char shader_binding_only = 0;
+thread_local constinit unsigned char shader_colour_known = 0;
+thread_local constinit const stack_value *frozen_values = nullptr;
 freeze_state *translating_frozen = nullptr;
 
 namespace {

@@ -12,8 +12,11 @@
 #include "lang/run/inst_cache.h"
 #include "lang/run/interpreter.h"
 #include "lang/run/prim_calls.h"
+#include "lang/run/purity.h"
 
+#include <atomic>
 #include <cstdint>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unordered_map>
 #include <vector>
@@ -21,8 +24,10 @@
 namespace {
 // The native stack: where the run started and how much of it calls may
 // use. Each nested KEPL call takes a few native frames of the closures.
-uintptr_t native_stack_start = 0;
-uintptr_t native_stack_budget = 0;
+// Each thread measures its own stack.
+thread_local constinit uintptr_t native_stack_start = 0;
+thread_local constinit uintptr_t native_stack_budget = 0;
+
 
 constexpr uintptr_t largest_budget = uintptr_t(256) << 20;
 
@@ -35,15 +40,49 @@ uintptr_t stack_budget() {
   return size / 4 * 3;  // the rest for the built-ins and the renderers
 }
 
+// What the main thread shares with the threads that run units beside it:
+// where its native stack starts, its budget, and how much of it was in
+// use as it shared (deeper than where one thread traces a colour, by a
+// few frames) and where one thread traces a colour from, once known.
+uintptr_t shared_stack_start = 0;
+uintptr_t shared_stack_used = 0;
+uintptr_t shared_stack_budget = 0;
+std::atomic<uintptr_t> shared_traced_from{0};
+std::atomic<bool> traced_from_known{false};
+
+// Until it knows where the main thread traces from, a thread measures
+// from a start that leaves it less room than it will have, by more than
+// the frames between; at its first call past that it waits to know.
+constexpr uintptr_t provisional_room = uintptr_t(64) << 10;
+thread_local constinit uintptr_t thread_traced_from = 0;
+thread_local constinit bool depth_provisional = false;
+
 [[gnu::noinline, noreturn]] void calls_too_deep() {
   console_printf("Error - unit calls nested too deeply\n");
   fatal_exit();
 }
 
+inline bool too_deep(uintptr_t here) {
+  return native_stack_start > here && native_stack_start - here > native_stack_budget;
+}
+
+// A call past the budget at `here`: on a thread still measuring from a
+// provisional start, the start is made exact first.
+[[gnu::noinline]] void call_depth_reached(uintptr_t here) {
+  if (depth_provisional) {
+    depth_provisional = false;
+    traced_from_known.wait(false, std::memory_order_acquire);
+    uintptr_t from = shared_traced_from.load(std::memory_order_relaxed);
+    native_stack_start = from ? thread_traced_from + (shared_stack_start - from)
+                              : native_stack_start - provisional_room;
+    if (!too_deep(here)) return;
+  }
+  calls_too_deep();
+}
+
 inline void check_call_depth() {
   uintptr_t here = uintptr_t(__builtin_frame_address(0));
-  if (native_stack_start > here && native_stack_start - here > native_stack_budget)
-    calls_too_deep();
+  if (too_deep(here)) call_depth_reached(here);
 }
 
 // The declaring frame of each unit value stored, by the global offset of
@@ -123,6 +162,8 @@ void add_freeze_frame(const ccall *call, freeze_op op) {
 // Calls translated whose binding list is still to be made: their callees'
 // sections may not all be translated yet.
 std::vector<ccall *> pending_calls;
+// Bound shaders' calls translated whose purity is still to be decided.
+std::vector<ccall *> pending_shaders;
 
 // Appends copies of a statement list's records to first .. *last.
 void append_copies(const cstmt *list, cstmt **first, cstmt **last) {
@@ -197,6 +238,8 @@ cunit *unit_of(const ast_node *decl) {
 void forget_compiled_units() {
   units_by_decl.clear();
   pending_calls.clear();
+  pending_shaders.clear();
+  reset_purity();
 }
 
 void finish_calls() {
@@ -224,6 +267,8 @@ void finish_calls() {
     call->zero_frame = unstored > 0;
   }
   pending_calls.clear();
+  for (ccall *call : pending_shaders) call->pure = pure_bound_call(call->node);
+  pending_shaders.clear();
 }
 
 const cunit *called_unit(const ccall *call) {
@@ -382,6 +427,49 @@ void reset_params() {
   native_stack_budget = stack_budget();
 }
 
+void share_run_state() {
+  share_stack();
+  uintptr_t here = uintptr_t(__builtin_frame_address(0));
+  shared_stack_start = native_stack_start;
+  shared_stack_used = native_stack_start > here ? native_stack_start - here : 0;
+  shared_stack_budget = native_stack_budget;
+  traced_from_known.store(false, std::memory_order_relaxed);
+  // The threads made from now on get a native stack of the main thread's
+  // size: the budget and the quarter kept beyond it.
+  static uintptr_t sized_for = 0;
+  if (sized_for == shared_stack_budget) return;
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) != 0) return;
+  size_t size = size_t(shared_stack_budget / 3 * 4 + shared_stack_used) + (size_t(1) << 20);
+  if (pthread_attr_setstacksize(&attributes, size) == 0 &&
+      pthread_setattr_default_np(&attributes) == 0)
+    sized_for = shared_stack_budget;
+  pthread_attr_destroy(&attributes);
+}
+
+void enter_shared_run_state(uintptr_t traced_from) {
+  enter_copied_stack();
+  thread_traced_from = traced_from;
+  native_stack_start = traced_from + shared_stack_used + provisional_room;
+  native_stack_budget = shared_stack_budget;
+  depth_provisional = true;
+}
+
+void share_traced_from(uintptr_t traced_from) {
+  shared_traced_from.store(traced_from, std::memory_order_relaxed);
+  traced_from_known.store(true, std::memory_order_release);
+  traced_from_known.notify_all();
+}
+
+void leave_shared_run_state() {
+  leave_copied_stack();
+  // A stop may have left a shader's flags set on this thread.
+  renderer_active = false;
+  shader_binding_only = 0;
+  shader_colour_known = 0;
+  frozen_values = nullptr;
+}
+
 // ---- translation ----
 
 ccall *translate_call_node(ast_node *node) {
@@ -426,6 +514,8 @@ ccall *translate_bound_shader(ast_node *node) {
   translating_frozen = outer;
   call->freeze = std::move(state.steps);
   call->frozen_count = state.count;
+  call->pure = false;
+  pending_shaders.push_back(call);
   return call;
 }
 
@@ -448,6 +538,7 @@ cunit *translate_unit_node(ast_node *decl) {
   u->latest_base = 1;
   u->stands_for = nullptr;
   u->body_of = u;
+  u->purity = 0;
   freeze_state *state = translating_frozen;
   translating_frozen = nullptr;
   u->cleared = translate_cleared_slots(unit_decls(decl));

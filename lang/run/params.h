@@ -96,6 +96,20 @@ void free_nested_insts(const cunit *unit);
 // measured from the caller's native stack position.
 void reset_params();
 
+// Units run on threads beside the main thread (shaders traced on worker
+// threads): the main thread shares what their runs start from (its run
+// stack as it stands), each other thread enters a copy of it and leaves
+// it at its end. Calls on such a thread nest as deep as on the main
+// thread: the threads are made with a native stack of the main thread's
+// size, and each measures its calls' depth from its own stack as if the
+// frame it runs units from (traced_from: that of a function it calls
+// from there) stood where the main thread's does, which the main thread
+// shares once it knows it (0: never, the measure stays an estimate).
+void share_run_state();
+void enter_shared_run_state(uintptr_t traced_from);
+void share_traced_from(uintptr_t traced_from);
+void leave_shared_run_state();
+
 // Forgets the compiled units of the last translation.
 void forget_compiled_units();
 

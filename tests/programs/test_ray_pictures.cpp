@@ -113,16 +113,22 @@ TEST(RayPictureFiles, EveryScanOrderFillsThePictureWithTheBackground) {
 }  // namespace
 
 namespace {
-// The files a program saves and the text it prints, with TSL_THREADS set.
-std::string saved_with_threads(const std::string &program, const char *threads, int frames) {
-  scratch_folder scratch;
+// A run of the program in the scratch folder with TSL_THREADS set.
+tsl_result run_with_threads(scratch_folder &scratch, const std::string &program,
+                            const char *threads) {
   scratch.write("tslrc", "search_path = " + source_dir() + "\n");
   scratch.write("p.kepl", program);
   tsl_run_options options;
   options.cwd = scratch.path();
   options.env_set = {std::string("TSL_THREADS=") + threads};
   options.timeout_seconds = 120;
-  tsl_result r = run_program({"p.kepl"}, options);
+  return run_program({"p.kepl"}, options);
+}
+
+// The files a program saves and the text it prints, with TSL_THREADS set.
+std::string saved_with_threads(const std::string &program, const char *threads, int frames) {
+  scratch_folder scratch;
+  tsl_result r = run_with_threads(scratch, program, threads);
   std::string saved = "status " + std::to_string(r.status) + "\n" + r.output;
   std::vector<std::string> names;
   if (DIR *d = opendir(scratch.path().c_str())) {
@@ -198,5 +204,135 @@ TEST(RayPictureFiles, PicturesAndFramesOfOneRunOnTheSameThreadsGiveThoseOfOneThr
   EXPECT_NE(one.find("saving raw image: empt0007.raw"), std::string::npos) << one.substr(0, 400);
   EXPECT_EQ(saved_with_threads(program, "8", 8), one);
   EXPECT_EQ(saved_with_threads(program, "3", 8), one);
+}
+
+// Pure KEPL shaders run on the worker threads: the pictures and text are
+// those of one thread, with shadows, reflections, refractions and
+// supersampling, and a run-time error in a shader part way down the
+// picture (past the call depth limit, or an index out of bounds) is the
+// first one in scan order, with its message and status.
+TEST(RayPictureFiles, PureShadersOnThreadsGiveThePicturesOfOneThread) {
+  const std::string units =
+      "function climb integer n; return integer r = 0; is\n"
+      "  if n > 0 then r = 1 + (climb (n - 1)); end;\nend;\n"
+      "function lit vector n; return vector l = 0 0 0; is\n"
+      "  integer i;\n  l = ambient_color;\n"
+      "  for i = 1 .. light_number do\n"
+      "    l = l + (light_intensity i) * (larger 0 (n dot (light_direction i)));\n  end;\nend;\n"
+      "shader paint tint vector tint = 0.9 0.5 0.2; depth integer depth = 0;\n"
+      "  deep integer deep = 0;\n"
+      "  return vector c = 0 0 0;\nis\n"
+      "  scalar bands[0..2] = [0.6 0.8 1];\n"
+      "  vector p = location;\n"
+      "  integer k = trunc (p dot (0 0 3) + 30) mod 3;\n"
+      "  integer down = climb depth;\n"
+      "  if p dot (0 0 1) < -0.5 then down = climb deep; end;\n"
+      "  c = tint * (lit normal) * bands[(k + depth) mod 3] + (reflect (0.3 0.3 0.3));\n"
+      "end;\n"
+      "shader glass return vector c = 0 0 0; is\n"
+      "  c = (refract 1.4 (0.7 0.7 0.7)) + (0.1 0.1 0.1) * (lit normal);\nend;\n";
+  struct shaded_case {
+    const char *settings;
+    const char *ball;  // the shader call of the ball
+    int frames;
+  } cases[] = {
+      {"shadows = true; reflections = true; refractions = true;", "paint depth 20", 1},
+      {"scanning = ordered_scan; min_feature_size = 0.05; reflections = true;", "paint", 1},
+      {"antialiasing = true; supersampling = 3; shadows = true;", "paint depth 5", 1},
+      {"scanning = random_scan; shadows = true;", "paint depth 4", 1},
+      // The recursion goes too deep low on the ball.
+      {"shadows = true;", "paint depth 3 deep 100000000", 0},
+  };
+  for (const shaded_case &c : cases) {
+#if defined(__SANITIZE_THREAD__)
+    // Under ThreadSanitizer a recursion to the depth limit overflows its
+    // shadow stack, on the main thread as on any other.
+    if (c.frames == 0) continue;
+#endif
+    std::string program =
+        "do pic;\n" + units +
+        "picture pic with show_pictures = false; save_pictures = true;\n"
+        "  file_format = raw_format; width = 41; height = 31; facets = 0;\n"
+        "  render_mode = shaded; eye = 0 -2 1; lookat = 0 5 0; " +
+        c.settings +
+        "\nis\n  distant_light direction 1 -2 3;\n"
+        "  " + c.ball + " sphere at 0 5 0 radius 1.5;\n"
+        "  glass sphere at 1.5 3.5 -0.5 radius 0.5;\n"
+        "  paint tint 0.3 0.8 0.3 block at -20 -10 -3 edges 40 0 0  0 40 0  0 0 1;\nend;\n";
+    std::string one = saved_with_threads(program, "1", c.frames);
+    if (c.frames == 0) {
+      EXPECT_EQ(one.substr(0, 11), "status 255\n") << c.settings;
+      EXPECT_NE(one.find("Error - unit calls nested too deeply\n"), std::string::npos) << one;
+    } else {
+      EXPECT_EQ(one.substr(0, 9), "status 0\n") << c.settings << one;
+      EXPECT_GT(one.size(), 41u * 31u * 3u) << c.settings;
+    }
+    EXPECT_EQ(saved_with_threads(program, "4", c.frames), one) << c.settings;
+  }
+}
+
+// The first of several errors in scan order is the one a run on threads
+// reports: one point of a row part way down the picture indexes past its
+// array's bounds, and every point of the rows below it divides by zero.
+TEST(RayPictureFiles, AShaderErrorOnThreadsIsTheFirstInScanOrder) {
+  std::string program =
+      "do pic;\n"
+      "shader rows return vector c = 0.5 0.5 0.5; is\n"
+      "  integer a[0..3];\n"
+      "  vector p = location in screen_coords;\n"
+      "  integer row = trunc ((1 - (p dot (0 1 0))) * 20);\n"
+      "  integer column = trunc ((p dot (1 0 0)) * 40);\n"
+      "  if (row = 13) and (column = 30) then a[row] = 1; end;\n"
+      "  if row > 13 then column = column mod (row - row); end;\n"
+      "end;\n"
+      "picture pic with show_pictures = false; save_pictures = true;\n"
+      "  file_format = raw_format; width = 40; height = 20; facets = 0;\n"
+      "  render_mode = shaded; eye = 0 -2 0; lookat = 0 0 0;\n"
+      "is\n  rows block at -20 5 -20 edges 40 0 0  0 1 0  0 0 40;\nend;\n";
+  std::string one = saved_with_threads(program, "1", 0);
+  EXPECT_EQ(one.substr(0, 11), "status 255\n") << one;
+  EXPECT_NE(one.find("Error - array index out of range"), std::string::npos) << one;
+  EXPECT_EQ(saved_with_threads(program, "4", 0), one);
+}
+}  // namespace
+
+namespace {
+// A pure shader's calls nest exactly as deep on a worker thread as on
+// one thread: the deepest recursion that one thread runs without the
+// "nested too deeply" stop runs on four threads, and one level more
+// stops there too, in each scan order.
+TEST(RayPictureFiles, ShaderCallsNestAsDeepOnThreadsAsOnOne) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a recursion to the depth limit overflows ThreadSanitizer's shadow stack";
+#endif
+  auto program = [](int depth, const char *settings) {
+    return "do pic;\n"
+           "function climb integer n; return integer r = 0; is\n"
+           "  if n > 0 then r = 1 + (climb (n - 1)); end;\nend;\n"
+           "shader deep return vector c = 0.5 0.5 0.5; is\n"
+           "  integer k = climb " + std::to_string(depth) + ";\n"
+           "end;\n"
+           "picture pic with show_pictures = false; save_pictures = false;\n"
+           "  width = 8; height = 6; facets = 0; render_mode = shaded;\n"
+           "  eye = 0 -6 2; lookat = 0 0 1; " + settings + "\n"
+           "is\n  deep sphere at 0 0 1 radius 3;\nend;\n";
+  };
+  auto status = [](const std::string &text, const char *threads) {
+    scratch_folder scratch;
+    return run_with_threads(scratch, text, threads).status;
+  };
+  for (const char *settings : {"", "scanning = ordered_scan; min_feature_size = 0.05;",
+                               "scanning = random_scan;", "antialiasing = true; supersampling = 3;"}) {
+    // The deepest that one thread runs, found by halving.
+    int runs = 1, stops = 1 << 24;
+    ASSERT_EQ(status(program(runs, settings), "1"), 0) << settings;
+    ASSERT_NE(status(program(stops, settings), "1"), 0) << settings;
+    while (stops - runs > 1) {
+      int mid = runs + (stops - runs) / 2;
+      (status(program(mid, settings), "1") == 0 ? runs : stops) = mid;
+    }
+    EXPECT_EQ(status(program(runs, settings), "4"), 0) << settings << " depth " << runs;
+    EXPECT_EQ(status(program(stops, settings), "4"), 255) << settings << " depth " << stops;
+  }
 }
 }  // namespace

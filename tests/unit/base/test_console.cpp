@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 namespace {
 class ConsoleTest : public ::testing::Test {
@@ -48,5 +49,33 @@ TEST_F(ConsoleTest, PrintfWritesThePendingLineFirst) {
   console_putc('p');
   console_printf("q");
   EXPECT_EQ(console_text(), "pq");
+}
+}  // namespace
+
+namespace {
+// Writes held on another thread reach the console only when written
+// there, as they would have been (NUL characters and the pending line's
+// order alike); dropped writes reach it not at all.
+TEST_F(ConsoleTest, HeldWritesAreWrittenLaterAsTheyCame) {
+  std::string held;
+  std::thread([&held] {
+    hold_console_writes(&held);
+    console_printf("one %d\n", 1);
+    console_putc('t');
+    console_putc('\0');
+    console_putc('o');
+    hold_console_writes(nullptr);
+  }).join();
+  EXPECT_EQ(console_text(), "");
+  EXPECT_EQ(held, std::string("one 1\nt\0o", 9));
+  console_putc('p');
+  console_write(held);
+  EXPECT_EQ(console_text(), std::string("pone 1\r\nt\0o", 11));
+  discard_console_writes(true);
+  console_printf("dropped\n");
+  console_putc('d');
+  discard_console_writes(false);
+  console_printf("!");
+  EXPECT_EQ(console_text(), std::string("pone 1\r\nt\0o!", 12));
 }
 }  // namespace

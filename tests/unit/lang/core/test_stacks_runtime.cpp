@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 class RuntimeStack : public ::testing::Test {
@@ -252,5 +253,40 @@ TEST_F(RuntimeStack, DumpWalksTheFrames) {
             "index =            3\n"
             "static_links =            1\n"
             "dynamic_links =            2\n");
+}
+}  // namespace
+
+namespace {
+// A thread beside the main one works on a copy of the main thread's
+// stack as it stood when shared: the same frames, links, serials and
+// values, which it may push onto and change without touching the main
+// thread's.
+TEST_F(RuntimeStack, AnotherThreadWorksOnACopy) {
+  reserve_slots(2);
+  set_slot_value(1, make_integer_value(41));
+  push_call_frame(1, 3);
+  set_local(2, make_scalar_value(2.5));
+  const int top = stack_top(), base = stack_base(), depth = stack_depth();
+  const uint64_t serial = frame_serial(base);
+  share_stack();
+  std::thread([&] {
+    enter_copied_stack();
+    EXPECT_EQ(stack_top(), top);
+    EXPECT_EQ(stack_base(), base);
+    EXPECT_EQ(stack_depth(), depth);
+    EXPECT_EQ(frame_serial(base), serial);
+    EXPECT_EQ(get_slot_value(1).integer, 41);
+    EXPECT_EQ(get_local(2).scalar, 2.5f);
+    for (int i = 0; i < 2000; i++) push_call_frame(stack_base(), 2);  // grows the copy
+    set_slot_value(1, make_integer_value(7));
+    EXPECT_NE(frame_serial(stack_base()), serial);
+    leave_copied_stack();
+  }).join();
+  EXPECT_EQ(stack_top(), top);
+  EXPECT_EQ(stack_base(), base);
+  EXPECT_EQ(get_slot_value(1).integer, 41);
+  EXPECT_EQ(stack_capacity(), 256);
+  pop_frame();
+  EXPECT_EQ(stack_depth(), 1);
 }
 }  // namespace
