@@ -15,6 +15,10 @@
 // that colour, so the message, status and picture are those of one
 // thread; so is what a worker writes to the console: the main thread
 // writes it when it takes the colour.
+//
+// The z buffer's pixel shading lists a surface's pixels beside the
+// workers and hands them over as one scan of a single row (pixel (i, 0)
+// is its pixel i).
 #pragma once
 
 #include "base/vectors.h"
