@@ -393,6 +393,8 @@ int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
   return traced - k;
 }
 
+void trace_batch_traced_from(trace_batch *batch, uintptr_t frame) { tell_traced_from(batch, frame); }
+
 bool waited_for_colours(trace_batch *batch) {
   bool waited = batch->waited;
   batch->waited = false;

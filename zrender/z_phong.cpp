@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -57,18 +58,8 @@ void plot_colour(int x, int y, vec3 c) {
   display_plot(x, y);
 }
 
-void plot_shaded(int x, int y, vec3 location, vec3 normal, vec3 parametric, vec3 v1, vec3 v2,
-                 bool line) {
-  vec3 d = vec3_subtract(location, render_state.eye);
-  float distance = vec3_length(d);
-  vec3 direction = distance > 0 ? vec3_scale(d, 1 / distance) : vec3_zero;
-  vec3 c = line ? shade_line_pixel(location, normal, direction, parametric, v1, v2, distance)
-                : shade_pixel(location, normal, direction, parametric, v1, v2, distance);
-  plot_colour(x, y, c);
-}
-
-// A surface's pixel that passed the depth test, listed to be shaded on
-// the workers: its place, the face it lies on and its values.
+// A surface's pixel that passed the depth test: its place, the face it
+// lies on and its values.
 struct fragment {
   int x, y;
   const void *face;
@@ -76,15 +67,21 @@ struct fragment {
   pixel_values values;
 };
 
-// A surface's listed pixels, in the order the scan passed them. Its
-// serial tells the threads that shade them when to copy the render hit.
+// A surface's pixels listed to be shaded on the workers, in the order the
+// scan passed them. Its serial tells the threads that shade them when to
+// copy the render hit; traced_from is the frame that a function called
+// where the first of them passed would have.
 struct fragment_list {
   bool on = false;
   std::vector<fragment> fragments;
   std::vector<int> row_ends;  // the pixels listed as each polygon row ended
   unsigned serial = 0;
+  uintptr_t traced_from = 0;
 };
 fragment_list listed;
+
+// The pixel being plotted when the pixels are not listed.
+fragment plotted;
 
 // Lists of this many pixels or more are shaded as a row ends, so that the
 // list stays small.
@@ -94,8 +91,12 @@ constexpr size_t fragments_per_list = 1 << 18;
 thread_local ray_hit thread_hit;
 thread_local unsigned thread_hit_serial = 0;
 
-// The colour of listed pixel i (the trace batch's pixel (i, 0)).
-vec3 fragment_colour(int i, int) {
+// The colour of listed pixel i (the trace batch's pixel (i, 0)), or with
+// plotted set that of the pixel being plotted. Both ways shade through
+// this one function, so that a shader's calls nest as deep on a worker
+// as on the main thread.
+[[gnu::noinline]] vec3 fragment_colour(int i, int plotted_one) {
+  if (plotted_one) return pixel_colour(render_hit, plotted.values);
   const fragment &f = listed.fragments[size_t(i)];
   if (thread_hit_serial != listed.serial) {
     copy_ray_hit(thread_hit, render_hit);
@@ -104,6 +105,30 @@ vec3 fragment_colour(int i, int) {
   thread_hit.face = f.face;
   thread_hit.origin_point = f.origin_point;
   return pixel_colour(thread_hit, f.values);
+}
+
+// The frame of a function called from the caller's own frame.
+[[gnu::noinline]] uintptr_t callee_frame() { return uintptr_t(__builtin_frame_address(0)); }
+
+// A surface's pixel: shaded and plotted, or listed.
+void plot_surface_pixel(int x, int y, const pixel_values &values) {
+  if (listed.on) {
+    if (listed.fragments.empty()) listed.traced_from = callee_frame();
+    listed.fragments.push_back({x, y, render_hit.face, render_hit.origin_point, values});
+    return;
+  }
+  plotted.values = values;
+  plot_colour(x, y, fragment_colour(0, 1));
+}
+
+void plot_shaded(int x, int y, vec3 location, vec3 normal, vec3 parametric, vec3 v1, vec3 v2,
+                 bool line) {
+  vec3 d = vec3_subtract(location, render_state.eye);
+  float distance = vec3_length(d);
+  vec3 direction = distance > 0 ? vec3_scale(d, 1 / distance) : vec3_zero;
+  vec3 c = line ? shade_line_pixel(location, normal, direction, parametric, v1, v2, distance)
+                : shade_pixel(location, normal, direction, parametric, v1, v2, distance);
+  plot_colour(x, y, c);
 }
 
 // Polls and refreshes the window for the rows whose pixels are plotted.
@@ -124,6 +149,7 @@ void shade_listed() {
   if (count > 0) {
     listed.serial++;
     trace_batch *batch = start_trace_rows(count, 1, fragment_colour, nullptr);
+    trace_batch_traced_from(batch, listed.traced_from);
     for (int i = 0; i < count;) {
       const vec3 *colours = nullptr;
       const int n = next_traced_colours(batch, colours);
@@ -169,14 +195,9 @@ void span(const z_edge &l, const z_edge &r, int y) {
   for (int x = x0; x <= x1; x++) {
     if (z_test_pixel(x, y, depth)) {
       float w = z_location_unweight(depth);
-      if (listed.on)
-        listed.fragments.push_back(
-            {x, y, render_hit.face, render_hit.origin_point,
-             {values.normal, vec3_scale(values.location, w), vec3_scale(values.parametric, w),
-              values.vector1, values.vector2}});
-      else
-        plot_shaded(x, y, vec3_scale(values.location, w), values.normal,
-                    vec3_scale(values.parametric, w), values.vector1, values.vector2, false);
+      plot_surface_pixel(x, y,
+                         {values.normal, vec3_scale(values.location, w),
+                          vec3_scale(values.parametric, w), values.vector1, values.vector2});
     }
     depth += slope;
     step(values, steps);

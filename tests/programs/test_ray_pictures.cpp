@@ -364,7 +364,8 @@ namespace {
 // A pure shader's calls nest exactly as deep on a worker thread as on
 // one thread: the deepest recursion that one thread runs without the
 // "nested too deeply" stop runs on four threads, and one level more
-// stops there too, in each scan order.
+// stops there too, in each scan order and in the z buffer's pixel
+// shading.
 TEST(RayPictureFiles, ShaderCallsNestAsDeepOnThreadsAsOnOne) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a recursion to the depth limit overflows ThreadSanitizer's shadow stack";
@@ -386,7 +387,9 @@ TEST(RayPictureFiles, ShaderCallsNestAsDeepOnThreadsAsOnOne) {
     return run_with_threads(scratch, text, threads).status;
   };
   for (const char *settings : {"", "scanning = ordered_scan; min_feature_size = 0.05;",
-                               "scanning = random_scan;", "antialiasing = true; supersampling = 3;"}) {
+                               "scanning = random_scan;", "antialiasing = true; supersampling = 3;",
+                               // The z buffer's pixel shading of the same sphere.
+                               "facets = 8; shading = pixel_shading;"}) {
     // The deepest that one thread runs, found by halving.
     int runs = 1, stops = 1 << 24;
     ASSERT_EQ(status(program(runs, settings), "1"), 0) << settings;
