@@ -80,8 +80,8 @@ struct fragment_list {
 };
 fragment_list listed;
 
-// The pixel being plotted when the pixels are not listed.
-fragment plotted;
+// The values of the pixel being plotted when the pixels are not listed.
+pixel_values plotted;
 
 // Lists of this many pixels or more are shaded as a row ends, so that the
 // list stays small.
@@ -96,7 +96,7 @@ thread_local unsigned thread_hit_serial = 0;
 // this one function, so that a shader's calls nest as deep on a worker
 // as on the main thread.
 [[gnu::noinline]] vec3 fragment_colour(int i, int plotted_one) {
-  if (plotted_one) return pixel_colour(render_hit, plotted.values);
+  if (plotted_one) return pixel_colour(render_hit, plotted);
   const fragment &f = listed.fragments[size_t(i)];
   if (thread_hit_serial != listed.serial) {
     copy_ray_hit(thread_hit, render_hit);
@@ -117,7 +117,7 @@ void plot_surface_pixel(int x, int y, const pixel_values &values) {
     listed.fragments.push_back({x, y, render_hit.face, render_hit.origin_point, values});
     return;
   }
-  plotted.values = values;
+  plotted = values;
   plot_colour(x, y, fragment_colour(0, 1));
 }
 
@@ -131,9 +131,10 @@ void plot_shaded(int x, int y, vec3 location, vec3 normal, vec3 parametric, vec3
   plot_colour(x, y, c);
 }
 
-// Polls and refreshes the window for the rows whose pixels are plotted.
-void rows_plotted(size_t &row, int plotted) {
-  for (; row < listed.row_ends.size() && listed.row_ends[row] <= plotted; row++) {
+// Polls and refreshes the window for the rows whose pixels, below the
+// given one, are plotted.
+void rows_plotted(size_t &row, int up_to) {
+  for (; row < listed.row_ends.size() && listed.row_ends[row] <= up_to; row++) {
     poll_events();
     display_update();
   }
@@ -154,9 +155,9 @@ void shade_listed() {
       const vec3 *colours = nullptr;
       const int n = next_traced_colours(batch, colours);
       for (int k = 0; k < n; k++, i++) {
+        rows_plotted(row, i);
         const fragment &f = listed.fragments[size_t(i)];
         plot_colour(f.x, f.y, colours[k]);
-        rows_plotted(row, i + 1);
       }
     }
     end_trace_batch(batch);
