@@ -39,6 +39,7 @@
 #include "zrender/render_state.h"
 #include "zrender/textures.h"
 #include "zrender/z_buffer.h"
+#include "zrender/z_phong.h"
 #include "zrender/z_pipeline.h"
 #include "raytrace/face_voxels.h"
 #include "raytrace/intersect.h"
@@ -70,6 +71,7 @@ void reset_coords() {
 void reset_render_pipeline() {
   reset_render();
   reset_hidden_lines();
+  reset_z_phong();
 }
 // The ray object records with the octrees' pools.
 void reset_raytrace() {

@@ -14,9 +14,9 @@
 #include "scene/shading_hooks.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
+#include "scene/trace_threads.h"
 #include "raytrace/make_voxels.h"
 #include "raytrace/ray_tracer.h"
-#include "raytrace/trace_threads.h"
 #include "raytrace/walk_voxels.h"
 
 namespace {
@@ -125,6 +125,13 @@ bool secondary_ray_from_current_hit(ray r, float limit, ray_hit &hit, float &t) 
 }
 
 vec3 shade_builtin(const attributes &attrs, const ray_hit &hit, vec3 p, vec3 n);
+
+// A worker's state for a batch: walks of its own, then the shared run
+// state of its shaders.
+void enter_worker_state(uintptr_t traced_from) {
+  begin_walker_thread();
+  enter_shared_run_state(traced_from);
+}
 }  // namespace
 
 namespace {
@@ -142,7 +149,7 @@ void register_shading() {
   set_secondary_ray_hook(secondary_ray_from_current_hit);
   set_builtin_shading_hook(shade_builtin);
   set_trace_thread_hooks(
-      {share_run_state, enter_shared_run_state, leave_shared_run_state, share_traced_from});
+      {share_run_state, enter_worker_state, leave_shared_run_state, share_traced_from});
   set_shader_pure_test([](const bound_shader *shader) { return shader->call->pure; });
 }
 

@@ -14,6 +14,7 @@
 #include "scene/preview.h"
 #include "scene/prim_b_reps.h"
 #include "scene/ray_objects.h"
+#include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
 #include "scene/triangles.h"
 #include "scene/viewing.h"
@@ -399,12 +400,6 @@ bool reaches_shader(const ray_object_inst *inst) {
   return false;
 }
 
-bool (*shader_pure_test)(const bound_shader *shader) = nullptr;
-
-bool pure_shader(const bound_shader *shader) {
-  return !shader || (shader_pure_test && shader_pure_test(shader));
-}
-
 // Whether the instance's shaders, first and second, and those of every
 // instance below it are pure.
 bool holds_pure_shaders(const ray_object_inst *inst) {
@@ -437,8 +432,6 @@ bool shadow_rays_need_nearest_hit() {
   return shaders_seen.present || shaders_seen.generation != ray_database_generation ||
          shaders_seen.top != top_ray_object_inst || !top_ray_object_inst;
 }
-
-void set_shader_pure_test(bool (*pure)(const bound_shader *shader)) { shader_pure_test = pure; }
 
 bool scene_shaders_pure() {
   return shaders_seen.all_pure && shaders_seen.generation == ray_database_generation &&

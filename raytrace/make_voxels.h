@@ -51,11 +51,10 @@ bool shadow_rays_need_nearest_hit();
 
 // Whether every shader that the instances of the database that
 // make_voxels completed hold (first and second shaders alike) is pure
-// (by the test the built-ins layer sets), so that the picture may trace
+// (pure_shader of scene/shading_hooks.h), so that the picture may trace
 // on worker threads; true for a database with no shader, false for one
-// built again since. Without a test no shader is pure.
+// built again since.
 bool scene_shaders_pure();
-void set_shader_pure_test(bool (*pure)(const bound_shader *shader));
 
 // Each member's faceted surface (with facets on), triangle list or
 // triangle octree, walking the declaration's preview in step where one is

@@ -8,8 +8,8 @@
 #include "display/picture_geometry.h"
 #include "scene/project.h"
 #include "scene/state_vars.h"
+#include "scene/trace_threads.h"
 #include "raytrace/supersampling.h"
-#include "raytrace/trace_threads.h"
 
 #include <cmath>
 #include <cstddef>

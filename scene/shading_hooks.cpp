@@ -4,6 +4,7 @@ namespace {
 shade_point_hook shade_hook;
 secondary_ray_hook ray_hook;
 builtin_shading_hook builtin_hook;
+bool (*shader_pure_test)(const bound_shader *shader);
 }  // namespace
 
 void set_builtin_shading_hook(builtin_shading_hook hook) { builtin_hook = hook; }
@@ -25,4 +26,10 @@ void set_secondary_ray_hook(secondary_ray_hook hook) { ray_hook = hook; }
 
 bool call_secondary_ray(ray r, float limit, ray_hit &hit, float &t) {
   return ray_hook && ray_hook(r, limit, hit, t);
+}
+
+void set_shader_pure_test(bool (*pure)(const bound_shader *shader)) { shader_pure_test = pure; }
+
+bool pure_shader(const bound_shader *shader) {
+  return !shader || (shader_pure_test && shader_pure_test(shader));
 }

@@ -6,6 +6,7 @@
 #include "base/vectors.h"
 
 struct attributes;
+struct bound_shader;
 struct ray_hit;
 
 // The colour of the sample's point on the hit instance with its
@@ -32,3 +33,9 @@ bool call_builtin_shading(const attributes &attrs, const ray_hit &hit, vec3 loca
 using secondary_ray_hook = bool (*)(ray r, float limit, ray_hit &hit, float &t);
 void set_secondary_ray_hook(secondary_ray_hook hook);
 bool call_secondary_ray(ray r, float limit, ray_hit &hit, float &t);
+
+// Whether a shader has no effect outside its own frames (decided by the
+// test the built-ins layer sets), so that it may run on worker threads;
+// no shader (the built-in shading) is pure. Without a test no shader is.
+void set_shader_pure_test(bool (*pure)(const bound_shader *shader));
+bool pure_shader(const bound_shader *shader);

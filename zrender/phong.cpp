@@ -39,7 +39,11 @@ void phong_shade(surface *s, trans_stack *stack, bool clip) {
   set_z_mode(z_mode);
   current_attributes = saved;
   set_window_dither(1);
+  // A hidden-line item frames each face as it is drawn: its pixels are
+  // plotted at once.
+  if (!hidden_line_item()) begin_listed_shading();
   draw_shaded_faces(s, phong_face, clip);
+  end_listed_shading();
 }
 
 void phong_depth_face(const face *f, smoothness, bool clipped) {

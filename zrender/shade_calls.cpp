@@ -11,18 +11,19 @@ vec3 vertex_parametric(const vertex *v) { return v->geometry ? v->geometry->para
 
 enum class tangent_frame { primitive, object };
 
-// The built-in shading of the current attributes when they have no
-// shader and it is registered: true with colour set.
-bool builtin_shade(vec3 location, vec3 normal, vec3 direction, vec3 &colour) {
+// The built-in shading of the current attributes on the hit when they
+// have no shader and it is registered: true with colour set.
+bool builtin_shade(const ray_hit &hit, vec3 location, vec3 normal, vec3 direction,
+                   vec3 &colour) {
   return !current_attributes.shader &&
-         call_builtin_shading(current_attributes, render_hit, location,
+         call_builtin_shading(current_attributes, hit, location,
                               faced_world_normal(normal, direction), colour);
 }
 
 // Loads the sample (world coordinates unless said otherwise) and shades
-// it with the current attributes and the render hit.
-vec3 shade_sample(vec3 location, vec3 normal, vec3 direction, double distance, vec3 parametric,
-                  vec3 u, vec3 v, tangent_frame frame) {
+// it with the current attributes and the hit.
+vec3 shade_sample(const ray_hit &hit, vec3 location, vec3 normal, vec3 direction,
+                  double distance, vec3 parametric, vec3 u, vec3 v, tangent_frame frame) {
   clear_sample();
   set_coords_stack(object_axes_stack, object_normal_axes_stack, shader_level);
   set_coords_shader_axes(shader_axes, shader_normal_axes);
@@ -30,21 +31,13 @@ vec3 shade_sample(vec3 location, vec3 normal, vec3 direction, double distance, v
     set_surface_tangents(u, v);
   else
     set_object_tangents(u, v);
-  set_coords_primitive(render_hit.inst);
+  set_coords_primitive(hit.inst);
   set_sample_location(world_coords, location);
   set_sample_normal(world_coords, normal);
   set_sample_direction(world_coords, direction);
   set_sample_location(parametric_coords, parametric);
   set_sample_distance(distance);
-  return call_shade_point(current_attributes, render_hit);
-}
-
-// The built-in shading when it answers, else the loaded sample's.
-vec3 shade(vec3 location, vec3 normal, vec3 direction, double distance, vec3 parametric,
-           vec3 u, vec3 v, tangent_frame frame) {
-  vec3 colour;
-  if (builtin_shade(location, normal, direction, colour)) return colour;
-  return shade_sample(location, normal, direction, distance, parametric, u, v, frame);
+  return call_shade_point(current_attributes, hit);
 }
 
 // The unit direction from the eye to location and the distance between.
@@ -66,11 +59,11 @@ vec3 shade_at_vertex(const vertex *v, vec3 normal) {
   float distance = 0;
   vec3 direction = direction_from_eye(location, distance);
   vec3 colour;
-  if (builtin_shade(location, normal, direction, colour)) return colour;
+  if (builtin_shade(render_hit, location, normal, direction, colour)) return colour;
   vec3 u = v->geometry ? v->geometry->u_tangent : vec3_zero;
   vec3 w = v->geometry ? v->geometry->v_tangent : vec3_zero;
-  return shade_sample(location, normal, direction, distance, vertex_parametric(v), u, w,
-                      tangent_frame::primitive);
+  return shade_sample(render_hit, location, normal, direction, distance, vertex_parametric(v),
+                      u, w, tangent_frame::primitive);
 }
 
 bool first_face_front(const point *p) {
@@ -132,8 +125,16 @@ void shade_vertex(const vertex *v) {
 
 vec3 shade_pixel(vec3 location, vec3 normal, vec3 direction, vec3 parametric, vec3 tangent_u,
                  vec3 tangent_v, float distance) {
-  return shade(location, normal, direction, distance, parametric, tangent_u, tangent_v,
-               tangent_frame::object);
+  return shade_hit_pixel(render_hit, location, normal, direction, parametric, tangent_u,
+                         tangent_v, distance);
+}
+
+vec3 shade_hit_pixel(const ray_hit &hit, vec3 location, vec3 normal, vec3 direction,
+                     vec3 parametric, vec3 tangent_u, vec3 tangent_v, float distance) {
+  vec3 colour;
+  if (builtin_shade(hit, location, normal, direction, colour)) return colour;
+  return shade_sample(hit, location, normal, direction, distance, parametric, tangent_u,
+                      tangent_v, tangent_frame::object);
 }
 
 vec3 shade_line_pixel(vec3 location, vec3 normal, vec3 direction, vec3 parametric,

@@ -21,6 +21,7 @@
 #include "base/trans.h"
 #include "base/vectors.h"
 #include "scene/b_rep.h"
+#include "scene/ray_objects.h"
 
 void shade_faces(surface *s);
 // Every visible vertex; when to_world is given, each vertex normal is
@@ -33,5 +34,8 @@ void shade_vertex(const vertex *v);
 // The colour at one pixel; tangents in object coordinates.
 vec3 shade_pixel(vec3 location, vec3 normal, vec3 direction, vec3 parametric, vec3 tangent_u,
                  vec3 tangent_v, float distance);
+// The same on the hit given in place of the render hit.
+vec3 shade_hit_pixel(const ray_hit &hit, vec3 location, vec3 normal, vec3 direction,
+                     vec3 parametric, vec3 tangent_u, vec3 tangent_v, float distance);
 vec3 shade_line_pixel(vec3 location, vec3 normal, vec3 direction, vec3 parametric,
                       vec3 tangent_u, vec3 tangent_v, float distance);

@@ -1,13 +1,19 @@
 #include "zrender/z_phong.h"
 
 #include "platform/frame_pump.h"
+#include "base/console.h"
 #include "base/error_stops.h"
 #include "display/display.h"
+#include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
+#include "scene/trace_threads.h"
+#include "zrender/render_state.h"
 #include "zrender/shade_calls.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 // The five vectors a pixel interpolates.
@@ -38,6 +44,83 @@ pixel_values difference(const pixel_values &a, const pixel_values &b) {
           vec3_subtract(a.vector2, b.vector2)};
 }
 
+// The colour of a surface's pixel on the hit.
+vec3 pixel_colour(const ray_hit &hit, const pixel_values &v) {
+  vec3 d = vec3_subtract(v.location, render_state.eye);
+  float distance = vec3_length(d);
+  vec3 direction = distance > 0 ? vec3_scale(d, 1 / distance) : vec3_zero;
+  return shade_hit_pixel(hit, v.location, v.normal, direction, v.parametric, v.vector1,
+                         v.vector2, distance);
+}
+
+void plot_colour(int x, int y, vec3 c) {
+  display_set_color(c.x, c.y, c.z);
+  display_plot(x, y);
+}
+
+// A surface's pixel that passed the depth test: its place, the face it
+// lies on and its values.
+struct fragment {
+  int x, y;
+  const void *face;
+  point *origin_point;
+  pixel_values values;
+};
+
+// A surface's pixels listed to be shaded on the workers, in the order the
+// scan passed them. Its serial tells the threads that shade them when to
+// copy the render hit; traced_from is the frame that a function called
+// where the first of them passed would have.
+struct fragment_list {
+  bool on = false;
+  std::vector<fragment> fragments;
+  std::vector<int> row_ends;  // the pixels listed as each polygon row ended
+  unsigned serial = 0;
+  uintptr_t traced_from = 0;
+};
+fragment_list listed;
+
+// The values of the pixel being plotted when the pixels are not listed.
+pixel_values plotted;
+
+// Lists of this many pixels or more are shaded as a row ends, so that the
+// list stays small.
+constexpr size_t fragments_per_list = 1 << 18;
+
+// Each thread's copy of the render hit for the list being shaded.
+thread_local ray_hit thread_hit;
+thread_local unsigned thread_hit_serial = 0;
+
+// The colour of listed pixel i (the trace batch's pixel (i, 0)), or with
+// plotted set that of the pixel being plotted. Both ways shade through
+// this one function, so that a shader's calls nest as deep on a worker
+// as on the main thread.
+[[gnu::noinline]] vec3 fragment_colour(int i, int plotted_one) {
+  if (plotted_one) return pixel_colour(render_hit, plotted);
+  const fragment &f = listed.fragments[size_t(i)];
+  if (thread_hit_serial != listed.serial) {
+    copy_ray_hit(thread_hit, render_hit);
+    thread_hit_serial = listed.serial;
+  }
+  thread_hit.face = f.face;
+  thread_hit.origin_point = f.origin_point;
+  return pixel_colour(thread_hit, f.values);
+}
+
+// The frame of a function called from the caller's own frame.
+[[gnu::noinline]] uintptr_t callee_frame() { return uintptr_t(__builtin_frame_address(0)); }
+
+// A surface's pixel: shaded and plotted, or listed.
+void plot_surface_pixel(int x, int y, const pixel_values &values) {
+  if (listed.on) {
+    if (listed.fragments.empty()) listed.traced_from = callee_frame();
+    listed.fragments.push_back({x, y, render_hit.face, render_hit.origin_point, values});
+    return;
+  }
+  plotted = values;
+  plot_colour(x, y, fragment_colour(0, 1));
+}
+
 void plot_shaded(int x, int y, vec3 location, vec3 normal, vec3 parametric, vec3 v1, vec3 v2,
                  bool line) {
   vec3 d = vec3_subtract(location, render_state.eye);
@@ -45,8 +128,46 @@ void plot_shaded(int x, int y, vec3 location, vec3 normal, vec3 parametric, vec3
   vec3 direction = distance > 0 ? vec3_scale(d, 1 / distance) : vec3_zero;
   vec3 c = line ? shade_line_pixel(location, normal, direction, parametric, v1, v2, distance)
                 : shade_pixel(location, normal, direction, parametric, v1, v2, distance);
-  display_set_color(c.x, c.y, c.z);
-  display_plot(x, y);
+  plot_colour(x, y, c);
+}
+
+// Polls and refreshes the window for the rows whose pixels, below the
+// given one, are plotted.
+void rows_plotted(size_t &row, int up_to) {
+  for (; row < listed.row_ends.size() && listed.row_ends[row] <= up_to; row++) {
+    poll_events();
+    display_update();
+  }
+}
+
+// Shades the listed pixels on the workers and plots them in order, with
+// the window polled and refreshed as each row's are; then shades the last
+// once more on the main thread, so that its shading state is what one
+// thread leaves (a pure shader changes nothing else).
+void shade_listed() {
+  const int count = int(listed.fragments.size());
+  size_t row = 0;
+  if (count > 0) {
+    listed.serial++;
+    trace_batch *batch = start_trace_rows(count, 1, fragment_colour, nullptr);
+    trace_batch_traced_from(batch, listed.traced_from);
+    for (int i = 0; i < count;) {
+      const vec3 *colours = nullptr;
+      const int n = next_traced_colours(batch, colours);
+      for (int k = 0; k < n; k++, i++) {
+        rows_plotted(row, i);
+        const fragment &f = listed.fragments[size_t(i)];
+        plot_colour(f.x, f.y, colours[k]);
+      }
+    }
+    end_trace_batch(batch);
+    discard_console_writes(true);
+    fragment_colour(count - 1, 0);
+    discard_console_writes(false);
+  }
+  rows_plotted(row, count);
+  listed.fragments.clear();
+  listed.row_ends.clear();
 }
 
 // Spans are half-open: floor(l.x) < x <= floor(r.x), as the flat and
@@ -75,8 +196,9 @@ void span(const z_edge &l, const z_edge &r, int y) {
   for (int x = x0; x <= x1; x++) {
     if (z_test_pixel(x, y, depth)) {
       float w = z_location_unweight(depth);
-      plot_shaded(x, y, vec3_scale(values.location, w), values.normal,
-                  vec3_scale(values.parametric, w), values.vector1, values.vector2, false);
+      plot_surface_pixel(x, y,
+                         {values.normal, vec3_scale(values.location, w),
+                          vec3_scale(values.parametric, w), values.vector1, values.vector2});
     }
     depth += slope;
     step(values, steps);
@@ -185,10 +307,33 @@ void phong_scan_polygons() {
       e->surface_vector1 = vec3_add(e->surface_vector1, e->dsurface_vector1);
       e->surface_vector2 = vec3_add(e->surface_vector2, e->dsurface_vector2);
     });
-    poll_events();
-    display_update();
+    if (listed.on) {
+      listed.row_ends.push_back(int(listed.fragments.size()));
+      if (listed.fragments.size() >= fragments_per_list) shade_listed();
+    } else {
+      poll_events();
+      display_update();
+    }
   }
   end_z_edge_rows();
+}
+
+bool begin_listed_shading() {
+  listed.on = trace_thread_count() > 1 && pure_shader(current_attributes.shader) &&
+              pure_shader(current_attributes.second_shader);
+  return listed.on;
+}
+
+void end_listed_shading() {
+  if (!listed.on) return;
+  shade_listed();
+  listed.on = false;
+}
+
+void reset_z_phong() {
+  listed.on = false;
+  listed.fragments = std::vector<fragment>();
+  listed.row_ends = std::vector<int>();
 }
 
 void phong_polyline(const z_polygon *polyline) {

@@ -297,10 +297,75 @@ TEST(RayPictureFiles, AShaderErrorOnThreadsIsTheFirstInScanOrder) {
 }  // namespace
 
 namespace {
+// The z buffer's pixel shading on worker threads gives the files and text
+// of one thread: a pure shader over surfaces of many faces, antialiased
+// too, the built-in shading beside it, a shader that is not pure (shaded
+// on the main thread) in the same picture, and a run-time error part way
+// down the picture, whose stop is the first of one thread's: one error
+// is met in a row below the other, and which comes first is the order the
+// scan passes the pixels.
+TEST(ShadedPixelThreads, ThreadsGiveTheFilesAndTextOfOneThread) {
+  const std::string units =
+      "integer counted = 0;\n"
+      "shader bands return vector c = 0 0 0; is\n"
+      "  integer i;\n  vector lit = ambient_color;\n"
+      "  integer band = trunc ((location dot (0 0 4)) + 1000);\n"
+      "  for i = 1 .. light_number do\n"
+      "    lit = lit + (light_intensity i) * (larger 0 (normal dot (light_direction i)));\n  end;\n"
+      "  c = (0.9 0.5 0.2) * lit;\n"
+      "  if band mod 2 = 1 then c = (0.2 0.4 0.9) * lit; end;\nend;\n"
+      "shader counting return vector c = 0.4 0.8 0.3; is\n"
+      "  counted = counted + 1;\nend;\n"
+      "shader rows return vector c = 0.5 0.5 0.5; is\n"
+      "  integer a[0..3];\n"
+      "  vector p = location in screen_coords;\n"
+      "  integer row = trunc ((1 - (p dot (0 1 0))) * 43);\n"
+      "  integer column = trunc ((p dot (1 0 0)) * 61);\n"
+      "  if (row = 27) and (column = 30) then a[row] = 1; end;\n"
+      "  if row > 27 then column = column mod (row - row); end;\n"
+      "end;\n";
+  struct pixel_case {
+    const char *settings;
+    const char *items;
+    int frames;
+  } cases[] = {
+      {"facets = 16;",
+       "bands sphere at 0 5 0 radius 1.5;\n"
+       "  bands block at -3 3 -2 edges 6 0 0  0 6 0  0 0 0.5;\n"
+       "  sphere at 1.6 4 -0.5 radius 0.5;\n",
+       1},
+      {"facets = 12; antialiasing = true;",
+       "bands sphere at 0 5 0 radius 1.5;\n  sphere at 1.6 4 -0.5 radius 0.5;\n", 1},
+      {"facets = 12;",
+       "bands sphere at 0 5 0 radius 1.5;\n  counting sphere at 1.6 4 -0.5 radius 0.5;\n", 1},
+      {"facets = 16;",
+       "bands sphere at -1.6 4 -0.5 radius 0.5;\n  rows sphere at 0 5 0 radius 1.5;\n", 0},
+  };
+  for (const pixel_case &c : cases) {
+    std::string program =
+        "do pic;\n" + units +
+        "picture pic with show_pictures = false; save_pictures = true;\n"
+        "  file_format = raw_format; width = 61; height = 43;\n"
+        "  render_mode = shaded; shading = pixel_shading; eye = 0 -2 1; lookat = 0 5 0; " +
+        c.settings + "\nis\n  distant_light direction 1 -2 3;\n  " + c.items + "end;\n";
+    std::string one = saved_with_threads(program, "1", c.frames);
+    if (c.frames == 0) {
+      EXPECT_EQ(one.substr(0, 11), "status 255\n") << one;
+      EXPECT_NE(one.find("Error - "), std::string::npos) << one;
+    } else {
+      EXPECT_GT(one.size(), 61u * 43u * 3u) << c.settings << c.items;
+    }
+    EXPECT_EQ(saved_with_threads(program, "4", c.frames), one) << c.settings << c.items;
+  }
+}
+}  // namespace
+
+namespace {
 // A pure shader's calls nest exactly as deep on a worker thread as on
 // one thread: the deepest recursion that one thread runs without the
 // "nested too deeply" stop runs on four threads, and one level more
-// stops there too, in each scan order.
+// stops there too, in each scan order and in the z buffer's pixel
+// shading.
 TEST(RayPictureFiles, ShaderCallsNestAsDeepOnThreadsAsOnOne) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a recursion to the depth limit overflows ThreadSanitizer's shadow stack";
@@ -322,7 +387,9 @@ TEST(RayPictureFiles, ShaderCallsNestAsDeepOnThreadsAsOnOne) {
     return run_with_threads(scratch, text, threads).status;
   };
   for (const char *settings : {"", "scanning = ordered_scan; min_feature_size = 0.05;",
-                               "scanning = random_scan;", "antialiasing = true; supersampling = 3;"}) {
+                               "scanning = random_scan;", "antialiasing = true; supersampling = 3;",
+                               // The z buffer's pixel shading of the same sphere.
+                               "facets = 8; shading = pixel_shading;"}) {
     // The deepest that one thread runs, found by halving.
     int runs = 1, stops = 1 << 24;
     ASSERT_EQ(status(program(runs, settings), "1"), 0) << settings;

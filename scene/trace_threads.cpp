@@ -1,11 +1,10 @@
-#include "raytrace/trace_threads.h"
+#include "scene/trace_threads.h"
 
 #include "platform/process_exit.h"
 #include "platform/worker_pool.h"
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "scene/shade_context.h"
-#include "raytrace/walk_voxels.h"
 
 #include <atomic>
 #include <cstddef>
@@ -220,7 +219,6 @@ void begin_worker_batch(trace_batch *batch, int worker, shade_context &context,
                         uintptr_t traced_from, std::string &text) {
   context = batch->picture_context;
   shading_context = &context;
-  begin_walker_thread();
   if (thread_hooks.enter) thread_hooks.enter(traced_from);
   batch->entered.fetch_add(1, std::memory_order_release);
   batch->entered.notify_all();
@@ -394,6 +392,8 @@ int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
   batch->next_taken = i + traced - k;
   return traced - k;
 }
+
+void trace_batch_traced_from(trace_batch *batch, uintptr_t frame) { tell_traced_from(batch, frame); }
 
 bool waited_for_colours(trace_batch *batch) {
   bool waited = batch->waited;

@@ -15,6 +15,10 @@
 // that colour, so the message, status and picture are those of one
 // thread; so is what a worker writes to the console: the main thread
 // writes it when it takes the colour.
+//
+// The z buffer's pixel shading lists a surface's pixels beside the
+// workers and hands them over as one scan of a single row (pixel (i, 0)
+// is its pixel i).
 #pragma once
 
 #include "base/vectors.h"
@@ -69,6 +73,10 @@ trace_job last_trace_job(trace_batch *batch);
 // they are traced (at least one, waited for), taken; how many. The stop
 // of a worker that stopped at the next job is made here.
 int next_traced_colours(trace_batch *batch, const vec3 *&colours);
+// Tells, in place of the first next_traced_colours, the frame of a
+// function called from where one thread would trace the colours, when
+// that is not where they are taken.
+void trace_batch_traced_from(trace_batch *batch, uintptr_t frame);
 // Whether next_traced_colours had to wait for a colour since the last
 // time this was asked.
 bool waited_for_colours(trace_batch *batch);
