@@ -2,7 +2,7 @@
 // traced: the main thread, asleep for a slow colour, takes it without
 // waiting for the rest of its take.
 #include "platform/worker_pool.h"
-#include "raytrace/trace_threads.h"
+#include "scene/trace_threads.h"
 
 #include <atomic>
 #include <chrono>
