@@ -17,8 +17,10 @@ xvfb_server::xvfb_server(int depth, const std::string &size) {
     close(ready[0]);
     std::string fd = std::to_string(ready[1]);
     std::string screen = size + "x" + std::to_string(depth);
-    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-          screen.c_str(), static_cast<char *>(nullptr));
+    // -noreset: the server would otherwise reset when its last client
+    // leaves, refusing a test's next connection while it does.
+    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
+          "-screen", "0", screen.c_str(), static_cast<char *>(nullptr));
     _exit(127);
   }
   close(ready[1]);
