@@ -43,7 +43,8 @@ void at_stop_idle(void (*hook)());
 // A thread other than the main one does not stop the process: each stop
 // above made on it (the message it would print and the status it would
 // end with), and any tsl_exit on it (with no message), goes to the
-// thread's catcher, which must not return (it throws). The main thread then makes the same stop through replay_stop.
+// thread's catcher, which must not return (it throws). The main thread
+// then makes the same stop through replay_stop.
 using thread_stop_catcher = void (*)(const char *message, int status);
 void catch_thread_stops(thread_stop_catcher catcher);
 [[noreturn]] void replay_stop(const char *message, int status);

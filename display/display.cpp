@@ -41,11 +41,6 @@ uint32_t channel_byte(float c) {
   return 0;
 }
 
-// The word of a colour, 0x00BBGGRR.
-inline uint32_t pack_channels(float r, float g, float b) {
-  return channel_byte(b) << 16 | channel_byte(g) << 8 | channel_byte(r);
-}
-
 bool is_background(uint32_t word) { return (word & 0xff000000) != 0; }
 
 // --- colour buffers
@@ -221,7 +216,9 @@ void release_window(display_window *w) {
 bool has_screen(const display_window &w) { return !w.no_screen && w.picture_window_id != 0; }
 }  // namespace
 
-uint32_t pack_display_color(float r, float g, float b) { return pack_channels(r, g, b); }
+uint32_t pack_display_color(float r, float g, float b) {
+  return channel_byte(b) << 16 | channel_byte(g) << 8 | channel_byte(r);
+}
 
 void unpack_display_color(uint32_t word, float *r, float *g, float *b) {
   *r = byte_channel[word & 0xff];
@@ -383,7 +380,7 @@ void display_plot_colors(int x0, int y, const vec3 *colors, int n) {
         w.r = clamp_channel(c.x);
         w.g = clamp_channel(c.y);
         w.b = clamp_channel(c.z);
-        w.packed = pack_channels(w.r, w.g, w.b);
+        w.packed = pack_display_color(w.r, w.g, w.b);
         set = 2u << 24 | w.packed;
       }
       words[i] = w.packed;

@@ -140,6 +140,16 @@ uint32_t solid_pixel(const picture_window &w, uint32_t c) {
   return w.indexed ? nearest_index(c) : rgb_word(c);
 }
 
+// The pixel of the drawing colour, made again only when the colour
+// changed since the last fill.
+uint32_t current_brush(picture_window &w) {
+  if (w.color != w.brush_color) {
+    w.brush_color = w.color;
+    w.brush_pixel = solid_pixel(w, w.color);
+  }
+  return w.brush_pixel;
+}
+
 const uint8_t (&pattern_of(uint32_t c))[8][8] {
   if (!pattern_made || pattern_color != c) {
     make_dither_pattern(red_of(c), green_of(c), blue_of(c), dither_pattern);
@@ -518,11 +528,7 @@ void picture_fill_rect(int x0, int y0, int x1, int y1) {
     if (w.indexed) {
       rect_writer(w, r);
     } else {
-      if (w.color != w.brush_color) {
-        w.brush_color = w.color;
-        w.brush_pixel = solid_pixel(w, w.color);
-      }
-      fill_solid(w, r, w.brush_pixel);
+      fill_solid(w, r, current_brush(w));
     }
   }
   grow(w.dirty, x0, y0);
@@ -533,20 +539,10 @@ void picture_fill_rect(int x0, int y0, int x1, int y1) {
 void picture_plot(int x, int y) {
   if (!current) return;
   picture_window &w = *current;
-  if (!w.indexed) {
-    // A rectangle of one pixel, filled as picture_fill_rect fills it.
-    if (inside(w, x, y)) {
-      if (w.color != w.brush_color) {
-        w.brush_color = w.color;
-        w.brush_pixel = solid_pixel(w, w.color);
-      }
-      *word_at(w, x, y) = w.brush_pixel;
-    }
-    grow(w.dirty, x, y);
-    w.changed = 1;
-    return;
-  }
-  point_writer(w, x, y);
+  if (w.indexed)
+    point_writer(w, x, y);
+  else if (inside(w, x, y))
+    *word_at(w, x, y) = current_brush(w);  // a one-pixel rectangle, as a fill makes it
   grow(w.dirty, x, y);
   w.changed = 1;
 }
@@ -566,11 +562,7 @@ void picture_plot_row(int x0, int y, const uint32_t *colors, int n) {
     if (colors[i]) w.color = colors[i];
     const int x = x0 + i;
     if (!row || x < 0 || x >= w.width) continue;
-    if (w.color != w.brush_color) {
-      w.brush_color = w.color;
-      w.brush_pixel = rgb_word(w.color);  // solid_pixel of a true-colour surface
-    }
-    row[x] = w.brush_pixel;
+    row[x] = current_brush(w);
   }
   // The points' box is that of the row's ends.
   grow(w.dirty, x0, y);
@@ -616,11 +608,7 @@ void picture_clear() {
     if (w.indexed && (w.dither || w.dithered_fills)) {
       fill_pattern(w, w.fill, w.color);
     } else {
-      if (w.color != w.brush_color) {
-        w.brush_color = w.color;
-        w.brush_pixel = solid_pixel(w, w.color);
-      }
-      fill_solid(w, w.fill, w.brush_pixel);
+      fill_solid(w, w.fill, current_brush(w));
     }
   }
   w.previous_clear = w.drawn;

@@ -25,7 +25,7 @@
 #include "raytrace/tri_voxels.h"
 #include "raytrace/voxel_display.h"
 
-#include <unordered_set>
+#include <unordered_map>
 #include <variant>
 
 namespace {
@@ -169,10 +169,14 @@ struct scene_shaders {
   bool all_pure;  // every shader that an instance holds is pure
 };
 scene_shaders shaders_seen;
-// The declarations found to hold no shader, and those whose instances'
-// shaders are all pure, while deciding.
-std::unordered_set<const ray_object_decl *> shaderless_decls;
-std::unordered_set<const ray_object_decl *> pure_decls;
+// What the instances of an instance tree hold: a first shader anywhere,
+// and shaders (first and second) that are all pure.
+struct held_shaders {
+  bool present;
+  bool all_pure;
+};
+// The declarations seen while deciding, with what their instances hold.
+std::unordered_map<const ray_object_decl *, held_shaders> decl_shaders;
 
 }  // namespace
 
@@ -388,43 +392,35 @@ void make_decl_surfaces(ray_object_decl *decl, trans view) {
 }
 
 namespace {
-bool reaches_shader(const ray_object_inst *inst) {
-  if (inst->attributes.shader) return true;
-  if (inst->kind != 0 || !inst->decl) return false;
+// What the instance and every instance below it hold.
+held_shaders shaders_below(const ray_object_inst *inst) {
+  held_shaders held{inst->attributes.shader != nullptr,
+                    pure_shader(inst->attributes.shader) &&
+                        pure_shader(inst->attributes.second_shader)};
+  if (inst->kind != 0 || !inst->decl) return held;
   const ray_object_decl *decl = inst->decl;
-  if (shaderless_decls.count(decl)) return false;
-  for (const ray_object_inst *m = decl->first; m; m = m->next) {
-    if (reaches_shader(m)) return true;
+  auto seen = decl_shaders.find(decl);
+  if (seen == decl_shaders.end()) {
+    held_shaders members{false, true};
+    for (const ray_object_inst *m = decl->first; m; m = m->next) {
+      held_shaders below = shaders_below(m);
+      members.present = members.present || below.present;
+      members.all_pure = members.all_pure && below.all_pure;
+    }
+    seen = decl_shaders.emplace(decl, members).first;
   }
-  shaderless_decls.insert(decl);
-  return false;
-}
-
-// Whether the instance's shaders, first and second, and those of every
-// instance below it are pure.
-bool holds_pure_shaders(const ray_object_inst *inst) {
-  if (!pure_shader(inst->attributes.shader) || !pure_shader(inst->attributes.second_shader))
-    return false;
-  if (inst->kind != 0 || !inst->decl) return true;
-  const ray_object_decl *decl = inst->decl;
-  if (pure_decls.count(decl)) return true;
-  for (const ray_object_inst *m = decl->first; m; m = m->next) {
-    if (!holds_pure_shaders(m)) return false;
-  }
-  pure_decls.insert(decl);
-  return true;
+  return {held.present || seen->second.present, held.all_pure && seen->second.all_pure};
 }
 
 void decide_scene_shaders() {
-  shaderless_decls.clear();
+  decl_shaders.clear();
+  held_shaders held = top_ray_object_inst ? shaders_below(top_ray_object_inst)
+                                          : held_shaders{false, true};
+  decl_shaders.clear();
   shaders_seen.generation = ray_database_generation;
   shaders_seen.top = top_ray_object_inst;
-  shaders_seen.present = top_ray_object_inst && reaches_shader(top_ray_object_inst);
-  shaderless_decls.clear();
-  pure_decls.clear();
-  shaders_seen.all_pure =
-      !shaders_seen.present || holds_pure_shaders(top_ray_object_inst);
-  pure_decls.clear();
+  shaders_seen.present = held.present;
+  shaders_seen.all_pure = !held.present || held.all_pure;
 }
 }  // namespace
 

@@ -10,11 +10,10 @@
 // the colours back in the same order, as far as they are traced, and
 // alone draws, presents and polls the windows. A thread that waits spins
 // briefly, then sleeps until it is woken, and is woken only when it
-// sleeps. A stop made on
-// a worker (a run-time error) is made by the main thread when it comes to
-// that colour, so the message, status and picture are those of one
-// thread; so is what a worker writes to the console: the main thread
-// writes it when it takes the colour.
+// sleeps. A stop made on a worker (a run-time error) is made by the main
+// thread when it comes to that colour, so the message, status and
+// picture are those of one thread; so is what a worker writes to the
+// console: the main thread writes it when it takes the colour.
 //
 // The z buffer's pixel shading lists a surface's pixels beside the
 // workers and hands them over as one scan of a single row (pixel (i, 0)

@@ -13,10 +13,11 @@
 
 // A surface's faces scanned between these two have their pixels shaded
 // on worker threads, when there are more threads than one and every
-// shader of the current attributes is pure: the pixels that pass are listed, shaded by the
-// workers and plotted in the order they passed, so that each pixel gets
-// the colour it gets on one thread. The window is then polled and
-// refreshed as each row's pixels are plotted. Whether they are listed.
+// shader of the current attributes is pure: the pixels that pass are
+// listed, shaded by the workers and plotted in the order they passed, so
+// that each pixel gets the colour it gets on one thread. The window is
+// then polled and refreshed as each row's pixels are plotted. Whether
+// they are listed.
 // Not for faces that draw anything between them (the frames of a
 // hidden-line item), which would be drawn before the pixels.
 bool begin_listed_shading();

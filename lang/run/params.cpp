@@ -28,7 +28,6 @@ namespace {
 thread_local constinit uintptr_t native_stack_start = 0;
 thread_local constinit uintptr_t native_stack_budget = 0;
 
-
 constexpr uintptr_t largest_budget = uintptr_t(256) << 20;
 
 uintptr_t stack_budget() {

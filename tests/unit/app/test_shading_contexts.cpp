@@ -298,8 +298,7 @@ TEST(WalkPlanes, PlanesOutsideTheBoxAreFoundByDistanceThenMemberOrder) {
     for (int pass = 0; pass < 2; pass++) {
       // The second pass makes the planes in the other order of heights.
       ray_object_decl *decl = new_ray_object_decl();
-      ray_object_inst *sphere =
-          add_sphere(make_coord_axes(trans{vec3_make(0, 0, 0.5f), vec3_x, vec3_y, vec3_z}));
+      add_sphere(make_coord_axes(trans{vec3_make(0, 0, 0.5f), vec3_x, vec3_y, vec3_z}));
       std::vector<ray_object_inst *> planes;
       for (int i = 0; i < c.planes; i++) {
         int rank = pass == 0 ? i : c.planes - 1 - i;
