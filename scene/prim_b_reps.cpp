@@ -3,6 +3,7 @@
 #include "base/error_stops.h"
 #include "scene/b_rep_builder.h"
 #include "scene/b_rep_normals.h"
+#include "scene/bounds.h"
 #include "scene/grid_prims.h"
 #include "scene/isomeshes.h"
 #include "scene/mesh_prims.h"
@@ -338,6 +339,16 @@ surface *parallelogram_b_rep() {
 }
 
 surface *block_b_rep() { return cached(block_slot, build_block); }
+
+surface *bounding_shape_b_rep(int bounding_kind) {
+  switch (bounding_kind) {
+    case planar: return parallelogram_b_rep();
+    case non_planar: return block_b_rep();
+    case infinite_planar:
+    case infinite_non_planar: return nullptr;
+    default: CASE_NOT_HANDLED();
+  }
+}
 
 surface *shaded_triangle_b_rep(const vec3 normals[3]) {
   return fixed_planar(make_triangle_topology(), topo_similar, 3, normals);

@@ -41,6 +41,10 @@ surface *torus_b_rep(double tube_radius, double u_start, double u_end, double v_
 surface *triangle_b_rep();
 surface *parallelogram_b_rep();
 surface *block_b_rep();
+// The unit shape that stands for an item drawn as its bounds: the unit
+// square for planar bounds, the unit box for the others, none (null) for
+// infinite ones.
+surface *bounding_shape_b_rep(int bounding_kind);
 surface *shaded_triangle_b_rep(const vec3 normals[3]);
 surface *polygon_b_rep(const polygon *outline);
 surface *shaded_polygon_b_rep(const shaded_polygon *outline);

@@ -180,13 +180,7 @@ void render_surface(surface *s, bool clip) {
 }
 
 void render_bounding_shape(int bounding_kind, bool clip) {
-  switch (bounding_kind) {
-    case planar: render_surface(parallelogram_b_rep(), clip); return;
-    case non_planar: render_surface(block_b_rep(), clip); return;
-    case infinite_planar:
-    case infinite_non_planar: return;
-    default: CASE_NOT_HANDLED();
-  }
+  if (surface *s = bounding_shape_b_rep(bounding_kind)) render_surface(s, clip);
 }
 
 void z_all_edges(surface *s, trans_stack *stack, bool clip) {

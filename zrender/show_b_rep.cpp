@@ -106,13 +106,7 @@ void show_surface(surface *s, bool clip) {
 }
 
 void show_bounding_shape(int bounding_kind, bool clip) {
-  switch (bounding_kind) {
-    case planar: show_surface(parallelogram_b_rep(), clip); return;
-    case non_planar: show_surface(block_b_rep(), clip); return;
-    case infinite_planar:
-    case infinite_non_planar: return;
-    default: CASE_NOT_HANDLED();
-  }
+  if (surface *s = bounding_shape_b_rep(bounding_kind)) show_surface(s, clip);
 }
 
 void show_points(surface *s, bool clip, trans t, vec3 color) {

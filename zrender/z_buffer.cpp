@@ -5,6 +5,7 @@
 #include "base/enum_names.h"
 #include "base/error_stops.h"
 #include "base/id_table.h"
+#include "base/line_walk.h"
 #include "base/record_blocks.h"
 #include "display/display.h"
 #include "scene/attributes.h"
@@ -271,7 +272,6 @@ void sort_edges_by_x(z_edge *&holder) {
   holder = merge_by_x(holder, second);
 }
 
-int z_step_sign(int n) { return n < 0 ? -1 : 1; }
 
 // The rows that the current buffers and edge table share.
 static int last_buffer_row() {
@@ -518,44 +518,27 @@ static void z_segment(const z_vertex &va, const z_vertex &vb, bool gouraud) {
   line_end a{va.x, va.y, va.z, va.color}, b{vb.x, vb.y, vb.z, vb.color};
   if (!gouraud) display_set_color(va.color.x, va.color.y, va.color.z);
   if (!trim_segment(a, b)) return;
-  int x = safe_floor(a.x + 0.5), y = safe_floor(a.y + 0.5);
-  int dx = safe_floor(b.x + 0.5) - x, dy = safe_floor(b.y + 0.5) - y;
-  int sx = z_step_sign(dx), sy = z_step_sign(dy), ax = std::abs(dx), ay = std::abs(dy);
+  int x0 = safe_floor(a.x + 0.5), y0 = safe_floor(a.y + 0.5);
+  int x1 = safe_floor(b.x + 0.5), y1 = safe_floor(b.y + 0.5);
+  int ax = std::abs(x1 - x0), ay = std::abs(y1 - y0);
+  // One step of depth and colour a pixel, along the major axis.
   double change = b.depth - a.depth;
-  float depth_x = ax ? float(change / ax) : 0, depth_y = ay ? float(change / ay) : 0;
+  float depth_step = ax >= ay ? (ax ? float(change / ax) : 0) : float(change / ay);
   vec3 color_change = vec3_subtract(b.color, a.color);
-  vec3 color_x = ax ? vec3_scale(color_change, 1.0 / ax) : vec3_zero;
-  vec3 color_y = ay ? vec3_scale(color_change, 1.0 / ay) : vec3_zero;
-  bool x_major = ax >= ay;
-  int major = x_major ? ax : ay, minor = x_major ? ay : ax;
-  int err = 2 * minor - major;
+  vec3 color_step = ax >= ay ? (ax ? vec3_scale(color_change, 1.0 / ax) : vec3_zero)
+                             : vec3_scale(color_change, 1.0 / ay);
   float depth = float(a.depth);
   vec3 color = a.color;
   z_buffer *buf = depth_kind.current;
-  for (int i = 0; i <= major; i++) {
+  walk_line(x0, y0, x1, y1, true, [&](int x, int y) {
     if (x >= 0 && y >= 0 && x <= buf->width && y <= buf->height &&
         pass_pixel(z_cell(buf, x, y), parity_at(x, y), depth)) {
       if (gouraud) display_set_color(color.x, color.y, color.z);
       display_plot(x, y);
     }
-    while (err > 0) {
-      if (x_major)
-        y += sy;
-      else
-        x += sx;
-      err -= 2 * major;
-    }
-    if (x_major) {
-      x += sx;
-      depth += depth_x;
-      if (gouraud) color = vec3_add(color, color_x);
-    } else {
-      y += sy;
-      depth += depth_y;
-      if (gouraud) color = vec3_add(color, color_y);
-    }
-    err += 2 * minor;
-  }
+    depth += depth_step;
+    if (gouraud) color = vec3_add(color, color_step);
+  });
 }
 
 void z_render_lines() {

@@ -156,4 +156,3 @@ void step_active_edges(z_edge *&active, int row, Step step) {
     link = &e->next;
   }
 }
-int z_step_sign(int n);

@@ -3,6 +3,7 @@
 #include "platform/frame_pump.h"
 #include "base/console.h"
 #include "base/error_stops.h"
+#include "base/line_walk.h"
 #include "display/display.h"
 #include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
@@ -244,35 +245,20 @@ void segment(const z_vertex &va, const z_vertex &vb) {
     return;
   segment_end a = end_of(va), b = end_of(vb);
   if (!trim(a, b)) return;
-  int x = int(std::floor(a.x + 0.5)), y = int(std::floor(a.y + 0.5));
-  int dx = int(std::floor(b.x + 0.5)) - x, dy = int(std::floor(b.y + 0.5)) - y;
-  int sx = z_step_sign(dx), sy = z_step_sign(dy), ax = std::abs(dx), ay = std::abs(dy);
-  bool x_major = ax >= ay;
-  int major = x_major ? ax : ay, minor = x_major ? ay : ax;
+  int x0 = int(std::floor(a.x + 0.5)), y0 = int(std::floor(a.y + 0.5));
+  int x1 = int(std::floor(b.x + 0.5)), y1 = int(std::floor(b.y + 0.5));
+  int major = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
   float per_step = major ? 1.0f / float(major) : 0;
   float depth_step = float(b.depth - a.depth) * per_step;
   pixel_values values = a.values, steps = scaled(difference(b.values, a.values), per_step);
   float depth = float(a.depth);
-  int err = 2 * minor - major;
-  for (int i = 0; i <= major; i++) {
+  walk_line(x0, y0, x1, y1, true, [&](int x, int y) {
     if (z_test_pixel(x, y, depth))
       plot_shaded(x, y, values.location, values.normal, values.parametric, values.vector1,
                   values.vector2, true);
-    while (err > 0) {
-      if (x_major)
-        y += sy;
-      else
-        x += sx;
-      err -= 2 * major;
-    }
-    if (x_major)
-      x += sx;
-    else
-      y += sy;
-    err += 2 * minor;
     depth += depth_step;
     step(values, steps);
-  }
+  });
 }
 }  // namespace
 

@@ -1,11 +1,13 @@
 // The syntax tree: uniform nodes with a kind and ten operands.
 //
-// The parsers build one tree of ast_node records and the interpreter walks
-// it. Lists (declarations, statements, arguments, items) are chains of
-// nodes through `next`. Nodes come from blocks of 512 with a free list.
-// Some kinds hang auxiliary records from an operand (array dimensions,
-// index lists, switch tables, case constants, per-unit and per-statement
-// data); those records are shared by copies and never freed with a tree.
+// The parsers build one tree of ast_node records, which the checks read
+// and the translation turns into the compiled form that runs; the tree
+// stays for the unparser, the printers and error messages. Lists
+// (declarations, statements, arguments, items) are chains of nodes
+// through `next`. Nodes come from blocks of 512 with a free list. Some
+// kinds hang auxiliary records from an operand (array dimensions, index
+// lists, switch tables, case constants, per-unit and per-statement data);
+// those records are shared by copies and never freed with a tree.
 #pragma once
 
 #include <cstddef>

@@ -30,8 +30,9 @@ extern bool assignment_target;  // resolving the target of a "with" block assign
 
 void reset_parse_flags();
 
-// Nesting: the parsers and the interpreter walk the tree recursively, so
-// a tree nested past what the native stack bears would overflow it. Each
+// Nesting: the parsers, the checks and the translation walk the tree
+// recursively, and the compiled closures nest as the tree does, so a tree
+// nested past what the native stack bears would overflow it. Each
 // nested primary (parentheses, not, negation, a call's argument), each
 // operator of a chain (a left-deep subtree as deep as the chain is long),
 // each nested statement list and each nested unit counts one level; past

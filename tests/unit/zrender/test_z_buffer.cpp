@@ -277,8 +277,6 @@ TEST(ZEdges, SortAndSign) {
     last = e->x;
   }
   EXPECT_EQ(n, 5);
-  EXPECT_EQ(z_step_sign(-3), -1);
-  EXPECT_EQ(z_step_sign(0), 1);
 }
 
 // Polygons that fill no pixel row: building and filling them draws
