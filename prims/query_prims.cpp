@@ -51,7 +51,12 @@ void picture_to_image_function(int g) {
   picture_view view = save_picture_view();
   bool was_active = picture_to_image_active;
   picture_to_image_active = true;
+  // The picture builds and renders a scene of its own: with no definition
+  // open its scene becomes the root instance rather than an instance in
+  // the definition being built, which is current again after it.
+  push_object(nullptr);
   exec_picture_stmt(image_call);
+  pop_object();
   picture_to_image_active = was_active;
   int image = grab_picture_image();
   restore_picture_view(view);

@@ -1,10 +1,13 @@
 // Whole-program tests of picture_to_image where the picture it runs
-// meets another: called from a picture's body, and grabbing a picture
-// whose window was first opened without a colour buffer.
+// meets another: called from a picture's body (the view and the shapes
+// of each picture its own), and grabbing a picture whose window was
+// first opened without a colour buffer.
+#include "saved_pictures.h"
 #include "tsl_runner.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 tsl_result run_in(const scratch_folder &scratch, const std::string &program) {
@@ -42,6 +45,99 @@ TEST(PictureToImage, FromAPictureBodyTheEnclosingPictureKeepsItsWindowAndView) {
   EXPECT_EQ(saved.size(), 36u);
   EXPECT_EQ(saved, own);
   EXPECT_EQ(nested.read("src0000.raw").size(), 24u);
+}
+
+// An 80 x 60 view whose body places an object of a blue parallelogram
+// (a definition the nested pictures must leave alive), grabs a 24 x 12
+// picture of a green parallelogram on red and shows it on a
+// parallelogram at the left, then calls an object that grabs a 12 x 24
+// picture of a magenta parallelogram on cyan and shows it on a
+// parallelogram at the right, and last draws a yellow parallelogram.
+// All three pictures look at the origin from the same eye, so a nested
+// picture's shape would land in the view's empty middle; facets 0 ray
+// traces, facets 8 draws in the z buffer.
+std::string nested_grabs_program(int facets) {
+  std::string look = "  render_mode = shaded; facets = " + std::to_string(facets) +
+                     "; shading = pixel_shading;\n"
+                     "  eye = 0 -10 0; lookat = 0 0 0; field_of_view = 40;\n"
+                     "  show_pictures = false; save_pictures = true;\n";
+  return "do view;\n"
+         "shader paint colour vector k = 1 1 1; return vector c = 0 0 0; is c = k; end;\n"
+         "{ Image i upright over the world's x from x0 (w wide) and z from z0\n"
+         "  (h high): its first row is the picture's bottom one. }\n"
+         "shader tex image integer i = 0; left scalar x0 = 0; bottom scalar z0 = 0;\n"
+         "  across scalar w = 1; high scalar h = 1; return vector c = 0 0 0;\n"
+         "is\n"
+         "  vector p = location in world_coords;\n"
+         "  c = get_image i at ((p dot (1 0 0) - x0) / w) ((p dot (0 0 1) - z0) / h);\n"
+         "end;\n"
+         "picture tile with width = 24; height = 12; background = 1 0 0;\n" + look +
+         "is\n"
+         "  paint colour (0 1 0) parallelogram at -1.2 0 -0.7 edges 1.6 0 0  0.8 0 1.4;\n"
+         "end;\n"
+         "picture band with width = 12; height = 24; background = 0 1 1;\n" + look +
+         "is\n"
+         "  paint colour (1 0 1) parallelogram at -0.8 0 -1.2 edges 1.2 0 0  0.4 0 2.4;\n"
+         "end;\n"
+         "object lid is\n"
+         "  paint colour (0 0 1) parallelogram at 1.5 0 1 edges 1.2 0 0  0 0 1;\n"
+         "end;\n"
+         "object panel is\n"
+         "  integer second = picture_to_image band;\n"
+         "  tex image second left 1.3 bottom -0.8 across 1.5 high 1.6\n"
+         "    parallelogram at 1.3 0 -0.8 edges 1.5 0 0  0 0 1.6;\n"
+         "end;\n"
+         "picture view with width = 80; height = 60;\n" + look +
+         "is\n"
+         "  integer first;\n"
+         "  lid;\n"
+         "  first = picture_to_image tile;\n"
+         "  tex image first left -2.8 bottom -1 across 1.5 high 2\n"
+         "    parallelogram at -2.8 0 -1 edges 1.5 0 0  0 0 2;\n"
+         "  panel;\n"
+         "  paint colour (1 1 0) parallelogram at 1.5 0 -2 edges 1.2 0 0  0 0 1;\n"
+         "  background = 0 0 0;\n"  // the nested pictures set it
+         "end;\n";
+}
+
+TEST(PictureToImage, PicturesGrabbedInAPictureBodyKeepTheirShapesToThemselves) {
+  struct probe {
+    const char *what;
+    int x, y;
+    int r, g, b;
+  };
+  const probe probes[] = {
+      {"the left texture's middle: the tile's parallelogram", 11, 30, 0, 255, 0},
+      {"the left texture's corner: the tile's background", 4, 19, 255, 0, 0},
+      {"the right texture's middle: the band's parallelogram", 69, 30, 255, 0, 255},
+      {"the right texture's corner: the band's background", 76, 22, 0, 255, 255},
+      {"the shape drawn before the grabs", 69, 9, 0, 0, 255},
+      {"the shape drawn after the grabs", 69, 51, 255, 255, 0},
+  };
+  for (int facets : {0, 8}) {
+    SCOPED_TRACE("facets " + std::to_string(facets));
+    scratch_folder scratch;
+    std::vector<rgb_picture> saved =
+        run_for_pictures(scratch, nested_grabs_program(facets),
+                         {"tile0000.tga", "band0001.tga", "view0002.tga"});
+    const rgb_picture &view = saved[2];
+    ASSERT_EQ(view.width, 80);
+    ASSERT_EQ(view.height, 60);
+    EXPECT_EQ(saved[0].width, 24);
+    EXPECT_EQ(saved[1].height, 24);
+    for (const probe &p : probes) {
+      EXPECT_EQ(view.at(p.x, p.y, 0), p.r) << p.what;
+      EXPECT_EQ(view.at(p.x, p.y, 1), p.g) << p.what;
+      EXPECT_EQ(view.at(p.x, p.y, 2), p.b) << p.what;
+    }
+    // The nested shapes would cover the middle columns; only the view's
+    // background is there.
+    int lit = 0;
+    for (int y = 0; y < view.height; y++)
+      for (int x = 24; x < 57; x++)
+        if (view.at(x, y, 0) || view.at(x, y, 1) || view.at(x, y, 2)) lit++;
+    EXPECT_EQ(lit, 0);
+  }
 }
 
 TEST(PictureToImage, APictureFirstShownWithoutABufferIsGrabbedInColour) {
