@@ -81,6 +81,14 @@ int picture_pixel_count() {
   return (picture_width > 0 ? picture_width : 0) * (picture_height > 0 ? picture_height : 0);
 }
 
+// About how many colours a scan of blocks b pixels wide traces: one a
+// block and one more. A block's area is taken in 64 bits: b reaches 2^29,
+// whose square no int holds.
+int block_scan_count(int b) {
+  long long area = (long long)b * b;
+  return int(picture_pixel_count() / area + 1);
+}
+
 // What a scan does with the colours it traces. A scan is written once
 // over a pass: the listing pass only notes, in order, the colours the scan
 // traces (what a scan traces never depends on the colours), and the
@@ -368,7 +376,7 @@ void ray_render_blocks() {
             pass.update();
           }
         },
-        picture_pixel_count() / (b * b) + 1);
+        block_scan_count(b));
   }
   finish_scan();
 }
@@ -425,7 +433,7 @@ void ray_render_progressive(bool frame_update) {
           }
         }
       },
-      picture_pixel_count() / (b * b) + 1);
+      block_scan_count(b));
   finish_scan();
 }
 
@@ -503,7 +511,7 @@ void ray_render_spiral(bool frame_update) {
           if (level > levels) break;
         }
       },
-      picture_pixel_count() / (b * b) + 1);
+      block_scan_count(b));
   finish_scan();
 }
 

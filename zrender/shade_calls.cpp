@@ -1,6 +1,7 @@
 #include "zrender/shade_calls.h"
 
 #include "scene/coords.h"
+#include "scene/shade_context.h"
 #include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
 #include "scene/xform_b_rep.h"
@@ -20,6 +21,18 @@ bool builtin_shade(const ray_hit &hit, vec3 location, vec3 normal, vec3 directio
                               faced_world_normal(normal, direction), colour);
 }
 
+// The z buffer hits no triangle: the hit's records, from which a
+// polygon's, mesh's or volume's parametric coordinates are read once a
+// shader has moved the location, hold the point drawn, whose parametric
+// coordinates are given, and nothing of the last ray-traced hit. (The
+// corner tangents stay empty: the z buffer always gives the tangents.)
+void keep_drawn_point_records(vec3 parametric) {
+  hit_records &records = shading_context->records;
+  records = hit_records{};
+  records.corners[corner_parametrics] =
+      interpolation{0, 0, 0, parametric, parametric, parametric, parametric};
+}
+
 // Loads the sample (world coordinates unless said otherwise) and shades
 // it with the current attributes and the hit.
 vec3 shade_sample(const ray_hit &hit, vec3 location, vec3 normal, vec3 direction,
@@ -32,6 +45,7 @@ vec3 shade_sample(const ray_hit &hit, vec3 location, vec3 normal, vec3 direction
   else
     set_object_tangents(u, v);
   set_coords_primitive(hit.inst);
+  keep_drawn_point_records(parametric);
   set_sample_location(world_coords, location);
   set_sample_normal(world_coords, normal);
   set_sample_direction(world_coords, direction);

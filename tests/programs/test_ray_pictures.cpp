@@ -1,6 +1,7 @@
 // Whole-program tests of ray-traced pictures: the state variables of the
 // scans and their stops.
 #include "program_cases.h"
+#include "saved_pictures.h"
 #include "tsl_runner.h"
 
 #include <algorithm>
@@ -402,4 +403,66 @@ TEST(RayPictureFiles, ShaderCallsNestAsDeepOnThreadsAsOnOne) {
     EXPECT_EQ(status(program(stops, settings), "4"), 255) << settings << " depth " << stops;
   }
 }
+}  // namespace
+
+namespace {
+// Blocks as wide as 2^16 pixels and more, whose area no int holds, in
+// every scan order, on a picture with a sphere on a wall (the corners and
+// the centre differ), and over the same scan buffer in a second frame: the
+// run ends normally and draws what blocks draw that are as wide as the
+// smallest power of two not below the picture's width (64 or 1024 pixels).
+// On 64 x 48 one unit of min_feature_size is 80 pixels, on 640 x 480 800.
+struct wide_block_case {
+  std::string name;
+  const char *order;
+  int width, height;
+  const char *feature;        // min_feature_size
+  const char *whole_feature;  // the same for blocks the picture's width across
+};
+
+std::vector<wide_block_case> wide_block_cases() {
+  struct width_case {
+    const char *name;
+    const char *feature;
+  };
+  const width_case widths[] = {
+      {"2^15", "409.6"},  {"2^16", "819.2"},     {"2^16 + 1", "819.2125"},
+      {"2^17", "1638.4"}, {"2^29", "100000000"},
+  };
+  std::vector<wide_block_case> cases;
+  for (const char *order : {"linear_scan", "ordered_scan", "random_scan"}) {
+    for (const width_case &w : widths)
+      cases.push_back({std::string(order) + " blocks " + w.name, order, 64, 48, w.feature, "0.8"});
+    cases.push_back(
+        {std::string(order) + " blocks 2^16 on 640 x 480", order, 640, 480, "100", "1.6"});
+  }
+  return cases;
+}
+
+std::vector<rgb_picture> two_frames(const wide_block_case &c, const char *feature) {
+  scratch_folder scratch;
+  return run_for_pictures(
+      scratch,
+      "do film;\n"
+      "picture view with show_pictures = false; save_pictures = true;\n"
+      "  width = " + std::to_string(c.width) + "; height = " + std::to_string(c.height) +
+          "; facets = 0; render_mode = shaded;\n"
+          "  eye = 0 -6 0; lookat = 0 0 0; scanning = " + c.order +
+          "; min_feature_size = " + feature +
+          ";\nis\n  distant_light direction 1 -2 3;\n"
+          "  sphere at 0 0 0 radius 1 with color = 0.9 0.6 0.1; end;\n"
+          "  block at -20 5 -20 edges 40 0 0  0 1 0  0 0 40 with color = 0.3 0.8 0.3; end;\n"
+          "end;\n"
+          "anim film is\n  integer i;\n  for i = 1 .. 2 do view; end;\nend;\n",
+      {"view0000.tga", "view0001.tga"}, 60);
+}
+
+void check_wide_blocks(const wide_block_case &c) {
+  std::vector<rgb_picture> whole = two_frames(c, c.whole_feature);
+  std::vector<rgb_picture> wide = two_frames(c, c.feature);
+  ASSERT_EQ(whole[0].rgb.size(), std::size_t(3 * c.width * c.height));
+  EXPECT_EQ(wide[0].rgb, whole[0].rgb);
+  EXPECT_EQ(wide[1].rgb, whole[1].rgb);
+}
+CASE_TABLE(RayPictureFiles, WideBlocks, wide_block_cases(), check_wide_blocks);
 }  // namespace
