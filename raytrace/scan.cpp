@@ -470,7 +470,8 @@ void ray_render_spiral(bool frame_update) {
         int deepest = 1, phase = 1;
 
         for (;;) {
-          if (level_size(deepest) < b) break;
+          // A block finer than the scan's blocks is the walk's last one.
+          bool last = level_size(deepest) < b;
           int reach = frame_update ? b : size;
           int bx1 = x + reach - 1, by1 = y + reach - 1;
           if (bx1 >= 0 && by1 >= 0 && x <= lim.last_x && y <= lim.last_y) {
@@ -487,6 +488,7 @@ void ray_render_spiral(bool frame_update) {
             pass.update();
             pass.poll();
           }
+          if (last) break;
           // One move at level 1, carrying into finer levels as counters complete.
           int level = 1;
           for (;;) {

@@ -465,4 +465,22 @@ void check_wide_blocks(const wide_block_case &c) {
   EXPECT_EQ(wide[1].rgb, whole[1].rgb);
 }
 CASE_TABLE(RayPictureFiles, WideBlocks, wide_block_cases(), check_wide_blocks);
+
+// The random scan's walk starts with the quadrant up and left of the
+// centre; with blocks wider than that quadrant it is the walk's last
+// block, drawn all the same: on 64 x 48 the pixels 0..31 x 0..23 take the
+// colour traced at the corner, where a scan that stopped before it would
+// leave the cleared picture.
+TEST(RayPictureFiles, RandomScanWithBlocksWiderThanItsFirstDrawsThatBlock) {
+  wide_block_case c{"random", "random_scan", 64, 48, "100000000", "0.8"};
+  rgb_picture first = two_frames(c, c.feature)[0];
+  ASSERT_EQ(first.rgb.size(), std::size_t(3 * 64 * 48));
+  int corner[3] = {first.at(0, 0, 0), first.at(0, 0, 1), first.at(0, 0, 2)};
+  EXPECT_GT(corner[0] + corner[1] + corner[2], 0);
+  int off = 0;
+  for (int y = 0; y < 24; y++)
+    for (int x = 0; x < 32; x++)
+      for (int k = 0; k < 3; k++) off += first.at(x, y, k) != corner[k];
+  EXPECT_EQ(off, 0);
+}
 }  // namespace
