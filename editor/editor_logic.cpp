@@ -48,3 +48,11 @@ std::string command_line_path(int argc, char **argv) {
   }
   return path;
 }
+
+child_place default_child_place(int client_width, int client_height, int spacing, int earlier) {
+  spacing = std::max(1, spacing);
+  int steps = std::max(0, client_height) / (3 * spacing);
+  int step = spacing * (std::max(0, earlier) % (steps + 1));
+  return {step, step, std::max(1, client_width - steps * spacing),
+          std::max(1, client_height - steps * spacing)};
+}

@@ -35,3 +35,16 @@ void recent_file_remove(std::vector<std::string> *list, const std::string &path)
 // The whole command line after the program name, as one path: the words
 // the shell split are joined again with one blank.
 std::string command_line_path(int argc, char **argv);
+
+// Where a new document's child window goes in a workspace of client_width
+// x client_height, as Windows places an MDI child of the default size.
+// spacing is the cascade step (a title bar's height), earlier the number
+// of children made before this one since the workspace was last empty.
+// Of steps, the client height over three spacings, every child is the
+// client area less steps spacings in both directions, and each further
+// child lies one spacing further down and right, back at the corner after
+// steps moves: a child always lies within the client area.
+struct child_place {
+  int x, y, width, height;
+};
+child_place default_child_place(int client_width, int client_height, int spacing, int earlier);

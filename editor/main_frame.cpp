@@ -187,6 +187,7 @@ pad_doc *main_frame::make_document() {
   doc->title_changed = [this](pad_doc *) { update_title(); };
   doc->frame = mdi->addSubWindow(doc->view);
   doc->frame->setAttribute(Qt::WA_DeleteOnClose);
+  place_child(doc->frame);
   connect(doc->view, &QObject::destroyed, this, [this, doc] {
     docs.erase(std::remove(docs.begin(), docs.end(), doc), docs.end());
     delete doc;
@@ -194,6 +195,16 @@ pad_doc *main_frame::make_document() {
   docs.push_back(doc);
   watch_view(doc->view);
   return doc;
+}
+
+// A new child takes the default place and size, cascading by the height of
+// its title bar (the top of its frame) from the children before it.
+void main_frame::place_child(QMdiSubWindow *child) {
+  if (docs.empty()) children_made = 0;
+  QSize client = mdi->viewport()->size();
+  child_place place = default_child_place(client.width(), client.height(),
+                                          child->contentsMargins().top(), children_made++);
+  child->setGeometry(place.x, place.y, place.width, place.height);
 }
 
 void main_frame::show_document(pad_doc *doc) {

@@ -64,7 +64,9 @@ class main_frame : public QMainWindow {
   QTimer *idle_timer;
   std::vector<pad_doc *> docs;
   int untitled_count = 0;  // numbers the untitled documents
+  int children_made = 0;   // since the workspace was last empty: cascades
   pad_doc *make_document();
+  void place_child(class QMdiSubWindow *child);
   void show_document(pad_doc *doc);
   void run_go(pad_doc *doc);
   void create_actions();

@@ -8,6 +8,8 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -18,6 +20,11 @@ constexpr int margin = 4;
 constexpr int bar_width = 14;  // the vertical scroll bar at the right edge
 constexpr int min_thumb = 12;
 constexpr int wheel_rows = 3;
+// A second press of the left button makes a double-click when it comes
+// within this many milliseconds of the first and this many pixels of it
+// either way (the platform's defaults: half a second, a 4 x 4 box).
+constexpr unsigned long double_click_time = 500;
+constexpr int double_click_reach = 2;
 
 // A display row: length characters of the text from start. Rows break at
 // line ends and, where a line is wider than the window, after the last
@@ -59,6 +66,10 @@ bool following = true;
 std::size_t anchor = 0, caret = 0;
 enum class drag_kind { none, text, thumb } dragging = drag_kind::none;
 int thumb_grab = 0;  // where in the thumb the pointer took it
+// The last press in the text that a second one would make a double-click.
+bool click_pending = false;
+Time click_time = 0;
+int click_x = 0, click_y = 0;
 bool own_primary = false;
 std::string clipboard_text;
 Atom clipboard_atom = 0, targets_atom = 0, utf8_atom = 0, text_atom = 0;
@@ -66,6 +77,7 @@ Atom clipboard_atom = 0, targets_atom = 0, utf8_atom = 0, text_atom = 0;
 const std::string &text() { return text_source(); }
 
 bool line_end(char c) { return c == '\r' || c == '\n'; }
+bool blank(char c) { return c == ' ' || c == '\t'; }
 
 int text_right() { return width - bar_width - margin; }
 int columns() { return std::max(1, (text_right() - margin) / char_width); }
@@ -203,16 +215,45 @@ void redraw() {
   XFlush(display);
 }
 
-// The text offset under the window point (x, y).
-std::size_t offset_at(int x, int y) {
+// The text offset under the window point (x, y): the nearest place
+// between two characters, or (cell) the character whose cell holds the
+// point; past the end of a row's text, the row's end.
+std::size_t offset_at(int x, int y, bool cell = false) {
   sync_rows();
   long long row = (long long)top_row + (y - margin) / line_height;
   if (y < margin) row = (long long)top_row - 1;
   if (row < 0) return 0;
   if (std::size_t(row) >= rows.size()) return text().size();
   const text_row &r = rows[std::size_t(row)];
-  int column = std::max(0, (x - margin + char_width / 2) / char_width);
+  int column = std::max(0, (x - margin + (cell ? 0 : char_width / 2)) / char_width);
   return r.start + std::min(std::size_t(column), r.length);
+}
+
+// The word at text offset at, as a double-click selects it: a run of
+// non-blank characters and the blanks after it on its line. Blanks go
+// with the word before them (those that begin a line, with none); at a
+// line's end the word is the line's last. An empty line gives none.
+void word_around(std::size_t at, std::size_t *from, std::size_t *to) {
+  const std::string &t = text();
+  std::size_t n = t.size();
+  at = std::min(at, n);
+  std::size_t start = at, end = at;
+  while (start > 0 && !line_end(t[start - 1])) start--;
+  while (end < n && !line_end(t[end])) end++;
+  if (at == end) {
+    if (at == start) {
+      *from = *to = at;
+      return;
+    }
+    at--;
+  }
+  std::size_t lo = at + 1, hi = at;
+  while (lo > start && blank(t[lo - 1])) lo--;
+  while (lo > start && !blank(t[lo - 1])) lo--;
+  while (hi < end && !blank(t[hi])) hi++;
+  while (hi < end && blank(t[hi])) hi++;
+  *from = lo;
+  *to = hi;
 }
 
 // The selection as plain text: line ends are "\n".
@@ -325,7 +366,27 @@ void button_press(XButtonEvent &button) {
   if (button.button == Button4) return scroll_by(-wheel_rows);
   if (button.button == Button5) return scroll_by(wheel_rows);
   if (button.button != Button1) return;
-  if (button.x >= width - bar_width) {
+  // A second press close to the first in time and place selects the word
+  // under the pointer; a third begins again. Shift+click extends as ever.
+  bool in_text = button.x < width - bar_width, shift = button.state & ShiftMask;
+  bool twice = in_text && !shift && click_pending &&
+               std::uint32_t(button.time - click_time) <= double_click_time &&
+               std::abs(button.x - click_x) <= double_click_reach &&
+               std::abs(button.y - click_y) <= double_click_reach;
+  click_pending = in_text && !shift && !twice;
+  click_time = button.time;
+  click_x = button.x;
+  click_y = button.y;
+  if (twice) {
+    // The word stays selected until the button goes up, however the
+    // pointer moves.
+    word_around(offset_at(button.x, button.y, true), &anchor, &caret);
+    dragging = drag_kind::none;
+    if (anchor != caret) take_selection(XA_PRIMARY, button.time);
+    dirty = true;
+    return;
+  }
+  if (!in_text) {
     int thumb_top, thumb_size;
     thumb_place(&thumb_top, &thumb_size);
     long long page = std::max(1, visible_rows() - 1);
@@ -341,7 +402,7 @@ void button_press(XButtonEvent &button) {
   }
   dragging = drag_kind::text;
   caret = offset_at(button.x, button.y);
-  if (!(button.state & ShiftMask)) anchor = caret;
+  if (!shift) anchor = caret;
   dirty = true;
 }
 
@@ -353,6 +414,9 @@ void pointer_motion(int x, int y) {
     if (room > 0)
       scroll_to((long long)(y - thumb_grab) * (long long)last_top() / room);
   } else if (dragging == drag_kind::text) {
+    // A press that the pointer drags away from is no click.
+    if (std::abs(x - click_x) > double_click_reach || std::abs(y - click_y) > double_click_reach)
+      click_pending = false;
     // Past the top or the bottom the view scrolls on with the selection.
     if (y < 0) scroll_by(-1);
     if (y >= height) scroll_by(1);
@@ -418,6 +482,7 @@ unsigned long grey(Display *display, const char *name, unsigned long fallback) {
 bool console_window_open(const std::string &(*text)(), platform_window_proc proc) {
   text_source = text;
   dialog_proc = proc;
+  click_pending = false;
   Display *display = platform_display();
   if (!display) return false;
   int screen = DefaultScreen(display);

@@ -365,6 +365,41 @@ class editor_gui : public QObject {
     QCOMPARE(third->x(), first->width());
   }
 
+  // A document opens in a child of most of the workspace, as the
+  // platform opens an MDI child at its default size; the next one moves
+  // down and right by a title bar, and the cascade stays in the workspace.
+  void documents_open_large_and_cascade_by_a_title_bar() {
+    start(QString(), editor);
+    QSize client = frame()->mdi->viewport()->size();
+    QVERIFY2(client.width() >= 600 && client.height() >= 400,
+             qPrintable(QString("%1 x %2").arg(client.width()).arg(client.height())));
+    QMdiSubWindow *first = frame()->documents()[0]->frame;
+    QRect place = first->geometry();
+    QCOMPARE(place.topLeft(), QPoint(0, 0));
+    QVERIFY2(place.width() >= client.width() * 3 / 4 && place.height() >= client.height() * 3 / 5,
+             qPrintable(QString("%1 x %2").arg(place.width()).arg(place.height())));
+    // The view starts below the title bar.
+    int title_bar = first->widget()->geometry().top();
+    QVERIFY(title_bar >= 16);
+    QVERIFY(!first->isMaximized());
+    frame()->new_document();
+    QCOMPARE(frame()->documents()[1]->frame->geometry(), place.translated(title_bar, title_bar));
+    // Once down to the workspace's bottom, a child goes back to the corner.
+    QRect area(QPoint(0, 0), client);
+    bool back_at_corner = false;
+    for (int i = 2; i < 20 && !back_at_corner; i++) {
+      QRect child = frame()->new_document()->frame->geometry();
+      QVERIFY2(area.contains(child), qPrintable(QString("child %1").arg(i)));
+      QCOMPARE(child.size(), place.size());
+      back_at_corner = child.topLeft() == QPoint(0, 0);
+    }
+    QVERIFY(back_at_corner);
+    // With every document closed, the next one opens at the corner again.
+    for (pad_doc *doc : std::vector<pad_doc *>(frame()->documents())) doc->frame->close();
+    QTRY_COMPARE(frame()->documents().size(), size_t(0));
+    QCOMPARE(frame()->new_document()->frame->geometry(), place);
+  }
+
   void dropped_files_open() {
     start(QString(), editor);
     QString a = scratch + "/drop a.kepl", b = scratch + "/drop b.kepl";

@@ -71,6 +71,39 @@ TEST(CommandLine, TheWholeTextIsOnePath) {
   EXPECT_EQ(command_line_path(2, whole), "/k/one file.kepl");
 }
 
+TEST(ChildWindows, DefaultSizeCascadedWithinTheClientArea) {
+  struct place_case {
+    int client_width, client_height, spacing, earlier;
+    child_place place;
+  };
+  // 520 / (3 * 24) = 7 steps: the children are the client less 168 pixels
+  // each way, at 0, 24, ..., 168, then at the corner again.
+  const place_case cases[] = {
+      {800, 520, 24, 0, {0, 0, 632, 352}},
+      {800, 520, 24, 1, {24, 24, 632, 352}},
+      {800, 520, 24, 7, {168, 168, 632, 352}},
+      {800, 520, 24, 8, {0, 0, 632, 352}},
+      {800, 520, 24, 9, {24, 24, 632, 352}},
+      // Lower than three steps: the whole client area, no cascade.
+      {300, 71, 24, 0, {0, 0, 300, 71}},
+      {300, 71, 24, 2, {0, 0, 300, 71}},
+      {300, 72, 24, 1, {24, 24, 276, 48}},
+      // Narrower than the steps, no client area, a step of nothing.
+      {100, 520, 24, 3, {72, 72, 1, 352}},
+      {0, 0, 24, 5, {0, 0, 1, 1}},
+      {90, 90, 0, 1, {1, 1, 60, 60}},
+  };
+  for (const place_case &c : cases) {
+    child_place got = default_child_place(c.client_width, c.client_height, c.spacing, c.earlier);
+    SCOPED_TRACE(testing::Message() << c.client_width << " x " << c.client_height << " step "
+                                    << c.spacing << " after " << c.earlier);
+    EXPECT_EQ(got.x, c.place.x);
+    EXPECT_EQ(got.y, c.place.y);
+    EXPECT_EQ(got.width, c.place.width);
+    EXPECT_EQ(got.height, c.place.height);
+  }
+}
+
 TEST(DocText, LoadAndStoreChangeNoByte) {
   const QByteArray files[] = {
       QByteArray("program a;\ndo b;\n"),

@@ -1,7 +1,7 @@
 // The console window as a user works it on a private Xvfb server: the
 // scroll bar, the wheel and the keys move the view, long lines wrap at
-// blanks, and selected text reaches the primary selection and, with
-// Ctrl+C, the clipboard.
+// blanks, selected text (dragged over, or a word double-clicked) reaches
+// the primary selection and, with Ctrl+C, the clipboard.
 #include <gtest/gtest.h>
 // Xlib after gtest: its None and Bool macros clash with gtest's names.
 #include "platform/console_window.h"
@@ -45,6 +45,7 @@ struct console_user {
   Window console = 0;
   Window own = 0;  // the reader's window, where selections are delivered
   int line_height = 13;
+  int char_width = 6;
   int width = 0, height = 0;
 
   explicit console_user(const xvfb_server &s) : server(s) {
@@ -58,6 +59,7 @@ struct console_user {
     own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     if (XFontStruct *font = XLoadQueryFont(display, "fixed")) {
       line_height = font->ascent + font->descent;
+      char_width = font->max_bounds.width;
       XFreeFont(display, font);
     }
     settle();
@@ -91,6 +93,8 @@ struct console_user {
   // The middle of the shown row i (0 the top one); the text starts four
   // pixels in.
   int row_y(int i) const { return 4 + i * line_height + line_height / 2; }
+  // The middle of column c.
+  int column_x(int c) const { return 4 + c * char_width + char_width / 2; }
 
   // Drags the pointer over the whole of row i.
   void select_row(int i) {
@@ -247,5 +251,58 @@ TEST_F(ConsoleWindow, TheScrollBarTheWheelAndTheKeysMoveTheView) {
             "stays [line 21]\n"
             "more 2\n"
             "follows [more 2]\n");
+}
+
+TEST_F(ConsoleWindow, ADoubleClickSelectsTheWordUnderThePointer) {
+  // Clicks (xdotool's words after the pointer is put at a row and column)
+  // and the primary selection after them; "" is nothing selected.
+  struct click_case {
+    int row, column;
+    const char *clicks;
+    const char *selected;
+  };
+  const click_case cases[] = {
+      {0, 7, "click --repeat 2 --delay 1 1", "beta  "},   // a word and its blanks
+      {0, 0, "click --repeat 2 --delay 1 1", "alpha "},   // at the start of a line
+      {0, 16, "click --repeat 2 --delay 1 1", "gamma"},   // its last character
+      {0, 30, "click --repeat 2 --delay 1 1", "gamma"},   // past the end of the line
+      {0, 11, "click --repeat 2 --delay 1 1", "beta  "},  // a blank: the word before
+      {1, 0, "click --repeat 2 --delay 1 1", "  "},       // blanks that begin a line
+      {1, 13, "click --repeat 2 --delay 1 1", "trail  "}, // blanks that end one
+      {3, 2, "click --repeat 2 --delay 1 1", "x.y,z"},    // punctuation is no blank
+      {2, 5, "click --repeat 2 --delay 1 1", ""},         // an empty line
+      // Shift+click extends a double-clicked word; a drag still selects.
+      {0, 7, "click --repeat 2 --delay 1 1 mousemove_relative 60 0 keydown shift click 1 keyup shift",
+       "beta  gamma"},
+      {0, 5, "mousedown 1 mousemove_relative 30 0 mouseup 1", "beta "},
+      // A press after a drag from the same place, two presses apart, slow
+      // ones and a third press are single clicks (each case's first press is
+      // far from the last case's last).
+      {0, 5, "mousedown 1 mousemove_relative 30 0 mouseup 1 mousemove_relative -- -30 0 click 1", ""},
+      {0, 7, "click 1 mousemove_relative 4 0 click 1", ""},
+      {0, 7, "click 1 sleep 0.6 click 1", ""},
+      {1, 3, "click --repeat 3 --delay 1 1", ""},
+  };
+  xvfb_server server(24);
+  ASSERT_TRUE(server.running());
+  stop_result r = run_to_stop([&] {
+    console_user user(server);
+    console_printf("alpha beta  gamma\n  lead trail  \n\nw x.y,z\n");
+    user.settle();
+    for (const click_case &c : cases) {
+      user.xdotool("mousemove --window " + std::to_string(user.console) + " " +
+                   std::to_string(user.column_x(c.column)) + " " + std::to_string(user.row_y(c.row)) +
+                   " " + c.clicks);
+      std::string selected = user.selection("PRIMARY");
+      report("[%s]\n", selected == "<none>" ? "" : selected.c_str());
+    }
+    tsl_exit(0);
+  });
+  EXPECT_EQ(r.status, 0);
+  std::string expected;
+  for (const click_case &c : cases) expected += std::string("[") + c.selected + "]\n";
+  std::size_t from = r.output.find("w x.y,z\n");
+  ASSERT_NE(from, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.substr(from + 8), expected);
 }
 }  // namespace
