@@ -21,9 +21,10 @@ bit_set *set_add(bit_set *set, int v);
 bit_set *set_add_range(bit_set *set, int lo, int hi);
 bool set_member(int v, const bit_set *set);
 // Word-wise union: out gets the longer length. out may be a or b.
+// Kept without a caller: nothing calls it yet.
 bit_set *set_union(bit_set *out, const bit_set *a, const bit_set *b);
 // Word-wise intersection over the shorter length, trailing zero words
 // dropped. out may be a or b.
 bit_set *set_intersection(bit_set *out, const bit_set *a, const bit_set *b);
 // Same word count and same words.
-bool set_equal(const bit_set *a, const bit_set *b);
+bool set_equal(const bit_set *a, const bit_set *b);  // kept without a caller: nothing calls it yet

@@ -47,4 +47,4 @@ const std::string &console_text();
 void set_console_changed_hook(void (*hook)());
 
 // Empties the model and the pending line.
-void reset_console();
+void reset_console();  // kept without a caller: a test entry

@@ -39,4 +39,4 @@ std::vector<std::string> parse_search_path_text(const std::string &text);
 // The program's own path (for the default search folder).
 std::string program_path();
 
-void reset_search_paths();
+void reset_search_paths();  // kept without a caller: a test entry

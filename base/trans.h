@@ -28,6 +28,7 @@ trans make_trans(float ox, float oy, float oz, float xx, float xy, float xz,
 // input before they write, so v or p may lie inside t.
 void xform_vector(vec3 &v, const trans &t);
 void xform_point(vec3 &p, const trans &t);
+// Kept without a caller: nothing calls it yet.
 void xform_two_vectors(vec3 &a, vec3 &b, const trans &t);
 void xform_ray(ray &r, const trans &t);
 void xform_trans(trans &a, trans t);  // a becomes t applied after a
@@ -46,12 +47,14 @@ trans trans_from_direction(vec3 origin, vec3 direction);
 void perpendicular_axes(vec3 n, vec3 &u, vec3 &v);
 
 vec3 normalized_cross(vec3 a, vec3 b);
+// Kept without a caller: nothing calls it yet.
 bool normalized_cross_equal(vec3 a, vec3 b, vec3 c, vec3 d);
 
 // Turning by an angle in degrees.
 void rotate_vector_x(vec3 &v, double degrees);  // y towards z
 void rotate_vector_y(vec3 &v, double degrees);  // z towards x
 void rotate_vector_z(vec3 &v, double degrees);  // x towards y
+// Kept without a caller: nothing calls it yet.
 void rotate_vector_xyz(vec3 &v, double x_degrees, double y_degrees, double z_degrees);
 
 void print_trans(trans t);

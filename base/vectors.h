@@ -78,27 +78,27 @@ bool vec3_same_side(vec3 a, vec3 b);
 vec3 vec3_negate(vec3 a);
 vec3 vec3_face_toward(vec3 a, vec3 b);
 vec3 vec3_face_away(vec3 a, vec3 b);
-bool vec3_is_valid(vec3 a);
-void vec3_print(vec3 a);
+bool vec3_is_valid(vec3 a);  // kept without a caller: nothing calls it yet
+void vec3_print(vec3 a);  // kept without a caller: a debugging aid
 
 // 2-D operations.
-bool vec2_is_zero(vec2 a);
-bool vec2_equal(vec2 a, vec2 b);
-vec2 vec2_add(vec2 a, vec2 b);
+bool vec2_is_zero(vec2 a);  // kept without a caller: nothing calls it yet
+bool vec2_equal(vec2 a, vec2 b);  // kept without a caller: nothing calls it yet
+vec2 vec2_add(vec2 a, vec2 b);  // kept without a caller: nothing calls it yet
 vec2 vec2_subtract(vec2 a, vec2 b);
 vec2 vec2_scale(vec2 a, double s);
-vec2 vec2_multiply(vec2 a, vec2 b);
+vec2 vec2_multiply(vec2 a, vec2 b);  // kept without a caller: nothing calls it yet
 float vec2_dot(vec2 a, vec2 b);
 float vec2_cross(vec2 a, vec2 b);
-float vec2_det(vec2 a, vec2 b);
+float vec2_det(vec2 a, vec2 b);  // kept without a caller: nothing calls it yet
 float vec2_length(vec2 a);
 vec2 vec2_normalize(vec2 a);  // no lower limit: zero gives non-finite
 vec2 vec2_parallel(vec2 a, vec2 b);
-vec2 vec2_perpendicular(vec2 a, vec2 b);
-vec2 vec2_rotate_cw(vec2 a);
-bool vec2_same_side(vec2 a, vec2 b);
+vec2 vec2_perpendicular(vec2 a, vec2 b);  // kept without a caller: nothing calls it yet
+vec2 vec2_rotate_cw(vec2 a);  // kept without a caller: nothing calls it yet
+bool vec2_same_side(vec2 a, vec2 b);  // kept without a caller: nothing calls it yet
 vec2 vec2_negate(vec2 a);
-vec2 vec2_face_toward(vec2 a, vec2 b);
-vec2 vec2_face_away(vec2 a, vec2 b);
-bool vec2_is_valid(vec2 a);
-void vec2_print(vec2 a);
+vec2 vec2_face_toward(vec2 a, vec2 b);  // kept without a caller: nothing calls it yet
+vec2 vec2_face_away(vec2 a, vec2 b);  // kept without a caller: nothing calls it yet
+bool vec2_is_valid(vec2 a);  // kept without a caller: nothing calls it yet
+void vec2_print(vec2 a);  // kept without a caller: a debugging aid

@@ -67,7 +67,7 @@ int display_open(const char *title, int width, int height, int centre_x, int cen
 // the picture geometry. An id that is not open stops with "Error -
 // invalid window id\n", status 1.
 void display_select(int id);
-void display_close(int id);
+void display_close(int id);  // kept without a caller: nothing calls it yet
 int display_current_id();
 display_window *find_display_window(int id);
 
@@ -78,7 +78,7 @@ int display_get_hold();
 // These take effect in windows opened afterwards.
 void display_set_no_screen(int flag);
 void display_set_no_buffer(int flag);
-int display_get_no_screen();
+int display_get_no_screen();  // kept without a caller: nothing calls it yet
 // The current window draws into a colour buffer from now on, however it
 // was opened.
 void display_add_buffer();
@@ -109,7 +109,7 @@ void display_pixel_rgb(int x, int y, int *r, int *g, int *b);
 // a picture); display_refresh_all shows the whole window.
 void display_update();
 void display_flush();
-void display_refresh_all();
+void display_refresh_all();  // kept without a caller: nothing calls it yet
 
 // Stereo: clear the overlay (and set the drawing colour to black), add
 // each eye's picture seen through its eye colour, then make the overlay

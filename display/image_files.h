@@ -61,7 +61,7 @@ int grab_picture_image();
 void reset_image_table();
 
 // Prints "raw_format" or "targa_format".
-void print_image_format(int format);
+void print_image_format(int format);  // kept without a caller: a debugging aid
 
 // Loads the file name into a new slot and returns its id. Raw images can
 // not be loaded ("can't load raw image\n"): the slot stays empty (0 by 0).

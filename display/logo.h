@@ -58,8 +58,8 @@ void logo_add_arc(trans2d t, int n, vec2 p0, vec2 p1, vec2 p2);
 void logo_add_circle(trans2d t, int n);
 
 // The display list as built so far.
-int logo_item_count();
-const logo_item &logo_item_at(int i);
+int logo_item_count();  // kept without a caller: a test entry
+const logo_item &logo_item_at(int i);  // kept without a caller: a test entry
 
 // Picture coordinates (-1..1, y up) to window pixels.
 void logo_to_pixel(vec2 p, int &x, int &y);

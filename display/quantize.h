@@ -15,4 +15,5 @@ constexpr int max_quantized_colors = 256;
 // first colors entries of r, g and b hold the palette, and index[i] is
 // pixel i's palette entry. A failed allocation prints "Out of memory!\n"
 // and ends the process with status 1.
+// Kept without a caller: nothing calls it yet.
 void quantize_colors(uint8_t *r, uint8_t *g, uint8_t *b, int n, int &colors, int *index);

@@ -28,10 +28,10 @@ void init_trans2d();
 // Carrying by t, in place.
 void trans2d_vector(vec2 &v, trans2d t);
 void trans2d_point(vec2 &p, trans2d t);
-void trans2d_ray(ray2d &r, trans2d t);
+void trans2d_ray(ray2d &r, trans2d t);  // kept without a caller: nothing calls it yet
 // s becomes t applied after s: a point goes first through the old s,
 // then through t.
 void trans2d_trans(trans2d &s, trans2d t);
 
 // "trans with" and one line per vector, "% .5E" each value.
-void print_trans2d(trans2d t);
+void print_trans2d(trans2d t);  // kept without a caller: a debugging aid

@@ -82,7 +82,7 @@ void select_picture_window(int id);
 void close_picture_window(int id);
 
 // The current window's id, 0 while there is none.
-int picture_current_id();
+int picture_current_id();  // kept without a caller: a test entry
 
 // The window of an id, null when it is not open.
 picture_window *find_picture_window(int id);
@@ -138,8 +138,9 @@ extern int bayer_matrix[8][8];
 extern unsigned char picture_palette[256][3];
 
 // Test hook: a headless run draws as on a 256-colour palette display.
-void video_emulate_palette_display(bool on);
+void video_emulate_palette_display(bool on);  // kept without a caller: a test entry
 
 // The colour of a surface pixel (through the palette for an indexed
 // surface), bytes 0..255; false outside the window.
+// Kept without a caller: a test entry.
 bool picture_surface_rgb(int id, int x, int y, int *r, int *g, int *b);

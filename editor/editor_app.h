@@ -11,4 +11,4 @@
 // looked for beside it.
 bool init_instance(const QString &command_path, const std::string &editor_path);
 
-void reset_editor_app();
+void reset_editor_app();  // kept without a caller: a test entry

@@ -20,6 +20,6 @@ void hide_find_dialog();
 void find_again();
 
 // The search that the dialog last ran.
-find_request &last_find();
+find_request &last_find();  // kept without a caller: a test entry
 
-void reset_find_dialog();
+void reset_find_dialog();  // kept without a caller: a test entry

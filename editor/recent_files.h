@@ -12,7 +12,7 @@ void load_recent_files();
 QStringList recent_files();
 void add_recent_file(const QString &path);
 void forget_recent_file(const QString &path);
-QString settings_file_path();
+QString settings_file_path();  // kept without a caller: a test entry
 
 // Called after every change of the list (null: nobody is told); the main
 // window sets it to rebuild its menus.

@@ -12,4 +12,4 @@ int spawn_tsl(const std::string &program, const std::string &document_path,
 // Collects the children that have ended; returns how many still run.
 int reap_children();
 
-void reset_tsl_spawn();
+void reset_tsl_spawn();  // kept without a caller: a test entry

@@ -10,7 +10,7 @@ int x_keysym_to_vk(unsigned long symbol);
 // Records a press or release; the table answers platform_vk_down.
 void note_key_state(int vk, bool down);
 bool platform_vk_down(int vk);
-void reset_key_state();
+void reset_key_state();  // kept without a caller: a test entry
 
 // The key's unshifted character on a US keyboard (letters in upper case,
 // as Win32's MapVirtualKey gives them); 0 when the key has none.

@@ -21,7 +21,7 @@ void start_pool_batch(int workers, pool_work work, void *data);
 // work; nothing when no batch runs.
 void wait_pool_batch();
 // The threads started so far.
-int pool_thread_count();
+int pool_thread_count();  // kept without a caller: a test entry
 // Waits for a running batch, then ends and joins every thread.
 void reset_worker_pool();
 

@@ -11,7 +11,6 @@ namespace {
 Display *display = nullptr;
 bool tried = false;
 Atom delete_atom = 0;
-Atom protocols_atom = 0;
 void (*message_printer)(const char *) = nullptr;
 
 void print_message(const char *text) {
@@ -51,7 +50,6 @@ bool platform_open_display() {
   XSetErrorHandler(on_x_error);
   XSetIOErrorHandler(on_x_io_error);
   delete_atom = XInternAtom(display, "WM_DELETE_WINDOW", False);
-  protocols_atom = XInternAtom(display, "WM_PROTOCOLS", False);
   return true;
 }
 
@@ -60,7 +58,6 @@ Display *platform_display() { return display; }
 bool platform_windowed() { return display != nullptr; }
 
 Atom platform_delete_atom() { return delete_atom; }
-Atom platform_protocols_atom() { return protocols_atom; }
 
 void platform_set_message_printer(void (*print)(const char *text)) { message_printer = print; }
 

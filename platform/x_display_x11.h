@@ -6,9 +6,8 @@
 // The open display, or null when headless.
 Display *platform_display();
 
-// The WM_DELETE_WINDOW and WM_PROTOCOLS atoms of the open display.
+// The WM_DELETE_WINDOW atom of the open display.
 Atom platform_delete_atom();
-Atom platform_protocols_atom();
 
 // The pointer entered or left a window (pointer true), or the window got
 // or lost the input focus: a picture window on a palette visual installs

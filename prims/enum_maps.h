@@ -27,7 +27,7 @@ int coords_argument(int value);
 
 // The built-in's name with "_index" (none for index 114, and no suffix
 // for transform_vector and project), through the console.
-void print_prim_index(int index);
+void print_prim_index(int index);  // kept without a caller: a debugging aid
 
 // Reading the arguments of a built-in unit and storing a function's
 // result, given the built-in's global offset.

@@ -5,7 +5,6 @@
 #include "base/error_stops.h"
 #include "lang/run/eval_exps.h"
 #include "lang/run/prim_calls.h"
-#include "lang/run/purity.h"
 #include "scene/coords.h"
 #include "scene/lighting.h"
 #include "scene/optics.h"
@@ -113,32 +112,26 @@ void refract_function(int g) {
 }
 }  // namespace
 
+// Each of these reads and writes the running shading context, the lights
+// and the scene as the picture made them (read only while it renders),
+// walk state of the thread's own, and its result: a shader that calls
+// them may run on any thread.
 void register_shader_prims() {
-  register_prim_handler(location_index, location_function);
-  register_prim_handler(normal_index, normal_function);
-  register_prim_handler(direction_index, direction_function);
-  register_prim_handler(distance_index, distance_function);
-  register_prim_handler(inside_glass_index, inside_glass_function);
-  register_prim_handler(shadow_ray_index, shadow_ray_function);
-  register_prim_handler(reflection_level_index, reflection_level_function);
-  register_prim_handler(refraction_level_index, refraction_level_function);
-  register_prim_handler(set_location_index, set_location_procedure);
-  register_prim_handler(set_normal_index, set_normal_procedure);
-  register_prim_handler(set_direction_index, set_direction_procedure);
-  register_prim_handler(set_distance_index, set_distance_procedure);
-  register_prim_handler(light_number_index, light_number_function);
-  register_prim_handler(light_direction_index, light_direction_function);
-  register_prim_handler(light_intensity_index, light_intensity_function);
-  register_prim_handler(reflect_index, reflect_function);
-  register_prim_handler(refract_index, refract_function);
-  // Each of these reads and writes the running shading context, the
-  // lights and the scene as the picture made them (read only while it
-  // renders), walk state of the thread's own, and its result: a shader
-  // that calls them may run on any thread.
-  for (prim_index index :
-       {location_index, normal_index, direction_index, distance_index, inside_glass_index,
-        shadow_ray_index, reflection_level_index, refraction_level_index, set_location_index,
-        set_normal_index, set_direction_index, set_distance_index, light_number_index,
-        light_direction_index, light_intensity_index, reflect_index, refract_index})
-    mark_prim_thread_safe(index);
+  register_thread_safe_prim(location_index, location_function);
+  register_thread_safe_prim(normal_index, normal_function);
+  register_thread_safe_prim(direction_index, direction_function);
+  register_thread_safe_prim(distance_index, distance_function);
+  register_thread_safe_prim(inside_glass_index, inside_glass_function);
+  register_thread_safe_prim(shadow_ray_index, shadow_ray_function);
+  register_thread_safe_prim(reflection_level_index, reflection_level_function);
+  register_thread_safe_prim(refraction_level_index, refraction_level_function);
+  register_thread_safe_prim(set_location_index, set_location_procedure);
+  register_thread_safe_prim(set_normal_index, set_normal_procedure);
+  register_thread_safe_prim(set_direction_index, set_direction_procedure);
+  register_thread_safe_prim(set_distance_index, set_distance_procedure);
+  register_thread_safe_prim(light_number_index, light_number_function);
+  register_thread_safe_prim(light_direction_index, light_direction_function);
+  register_thread_safe_prim(light_intensity_index, light_intensity_function);
+  register_thread_safe_prim(reflect_index, reflect_function);
+  register_thread_safe_prim(refract_index, refract_function);
 }

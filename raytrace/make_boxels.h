@@ -53,19 +53,19 @@ void make_boxels(ray_object_inst *top, trans view);
 // Nothing without bins; the primary objects and their copies released.
 void free_boxels();
 
-int boxel_columns();
-int boxel_rows();
+int boxel_columns();  // kept without a caller: a test entry
+int boxel_rows();  // kept without a caller: a test entry
 // The first entry of the list of boxel column c, row r, clamped to the
 // array; -1 for none. Each list runs nearest depth first; among equal
 // depths the object made last comes first.
 int boxel_at(int column, int row);
 // Whether that boxel is crowded (its list is the shared one).
-bool boxel_crowded(int column, int row);
-const boxel_entry &boxel_entry_at(int index);
-primary_object &primary_object_at(int index);
+bool boxel_crowded(int column, int row);  // kept without a caller: a test entry
+const boxel_entry &boxel_entry_at(int index);  // kept without a caller: a test entry
+primary_object &primary_object_at(int index);  // kept without a caller: a test entry
 // The count of the primary objects tested for every pixel.
-int always_tested_count();
-int primary_object_count();
+int always_tested_count();  // kept without a caller: a test entry
+int primary_object_count();  // kept without a caller: a test entry
 
 // Carries a ray into the boxel axes' space and tests one primary object;
 // the hit names the database instances (after a miss it means nothing).

@@ -56,15 +56,15 @@ int create_scan_buffer(int width, int height);
 // An id that names no buffer stops with "Error - invalid scan buffer
 // id\n" (status 1).
 void select_scan_buffer(int id);
-int current_scan_buffer_id();
-scan_buffer *current_scan_buffer();
+int current_scan_buffer_id();  // kept without a caller: a test entry
+scan_buffer *current_scan_buffer();  // kept without a caller: a test entry
 packed_colour24 scan_buffer_get(const scan_buffer *b, int x, int y);
 void scan_buffer_put(scan_buffer *b, int x, int y, packed_colour24 c);
 
 // Per picture: the supersampling mode and the block size B, a power of two
 // from min_feature_size and the picture's diagonal.
 void setup_ray_picture();
-int ray_block_size();
+int ray_block_size();  // kept without a caller: a test entry
 // The block size of a picture for a min_feature_size (also a power of 2).
 int block_size_for(float min_feature, int width, int height, float aspect);
 

@@ -21,7 +21,7 @@ void init_supersampling();
 // ss_on: a mask for the current picture size (made again when the size
 // changed); ss_off: the mask is released.
 void set_supersampling(supersampling_mode mode);
-supersampling_mode get_supersampling_mode();
+supersampling_mode get_supersampling_mode();  // kept without a caller: a test entry
 
 // Clears the mask and marks every pixel of the picture whose colour in the
 // current window differs from one of its 8 neighbours (colours_differ).

@@ -59,6 +59,7 @@ void triangle_corner_records(const struct triangle *tri, float a, float y, inter
                              interpolation &v_tangents);
 // triangle_distance, and at a hit the records of the parametric
 // coordinates, the u and the v tangents.
+// Kept without a caller: nothing calls it yet.
 float ray_triangle_hit(const struct triangle *tri, ray r, interpolation &params,
                        interpolation &u_tangents, interpolation &v_tangents);
 bool triangle_has_origin_point(const point *p, const struct triangle *tri);

@@ -21,7 +21,7 @@ inline void check_hit_direction(int flag) {
 }
 
 // Prints "entering" or "leaving".
-void print_hit_direction(int flag);
+void print_hit_direction(int flag);  // kept without a caller: a debugging aid
 
 // The point at distance t along the ray o + t d.
 inline vec3 point_at(vec3 o, vec3 d, float t) {

@@ -80,6 +80,6 @@ void merge_attributes(attributes &inner, const attributes &outer);
 void print_render_mode(int mode);
 void print_edge_mode(int mode);
 void print_shading_mode(int mode);
-void print_scan_mode(int mode);
+void print_scan_mode(int mode);  // kept without a caller: a debugging aid
 void print_attribute_kind(int kind);
 void print_attributes(const attributes &a);

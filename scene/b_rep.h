@@ -199,12 +199,12 @@ void free_topology(topology *&t);
 // Console counts of the lists; "nil topology\n" and so on for none.
 void print_topology(const topology *t);
 void print_geometry(const geometry *g);
-void print_surface(const surface *s);
+void print_surface(const surface *s);  // kept without a caller: a debugging aid
 
 // The value's name, without a newline; a value without a name is a case
 // not handled.
-void print_edge_kind(int kind);
-void print_similarity(int value);
-void print_perimeter_kind(int kind);
-void print_closure(int value);
-void print_smoothness(int value);
+void print_edge_kind(int kind);  // kept without a caller: a debugging aid
+void print_similarity(int value);  // kept without a caller: a debugging aid
+void print_perimeter_kind(int kind);  // kept without a caller: a debugging aid
+void print_closure(int value);  // kept without a caller: a debugging aid
+void print_smoothness(int value);  // kept without a caller: a debugging aid

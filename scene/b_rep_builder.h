@@ -24,6 +24,7 @@ void reset_b_rep_builder();
 geometry *begin_geometry();
 topology *begin_topology();
 // A new surface with a new geometry and topology, all made current.
+// Kept without a caller: nothing calls it yet.
 surface *begin_surface(enum similarity similarity, enum closure closure,
                        enum smoothness smoothness);
 
@@ -58,6 +59,9 @@ void mark_interior_points();
 
 // Appends copies of every record of the source's list to the
 // destination's, in order.
+// Kept without a caller: nothing calls it yet.
 void copy_point_geometries(const geometry *source, geometry *destination);
+// Kept without a caller: nothing calls it yet.
 void copy_vertex_geometries(const geometry *source, geometry *destination);
+// Kept without a caller: nothing calls it yet.
 void copy_face_geometries(const geometry *source, geometry *destination);

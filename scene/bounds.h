@@ -67,7 +67,7 @@ void reset_unit_extents();
 void set_bounds(bounds &b, int kind, trans t);
 
 void init_extent_box(extent_box &box);
-void init_extent_square(extent_square &square);
+void init_extent_square(extent_square &square);  // kept without a caller: nothing calls it yet
 void set_unit_extent_square(extent_square &square);
 void set_unit_extent_box(extent_box &box);
 
@@ -80,7 +80,7 @@ void extent_union(extent_box &box, const extent_box &other);
 // limit: callers that need one apply it).
 trans extent_axes(const extent_box &box);
 vec3 extent_centre(const extent_box &box);
-vec3 extent_size(const extent_box &box);
+vec3 extent_size(const extent_box &box);  // kept without a caller: nothing calls it yet
 // The 8 corners in bounding_box order.
 void extent_corners(const extent_box &box, vec3 corners[8]);
 
@@ -89,7 +89,7 @@ bool extent_contains(const extent_box &box, vec3 p);
 // On some axis one maximum strictly below the other minimum; touching
 // boxes are not disjoint.
 bool extents_disjoint(const extent_box &a, const extent_box &b);
-box_side opposite_direction(box_side side);
+box_side opposite_direction(box_side side);  // kept without a caller: nothing calls it yet
 
 // The least t > 0 at which p + t d lies on a face of the box (faces
 // closed); infinity when there is none.
@@ -105,23 +105,27 @@ bool bounds_meet_extent(const extent_box &box, const bounds &b, const coord_axes
 // infinite kinds.
 bool bounds_cover_extent(const extent_box &box, const bounds &b);
 // Every corner in the box; false for the infinite kinds.
+// Kept without a caller: nothing calls it yet.
 bool bounds_inside_extent(const extent_box &box, const bounds &b);
 
 // Every corner carried local to parent / parent to local.
 void xform_bounds(bounds &b, const coord_axes &axes);
+// Kept without a caller: nothing calls it yet.
 void unxform_bounds(bounds &b, const coord_axes &axes);
 
 // The corner of least / greatest squared length, the first on ties;
 // vec3_zero for the infinite kinds.
+// Kept without a caller: nothing calls it yet.
 vec3 nearest_bounds_corner_to_origin(const bounds &b);
+// Kept without a caller: nothing calls it yet.
 vec3 farthest_bounds_corner_from_origin(const bounds &b);
 
 // Printers; a kind or side without a name is a case not handled.
 void print_bounding_kind(int kind);
-void print_box_side(int side);
+void print_box_side(int side);  // kept without a caller: a debugging aid
 void print_extent_square(const extent_square &square);
 void print_extent_box(const extent_box &box);
-void print_extents(const extents &e);
+void print_extents(const extents &e);  // kept without a caller: a debugging aid
 void print_bounding_square(const bounding_square &square);
 void print_bounding_box(const bounding_box &box);
-void print_bounds(const bounds &b);
+void print_bounds(const bounds &b);  // kept without a caller: a debugging aid

@@ -28,6 +28,7 @@ coord_axes make_coord_axes(trans t);
 coord_axes make_normal_coord_axes(float ox, float oy, float oz, float xx, float xy,
                                   float xz, float yx, float yy, float yz, float zx,
                                   float zy, float zz);
+// Kept without a caller: nothing calls it yet.
 coord_axes invert_coord_axes(const coord_axes &axes);
 
 // An alignment outside the four: the case-not-handled stop.
@@ -115,5 +116,5 @@ inline void axes_unxform_ray(ray &r, const coord_axes &axes) {
 void axes_unxform_trans(trans &t, const coord_axes &axes);
 void axes_unxform_axes(coord_axes &a, const coord_axes &axes);
 
-void print_axis_alignment(axis_alignment alignment);
-void print_coord_axes(const coord_axes &axes);
+void print_axis_alignment(axis_alignment alignment);  // kept without a caller: a debugging aid
+void print_coord_axes(const coord_axes &axes);  // kept without a caller: a debugging aid

@@ -17,7 +17,7 @@
 #include "scene/stacks.h"
 
 
-void print_coords_kind(int kind);
+void print_coords_kind(int kind);  // kept without a caller: a debugging aid
 
 // Run-start reset: a cleared sample, zero vectors, no frames.
 void init_coords();
@@ -63,7 +63,7 @@ void start_hit_sample(vec3 world_point, vec3 primitive_point, vec3 primitive_nor
                       vec3 direction, double t);
 
 vec3 get_sample_location(int kind);
-vec3 get_sample_geometric_normal(int kind);
+vec3 get_sample_geometric_normal(int kind);  // kept without a caller: nothing calls it yet
 vec3 get_sample_normal(int kind);
 vec3 get_sample_direction(int kind);
 // What get_sample_normal (world_coords) gives for a sample whose first

@@ -24,7 +24,7 @@ trans eye_trans(int eye_number);
 // one while stereo is 0.
 void compute_eye_transforms();
 
-void print_handedness(int h);
+void print_handedness(int h);  // kept without a caller: a debugging aid
 
 // All three eye transformations back to the identity.
 void reset_eye();

@@ -178,7 +178,7 @@ using bound_shader_free_hook = void (*)(bound_shader *shader);
 void set_bound_shader_free_hook(bound_shader_free_hook hook);
 void hold_bound_shaders(const attributes &a);
 void release_bound_shaders(const attributes &a);
-int bound_shader_holds(const bound_shader *shader);
+int bound_shader_holds(const bound_shader *shader);  // kept without a caller: a test entry
 
-void print_trans_kind(int kind);
-void print_primitive_kind(int kind);
+void print_trans_kind(int kind);  // kept without a caller: a debugging aid
+void print_primitive_kind(int kind);  // kept without a caller: a debugging aid

@@ -41,7 +41,7 @@ int grid_resolution();
 void build_angle_tables();
 
 grid *new_grid();
-void free_grid(grid *&g);
+void free_grid(grid *&g);  // kept without a caller: nothing calls it yet
 
 // Sweep angles are in degrees. A sweep whose end is below its start runs
 // on through 360; it is full only when it is exactly 0..360.

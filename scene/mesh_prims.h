@@ -55,12 +55,12 @@ int quad_template_rows(quad_template t);
 bool quad_node_has_point(quad_template t, int c, int r);
 bool quad_node_has_vertex(quad_template t, int c, int r);
 
-topology *make_sphere_topology();
-topology *make_sphere_sweep_topology();
-topology *make_cylinder_topology();
-topology *make_cylinder_sweep_topology();
-topology *make_hyperboloid_topology();
-topology *make_torus_topology();
+topology *make_sphere_topology();  // kept without a caller: nothing calls it yet
+topology *make_sphere_sweep_topology();  // kept without a caller: nothing calls it yet
+topology *make_cylinder_topology();  // kept without a caller: nothing calls it yet
+topology *make_cylinder_sweep_topology();  // kept without a caller: nothing calls it yet
+topology *make_hyperboloid_topology();  // kept without a caller: nothing calls it yet
+topology *make_torus_topology();  // kept without a caller: nothing calls it yet
 
 // Cached for the run.
 topology *make_triangle_topology();

@@ -18,11 +18,13 @@ struct edge_index_block {
 // Run start: the index-block free lists emptied, both limits 0.
 void reset_mesh_counts();
 
-vertex_index_block *new_vertex_index_block();
-edge_index_block *new_edge_index_block();
+vertex_index_block *new_vertex_index_block();  // kept without a caller: nothing calls it yet
+edge_index_block *new_edge_index_block();  // kept without a caller: nothing calls it yet
 // Entry n (from 1) of a chain of blocks; 0, after an error message, for
 // n below 1 or above the module's limit.
+// Kept without a caller: nothing calls it yet.
 int find_vertex_index(const vertex_index_block *table, int n);
+// Kept without a caller: nothing calls it yet.
 int find_edge_index(const edge_index_block *table, int n);
 
 // A new topology with a point and a vertex per mesh vertex, an edge of

@@ -19,9 +19,9 @@ vec3 attenuate_colour(vec3 c, vec3 b, double d, double f);
 
 // The Fresnel reflectance at angle of incidence theta (radians) of a
 // surface reflecting f at normal incidence.
-double fresnel_reflectance(double f, double theta);
+double fresnel_reflectance(double f, double theta);  // kept without a caller: nothing calls it yet
 // Each component limited to 0..1; undefined values become 0.
 vec3 clamp_colour(vec3 c);
 // Each component's excess over 1 shared half and half by the other two,
 // then each limited to 0..1.
-vec3 spread_clamp_colour(vec3 c);
+vec3 spread_clamp_colour(vec3 c);  // kept without a caller: nothing calls it yet

@@ -22,7 +22,7 @@ void reset_preview();
 // The preview stored for an object id, or none.
 view_object_decl *preview_of(int object_id);
 // The ids the table covers: a multiple of 64.
-int preview_capacity();
+int preview_capacity();  // kept without a caller: a test entry
 // Stores group under the id, growing the table as needed, and gives the
 // group that id. A filled slot stops the run ("Error - tried to overwrite
 // an existing object\n", status 1).

@@ -25,7 +25,7 @@ void set_projection();
 // truncated towards zero (and kept within int range) before they are
 // added to it.
 void project_point(vec3 p, int &px, int &py);
-vec2 project_point_float(vec3 p);
+vec2 project_point_float(vec3 p);  // kept without a caller: nothing calls it yet
 vec3 project_point_depth(vec3 p);  // float pixel x, pixel y, depth
 
 // The camera ray through an integer pixel, or through the point at
@@ -68,7 +68,7 @@ void unproject_point_parts_perspective(float u, float v, float d, vec3 &a, vec3 
 void unproject_point_parts_fisheye(float u, float v, float d, vec3 &a, vec3 &b);
 void unproject_point_parts_panoramic(float u, float v, float d, vec3 &a, vec3 &b);
 
-void print_projection_kind(int kind);
+void print_projection_kind(int kind);  // kept without a caller: a debugging aid
 
 // The four scale globals back to 0.
 void reset_project();

@@ -138,7 +138,7 @@ struct ray_object_inst {
 struct ray_object_pool_counts {
   std::size_t decls, insts, mesh_data;
 };
-ray_object_pool_counts ray_object_pools();
+ray_object_pool_counts ray_object_pools();  // kept without a caller: a test entry
 
 // What the ray tracer builds on the database (octrees and their nodes)
 // lies above the scene model; it registers how those are freed. Unset

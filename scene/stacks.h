@@ -41,7 +41,9 @@ attributes_stack *new_attr_stack();
 trans_stack *new_trans_stack();
 coord_stack *new_coord_stack();
 
+// Kept without a caller: nothing calls it yet.
 attributes_stack *copy_attr_stack(const attributes_stack *stack);
+// Kept without a caller: nothing calls it yet.
 trans_stack *copy_trans_stack(const trans_stack *stack);
 
 // Puts the record on its free list and clears the variable.
@@ -62,36 +64,39 @@ void pop_coords(coord_stack *stack);
 
 attributes top_attributes(const attributes_stack *stack);
 trans top_trans(const trans_stack *stack);
-coord_axes top_coords(const coord_stack *stack);
+coord_axes top_coords(const coord_stack *stack);  // kept without a caller: a test entry
 
 void set_top_attributes(attributes_stack *stack, const attributes &value);
 void set_top_trans(trans_stack *stack, const trans &value);
 void set_top_coords(coord_stack *stack, const coord_axes &value);
 
-int attr_stack_level(const attributes_stack *stack);
-int trans_stack_level(const trans_stack *stack);
+int attr_stack_level(const attributes_stack *stack);  // kept without a caller: a test entry
+int trans_stack_level(const trans_stack *stack);  // kept without a caller: a test entry
 int coord_stack_level(const coord_stack *stack);
 
 // Combines value with the top by the module's mode.
 void apply_attributes(attributes_stack *stack, const attributes &value);
 void apply_trans(trans_stack *stack, const trans &value);
+// Kept without a caller: nothing calls it yet.
 void apply_coords(coord_stack *stack, const coord_axes &value);
 
 // One mode for every stack of the type.
 void set_attributes_mode(int mode);
 void set_trans_mode(int mode);
-void set_coords_mode(int mode);
-int get_attributes_mode();
-int get_trans_mode();
-int get_coords_mode();
-void print_attributes_mode(int mode);
-void print_trans_mode(int mode);
-void print_coords_mode(int mode);
+void set_coords_mode(int mode);  // kept without a caller: nothing calls it yet
+int get_attributes_mode();  // kept without a caller: a test entry
+int get_trans_mode();  // kept without a caller: a test entry
+int get_coords_mode();  // kept without a caller: a test entry
+void print_attributes_mode(int mode);  // kept without a caller: a debugging aid
+void print_trans_mode(int mode);  // kept without a caller: a debugging aid
+void print_coords_mode(int mode);  // kept without a caller: a debugging aid
 
-void print_attr_stack(const attributes_stack *stack);
-void print_trans_stack(const trans_stack *stack);
-void print_coord_stack(const coord_stack *stack);
+void print_attr_stack(const attributes_stack *stack);  // kept without a caller: a debugging aid
+void print_trans_stack(const trans_stack *stack);  // kept without a caller: a debugging aid
+void print_coord_stack(const coord_stack *stack);  // kept without a caller: a debugging aid
 
 // New stacks of the same level, level by level.
+// Kept without a caller: nothing calls it yet.
 coord_stack *coord_stack_from_trans_stack(const trans_stack *stack);
+// Kept without a caller: nothing calls it yet.
 trans_stack *trans_stack_from_coord_stack(const coord_stack *stack);

@@ -104,4 +104,4 @@ int projection_dropped_axis(vec3 n);
 
 // "triangle:\n" and its three points.
 void print_triangle(const triangle *t);
-void print_triangles(const triangle *list);
+void print_triangles(const triangle *list);  // kept without a caller: a debugging aid

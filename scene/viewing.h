@@ -101,11 +101,17 @@ void sort_view_front_to_back(view_object_inst *&head, trans view);
 
 // Merge sorts of a list linked through the sort links, by depth; equal
 // depths keep the item dealt into the first half first.
+// Kept without a caller: nothing calls it yet.
 void merge_sort_view_far_first(view_object_inst *&head);
+// Kept without a caller: nothing calls it yet.
 void merge_sort_view_near_first(view_object_inst *&head);
 
 // Variants keyed on the item's origin or its farthest corner.
+// Kept without a caller: nothing calls it yet.
 void sort_view_by_origin_back_to_front(view_object_inst *&head, trans view);
+// Kept without a caller: nothing calls it yet.
 void sort_view_by_origin_front_to_back(view_object_inst *&head, trans view);
+// Kept without a caller: nothing calls it yet.
 void sort_view_by_far_corner_back_to_front(view_object_inst *&head, trans view);
+// Kept without a caller: nothing calls it yet.
 void sort_view_by_far_corner_front_to_back(view_object_inst *&head, trans view);

@@ -86,7 +86,7 @@ void free_volume(volume *&v);
 metaball *new_metaball(double x, double y, double z, double radius, double strength);
 extent_box metaball_bounds(const metaball *m);
 // The field at offset d from the centre.
-float metaball_field(const metaball *m, vec3 d);
+float metaball_field(const metaball *m, vec3 d);  // kept without a caller: nothing calls it yet
 // Adds the metaball's field at every sample of the volume's density array,
 // spread over the extent with the first and last samples of each axis on
 // its faces. Nothing when the extent and the metaball's bounds are

@@ -50,10 +50,10 @@ void size_vertex_data(int n);
 void size_edge_data(int n);
 void size_face_data(int n);
 
-int point_data_count();
-int vertex_data_count();
-int edge_data_count();
-int face_data_count();
+int point_data_count();  // kept without a caller: a test entry
+int vertex_data_count();  // kept without a caller: a test entry
+int edge_data_count();  // kept without a caller: a test entry
+int face_data_count();  // kept without a caller: a test entry
 
 // Make the geometry the surface's current one and point the n-th point
 // (vertex, face) of its topology at the n-th record of the geometry's
@@ -111,7 +111,7 @@ inline face_data &face_data_of(const face *f) { return work_record_at(face_recor
 void transform_point_data(trans t);
 void transform_vertex_normals(trans t);
 void transform_vertex_surface_vectors(trans t);
-void transform_face_normals(trans t);
+void transform_face_normals(trans t);  // kept without a caller: nothing calls it yet
 // The same for the faces marked front-facing only: what the shaded
 // renderers read of the others is their flag.
 void transform_front_face_normals(trans t);
@@ -121,7 +121,7 @@ void transform_vertex_normal(vertex_data &d, const trans &n);
 // The vertex normals of the topology's vertices at silhouette points only.
 void transform_silhouette_vertex_normals(const topology *top, trans t);
 // Every point's integer pixel, or its float pixel and depth.
-void project_point_data_2d();
+void project_point_data_2d();  // kept without a caller: nothing calls it yet
 void project_point_data_3d();
 
 // t carries the object's frame to camera coordinates. A face is front-

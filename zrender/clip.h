@@ -94,13 +94,15 @@ void screen_outcode(bit_set &code, long long x, long long y);
 void clip_segment_to_screen(int &x0, int &y0, int &x1, int &y1, bool &visible);
 // Each coordinate clamped to 0..width or 0..height, the far bounds
 // included.
+// Kept without a caller: nothing calls it yet.
 void clamp_screen_segment(int &x0, int &y0, int &x1, int &y1, bool &visible);
-bool point_on_screen(int x, int y);
+bool point_on_screen(int x, int y);  // kept without a caller: nothing calls it yet
 // One step of a parametric segment clip: numerator and denominator of the
 // crossing against one side; narrows t_enter..t_leave and returns false
 // when nothing of the segment is left.
+// Kept without a caller: nothing calls it yet.
 bool clip_parameter_step(int denominator, int numerator, float &t_enter, float &t_leave);
 
-void print_clip_region(int region);
-void print_view_pyramid(const view_pyramid &pyramid);
-void print_segment(const segment3 &s);
+void print_clip_region(int region);  // kept without a caller: a debugging aid
+void print_view_pyramid(const view_pyramid &pyramid);  // kept without a caller: a debugging aid
+void print_segment(const segment3 &s);  // kept without a caller: a debugging aid

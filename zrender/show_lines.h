@@ -21,7 +21,7 @@ void show_point(vec3 p);
 
 // The four edges of a planar bounds' square or the twelve of a
 // non_planar one's box; the infinite kinds draw nothing.
-void show_bounds_outline(const bounds &b);
+void show_bounds_outline(const bounds &b);  // kept without a caller: nothing calls it yet
 void show_box_outline(const vec3 corners[8]);
 
 // A line between two pixels: antialiased when the picture asks for it,

@@ -14,7 +14,7 @@
 
 enum visibility : int { completely_visible, completely_invisible, partially_visible };
 
-void print_visibility(int v);
+void print_visibility(int v);  // kept without a caller: a debugging aid
 
 // Corners inside the plane through point with inward normal: n . (c - P) > 0.
 visibility bounds_vs_plane(const bounds &b, vec3 point, vec3 normal);

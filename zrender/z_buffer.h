@@ -56,11 +56,11 @@ int open_z_buffer(int width, int height);
 int open_parity_buffer(int width, int height);
 void select_z_buffer(int id);
 void select_parity_buffer(int id);
-void close_z_buffer(int id);
+void close_z_buffer(int id);  // kept without a caller: nothing calls it yet
 // The current records (none before the first open); the phong scan
 // converter draws into them too.
 z_buffer *current_z_buffer();
-parity_buffer *current_parity_buffer();
+parity_buffer *current_parity_buffer();  // kept without a caller: a test entry
 // Empties the dirty rectangle of the current buffer.
 void clear_z_buffer();
 void clear_parity_buffer();
@@ -69,8 +69,8 @@ void set_z_mode(int mode);
 int get_z_mode();
 void set_parity_mode(int mode);
 int get_parity_mode();
-void print_z_mode(int mode);
-void print_parity_mode(int mode);
+void print_z_mode(int mode);  // kept without a caller: a debugging aid
+void print_parity_mode(int mode);  // kept without a caller: a debugging aid
 
 // The edges of the whole polygon list; frees the list.
 void build_z_edges();

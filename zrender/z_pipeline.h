@@ -49,7 +49,7 @@ extern z_polygon *current_z_polygon;
 void init_z_pipeline();
 
 z_polygon *new_z_polygon(int color_kind);
-z_vertex *new_z_vertex();
+z_vertex *new_z_vertex();  // kept without a caller: nothing calls it yet
 
 // Each makes a new polygon of colour kind 0 the head of its list (the
 // head is replaced, not chained) and the current polygon.
@@ -94,6 +94,6 @@ int z_pixel_of(float v);
 
 // Outlines every polygon of the chain that has vertices in the colour of
 // its first vertex, without a z buffer (pixel x and y truncated).
-void draw_z_polygons(const z_polygon *chain);
+void draw_z_polygons(const z_polygon *chain);  // kept without a caller: nothing calls it yet
 
-void print_z_polygon(const z_polygon *p);
+void print_z_polygon(const z_polygon *p);  // kept without a caller: a debugging aid

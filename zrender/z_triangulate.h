@@ -13,9 +13,9 @@
 
 // The turning direction of the loop into its orientation flag, and each
 // vertex's convex flag and unit edge direction to the next vertex.
-void z_polygon_orientation(z_polygon *p);
+void z_polygon_orientation(z_polygon *p);  // kept without a caller: nothing calls it yet
 // Reverses the vertex order and flips the orientation flag.
-void z_reverse_polygon(z_polygon *p);
+void z_reverse_polygon(z_polygon *p);  // kept without a caller: nothing calls it yet
 
 // Bridges every hole of the hole list into the head of the polygon list,
 // which grows by each hole's count + 2 (the two ends of the bridge stand

@@ -92,7 +92,7 @@ void init_data_forms();
 data_form *get_data_form(type_kind kind);
 
 bool is_simple_kind(type_kind kind);
-bool is_composite_kind(type_kind kind);
+bool is_composite_kind(type_kind kind);  // kept without a caller: nothing calls it yet
 
 // The value tag of a slot that holds the zero of the form: a simple
 // kind's own tag (tags 0..5 are the kinds 0..5), the integer tag for an
@@ -118,6 +118,7 @@ int register_decl_attributes(decl_attributes *attrs);
 // The record of an index, or null when no record has it.
 decl_attributes *get_decl_attributes(int index);
 // Replaces the record registered under an index (a valid index).
+// Kept without a caller: nothing calls it yet.
 void set_decl_attributes(int index, decl_attributes *attrs);
 
 keyword *new_keyword(const std::string &text);
@@ -126,5 +127,5 @@ signature *new_signature();
 
 // Print the names through the console.
 void print_type_kind(type_kind kind);
-void print_decl_kind(decl_kind kind);
-void print_exp_type(exp_type type);
+void print_decl_kind(decl_kind kind);  // kept without a caller: a debugging aid
+void print_exp_type(exp_type type);  // kept without a caller: a debugging aid

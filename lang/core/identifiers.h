@@ -32,7 +32,7 @@ int get_id_value(const id *ident);
 std::string copy_id_name(const id *ident);
 
 // Frees the table with all its ids.
-void free_symbol_table(symbol_table *table);
+void free_symbol_table(symbol_table *table);  // kept without a caller: nothing calls it yet
 // Writes the listed names, one a line, or the hash table, to standard
 // output (a debugging aid).
 void print_symbol_table(const symbol_table *table);

@@ -142,7 +142,7 @@ bool stack_room_for(int64_t n);
 inline int stack_top() { return run_stack_top; }
 inline int stack_base() { return run_stack_base; }
 inline int stack_depth() { return run_stack_depth; }
-int64_t stack_capacity();
+int64_t stack_capacity();  // kept without a caller: a test entry
 
 // Access by variable address, by local offset of the current frame and by
 // global offset. Each copies a whole value.
@@ -294,5 +294,6 @@ inline void push_bound_frame(int link, int n) { push_frame_of<false>(link, n); }
 
 // Debugging aids, through the console.
 void print_stack_value(stack_value value);
-void dump_stack();
+void dump_stack();  // kept without a caller: a debugging aid
+// Kept without a caller: a debugging aid.
 void print_var_address(int offset, int static_hops, int dynamic_hops);

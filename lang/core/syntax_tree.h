@@ -336,16 +336,17 @@ stmt_data *new_stmt_data();
 void append_dimension(bounds_exp *bounds, array_bounds_exp_node *dimension);
 
 // Put auxiliary records back on their free lists.
-void free_switch_array(switch_array *record);
-void free_case_constant(case_constant *record);
+void free_switch_array(switch_array *record);  // kept without a caller: nothing calls it yet
+void free_case_constant(case_constant *record);  // kept without a caller: nothing calls it yet
 
 // Prints the kind's name through the console.
 void print_node_kind(node_kind kind);
 
 // Prints a dimension list as "[low..high]" per dimension and an index
 // list as "[value]" per index, through the console.
-void print_bounds_exp(const bounds_exp *bounds);
+void print_bounds_exp(const bounds_exp *bounds);  // kept without a caller: a debugging aid
+// Kept without a caller: a debugging aid.
 void print_array_index_exp(const array_index_exp *indexes);
 
 // Node blocks taken since init_syntax_tree (for tests and benchmarks).
-std::size_t ast_block_count();
+std::size_t ast_block_count();  // kept without a caller: a test entry

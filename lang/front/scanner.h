@@ -19,7 +19,7 @@ void init_scanner();
 // Scans the next token into current_token.
 void next_token();
 // Returns a copy of the current token and scans the next one.
-token take_token();
+token take_token();  // kept without a caller: nothing calls it yet
 // Frees the keyword table (end of the parse).
 void free_keyword_table();
 

@@ -54,4 +54,4 @@ int dynamic_scope_level();
 
 // Writes the listed names of each level, innermost first, to standard
 // output (a debugging aid).
-void print_scope_stack();
+void print_scope_stack();  // kept without a caller: a debugging aid

@@ -39,7 +39,7 @@ void close_all_files();
 // Makes the next character of the current file current.
 void next_file_char();
 // Pushes a character back; it becomes current.
-void unget_file_char(char c);
+void unget_file_char(char c);  // kept without a caller: nothing calls it yet
 // Characters consumed from the current file (1 right after opening).
 int file_char_count();
 std::string current_file_name();
@@ -61,4 +61,4 @@ void echo_source_line();
 // The upper-case 8.3 form of a name.
 std::string short_file_name(const std::string &name);
 
-void reset_source_files();
+void reset_source_files();  // kept without a caller: a test entry

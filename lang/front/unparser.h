@@ -11,7 +11,7 @@ struct ast_node;
 
 // Resets the scope stack and prints the root's declarations (the
 // built-ins of kepl_prims are skipped).
-void unparse_program(const ast_node *root);
+void unparse_program(const ast_node *root);  // kept without a caller: a debugging aid
 void unparse_decls(int indent, const ast_node *list);
 void unparse_data_decl(int indent, const ast_node *decl);
 void unparse_stmts(int indent, const ast_node *list);

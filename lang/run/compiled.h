@@ -175,7 +175,7 @@ void reset_compiled_form();
 // The translation of a node: an expression, a statement list (null when
 // it translates to nothing), a call, a variable reference. A unit
 // declaration is translated once: asking again gives the same record.
-const cexp *translate_exp(ast_node *node);
+const cexp *translate_exp(ast_node *node);  // kept without a caller: a test entry
 const cstmt *translate_stmts(ast_node *list);
 const ccall *translate_call(ast_node *call);
 cunit *translate_unit(ast_node *decl);

@@ -330,6 +330,57 @@ stack_value unary_value(const cexp *e) {
   else CASE_NOT_HANDLED();
 }
 
+// ---- the ranges of kinds ----
+
+// The translation takes kinds by ranges of node_kind: the two-operand
+// kinds and_op .. vector_scalar_divide, the one-operand kinds sin_fn ..
+// scalar_to_complex (both indexing a table of whole-value closures), and
+// inside the first the operators whose operands are integers, scalars or
+// vectors. Each range is spelled out below, so that a kind inserted
+// inside one, or an operator moved out of its place, fails to compile
+// instead of taking its neighbour's closure or operand type.
+constexpr bool consecutive(std::initializer_list<node_kind> kinds) {
+  int next = int(*kinds.begin());
+  for (node_kind k : kinds)
+    if (int(k) != next++) return false;
+  return true;
+}
+
+// Integer operands: integer_equal .. integer_mod.
+static_assert(consecutive({integer_equal, integer_not_equal, integer_less_than,
+                           integer_greater_than, integer_less_equal, integer_greater_equal,
+                           integer_add, integer_subtract, integer_multiply, integer_divide,
+                           integer_mod}));
+// Scalar operands: scalar_equal .. exponent.
+static_assert(consecutive({scalar_equal, scalar_not_equal, scalar_less_than, scalar_greater_than,
+                           scalar_less_equal, scalar_greater_equal, scalar_add, scalar_subtract,
+                           scalar_multiply, scalar_divide, scalar_mod, exponent}));
+// Vector operands: vector_add .. vector_vector_divide, dot_product ..
+// vector_perpendicular.
+static_assert(consecutive({vector_add, vector_subtract, vector_vector_multiply,
+                           vector_vector_divide}));
+static_assert(consecutive({dot_product, cross_product, vector_parallel, vector_perpendicular}));
+// The two-operand kinds, and_op .. vector_scalar_divide: the ranges above
+// and the kinds that join them.
+static_assert(consecutive({and_op, or_op, boolean_equal, boolean_not_equal, char_equal,
+                           char_not_equal, integer_equal}) &&
+              consecutive({integer_mod, scalar_equal}) &&
+              consecutive({exponent, complex_equal, complex_not_equal, complex_add,
+                           complex_subtract, complex_multiply, complex_divide, vector_equal,
+                           vector_not_equal, vector_add}) &&
+              consecutive({vector_vector_divide, vector_mod, dot_product}) &&
+              consecutive({vector_perpendicular, vector_scalar_multiply, vector_scalar_divide}));
+// The one-operand kinds, sin_fn .. scalar_to_complex (with the functions
+// of two and three arguments among them, which translate apart).
+static_assert(consecutive({sin_fn, cos_fn, tan_fn, asin_fn, acos_fn, atan_fn, ln_fn, log_fn,
+                           exp_fn, integer_sqr_fn, scalar_sqr_fn, complex_sqr_fn, scalar_sqrt_fn,
+                           complex_sqrt_fn, integer_abs_fn, scalar_abs_fn, complex_abs_fn,
+                           integer_sign_fn, scalar_sign_fn, not_op, integer_negate,
+                           scalar_negate, complex_negate, vector_negate, real_fn, imag_fn,
+                           smaller_fn, larger_fn, clamp_fn, arctan_fn, noise1_fn, noise2_fn,
+                           noise3_fn, vnoise1_fn, vnoise2_fn, vnoise3_fn, trunc_fn, round_fn,
+                           chr_fn, ord_fn, integer_to_scalar, scalar_to_complex}));
+
 // The whole-value closures of the kinds from..to, indexed from `from`.
 template <template <node_kind> class Maker, int from, int... i>
 constexpr std::array<value_closure, sizeof...(i)> closure_table(std::integer_sequence<int, i...>) {
@@ -561,10 +612,9 @@ cexp *other_exp(ast_node *node) {
   }
 }
 
-// A kind that is no expression stops when it is evaluated, not before.
-stack_value not_an_expression(const cexp *) { CASE_NOT_HANDLED(); }
-
 }  // namespace
+
+stack_value not_an_expression(const cexp *) { CASE_NOT_HANDLED(); }
 
 cexp *translate_exp_node(ast_node *node) {
   node_kind k = node->kind;

@@ -38,8 +38,11 @@ extern thread_local constinit unsigned char shader_colour_known;
 // the arguments' frozen leaves read them.
 extern thread_local constinit const stack_value *frozen_values;
 
-// The translation of one expression node.
+// The translation of one expression node. A kind that is no expression
+// gets not_an_expression, which stops with a case not handled when it is
+// evaluated, not before.
 cexp *translate_exp_node(ast_node *node);
+stack_value not_an_expression(const cexp *e);
 
 // Set while a bound shader's call translates: the arguments' leaves that
 // binding freezes (variables, array bounds, dereferences) read

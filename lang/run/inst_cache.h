@@ -43,4 +43,4 @@ void free_unit_insts(int serial);
 void free_object_insts(int serial, const object_decl *object);
 
 // Instances cached for a unit (for tests).
-int inst_count(int serial);
+int inst_count(int serial);  // kept without a caller: a test entry

@@ -34,4 +34,4 @@ int platform_open_file(const std::string &name, char mode1, char mode2);
 void platform_close_file(FILE *stream);
 bool platform_end_of_file(FILE *stream);
 
-void reset_platform_ops();
+void reset_platform_ops();  // kept without a caller: a test entry

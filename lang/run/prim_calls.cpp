@@ -2,6 +2,7 @@
 
 #include "lang/core/stacks.h"
 #include "lang/run/params.h"
+#include "lang/run/purity.h"
 
 namespace {
 prim_handler handlers[prim_index_count];
@@ -17,6 +18,11 @@ const ast_node *prim_unit(int global_offset) {
 
 void register_prim_handler(prim_index index, prim_handler handler) {
   handlers[index] = handler;
+}
+
+void register_thread_safe_prim(prim_index index, prim_handler handler) {
+  register_prim_handler(index, handler);
+  mark_prim_thread_safe(index);
 }
 
 prim_handler prim_handler_at(int g) {

@@ -18,6 +18,12 @@ using prim_handler = void (*)(int global_offset);
 // Enters the handler of a built-in; a later call replaces it.
 void register_prim_handler(prim_index index, prim_handler handler);
 
+// Enters the handler of a built-in that writes nothing but its own frame
+// and the running shading context, and marks the built-in so (for the
+// rest of the process): a unit that calls it may be pure (purity.h) and
+// run on any thread.
+void register_thread_safe_prim(prim_index index, prim_handler handler);
+
 // Runs the built-in unit whose name is at the global offset: its handler,
 // or the stop "the built-in ... can not run" when it has none.
 void call_prim_unit(int global_offset);

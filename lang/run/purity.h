@@ -8,7 +8,7 @@
 // or write statement and opens or asks no file, and calls only units
 // that are pure themselves, by name: procedures, functions and shaders
 // declared in the program, and the built-ins marked safe to run on any
-// thread (mark_prim_thread_safe). A call through a unit value and an
+// thread (register_thread_safe_prim). A call through a unit value and an
 // object, picture or anim statement are impure. Recursion is sound: a
 // unit is pure when no unit it reaches has an effect of its own.
 //
@@ -28,7 +28,8 @@ bool pure_bound_call(const ast_node *call);
 
 // Marks a built-in whose handler writes nothing but its own frame and
 // the running shading context, so that a unit calling it may be pure.
-// The built-ins layer marks those it knows to be; the rest are not.
+// register_thread_safe_prim marks those the built-ins layer registers so;
+// the rest are not.
 void mark_prim_thread_safe(prim_index index);
 
 // Forgets what the last translation decided.

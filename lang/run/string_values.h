@@ -27,13 +27,15 @@ void write_string_value(FILE *stream, const string_value &value);
 std::string string_value_to_text(const string_value &value);
 
 // The first n characters (none when n <= 0).
+// Kept without a caller: nothing calls it yet.
 std::string chars_to_text(int n, const char *characters);
 
 // a followed by b.
+// Kept without a caller: nothing calls it yet.
 std::string concat_text(const std::string &a, const std::string &b);
 
 // The characters of text in reverse order.
 std::string reverse_text(const std::string &text);
 
 // The decimal digits of n > 0; 0 and negative numbers give "".
-std::string int_to_text(int n);
+std::string int_to_text(int n);  // kept without a caller: nothing calls it yet
