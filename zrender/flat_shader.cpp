@@ -6,11 +6,11 @@
 #include "scene/coords.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/hidden_lines.h"
-#include "zrender/render_state.h"
 #include "zrender/shade_calls.h"
 #include "zrender/surface_driver.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_clip.h"
+#include "zrender/z_picture_state.h"
 #include "zrender/z_triangulate.h"
 
 void flat_shade(surface *s, trans_stack *stack, bool clip) {

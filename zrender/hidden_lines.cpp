@@ -3,7 +3,7 @@
 #include "base/error_stops.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/render_lines.h"
-#include "zrender/render_state.h"
+#include "zrender/z_picture_state.h"
 #include "zrender/z_pipeline.h"
 
 vec3 edge_color;

@@ -4,11 +4,11 @@
 #include "scene/state_vars.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/hidden_lines.h"
-#include "zrender/render_state.h"
 #include "zrender/surface_driver.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_clip.h"
 #include "zrender/z_phong.h"
+#include "zrender/z_picture_state.h"
 #include "zrender/z_triangulate.h"
 
 namespace {

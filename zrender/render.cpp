@@ -15,12 +15,12 @@
 #include "zrender/gouraud.h"
 #include "zrender/phong.h"
 #include "zrender/render_lines.h"
-#include "zrender/render_state.h"
 #include "zrender/shade_calls.h"
 #include "zrender/show_b_rep.h"
 #include "zrender/visibility.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_outline.h"
+#include "zrender/z_picture_state.h"
 #include "zrender/z_pipeline.h"
 
 #include <algorithm>

@@ -7,11 +7,11 @@
 #include "scene/attributes.h"
 #include "scene/b_rep_normals.h"
 #include "scene/coords.h"
-#include "zrender/render_state.h"
 #include "zrender/shade_calls.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_clip.h"
 #include "zrender/z_phong.h"
+#include "zrender/z_picture_state.h"
 
 #include <cmath>
 

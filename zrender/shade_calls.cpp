@@ -5,7 +5,7 @@
 #include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
 #include "scene/xform_b_rep.h"
-#include "zrender/render_state.h"
+#include "zrender/z_picture_state.h"
 
 namespace {
 vec3 vertex_parametric(const vertex *v) { return v->geometry ? v->geometry->parametric : vec3_zero; }

@@ -15,10 +15,10 @@
 #include "zrender/line_passes.h"
 #include "zrender/outline.h"
 #include "zrender/render_lines.h"
-#include "zrender/render_state.h"
 #include "zrender/shade_calls.h"
 #include "zrender/visibility.h"
 #include "zrender/z_buffer.h"
+#include "zrender/z_picture_state.h"
 #include "zrender/z_pipeline.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 #include "scene/xform_b_rep.h"
 #include "zrender/hidden_lines.h"
 #include "zrender/render_lines.h"
-#include "zrender/render_state.h"
 #include "zrender/shade_calls.h"
 #include "zrender/z_buffer.h"
+#include "zrender/z_picture_state.h"
 #include "zrender/z_pipeline.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
 #include "scene/trace_threads.h"
-#include "zrender/render_state.h"
 #include "zrender/shade_calls.h"
+#include "zrender/z_picture_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "zrender/render_state.h"
+#include "zrender/z_picture_state.h"
 
 trans render_eye_trans;
 trans render_inverse_eye_trans;
