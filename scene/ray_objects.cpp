@@ -17,7 +17,7 @@
 
 ray_object_inst *top_ray_object_inst;
 unsigned ray_database_generation;
-thread_local constinit const void *origin_face = nullptr;
+thread_local constinit const struct face *origin_face = nullptr;
 thread_local constinit point *origin_point = nullptr;
 decl_chain<ray_object_decl> ray_object_decls;
 ray_mesh_data *shared_ray_mesh_data[primitive_kind_count];

@@ -77,7 +77,7 @@ constexpr int ray_hit_path_size = 32;
 struct surface_hit {
   float t;                      // infinity: a miss (the rest then means nothing)
   ray object_ray;               // the ray in the primitive's own space
-  const void *face;             // the B-rep face hit: faceted kinds, meshes and volumes
+  const struct face *face;      // the B-rep face hit: faceted kinds, meshes and volumes
   const struct triangle *triangle;  // polygons, meshes and volumes: the triangle hit
   // The place in the triangle: along its rows and up from its second
   // vertex (the corner records' u and v = w); for a shaded triangle the
@@ -89,7 +89,7 @@ struct surface_hit {
 // beside the record.
 struct ray_hit {
   ray_object_inst *inst;      // the primitive hit; none: nothing
-  const void *face;           // the B-rep face hit, when faceted, a mesh or a volume
+  const struct face *face;    // the B-rep face hit, when faceted, a mesh or a volume
   point *origin_point;        // the B-rep point the next ray starts from
   ray object_ray;             // the ray in inst's own space
   const struct triangle *triangle;  // and the place in it, as in surface_hit
@@ -170,7 +170,7 @@ extern ray_mesh_data *shared_ray_mesh_data[primitive_kind_count];
 // The face and the B-rep point the current ray starts from, none for a
 // ray that starts on no surface: the walks never report them.
 // Each thread's own.
-extern thread_local constinit const void *origin_face;
+extern thread_local constinit const struct face *origin_face;
 extern thread_local constinit point *origin_point;
 
 // The declaration stored for object number n, or none.

@@ -63,7 +63,7 @@ void plot_colour(int x, int y, vec3 c) {
 // lies on and its values.
 struct fragment {
   int x, y;
-  const void *face;
+  const struct face *face;
   point *origin_point;
   pixel_values values;
 };

@@ -118,7 +118,7 @@ TEST_F(FaceVoxels, StartFaceAndStartPointAreSkipped) {
   surface_hit hit{};
   float up = walk_face_voxels(r.face_octree, in, hit);
   ASSERT_NE(up, infinity);
-  const void *top = hit.face;
+  const face *top = hit.face;
   ASSERT_NE(top, nullptr);
   origin_face = top;
   ray from_hit{vec3_add(in.origin, vec3_scale(in.direction, up)), vec3_negate(in.direction)};

@@ -1,3 +1,4 @@
+#include "scene/b_rep.h"
 #include "scene/ray_objects.h"
 #include "test_support.h"
 
@@ -41,9 +42,10 @@ TEST_F(RayObjects, BilinearInterpolationTakesEachEdgeByItsOwnParameter) {
 
 TEST_F(RayObjects, ClearedHitNamesNothing) {
   ray_object_inst inst = {};
+  face f = {};
   ray_hit hit = {};
   hit.inst = &inst;
-  hit.face = &inst;
+  hit.face = &f;
   hit.path_count = 3;
   clear_ray_hit(hit);
   EXPECT_EQ(hit.inst, nullptr);
