@@ -109,6 +109,28 @@ const purity_case purity_cases[] = {
      "integer counts[1..4];\n"
      "shader s return vector c = 0 0 0; is counts[2] = 1; end;\n",
      false},
+    {"for each over a global array",
+     "integer counts[1..4];\n"
+     "shader s return vector c = 0 0 0; is integer e; for each e within counts do e = e + 1; end; end;\n",
+     false},
+    {"for each over a global array that only reads it",
+     "integer counts[1..4];\n"
+     "shader s return vector c = 0 0 0; is\n"
+     "  integer e; for each e within counts do c = c + (1 1 1) * e; end;\n"
+     "end;\n",
+     false},
+    {"for each over a static array",
+     "shader s return vector c = 0 0 0; is\n"
+     "  static integer kept[1..2]; integer e;\n"
+     "  for each e within kept do c = c + (1 1 1) * e; end;\n"
+     "end;\n",
+     false},
+    {"for each of a row counter over a local array",
+     "shader s return vector c = 0 0 0; is\n"
+     "  scalar grid[1..2][1..3]; scalar row[1..3];\n"
+     "  for each row within grid do row[1] = 1; c = c + (1 1 1) * row[2]; end;\n"
+     "end;\n",
+     true},
     {"a static of the shader assigned",
      "shader s return vector c = 0 0 0; is static integer n = 0; n = n + 1; end;\n",
      false},
