@@ -361,6 +361,67 @@ TEST(ShadedPixelThreads, ThreadsGiveTheFilesAndTextOfOneThread) {
 }  // namespace
 
 namespace {
+// Shaders that are not pure stay on the main thread, on 1, 2 and 8
+// threads alike: one that walks a global array with for each (which
+// stores each element back), in the z buffer and in the ray tracer; and
+// in the z buffer's pixel shading, surfaces whose own shading is pure but
+// whose shadow, reflection or refraction rays meet a shader that counts
+// its calls in a global, or one that declares a unit. The count is
+// printed, and each counted call changes the colour.
+TEST(ShadedPixelThreads, ShadersThatAreNotPureGiveTheFilesAndTextOfOneThread) {
+  const std::string units =
+      "integer g[1..4];\n"
+      "integer counted = 0;\n"
+      "shader walks return vector c = 0.5 0.5 0.5; is\n"
+      "  integer e;\n"
+      "  for each e within g do e = e + 1; end;\n"
+      "  c = c * (0.5 + 0.1 * (g[1] mod 5));\nend;\n"
+      "shader counting return vector c = 0.4 0.8 0.3; is\n"
+      "  counted = counted + 1;\n"
+      "  c = c * (0.5 + 0.1 * (counted mod 5));\nend;\n"
+      "shader declares return vector c = 0 0 0; is\n"
+      "  function half scalar x; return scalar r = 0; is r = x / 2; end;\n"
+      "  c = (0.8 0.2 0.2) * (half 1);\nend;\n"
+      "shader mirror return vector c = 0 0 0; is\n"
+      "  c = (0.2 0.2 0.5) + (reflect (0.6 0.6 0.6));\nend;\n"
+      "shader glass return vector c = 0 0 0; is\n"
+      "  c = (0.1 0.1 0.1) + (refract 1.3 (0.8 0.8 0.8));\nend;\n"
+      "procedure report is writeln g[1]; writeln counted; end;\n";
+  struct impure_case {
+    const char *settings;
+    const char *items;
+    const char *ground_shader;
+  } cases[] = {
+      {"facets = 12;", "walks sphere at 0 5 0 radius 1.5;\n", ""},
+      {"facets = 0;", "walks sphere at 0 5 0 radius 1.5;\n", ""},
+      {"facets = 12; reflections = true;", "mirror sphere at 0 5 0 radius 1.5;\n", "counting "},
+      {"facets = 12; refractions = true;", "glass sphere at 0 3 0 radius 1.2;\n", "counting "},
+      // The built-in shading's shadow rays meet the small spheres.
+      {"facets = 12; shadows = true;",
+       "sphere at 0 5 -0.5 radius 1.5;\n"
+       "  counting sphere at 1.6 4 1.5 radius 0.5 with shading = face_shading; end;\n"
+       "  declares sphere at -1.6 4 1.5 radius 0.5 with shading = face_shading; end;\n",
+       "counting "},
+  };
+  for (const impure_case &c : cases) {
+    std::string program =
+        "do pic, report;\n" + units +
+        "picture pic with show_pictures = false; save_pictures = true;\n"
+        "  file_format = raw_format; width = 61; height = 43;\n"
+        "  render_mode = shaded; shading = pixel_shading; eye = 0 -2 1; lookat = 0 5 0; " +
+        c.settings + "\nis\n  distant_light direction 1 -2 3;\n  " + c.items + "  " +
+        c.ground_shader + "plane at 0 0 -1.5 normal 0 0 1 with shading = face_shading; end;\nend;\n";
+    std::string one = saved_with_threads(program, "1", 1);
+    EXPECT_EQ(one.substr(0, 9), "status 0\n") << c.settings << one;
+    EXPECT_GT(one.size(), 61u * 43u * 3u) << c.settings << c.items;
+    for (const char *threads : {"2", "8"})
+      EXPECT_EQ(saved_with_threads(program, threads, 1), one)
+          << threads << " threads: " << c.settings << c.items;
+  }
+}
+}  // namespace
+
+namespace {
 // A pure shader's calls nest exactly as deep on a worker thread as on
 // one thread: the deepest recursion that one thread runs without the
 // "nested too deeply" stop runs on four threads, and one level more
