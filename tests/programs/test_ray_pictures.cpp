@@ -297,6 +297,18 @@ TEST(RayPictureFiles, AShaderErrorOnThreadsIsTheFirstInScanOrder) {
 }  // namespace
 
 namespace {
+// A 61 x 43 picture pic of the items, pixel shaded in the z buffer with
+// the settings, lit by one distant light; the program runs the units
+// listed first.
+std::string pixel_shaded_program(const std::string &runs, const std::string &units,
+                                 const std::string &settings, const std::string &items) {
+  return "do " + runs + ";\n" + units +
+         "picture pic with show_pictures = false; save_pictures = true;\n"
+         "  file_format = raw_format; width = 61; height = 43;\n"
+         "  render_mode = shaded; shading = pixel_shading; eye = 0 -2 1; lookat = 0 5 0; " +
+         settings + "\nis\n  distant_light direction 1 -2 3;\n  " + items + "end;\n";
+}
+
 // The z buffer's pixel shading on worker threads gives the files and text
 // of one thread: a pure shader over surfaces of many faces, antialiased
 // too, the built-in shading beside it, a shader that is not pure (shaded
@@ -342,12 +354,7 @@ TEST(ShadedPixelThreads, ThreadsGiveTheFilesAndTextOfOneThread) {
        "bands sphere at -1.6 4 -0.5 radius 0.5;\n  rows sphere at 0 5 0 radius 1.5;\n", 0},
   };
   for (const pixel_case &c : cases) {
-    std::string program =
-        "do pic;\n" + units +
-        "picture pic with show_pictures = false; save_pictures = true;\n"
-        "  file_format = raw_format; width = 61; height = 43;\n"
-        "  render_mode = shaded; shading = pixel_shading; eye = 0 -2 1; lookat = 0 5 0; " +
-        c.settings + "\nis\n  distant_light direction 1 -2 3;\n  " + c.items + "end;\n";
+    std::string program = pixel_shaded_program("pic", units, c.settings, c.items);
     std::string one = saved_with_threads(program, "1", c.frames);
     if (c.frames == 0) {
       EXPECT_EQ(one.substr(0, 11), "status 255\n") << one;
@@ -404,13 +411,10 @@ TEST(ShadedPixelThreads, ShadersThatAreNotPureGiveTheFilesAndTextOfOneThread) {
        "counting "},
   };
   for (const impure_case &c : cases) {
-    std::string program =
-        "do pic, report;\n" + units +
-        "picture pic with show_pictures = false; save_pictures = true;\n"
-        "  file_format = raw_format; width = 61; height = 43;\n"
-        "  render_mode = shaded; shading = pixel_shading; eye = 0 -2 1; lookat = 0 5 0; " +
-        c.settings + "\nis\n  distant_light direction 1 -2 3;\n  " + c.items + "  " +
-        c.ground_shader + "plane at 0 0 -1.5 normal 0 0 1 with shading = face_shading; end;\nend;\n";
+    std::string program = pixel_shaded_program(
+        "pic, report", units, c.settings,
+        std::string(c.items) + "  " + c.ground_shader +
+            "plane at 0 0 -1.5 normal 0 0 1 with shading = face_shading; end;\n");
     std::string one = saved_with_threads(program, "1", 1);
     EXPECT_EQ(one.substr(0, 9), "status 0\n") << c.settings << one;
     EXPECT_GT(one.size(), 61u * 43u * 3u) << c.settings << c.items;
