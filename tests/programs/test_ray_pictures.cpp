@@ -403,11 +403,11 @@ TEST(ShadedPixelThreads, ShadersThatAreNotPureGiveTheFilesAndTextOfOneThread) {
       {"facets = 0;", "walks sphere at 0 5 0 radius 1.5;\n", ""},
       {"facets = 12; reflections = true;", "mirror sphere at 0 5 0 radius 1.5;\n", "counting "},
       {"facets = 12; refractions = true;", "glass sphere at 0 3 0 radius 1.2;\n", "counting "},
-      // The built-in shading's shadow rays meet the small spheres.
+      // The built-in shading's shadow rays meet the spheres above it.
       {"facets = 12; shadows = true;",
        "sphere at 0 5 -0.5 radius 1.5;\n"
        "  counting sphere at 1.6 4 1.5 radius 0.5 with shading = face_shading; end;\n"
-       "  declares sphere at -1.6 4 1.5 radius 0.5 with shading = face_shading; end;\n",
+       "  declares sphere at 0.8 3.4 3.3 radius 1.3 with shading = face_shading; end;\n",
        "counting "},
   };
   for (const impure_case &c : cases) {
