@@ -35,6 +35,7 @@
 #include "raytrace/ray_tracer.h"
 #include "raytrace/scan.h"
 #include "prims/prim_variables.h"
+#include "prims/shading.h"
 
 #include <string>
 #include <vector>
@@ -160,7 +161,7 @@ void prepare_picture(const decl_data *data) {
   render_state.edge_mode = edge_mode_kind(a.edge_mode);
   render_state.shading = shading_mode(a.shading);
   prepare_buffers(data);
-  prepare_databases(a.shadows || a.reflections || a.refractions);
+  prepare_databases(picture_casts_secondary_rays());
   if (!(shaded_mode() && render_state.facets < 1) && render_state.antialiasing)
     begin_antialias_frame();
   logo_antialiasing = render_state.antialiasing;

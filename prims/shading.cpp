@@ -151,6 +151,10 @@ void register_shading() {
   set_trace_thread_hooks(
       {share_run_state, enter_worker_state, leave_shared_run_state, share_traced_from});
   set_shader_pure_test([](const bound_shader *shader) { return shader->call->pure; });
+  // A secondary ray may meet any instance of the ray database, which the
+  // picture makes when it casts such rays.
+  set_secondary_shaders_pure_test(
+      [] { return !picture_casts_secondary_rays() || scene_shaders_pure(); });
 }
 
 vec3 ambient_light() {
@@ -208,6 +212,12 @@ ray sample_ray() {
 }  // namespace
 
 bool shadows_on() { return flag_on(&attributes::shadows, shadow_attributes); }
+
+bool picture_casts_secondary_rays() {
+  if (!object_attributes_stack) return false;
+  const attributes a = top_attributes(object_attributes_stack);
+  return a.shadows || a.reflections || a.refractions;
+}
 
 vec3 reflect_colour(vec3 w) {
   if (shading_context->ray_kind == shadow_ray) return vec3_zero;

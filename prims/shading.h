@@ -51,3 +51,6 @@ vec3 reflect_colour(vec3 w);
 vec3 refract_colour(double k, vec3 w);
 // Whether shadows are on for the instance being shaded.
 bool shadows_on();
+// Whether the picture casts secondary rays: its shadows, reflections or
+// refractions are on (an instance's attributes only turn them off).
+bool picture_casts_secondary_rays();

@@ -5,6 +5,7 @@ shade_point_hook shade_hook;
 secondary_ray_hook ray_hook;
 builtin_shading_hook builtin_hook;
 bool (*shader_pure_test)(const bound_shader *shader);
+bool (*secondary_pure_test)();
 }  // namespace
 
 void set_builtin_shading_hook(builtin_shading_hook hook) { builtin_hook = hook; }
@@ -33,3 +34,7 @@ void set_shader_pure_test(bool (*pure)(const bound_shader *shader)) { shader_pur
 bool pure_shader(const bound_shader *shader) {
   return !shader || (shader_pure_test && shader_pure_test(shader));
 }
+
+void set_secondary_shaders_pure_test(bool (*pure)()) { secondary_pure_test = pure; }
+
+bool secondary_shaders_pure() { return secondary_pure_test && secondary_pure_test(); }

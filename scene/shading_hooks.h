@@ -39,3 +39,11 @@ bool call_secondary_ray(ray r, float limit, ray_hit &hit, float &t);
 // no shader (the built-in shading) is pure. Without a test no shader is.
 void set_shader_pure_test(bool (*pure)(const bound_shader *shader));
 bool pure_shader(const bound_shader *shader);
+
+// Whether every shader that a secondary ray of the picture being drawn
+// may meet is pure (decided by the test the built-ins layer sets), so
+// that a point may be shaded on worker threads whatever its rays hit;
+// true of a picture that casts no secondary ray. Without a test it is
+// false.
+void set_secondary_shaders_pure_test(bool (*pure)());
+bool secondary_shaders_pure();

@@ -305,8 +305,9 @@ void phong_scan_polygons() {
 }
 
 bool begin_listed_shading() {
+  // Its secondary rays may shade other items: their shaders count too.
   listed.on = trace_thread_count() > 1 && pure_shader(current_attributes.shader) &&
-              pure_shader(current_attributes.second_shader);
+              pure_shader(current_attributes.second_shader) && secondary_shaders_pure();
   return listed.on;
 }
 

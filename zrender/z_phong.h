@@ -12,8 +12,9 @@
 #include "zrender/z_pipeline.h"
 
 // A surface's faces scanned between these two have their pixels shaded
-// on worker threads, when there are more threads than one and every
-// shader of the current attributes is pure: the pixels that pass are
+// on worker threads, when there are more threads than one, every shader
+// of the current attributes is pure and so is every shader that the
+// picture's secondary rays may meet: the pixels that pass are
 // listed, shaded by the workers and plotted in the order they passed, so
 // that each pixel gets the colour it gets on one thread. The window is
 // then polled and refreshed as each row's pixels are plotted. Whether

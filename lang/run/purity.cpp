@@ -140,8 +140,10 @@ struct effect_walk {
         list(for_body(s), frames);
         return;
       case for_each:
+        // Each pass copies the counter back into its element: the walk
+        // stores into the array as well.
         target(for_each_counter(s), frames);
-        exp(for_each_array(s), frames);
+        target(for_each_array(s), frames);
         list(for_each_body(s), frames);
         return;
       case procedure_stmt:

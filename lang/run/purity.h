@@ -4,7 +4,8 @@
 // A unit is pure when running it assigns nothing but its own locals and
 // parameters and those of the frames it pushes (no global, static or
 // enclosing unit's variable, nothing through an external parameter, no
-// built-in variable and no unit variable), declares no unit, has no read
+// built-in variable and no unit variable; a for each stores into the
+// array it walks, as well as its counter), declares no unit, has no read
 // or write statement and opens or asks no file, and calls only units
 // that are pure themselves, by name: procedures, functions and shaders
 // declared in the program, and the built-ins marked safe to run on any

@@ -298,6 +298,18 @@ TEST(RayPictureFiles, AShaderErrorOnThreadsIsTheFirstInScanOrder) {
 }  // namespace
 
 namespace {
+// A 61 x 43 picture pic of the items, pixel shaded in the z buffer with
+// the settings, lit by one distant light; the program runs the units
+// listed first.
+std::string pixel_shaded_program(const std::string &runs, const std::string &units,
+                                 const std::string &settings, const std::string &items) {
+  return "do " + runs + ";\n" + units +
+         "picture pic with show_pictures = false; save_pictures = true;\n"
+         "  file_format = raw_format; width = 61; height = 43;\n"
+         "  render_mode = shaded; shading = pixel_shading; eye = 0 -2 1; lookat = 0 5 0; " +
+         settings + "\nis\n  distant_light direction 1 -2 3;\n  " + items + "end;\n";
+}
+
 // The z buffer's pixel shading on worker threads gives the files and text
 // of one thread: a pure shader over surfaces of many faces, antialiased
 // too, the built-in shading beside it, a shader that is not pure (shaded
@@ -343,12 +355,7 @@ TEST(ShadedPixelThreads, ThreadsGiveTheFilesAndTextOfOneThread) {
        "bands sphere at -1.6 4 -0.5 radius 0.5;\n  rows sphere at 0 5 0 radius 1.5;\n", 0},
   };
   for (const pixel_case &c : cases) {
-    std::string program =
-        "do pic;\n" + units +
-        "picture pic with show_pictures = false; save_pictures = true;\n"
-        "  file_format = raw_format; width = 61; height = 43;\n"
-        "  render_mode = shaded; shading = pixel_shading; eye = 0 -2 1; lookat = 0 5 0; " +
-        c.settings + "\nis\n  distant_light direction 1 -2 3;\n  " + c.items + "end;\n";
+    std::string program = pixel_shaded_program("pic", units, c.settings, c.items);
     std::string one = saved_with_threads(program, "1", c.frames);
     if (c.frames == 0) {
       EXPECT_EQ(one.substr(0, 11), "status 255\n") << one;
@@ -357,6 +364,64 @@ TEST(ShadedPixelThreads, ThreadsGiveTheFilesAndTextOfOneThread) {
       EXPECT_GT(one.size(), 61u * 43u * 3u) << c.settings << c.items;
     }
     EXPECT_EQ(saved_with_threads(program, "4", c.frames), one) << c.settings << c.items;
+  }
+}
+}  // namespace
+
+namespace {
+// Shaders that are not pure stay on the main thread, on 1, 2 and 8
+// threads alike: one that walks a global array with for each (which
+// stores each element back), in the z buffer and in the ray tracer; and
+// in the z buffer's pixel shading, surfaces whose own shading is pure but
+// whose shadow, reflection or refraction rays meet a shader that counts
+// its calls in a global, or one that declares a unit. The count is
+// printed, and each counted call changes the colour.
+TEST(ShadedPixelThreads, ShadersThatAreNotPureGiveTheFilesAndTextOfOneThread) {
+  const std::string units =
+      "integer g[1..4];\n"
+      "integer counted = 0;\n"
+      "shader walks return vector c = 0.5 0.5 0.5; is\n"
+      "  integer e;\n"
+      "  for each e within g do e = e + 1; end;\n"
+      "  c = c * (0.5 + 0.1 * (g[1] mod 5));\nend;\n"
+      "shader counting return vector c = 0.4 0.8 0.3; is\n"
+      "  counted = counted + 1;\n"
+      "  c = c * (0.5 + 0.1 * (counted mod 5));\nend;\n"
+      "shader declares return vector c = 0 0 0; is\n"
+      "  function half scalar x; return scalar r = 0; is r = x / 2; end;\n"
+      "  c = (0.8 0.2 0.2) * (half 1);\nend;\n"
+      "shader mirror return vector c = 0 0 0; is\n"
+      "  c = (0.2 0.2 0.5) + (reflect (0.6 0.6 0.6));\nend;\n"
+      "shader glass return vector c = 0 0 0; is\n"
+      "  c = (0.1 0.1 0.1) + (refract 1.3 (0.8 0.8 0.8));\nend;\n"
+      "procedure report is writeln g[1]; writeln counted; end;\n";
+  struct impure_case {
+    const char *settings;
+    const char *items;
+    const char *ground_shader;
+  } cases[] = {
+      {"facets = 12;", "walks sphere at 0 5 0 radius 1.5;\n", ""},
+      {"facets = 0;", "walks sphere at 0 5 0 radius 1.5;\n", ""},
+      {"facets = 12; reflections = true;", "mirror sphere at 0 5 0 radius 1.5;\n", "counting "},
+      {"facets = 12; refractions = true;", "glass sphere at 0 3 0 radius 1.2;\n", "counting "},
+      // The built-in shading's shadow rays meet the spheres above it.
+      {"facets = 12; shadows = true;",
+       "sphere at 0 5 -0.5 radius 1.5;\n"
+       "  counting sphere at 1.6 4 1.5 radius 0.5 with shading = face_shading; end;\n"
+       "  declares sphere at 0.8 3.4 3.3 radius 1.3 with shading = face_shading; end;\n",
+       "counting "},
+  };
+  for (const impure_case &c : cases) {
+    std::string program = pixel_shaded_program(
+        "pic, report", units, c.settings,
+        std::string(c.items) + "  " + c.ground_shader +
+            "plane at 0 0 -1.5 normal 0 0 1 with shading = face_shading; end;\n");
+    std::string one = saved_with_threads(program, "1", 1);
+    EXPECT_EQ(one.substr(0, 9), "status 0\n") << c.settings << one;
+    EXPECT_GT(one.size(), 61u * 43u * 3u) << c.settings << c.items;
+    for (const char *threads : {"2", "8"})
+      EXPECT_EQ(saved_with_threads(program, threads, 1), one)
+          << threads << " threads: " << c.settings << c.items;
   }
 }
 }  // namespace

@@ -1,5 +1,6 @@
 // Which shaders may run on worker threads: the purity of each unit is
 // decided at translation from what its text does and what it calls.
+#include "platform/worker_pool.h"
 #include "lang/core/syntax_tree.h"
 #include "lang/run/compiled.h"
 #include "lang/run/interpreter.h"
@@ -7,7 +8,9 @@
 #include "lang/run/purity.h"
 #include "app/run_start.h"
 #include "parse_support.h"
+#include "run_support.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -109,6 +112,28 @@ const purity_case purity_cases[] = {
      "integer counts[1..4];\n"
      "shader s return vector c = 0 0 0; is counts[2] = 1; end;\n",
      false},
+    {"for each over a global array",
+     "integer counts[1..4];\n"
+     "shader s return vector c = 0 0 0; is integer e; for each e within counts do e = e + 1; end; end;\n",
+     false},
+    {"for each over a global array that only reads it",
+     "integer counts[1..4];\n"
+     "shader s return vector c = 0 0 0; is\n"
+     "  integer e; for each e within counts do c = c + (1 1 1) * e; end;\n"
+     "end;\n",
+     false},
+    {"for each over a static array",
+     "shader s return vector c = 0 0 0; is\n"
+     "  static integer kept[1..2]; integer e;\n"
+     "  for each e within kept do c = c + (1 1 1) * e; end;\n"
+     "end;\n",
+     false},
+    {"for each of a row counter over a local array",
+     "shader s return vector c = 0 0 0; is\n"
+     "  scalar grid[1..2][1..3]; scalar row[1..3];\n"
+     "  for each row within grid do row[1] = 1; c = c + (1 1 1) * row[2]; end;\n"
+     "end;\n",
+     true},
     {"a static of the shader assigned",
      "shader s return vector c = 0 0 0; is static integer n = 0; n = n + 1; end;\n",
      false},
@@ -202,5 +227,50 @@ TEST(ShaderPurity, BoundCallsAskTheirArgumentsToo) {
   }
   EXPECT_EQ(first, (std::vector<bool>{true, false, false, true}));
   EXPECT_EQ(second, (std::vector<bool>{false, false, false, false}));
+}
+}  // namespace
+
+namespace {
+// Whether the z buffer's pixel shading of a picture run here on four
+// threads went to the workers: its pixels are shaded there only when the
+// surface's shaders are pure and so is every shader its secondary rays
+// may meet. A picture without secondary rays keeps its threads beside a
+// shader that is not pure, and so does one whose shaders are all pure.
+TEST(ShadedPixelThreadsChoice, FollowsTheShadersThatTheSurfaceAndItsRaysReach) {
+  const std::string units =
+      "do pic;\n"
+      "integer counted = 0;\n"
+      "shader tinted return vector c = 0.3 0.6 0.9; is c = c * (0.5 + 0.5 * (normal dot (0 0 1))); end;\n"
+      "shader mirror return vector c = 0 0 0; is c = (0.2 0.2 0.5) + (reflect (0.6 0.6 0.6)); end;\n"
+      "shader counting return vector c = 0.4 0.8 0.3; is counted = counted + 1; end;\n";
+  struct choice_case {
+    const char *settings;
+    const char *items;
+    bool threads;
+  } cases[] = {
+      {"", "tinted sphere at 0 5 0 radius 1.5;\n  counting plane at 0 0 -1.5;\n", true},
+      {"", "sphere at 0 5 0 radius 1.5;\n  counting plane at 0 0 -1.5;\n", true},
+      {"shadows = true; reflections = true; refractions = true;",
+       "mirror sphere at 0 5 0 radius 1.5;\n  tinted plane at 0 0 -1.5;\n", true},
+      {"shadows = true;", "sphere at 0 5 0 radius 1.5;\n  plane at 0 0 -1.5;\n", true},
+      {"reflections = true;", "mirror sphere at 0 5 0 radius 1.5;\n  counting plane at 0 0 -1.5;\n",
+       false},
+      {"refractions = true;", "tinted sphere at 0 5 0 radius 1.5;\n  counting plane at 0 0 -1.5;\n",
+       false},
+      {"shadows = true;", "sphere at 0 5 0 radius 1.5;\n  counting plane at 0 0 -1.5;\n", false},
+  };
+  setenv("TSL_THREADS", "4", 1);
+  for (const choice_case &c : cases) {
+    reset_worker_pool();
+    run_program_here(units +
+                     "picture pic with show_pictures = false; save_pictures = false;\n"
+                     "  width = 30; height = 20; render_mode = shaded; facets = 8;\n"
+                     "  shading = pixel_shading; eye = 0 -2 1; lookat = 0 5 0; " +
+                     std::string(c.settings) + "\nis\n  distant_light direction 1 -2 3;\n  " +
+                     c.items + "end;\n");
+    EXPECT_EQ(pool_thread_count() > 0, c.threads) << c.settings << "\n" << c.items;
+  }
+  reset_worker_pool();
+  unsetenv("TSL_THREADS");
 }
 }  // namespace
