@@ -253,21 +253,15 @@ class WindowedPaletteScreen : public Windowed {
   // counts: each pixel value looked up in the installed colormap.
   std::map<long, long> shown_colors(Window window) {
     std::map<long, long> counts;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return counts;
-    XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
-                              unsigned(attributes.height), AllPlanes, ZPixmap);
-    if (!image) return counts;
     Colormap shown = installed_colormap();
-    for (int y = 0; y < attributes.height; y++) {
-      for (int x = 0; x < attributes.width; x++) {
-        XColor color;
-        color.pixel = XGetPixel(image, x, y);
-        XQueryColor(display, shown, &color);
-        counts[long(color.red >> 8) << 16 | long(color.green >> 8) << 8 | long(color.blue >> 8)]++;
-      }
-    }
-    XDestroyImage(image);
+    XWindowAttributes attributes;
+    each_window_pixel(display, window, attributes, [&](int, int, unsigned long pixel) {
+      XColor color;
+      color.pixel = pixel;
+      XQueryColor(display, shown, &color);
+      counts[long(color.red >> 8) << 16 | long(color.green >> 8) << 8 | long(color.blue >> 8)]++;
+      return true;
+    });
     return counts;
   }
 };

@@ -57,26 +57,19 @@ struct observer {
   // fewer bits a channel.
   long mismatches(unsigned long window, int picture_id, int tolerance) {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return -1;
-    XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
-                              unsigned(attributes.height), AllPlanes, ZPixmap);
-    if (!image) return -1;
     long wrong = 0;
-    for (int y = 0; y < attributes.height; y++) {
-      for (int x = 0; x < attributes.width; x++) {
-        unsigned long pixel = XGetPixel(image, x, y);
-        XColor color;
-        color.pixel = pixel;
-        XQueryColor(display, attributes.colormap, &color);
-        int r, g, b;
-        if (!picture_surface_rgb(picture_id, x, y, &r, &g, &b)) return -1;
-        if (std::abs((color.red >> 8) - r) > tolerance ||
-            std::abs((color.green >> 8) - g) > tolerance ||
-            std::abs((color.blue >> 8) - b) > tolerance)
-          wrong++;
-      }
-    }
-    XDestroyImage(image);
+    if (!each_window_pixel(display, window, attributes, [&](int x, int y, unsigned long pixel) {
+          XColor color;
+          color.pixel = pixel;
+          XQueryColor(display, attributes.colormap, &color);
+          int r, g, b;
+          if (!picture_surface_rgb(picture_id, x, y, &r, &g, &b)) return false;
+          wrong += std::abs((color.red >> 8) - r) > tolerance ||
+                   std::abs((color.green >> 8) - g) > tolerance ||
+                   std::abs((color.blue >> 8) - b) > tolerance;
+          return true;
+        }))
+      return -1;
     return wrong;
   }
 
