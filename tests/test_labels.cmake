@@ -17,9 +17,10 @@ set(TSL_WINDOWED_SUITES
   StopHold
   ConsoleWindow
   PictureWindows)
-# Threads: every suite whose name ends in "Threads", and every test whose
-# name begins with one of these (a prefix: "Scan" takes in "Scanner",
-# "Pictures" the "Pictures/..." tables).
+# Threads: every suite whose name holds "Threads" ("TraceThreads",
+# "ShadedPixelThreadsChoice"), and every test whose name begins with one
+# of these (a prefix: "Scan" takes in "Scanner", "Pictures" the
+# "Pictures/..." tables).
 set(TSL_THREAD_TEST_PREFIXES
   TracedPictures TracedPixels RayPictures RayPictureFiles Pictures PictureToImage Scan
   Supersampling ScreenBins DefaultShading Shading ShadedPoint BlockedRays LeavingRays Walks
@@ -37,7 +38,7 @@ set(TSL_TEST_TIMEOUT_threads 1200)
 list(JOIN TSL_WINDOWED_SUITES "|" windowed_suites)
 list(JOIN TSL_THREAD_TEST_PREFIXES "|" thread_prefixes)
 set(TSL_WINDOWED_RULE "^([^./]+/)?(Windowed[A-Za-z0-9_]*|${windowed_suites})\\.")
-set(TSL_THREADS_RULE "^(${thread_prefixes})|^[^.]*Threads\\.")
+set(TSL_THREADS_RULE "^(${thread_prefixes})|^[^.]*Threads")
 
 # The time limit for a test of these labels.
 function(tsl_test_timeout out)
