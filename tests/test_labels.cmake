@@ -30,10 +30,10 @@ set(TSL_THREAD_TEST_PREFIXES
 # test takes in the sanitizer builds (a loaded machine may be that much
 # slower), and far below CI's 90 minutes, so that a test that hangs fails
 # on its own. A test gets the longest limit of its labels.
-set(TSL_TEST_TIMEOUT_unit 600)
-set(TSL_TEST_TIMEOUT_programs 900)
+set(TSL_TEST_TIMEOUT_unit 1200)
+set(TSL_TEST_TIMEOUT_programs 600)
 set(TSL_TEST_TIMEOUT_windowed 600)
-set(TSL_TEST_TIMEOUT_threads 1200)
+set(TSL_TEST_TIMEOUT_threads 1500)
 
 list(JOIN TSL_WINDOWED_SUITES "|" windowed_suites)
 list(JOIN TSL_THREAD_TEST_PREFIXES "|" thread_prefixes)
