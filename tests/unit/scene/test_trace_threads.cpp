@@ -3,6 +3,7 @@
 // waiting for the rest of its take.
 #include "platform/worker_pool.h"
 #include "scene/trace_threads.h"
+#include "wait_until.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,16 +20,12 @@ std::atomic<int> taken{0};
 std::atomic<int> gave_up{0};
 
 // Pixel x is traced once the main thread has taken the pixels before it,
-// and slowly, so that the main thread sleeps for each.
+// and slowly, so that the main thread sleeps for each. A main thread that
+// waits for the whole take never takes them: the workers then give up,
+// all at once, after the first has waited half a minute.
 vec3 waiting_pixel(int x, int) {
-  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while (taken.load() < x) {
-    if (std::chrono::steady_clock::now() > limit) {
-      gave_up.fetch_add(1);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
+  if (!wait_until([x] { return taken.load() >= x || gave_up.load() > 0; }, 30))
+    gave_up.fetch_add(1);
   std::this_thread::sleep_for(std::chrono::milliseconds(4));
   return {float(x), 0.0f, 1.0f};
 }
