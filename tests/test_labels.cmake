@@ -26,14 +26,16 @@ set(TSL_THREAD_TEST_PREFIXES
   Supersampling ScreenBins DefaultShading Shading ShadedPoint BlockedRays LeavingRays Walks
   WalkNested WalkPlanes TourExamples WorkerPool)
 
-# The time limit of each label, in seconds: ten times what its slowest
-# test takes in the sanitizer builds (a loaded machine may be that much
-# slower), and far below CI's 90 minutes, so that a test that hangs fails
-# on its own. A test gets the longest limit of its labels.
-set(TSL_TEST_TIMEOUT_unit 1200)
+# The time limit of each label, in seconds: six times or more what its
+# slowest test takes in the sanitizer builds (a loaded machine may be
+# that much slower; the slowest, about 130 s, is a thread test under
+# AddressSanitizer), and far below CI's 90 minutes, so that a test that
+# hangs fails on its own and leaves time for the rest. A test gets the
+# longest limit of its labels.
+set(TSL_TEST_TIMEOUT_unit 600)
 set(TSL_TEST_TIMEOUT_programs 600)
 set(TSL_TEST_TIMEOUT_windowed 600)
-set(TSL_TEST_TIMEOUT_threads 1500)
+set(TSL_TEST_TIMEOUT_threads 900)
 
 list(JOIN TSL_WINDOWED_SUITES "|" windowed_suites)
 list(JOIN TSL_THREAD_TEST_PREFIXES "|" thread_prefixes)
