@@ -51,6 +51,12 @@ int read_starting_frame(const char *text) {
 
 void idle_loop(bool ran) { idle_stop(ran ? 0 : 1); }
 
+namespace {
+// Nothing to run (no file given, or it does not open): the idle loop,
+// which a close ends with status 0; headless, tsl ends with 1.
+[[noreturn]] void idle_with_nothing_to_run() { idle_stop(platform_windowed() ? 0 : 1); }
+}  // namespace
+
 bool parse_and_run() {
   console_printf("parsing...\n");
   ast_node *root = nullptr;
@@ -86,19 +92,19 @@ void driver_main(int argc, char **argv) {
   }
   if (!file_given) {
     console_printf("No KEPL file specified.\n");
-    idle_loop(false);
+    idle_with_nothing_to_run();
   }
   image_counter = starting_frame;
   std::string folder;
   split_path(&folder, &picture_title, &source_path);
   if (!file_opens(source_path)) {
     console_printf("Unable to open file: %s\n", source_path.c_str());
-    idle_loop(false);
+    idle_with_nothing_to_run();
   }
   init_files();
   if (!Open_file(source_path)) {
     console_printf("error opening file: %s\n", source_path.c_str());
-    idle_loop(false);
+    idle_with_nothing_to_run();
   }
   idle_loop(parse_and_run());
 }
