@@ -75,23 +75,19 @@ class WindowedInput : public ::testing::Test {
   // The top-level window with that title, 0 when none shows within 20 s.
   Window find_window(const char *title) {
     Window hit = 0;
-    within(20000, [&] {
-      Window root_back, parent, *children = nullptr;
-      unsigned count = 0;
-      if (XQueryTree(display, DefaultRootWindow(display), &root_back, &parent, &children,
-                     &count)) {
-        for (unsigned i = 0; i < count && !hit; i++) {
-          char *name = nullptr;
-          if (XFetchName(display, children[i], &name) && name) {
-            if (std::string(name) == title) hit = children[i];
-            XFree(name);
-          }
-        }
-        if (children) XFree(children);
-      }
-      return hit != 0;
-    });
+    within(20000, [&] { return (hit = top_window_titled(display, title)) != 0; });
     return hit;
+  }
+
+  // Starts tsl on a program that writes "waiting" once it waits for input
+  // after its picture; the picture window goes to *picture.
+  tsl_process start_waiting(const scratch_folder &scratch, const std::string &source,
+                            Window *picture) {
+    tsl_process process = start_kepl(scratch, source);
+    EXPECT_TRUE(wait_for_output(process, "waiting\n", 60)) << process.output_so_far;
+    *picture = find_window("p.kepl");
+    EXPECT_NE(*picture, Window(0));
+    return process;
   }
 
   // True when the process has ended (it is not reaped).
@@ -152,9 +148,8 @@ const std::string key_loop =
 // the last one.
 TEST_F(WindowedInput, AKeyLoopGetsTheKeysPressed) {
   scratch_folder scratch;
-  tsl_process process = start_kepl(scratch, key_loop);
-  ASSERT_TRUE(wait_for_output(process, "waiting\n", 60));
-  Window picture = find_window("p.kepl");
+  Window picture;
+  tsl_process process = start_waiting(scratch, key_loop, &picture);
   ASSERT_NE(picture, Window(0));
   key_in(picture, "a");
   key_in(picture, "q");
@@ -168,16 +163,16 @@ TEST_F(WindowedInput, AKeyLoopGetsTheKeysPressed) {
 // key_down in a loop sees a key held down in the picture window.
 TEST_F(WindowedInput, AKeyDownLoopSeesTheKeyHeld) {
   scratch_folder scratch;
-  tsl_process process = start_kepl(
+  Window picture;
+  tsl_process process = start_waiting(
       scratch, "do pic, wait_for_q;\n"
                "picture pic with width = 64; height = 48; is\nend;\n"
                "procedure wait_for_q is\n"
                "  writeln 'waiting';\n"
                "  while not (key_down (char_to_key 'q')) do\n  end;\n"
                "  writeln 'q is down';\n"
-               "end;\n");
-  ASSERT_TRUE(wait_for_output(process, "waiting\n", 60));
-  Window picture = find_window("p.kepl");
+               "end;\n",
+      &picture);
   ASSERT_NE(picture, Window(0));
   xdotool("mousemove --window " + std::to_string(picture) + " 5 5 keydown q");
   EXPECT_TRUE(wait_for_output(process, "q is down\n", 20)) << process.output_so_far;
@@ -204,9 +199,8 @@ TEST_F(WindowedInput, AKeyLoopEndsAtACloseEscapeOrAnInterrupt) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     scratch_folder scratch;
-    tsl_process process = start_kepl(scratch, key_loop);
-    ASSERT_TRUE(wait_for_output(process, "waiting\n", 60));
-    Window picture = find_window("p.kepl");
+    Window picture;
+    tsl_process process = start_waiting(scratch, key_loop, &picture);
     ASSERT_NE(picture, Window(0));
     switch (c.end) {
       case close_console: send_close_request(display, find_window("Tessellon")); break;
@@ -225,9 +219,8 @@ TEST_F(WindowedInput, AKeyLoopEndsAtACloseEscapeOrAnInterrupt) {
 // shows its picture again.
 TEST_F(WindowedInput, AKeyLoopRepaintsItsWindows) {
   scratch_folder scratch;
-  tsl_process process = start_kepl(scratch, key_loop);
-  ASSERT_TRUE(wait_for_output(process, "waiting\n", 60));
-  Window picture = find_window("p.kepl");
+  Window picture;
+  tsl_process process = start_waiting(scratch, key_loop, &picture);
   ASSERT_NE(picture, Window(0));
   ASSERT_TRUE(within(20000, [&] { return pixel(picture, 32, 24) == 0xff0000; }));
   // A white window over the picture, then gone.
