@@ -73,10 +73,13 @@ void fatal_exit() { tsl_exit(-1); }
 
 void error_stop(const char *message) { stop_with(message, -1); }
 
-void idle_stop(int headless_status) {
+void idle_stop(int status) {
+  // A failure holds the windows open as a stop does, and the close then
+  // ends tsl with the failure's status.
+  if (status != 0) tsl_exit(status);
   if (platform_windowed()) idle_until_closed();
   poll_events();
-  tsl_exit(headless_status);
+  tsl_exit(0);
 }
 
 void table_stop(const char *message) { stop_with(message, 1); }

@@ -19,10 +19,10 @@
 [[noreturn]] void error_stop(const char *message);
 
 
-// The idle stop after a file that a run needs can not be found: windowed,
-// tsl pumps events until the user closes it; headless, it ends with the
-// status given.
-[[noreturn]] void idle_stop(int headless_status);
+// The idle stop after the run, or after a file that a run needs can not
+// be found: windowed, tsl pumps events until the user closes it, then
+// ends with the status given; headless, it ends with it at once.
+[[noreturn]] void idle_stop(int status);
 
 // Runs before the idle loop of a stop or of idle_stop: the picture
 // windows show what they hold back. At most four.

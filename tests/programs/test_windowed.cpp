@@ -117,7 +117,9 @@ class Windowed : public ::testing::Test {
   Display *display = nullptr;
 };
 
-TEST_F(Windowed, ClosingTheConsoleEndsTheIdleLoopWithStatusZero) {
+// Nothing ran: a failure, which the idle loop keeps on screen until a
+// close and then reports as headless does, with status 1.
+TEST_F(Windowed, ClosingTheConsoleAfterNoFileEndsWithStatusOne) {
   scratch_folder scratch;
   scratch.write("tslrc", "search_path = .\n");
   tsl_process process = start_tsl({}, scratch);
@@ -127,7 +129,7 @@ TEST_F(Windowed, ClosingTheConsoleEndsTheIdleLoopWithStatusZero) {
   close_window(console);
   tsl_result r = finish_program(process, 10);
   EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output, "No KEPL file specified.\n");
 }
 

@@ -1,13 +1,15 @@
 // What a test's own client of an X server sends and reads: the close
 // request a window manager sends when a window's close box is pressed,
 // the colour of one pixel of a window, a walk over all its pixels and
-// their count of black ones. Header only, for the unit
+// their count of black ones, and a top-level window found by its title.
+// Header only, for the unit
 // tests and the whole-program tests alike; include it after gtest (Xlib's
 // None and Bool macros clash with gtest's names).
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cstring>
 
 // Sends the window WM_DELETE_WINDOW, as its close box does, and flushes.
 inline void send_close_request(Display *display, Window window) {
@@ -64,4 +66,22 @@ inline long window_black_pixels(Display *display, Window window) {
       }))
     return -1;
   return black;
+}
+
+// The top-level window with that title; 0 when there is none (yet).
+inline Window top_window_titled(Display *display, const char *title) {
+  Window root_back, parent, *children = nullptr;
+  unsigned count = 0;
+  Window hit = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root_back, &parent, &children, &count))
+    return 0;
+  for (unsigned i = 0; i < count && !hit; i++) {
+    char *name = nullptr;
+    if (XFetchName(display, children[i], &name) && name) {
+      if (std::strcmp(name, title) == 0) hit = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return hit;
 }
