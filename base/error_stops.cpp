@@ -31,22 +31,17 @@ void idle_until_closed() {
   }
 }
 
-// A stop that printed its message keeps the console and the pictures on
-// the screen until the user has read them; the close then ends tsl with
-// the stop's status. Headless, or once the console was closed, the stop
-// ends tsl at once.
+// An exit on a thread with a catcher (fatal_exit after a message, or
+// tsl_exit) is its stop with no message of its own.
+void catch_exit(int status) { stop_catcher("", status); }
+
+}  // namespace
+
 void hold_for_reading(int status) {
   if (!console_window_shown()) return;
   quit_status = status;
   idle_until_closed();
 }
-
-// An exit on a thread with a catcher (fatal_exit after a message, or
-// tsl_exit) is its stop with no message of its own.
-void catch_exit(int status) { stop_catcher("", status); }
-
-[[maybe_unused]] const bool hold_set = (set_exit_hold(hold_for_reading), true);
-}  // namespace
 
 void at_stop_idle(void (*hook)()) {
   for (int i = 0; i < idle_hook_count; i++)

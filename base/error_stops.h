@@ -24,6 +24,12 @@
 // ends with the status given; headless, it ends with it at once.
 [[noreturn]] void idle_stop(int status);
 
+// What tsl_exit runs before a stop ends the process (set_exit_hold): a
+// stop that printed its message keeps the console and the pictures on
+// the screen until the user has read them, then ends with the stop's
+// status; headless, or once the console was closed, it returns at once.
+void hold_for_reading(int status);
+
 // Runs before the idle loop of a stop or of idle_stop: the picture
 // windows show what they hold back. At most four.
 void at_stop_idle(void (*hook)());

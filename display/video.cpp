@@ -56,11 +56,6 @@ bool pattern_made = false;
 
 int64_t last_present_ms = 0;
 
-// Platform messages (a lost X connection) go to the console.
-void print_platform_message(const char *text) { console_printf("%s", text); }
-[[maybe_unused]] const bool printer_set =
-    (platform_set_message_printer(print_platform_message), true);
-
 // --- rectangles
 
 bool rect_empty(const picture_rect &r) { return r.x1 < r.x0 || r.y1 < r.y0; }
@@ -273,18 +268,22 @@ void present_all_pending() {
   last_present_ms = coarse_clock_ms();
 }
 
-void pump_hook(bool before_wait) {
+}  // namespace
+
+void print_platform_message(const char *text) { console_printf("%s", text); }
+
+void video_pump_hook(bool before_wait) {
   if (before_wait || present_due()) present_all_pending();
 }
 
-// Before tsl idles after a stop: every window shows its whole surface,
-// what a held window has not shown yet included.
 void present_all_windows() {
   windows.each([](picture_window *w) {
     present(*w, whole(*w));
     w->pending = empty_rect;
   });
 }
+
+namespace {
 
 // --- the window procedure
 
@@ -375,8 +374,6 @@ void init_video() {
   point_writer = dithered_point;
   rect_writer = dithered_rect;
   last_present_ms = coarse_clock_ms();
-  platform_add_pump_hook(pump_hook);
-  at_stop_idle(present_all_windows);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "display/display.h"
 #include "display/picture_geometry.h"
 #include "display/video.h"
+#include "display_hooks.h"
 #include "test_support.h"
 #include "window_waits.h"
 #include "x_requests.h"
@@ -39,6 +40,7 @@ void start_windowed(const xvfb_server &server) {
     console_printf("no display\n");
     std::_Exit(90);
   }
+  register_display_hooks();
   init_display();
   display_set_no_buffer(0);
 }

@@ -12,6 +12,7 @@
 #include "base/error_stops.h"
 #include "base/run_options.h"
 #include "display/display.h"
+#include "display_hooks.h"
 #include "test_support.h"
 #include "window_waits.h"
 #include "x_requests.h"
@@ -98,6 +99,7 @@ TEST(StopHold, HeldPicturesShowBeforeTheStopWaits) {
     console_window_open(console_text, close_ends_run);
     unsigned long console = console_window_id();
     picture_title = "held.kepl";
+    register_display_hooks();
     init_display();
     display_set_hold(1);
     display_open("held", 40, 30, 300, 300);
