@@ -15,6 +15,7 @@
 #include "zrender/z_clip.h"
 #include "zrender/z_pipeline.h"
 #include "raytrace/intersect.h"
+#include "raytrace/ray_counts.h"
 #include "raytrace/walk_voxels.h"
 
 #include <algorithm>
@@ -566,6 +567,7 @@ namespace {
 float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx, float fy) {
   int column = std::clamp(x / boxel_width, 0, columns), row = std::clamp(y / boxel_height, 0, rows);
   int first = head_at(column, row);
+  if (ray_counting) count_ray(counted_ray::camera);
   if (first < 0 && always.empty()) return infinity;
   r = sample ? screen_ray(fx - float(picture_center_x), float(picture_center_y) - fy)
              : pixel_ray(x, y);

@@ -8,6 +8,7 @@
 #include "raytrace/intersect.h"
 #include "raytrace/octree.h"
 #include "raytrace/plane_index.h"
+#include "raytrace/ray_counts.h"
 #include "raytrace/torus_blob.h"
 #include "raytrace/tri_voxels.h"
 
@@ -139,6 +140,7 @@ bool test_primitive(ray_object_inst *m, ray_hit &out, const ray &r, float &best)
     return true;
   }
   surface_hit s;
+  if (ray_counting) count_intersection_test();
   if (same_origin_rule == 1 && is_ray_origin(m)) {
     origin_face = ray_origin_hit.face;
     origin_point = ray_origin_hit.origin_point;
@@ -322,6 +324,7 @@ void init_walk_voxels() {
 }
 
 float ray_first_hit(ray_hit &hit, ray r) {
+  if (ray_counting) count_ray(counted_ray::camera);
   same_origin_rule = 0;
   origin_face = nullptr;
   origin_point = nullptr;
@@ -329,12 +332,14 @@ float ray_first_hit(ray_hit &hit, ray r) {
 }
 
 float ray_hit_before(ray_hit &hit, const ray_hit &from, ray r, double limit) {
+  if (ray_counting) count_ray(counted_ray::other);
   same_origin_rule = 1;
   copy_ray_hit(ray_origin_hit, from);
   return scene_query(hit, r, limit);
 }
 
 bool ray_blocked_before(const ray_hit &from, ray r, double limit) {
+  if (ray_counting) count_ray(counted_ray::shadow);
   same_origin_rule = 1;
   copy_ray_hit(ray_origin_hit, from);
   ray_hit hit;
