@@ -21,7 +21,7 @@
 #   build: tsl's run at 8 x 6 pixels less the empty run, which is about
 #          the making of the scene and of its ray databases; trace: the run
 #          at 640 x 480 less the one at 8 x 6 (povray: its own parse and
-#          trace times);
+#          bounding times, and its trace time);
 #   peak:  the run's peak resident memory (/usr/bin/time's "Maximum
 #          resident set size") in MB;
 #   tests per camera ray and per shadow ray: tsl's intersection tests, as
@@ -99,8 +99,14 @@ pov_field() {
   echo "$file"
 }
 
-# One timed run: "seconds peak_MB" of the command, its output in $work/out.
+# One timed run: "seconds peak_MB" of the command (tsl_run and its
+# arguments, or a program), its output in $work/out.
 timed() {
+  if [ "$1" = tsl_run ]; then
+    local n=$2
+    shift 2
+    if [ -n "$n" ]; then set -- env -u DISPLAY TSL_THREADS="$n" "$tsl" "$@"; else set -- env -u DISPLAY -u TSL_THREADS "$tsl" "$@"; fi
+  fi
   /usr/bin/time -v -o "$work/time.txt" "$@" > "$work/out" 2>&1
   awk '/Elapsed \(wall clock\)/ { n = split($NF, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; t = s }
        /Maximum resident set size/ { m = $NF / 1024 }
@@ -116,7 +122,12 @@ best() {
   done
   echo "$bt $bm"
 }
-tsl_run() { local n=$1; shift; env -u DISPLAY ${n:+TSL_THREADS=$n} "$tsl" "$@"; }
+# tsl on the given threads (none: all the machine's), headless.
+tsl_run() {
+  local n=$1
+  shift
+  if [ -n "$n" ]; then env -u DISPLAY TSL_THREADS="$n" "$tsl" "$@"; else env -u DISPLAY -u TSL_THREADS "$tsl" "$@"; fi
+}
 minus() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; if (d < 0) d = 0; printf "%.2f", d }'; }
 ratio() {
   if [ -z "$1" ] || [ "$1" = - ] || [ -z "$2" ] || [ "$2" = - ]; then echo "-"; return; fi
@@ -175,8 +186,9 @@ for count in 2500 25000 250000 1000000; do
   done
   pov=$(pov_field "$side")
   read -r tp mp < <(best povray -D +W640 +H480 +I"$pov" +O"$work/field.png")
-  parse=$(awk '/Parse Time:/ { t = $(NF - 2) } END { print t + 0 }' "$work/out")
-  ptrace=$(awk '/Trace Time:/ { t = $(NF - 2) } END { print t + 0 }' "$work/out")
+  # povray's own parse and bounding times stand for its build.
+  parse=$(awk '/(Parse|Bounding) Time:/ { v = $NF; sub(/^\(/, "", $(NF - 1)); t += $(NF - 1) } END { printf "%.2f", t }' "$work/out")
+  ptrace=$(awk '/Trace Time:/ { sub(/^\(/, "", $(NF - 1)); t = $(NF - 1) } END { printf "%.2f", t }' "$work/out")
   run[pov,$count]=$(minus "$tp" "$pov_empty_s")
   peak[pov,$count]=$mp
   printf "%-10s %-16s %8s %8s %8s %9s %10s %10s %11s %11s\n" "$spheres" "povray, all" "${run[pov,$count]}" \
