@@ -25,6 +25,7 @@
 #include "raytrace/tri_voxels.h"
 #include "raytrace/voxel_display.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <variant>
 
@@ -46,6 +47,8 @@ struct object_policy {
     return bounds_meet_extent(child->box, r->inst->bounds, r->inst->object_frame);
   }
   static bool crowded(const voxel *leaf) { return object_voxel_crowded(leaf); }
+  static unsigned char split_axes(const voxel *leaf) { return object_split_axes(leaf); }
+  static constexpr int max_level = object_voxel_max_level;
   static record_pool<voxel> &voxels() { return object_voxel_pool; }
   static void split_done(const voxel *) {
     poll_events();
@@ -216,6 +219,41 @@ bool object_voxel_crowded(const voxel *leaf) {
     if (!bounds_cover_extent(leaf->box, r->inst->bounds) && ++count > 7) return true;
   }
   return false;
+}
+
+unsigned char object_split_axes(const voxel *leaf) {
+  const extent_box &box = leaf->box;
+  const float half[3] = {0.5f * (box.right - box.left), 0.5f * (box.back - box.front),
+                         0.5f * (box.top - box.bottom)};
+  int members = 0, short_along[3] = {0, 0, 0};
+  for (const object_ref *r = leaf->items.objects; r; r = r->next) {
+    const bounds &b = r->inst->bounds;
+    if (bounds_cover_extent(box, b)) continue;
+    members++;
+    int corners;
+    switch (b.bounding_kind) {
+      case planar: corners = 4; break;
+      case non_planar: corners = 8; break;
+      default: continue;  // unbounded: long along every axis
+    }
+    vec3 low = b.corners[0], high = b.corners[0];
+    for (int i = 1; i < corners; i++) {
+      const vec3 &c = b.corners[i];
+      low = vec3{std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
+      high = vec3{std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
+    }
+    short_along[0] += high.x - low.x <= half[0];
+    short_along[1] += high.y - low.y <= half[1];
+    short_along[2] += high.z - low.z <= half[2];
+  }
+  // Down to the depth of the face and triangle octrees a leaf of a few
+  // hundred members halves every axis.
+  if (leaf->level < voxel_max_level && members <= object_crowd_of_many) return split_all;
+  unsigned char axes = 0;
+  if (2 * short_along[0] > members) axes |= split_x;
+  if (2 * short_along[1] > members) axes |= split_y;
+  if (2 * short_along[2] > members) axes |= split_z;
+  return axes;
 }
 
 void make_object_voxels(ray_object_decl *decl, trans view) {

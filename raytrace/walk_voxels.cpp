@@ -6,6 +6,7 @@
 #include "scene/bounds.h"
 #include "raytrace/face_voxels.h"
 #include "raytrace/intersect.h"
+#include "raytrace/make_voxels.h"
 #include "raytrace/octree.h"
 #include "raytrace/plane_index.h"
 #include "raytrace/ray_counts.h"
@@ -190,7 +191,7 @@ bool walk_object_voxels(voxel *start, ray_hit &out, const ray &r, float &best,
                         unsigned number) {
   bool found = false;
   voxel *leaf = start;
-  for (int step = 0; leaf && step < octree_walk_step_limit; step++) {
+  for (int step = 0; leaf && step < octree_walk_steps(object_voxel_max_level); step++) {
     bool improved = false;
     for (object_ref *ref = leaf->items.objects; ref; ref = ref->next) {
       if (test_member(ref->inst, out, r, best, number)) {
