@@ -31,6 +31,9 @@ coord_axes boxel_view_axes;
 namespace {
 // Kept for the run so that later pictures reuse their storage.
 std::vector<primary_object> objects;
+// The paths of the primary objects, each once: the objects made under one
+// kind-0 instance share the last one.
+std::vector<ray_hit> paths;
 // Every boxel's list is a run of entries, nearest first, linked in order;
 // the crowded boxels share one run at the end.
 std::vector<boxel_entry> entries;
@@ -269,9 +272,28 @@ void bin_outline_edge(int object, vec2 p, vec2 q) {
   scan_boxel_rows(object);
 }
 
+// The object's outline on the picture takes in the polygons' corners; a
+// corner that is not finite makes it span everything.
+void widen_outline(primary_object &p, const z_polygon *chain) {
+  for (const z_polygon *poly = chain; poly; poly = poly->next) {
+    for (const z_vertex *v = poly->first; v; v = v->next) {
+      if (!(std::isfinite(v->x) && std::isfinite(v->y))) {
+        p.left = p.top = -infinity;
+        p.right = p.bottom = infinity;
+        return;
+      }
+      p.left = std::min(p.left, v->x);
+      p.right = std::max(p.right, v->x);
+      p.top = std::min(p.top, v->y);
+      p.bottom = std::max(p.bottom, v->y);
+    }
+  }
+}
+
 // The projected polygons of one face: the boxels whose centres they
 // cover, then the boxels along each of their edges.
 void bin_projected_polygons(int object, const z_polygon *chain) {
+  widen_outline(objects[size_t(object)], chain);
   build_boxel_edges(chain);
   scan_boxel_rows(object);
   for (const z_polygon *p = chain; p; p = p->next) {
@@ -295,16 +317,18 @@ bool open_surface(const surface *s) {
 // the eye, carried into camera space by the copy's frame, projected
 // (clipped first unless the object is completely visible) and scanned.
 void bin_object(int object, bool clipped) {
-  const ray_object_inst *copy = objects[size_t(object)].copy;
+  primary_object &p = objects[size_t(object)];
   surface *s;
-  switch (copy->bounds.bounding_kind) {
+  switch (p.source->bounds.bounding_kind) {
     case planar: s = unit_square; break;
     case non_planar: s = unit_cube; break;
     case infinite_planar:
     case infinite_non_planar: return;
     default: CASE_NOT_HANDLED();
   }
-  trans t = copy->object_frame.trans;
+  p.left = p.top = infinity;
+  p.right = p.bottom = -infinity;
+  trans t = p.frame.trans;
   topology *top = s->topology;
   bind_point_geometries(s, s->geometry);
   bind_face_geometries(s, s->geometry);
@@ -351,25 +375,39 @@ double foot_distance(vec3 p, vec3 a, vec3 b) {
   double x = p.x + s * a.x + t * b.x, y = p.y + s * a.y + t * b.y, z = p.z + s * a.z + t * b.z;
   return std::sqrt(x * x + y * y + z * z);
 }
-int make_primary_object(const ray_object_inst *source, const ray_hit &path, const attributes &a,
+// The index in paths of path: the last one when they are the same.
+int path_index(const ray_hit &path) {
+  if (!paths.empty() && same_inst_path(paths.back(), path)) return int(paths.size() - 1);
+  ray_hit kept;
+  clear_ray_hit(kept);
+  copy_hit_path(kept, path);
+  paths.push_back(kept);
+  return int(paths.size() - 1);
+}
+
+int make_primary_object(ray_object_inst *source, const ray_hit &path, const attributes &a,
                         const coord_axes &s, const coord_axes &sn, const coord_axes &frame,
                         const coord_axes &normal_frame, const bounds &placed) {
-  ray_object_inst *copy = new_ray_object_inst();
-  copy_ray_object_inst(copy, *source);  // kind data, mesh data and master shared with the source
-  copy->next = nullptr;
-  copy->attributes = a;
-  copy->shader_frame = s;
-  copy->shader_normal_frame = sn;
-  copy->object_frame = frame;
-  copy->normal_frame = normal_frame;
-  copy->bounds = placed;
   primary_object p;
-  p.copy = copy;
-  p.hit = path;
-  p.hit.inst = const_cast<ray_object_inst *>(source);
-  p.hit.face = nullptr;
-  p.hit.origin_point = nullptr;
+  p.source = source;
+  p.copy = nullptr;
+  if (source->kind == 0) {
+    ray_object_inst *copy = new_ray_object_inst();
+    copy_ray_object_inst(copy, *source);  // the declaration shared with the source
+    copy->next = nullptr;
+    copy->attributes = a;
+    copy->shader_frame = s;
+    copy->shader_normal_frame = sn;
+    copy->object_frame = frame;
+    copy->normal_frame = normal_frame;
+    copy->bounds = placed;
+    p.copy = copy;
+  }
+  p.frame = frame;
+  p.path = path_index(path);
   p.depth = primary_object_depth(placed, frame);
+  p.left = p.top = -infinity;
+  p.right = p.bottom = infinity;
   objects.push_back(p);
   ranges.push_back(no_boxels);
   return int(objects.size() - 1);
@@ -471,6 +509,7 @@ void reset_boxels() {
   boxel_width = boxel_height = 8;
   boxel_list_cap = default_boxel_list_cap;
   objects.clear();
+  paths.clear();
   entries.clear();
   heads.clear();
   always.clear();
@@ -522,8 +561,10 @@ void make_boxels(ray_object_inst *top, trans view) {
 
 void free_boxels() {
   if (!boxels_made) return;
-  for (primary_object &p : objects) recycle_ray_object_inst(p.copy);
+  for (primary_object &p : objects)
+    if (p.copy) recycle_ray_object_inst(p.copy);
   objects.clear();
+  paths.clear();
   ranges.clear();
   entries.clear();
   always.clear();
@@ -549,17 +590,37 @@ primary_object &primary_object_at(int index) { return objects[size_t(index)]; }
 int always_tested_count() { return int(always.size()); }
 int primary_object_count() { return int(objects.size()); }
 
+const ray_hit &primary_object_path(const primary_object &p) { return paths[size_t(p.path)]; }
+
+bounds primary_object_bounds(const primary_object &p) {
+  bounds b;
+  set_bounds(b, p.source->bounds.bounding_kind, p.frame.trans);
+  return b;
+}
+
 float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double limit) {
+  const ray_hit &path = paths[size_t(p.path)];
+  if (!p.copy) {
+    // As the walk tests a primitive: only a distance strictly below the
+    // limit is a hit.
+    if (ray_counting) count_intersection_test();
+    origin_face = nullptr;
+    origin_point = nullptr;
+    surface_hit s = intersect_object_placed(p.source, p.frame, camera_ray);
+    if (!(s.t < float(limit))) return infinity;
+    hit.inst = p.source;
+    hit.origin_point = nullptr;
+    set_hit_surface(hit, s);
+    copy_hit_path(hit, path);
+    return s.t;
+  }
   // The walk reads only the instance and the path; a hit writes the rest,
-  // and below a primitive the path it names is p's own.
+  // and below the copy the path it names is the source's own.
   hit.inst = p.copy;
-  copy_hit_path(hit, p.hit);
+  copy_hit_path(hit, path);
   float t = ray_hit_inst(hit, camera_ray, limit);
   if (!(t < infinity)) return t;
-  if (p.copy->kind != 0)
-    hit.inst = p.hit.inst;
-  else
-    hit.path[p.hit.path_count] = p.hit.inst;
+  hit.path[path.path_count] = p.source;
   return t;
 }
 
@@ -577,6 +638,14 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
   origin_point = nullptr;
   float best = infinity;
   ray_hit scratch;
+  // The point of the picture the ray passes through, and how far from an
+  // outline it may be and still meet the object: rounding, and more.
+  const float px = sample ? fx : float(x), py = sample ? fy : float(y);
+  constexpr float outline_margin = 1.5f;
+  auto outside = [&](const primary_object &p) {
+    return px < p.left - outline_margin || px > p.right + outline_margin ||
+           py < p.top - outline_margin || py > p.bottom + outline_margin;
+  };
   auto test = [&](int index) {
     float t = primary_object_hit(objects[size_t(index)], scratch, r, best);
     if (t < best) {
@@ -587,13 +656,14 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
   if (first != crowded_head) {
     for (int e = first; e >= 0; e = entries[size_t(e)].next) {
       int index = entries[size_t(e)].object;
-      if (!(objects[size_t(index)].depth < best)) break;
-      test(index);
+      const primary_object &p = objects[size_t(index)];
+      if (!(p.depth < best)) break;
+      if (!outside(p)) test(index);
     }
   } else {
     for (const crowded_object &c : crowded_objects) {
       if (!(c.depth < best)) break;
-      if (c.range.holds(column, row)) test(c.object);
+      if (c.range.holds(column, row) && !outside(objects[size_t(c.object)])) test(c.object);
     }
   }
   for (int index : always) test(index);

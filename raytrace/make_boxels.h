@@ -17,11 +17,27 @@
 #include "scene/coord_axes.h"
 #include "scene/ray_objects.h"
 
+// A primitive is tested where it lies in camera space through its
+// composed frame; an instance of a declaration through a copy of its
+// own, whose frames are in camera space and attributes merged.
 struct primary_object {
-  ray_object_inst *copy;  // owned: frames in camera space, attributes merged
-  ray_hit hit;            // inst: the database instance; path: the kind-0 ones above it
-  float depth;            // from the eye to the nearest point of the copy's bounds
+  ray_object_inst *source;  // the database instance
+  ray_object_inst *copy;    // owned, of a kind-0 source only; none for a primitive
+  coord_axes frame;         // the source's frame in camera space
+  int path;                 // primary_object_path: the kind-0 instances above the source
+  float depth;              // from the eye to the nearest point of its bounds
+  // Where its bounds' projected outline lies on the picture, in pixels:
+  // a ray through a point outside it cannot hit the object. Unbounded
+  // objects span everything.
+  float left, top, right, bottom;
 };
+
+// The path of the kind-0 instances from the top-level instance down to a
+// primary object's source (inst none): shared by the objects made under
+// one instance.
+const ray_hit &primary_object_path(const primary_object &p);
+// The bounds of the object in camera space.
+bounds primary_object_bounds(const primary_object &p);
 
 // The distance from the eye (the camera origin) to the nearest point of
 // bounds in camera space, never more: 0 when the eye lies inside a
@@ -71,6 +87,7 @@ int primary_object_count();
 // the hit names the database instances (after a miss it means nothing).
 float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double limit);
 // The nearest hit of the camera ray through pixel (x, y) or the sample at
-// (fx, fy), through the bins; the ray comes back in world coordinates.
+// (fx, fy), through the bins, testing only the objects whose outline
+// holds the point; the ray comes back in world coordinates.
 float cast_pixel_ray(ray &r, ray_hit &hit, int x, int y);
 float cast_sample_ray(ray &r, ray_hit &hit, float fx, float fy);
