@@ -641,7 +641,7 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
   // The point of the picture the ray passes through, and how far from an
   // outline it may be and still meet the object: rounding, and more.
   const float px = sample ? fx : float(x), py = sample ? fy : float(y);
-  constexpr float outline_margin = 1.5f;
+  constexpr float outline_margin = 0.5f;
   auto outside = [&](const primary_object &p) {
     return px < p.left - outline_margin || px > p.right + outline_margin ||
            py < p.top - outline_margin || py > p.bottom + outline_margin;

@@ -29,6 +29,10 @@ struct triangle_node;
 struct object_ref {
   ray_object_inst *inst;
   object_ref *next;
+  // The box around the member's bounds in the declaration's space (all
+  // of space for the unbounded kinds), which the building reads in place
+  // of the bounds' corners.
+  extent_box extent;
 };
 struct face_node_ref {
   face_node *node;

@@ -31,7 +31,8 @@ id_slot_table<ray_object_decl> ray_decl_table;
 open_stack<ray_object_decl, 257> ray_decl_stack;
 
 record_list<ray_object_decl> decl_records;
-record_list<ray_object_inst> inst_records;
+// Instances come in thousands: taken from the heap 64 at a time.
+record_pool<ray_object_inst, 64> inst_records;
 // The mailboxes of inst_ray_mailboxes, one for every record made.
 std::vector<unsigned> ray_mailboxes;
 // A worker thread's own mailboxes, made for each picture it traces.
