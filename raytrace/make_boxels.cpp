@@ -50,7 +50,8 @@ struct boxel_listing {
 std::vector<boxel_listing> listings;
 std::vector<int> counts;       // per boxel: the objects it lists
 std::vector<int> last_listed;  // per boxel: the last object it listed
-int crowded_head = -1;         // the shared list of the crowded boxels
+// Per boxel: whether it is crowded (its list is its block's).
+std::vector<unsigned char> crowded_flags;
 
 // The boxels each object went to, as a range of columns and rows: a ray
 // of a crowded boxel tests only the objects whose range holds it.
@@ -64,13 +65,22 @@ std::vector<boxel_range> ranges;  // per primary object
 // Empty, and grown by min and max as the object is binned.
 constexpr boxel_range no_boxels = {INT_MAX, INT_MIN, INT_MAX, INT_MIN};
 
-// The shared list once more, as the rays of a crowded boxel walk it.
+// The crowded boxels' lists, one for each block of a boxel row and
+// crowded_block_width columns that holds a crowded boxel: the objects
+// binned in the block's boxels, in testing order, as the rays of its
+// crowded boxels walk them (runs of crowded_objects; no run: -1, -1).
+constexpr int crowded_block_width = 8;
 struct crowded_object {
   float depth;
   int object;
   boxel_range range;
 };
 std::vector<crowded_object> crowded_objects;
+struct crowded_run {
+  int first, end;
+};
+std::vector<crowded_run> crowded_runs;  // per block: row * blocks a row + column / width
+int crowded_blocks_per_row() { return columns / crowded_block_width + 1; }
 
 // The outlines being binned, scanned in boxel units: x / boxel_width - 0.5
 // and y / boxel_height - 0.5, so that a boxel's centre has whole
@@ -127,6 +137,65 @@ int link_run(int first, int count) {
   return first;
 }
 
+// The crowded boxels' blocks: every binned object, in testing order, goes
+// into the run of each block with a crowded boxel that its range meets;
+// each crowded boxel's head is its block's run, copied into entries.
+template <class crowded_test>
+void fill_crowded_blocks(const crowded_test &crowded) {
+  const int per_row = crowded_blocks_per_row();
+  const size_t blocks = size_t(per_row) * size_t(rows + 1);
+  std::vector<unsigned char> wanted(blocks, 0);
+  for (int r = 0; r <= rows; r++)
+    for (int c = 0; c <= columns; c++)
+      if (crowded(boxel_index(c, r))) {
+        crowded_flags[boxel_index(c, r)] = 1;
+        wanted[size_t(r) * size_t(per_row) + size_t(c / crowded_block_width)] = 1;
+      }
+  std::vector<int> order;
+  for (int i = 0; i < int(objects.size()); i++)
+    if (ranges[size_t(i)].first_column <= ranges[size_t(i)].last_column) order.push_back(i);
+  std::sort(order.begin(), order.end(), tested_before);
+  // Each object's blocks, counted, then filled in order.
+  auto each_block = [&](const boxel_range &g, auto visit) {
+    for (int r = g.first_row; r <= g.last_row; r++)
+      for (int b = g.first_column / crowded_block_width; b <= g.last_column / crowded_block_width; b++) {
+        size_t block = size_t(r) * size_t(per_row) + size_t(b);
+        if (wanted[block]) visit(block);
+      }
+  };
+  std::vector<int> sizes(blocks, 0);
+  for (int i : order) each_block(ranges[size_t(i)], [&](size_t block) { sizes[block]++; });
+  crowded_runs.assign(blocks, crowded_run{-1, -1});
+  int total = 0;
+  for (size_t b = 0; b < blocks; b++) {
+    if (!wanted[b]) continue;
+    crowded_runs[b] = crowded_run{total, total};
+    total += sizes[b];
+  }
+  crowded_objects.resize(size_t(total));
+  for (int i : order)
+    each_block(ranges[size_t(i)], [&](size_t block) {
+      crowded_objects[size_t(crowded_runs[block].end++)] =
+          crowded_object{objects[size_t(i)].depth, i, ranges[size_t(i)]};
+    });
+  // The runs as entry lists, for the boxels' heads.
+  std::vector<int> block_head(blocks, -1);
+  for (size_t b = 0; b < blocks; b++) {
+    const crowded_run &run = crowded_runs[b];
+    if (run.first < 0 || run.end == run.first) continue;
+    int first = int(entries.size());
+    for (int k = run.first; k < run.end; k++)
+      entries.push_back(boxel_entry{crowded_objects[size_t(k)].object, int(entries.size()) + 1});
+    entries.back().next = -1;
+    block_head[b] = first;
+  }
+  for (int r = 0; r <= rows; r++)
+    for (int c = 0; c <= columns; c++)
+      if (crowded_flags[boxel_index(c, r)])
+        heads[boxel_index(c, r)] =
+            block_head[size_t(r) * size_t(per_row) + size_t(c / crowded_block_width)];
+}
+
 // Once every object is binned: each boxel's run filled from the listings
 // and sorted; a boxel past the cap lists instead every binned object, in
 // the same order, of which its rays test those whose range holds it.
@@ -146,21 +215,10 @@ void fill_boxel_lists() {
     if (!crowded(size_t(l.boxel))) entries[size_t(fill[size_t(l.boxel)]++)].object = l.object;
   for (size_t b = 0; b < boxels; b++)
     if (!crowded(b)) heads[b] = link_run(fill[b] - counts[b], counts[b]);
-  crowded_head = -1;
   crowded_objects.clear();
-  if (any_crowded) {
-    int first = int(entries.size());
-    for (int i = 0; i < int(objects.size()); i++)
-      if (ranges[size_t(i)].first_column <= ranges[size_t(i)].last_column)
-        entries.push_back(boxel_entry{i, -1});
-    crowded_head = link_run(first, int(entries.size()) - first);
-    for (size_t b = 0; b < boxels; b++)
-      if (crowded(b)) heads[b] = crowded_head;
-    for (int e = crowded_head; e >= 0; e = entries[size_t(e)].next) {
-      int i = entries[size_t(e)].object;
-      crowded_objects.push_back(crowded_object{objects[size_t(i)].depth, i, ranges[size_t(i)]});
-    }
-  }
+  crowded_runs.clear();
+  std::fill(crowded_flags.begin(), crowded_flags.end(), 0);
+  if (any_crowded) fill_crowded_blocks(crowded);
   listings.clear();
 }
 
@@ -516,8 +574,9 @@ void reset_boxels() {
   listings.clear();
   counts.clear();
   last_listed.clear();
-  crowded_head = -1;
+  crowded_flags.clear();
   crowded_objects.clear();
+  crowded_runs.clear();
   ranges.clear();
   columns = rows = 0;
   boxels_made = 0;
@@ -539,6 +598,7 @@ void make_boxels(ray_object_inst *top, trans view) {
   heads.assign(boxels, -1);
   counts.assign(boxels, 0);
   last_listed.assign(boxels, -1);
+  crowded_flags.assign(boxels, 0);
   listings.clear();
   edge_table.assign(size_t(std::max(picture_height, 0)) + 1, nullptr);
   lowest_row = no_rows;
@@ -569,8 +629,9 @@ void free_boxels() {
   entries.clear();
   always.clear();
   std::fill(heads.begin(), heads.end(), -1);
-  crowded_head = -1;
+  std::fill(crowded_flags.begin(), crowded_flags.end(), 0);
   crowded_objects.clear();
+  crowded_runs.clear();
   boxels_made = 0;
 }
 
@@ -582,7 +643,8 @@ int boxel_at(int column, int row) {
 }
 
 bool boxel_crowded(int column, int row) {
-  return crowded_head >= 0 && boxel_at(column, row) == crowded_head;
+  if (crowded_flags.empty()) return false;
+  return crowded_flags[boxel_index(std::clamp(column, 0, columns), std::clamp(row, 0, rows))] != 0;
 }
 
 const boxel_entry &boxel_entry_at(int index) { return entries[size_t(index)]; }
@@ -653,7 +715,7 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
       copy_ray_hit(hit, scratch);
     }
   };
-  if (first != crowded_head) {
+  if (crowded_flags.empty() || !crowded_flags[boxel_index(column, row)]) {
     for (int e = first; e >= 0; e = entries[size_t(e)].next) {
       int index = entries[size_t(e)].object;
       const primary_object &p = objects[size_t(index)];
@@ -661,7 +723,10 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
       if (!outside(p)) test(index);
     }
   } else {
-    for (const crowded_object &c : crowded_objects) {
+    const crowded_run &run =
+        crowded_runs[size_t(row) * size_t(crowded_blocks_per_row()) + size_t(column / crowded_block_width)];
+    for (int k = run.first; k < run.end; k++) {
+      const crowded_object &c = crowded_objects[size_t(k)];
       if (!(c.depth < best)) break;
       if (c.range.holds(column, row) && !outside(objects[size_t(c.object)])) test(c.object);
     }

@@ -53,8 +53,9 @@ struct boxel_entry {
 
 extern int boxel_width, boxel_height;
 // A boxel that would list more objects than this is crowded: instead of a
-// list of its own it takes the list of every binned object, in the same
-// order, and its rays test only the objects binned in boxels around it.
+// list of its own it takes the list of the objects binned in its block
+// (its row of boxels, 8 columns), in the same order, and its rays test
+// only the objects binned in boxels around it.
 // Run start sets the default; a smaller cap gives the same hits.
 constexpr int default_boxel_list_cap = 2048;
 extern int boxel_list_cap;
