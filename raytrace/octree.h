@@ -20,6 +20,7 @@
 #include "scene/bounds.h"
 
 #include <cstddef>
+#include <vector>
 
 struct ray_object_inst;
 struct face_node;
@@ -135,11 +136,20 @@ struct octree_builder {
 
   // The passes at levels 1 to the deepest's parent, each only while the
   // one before split something.
+  // A pass looks only at the children of the cells the pass before split
+  // (the leaves of its level), in the order a walk of the tree meets them.
   static void build(voxel *root) {
-    for (int level = 1; level < Policy::max_level; level++) {
-      bool none_split = subdivide(root, level);
-      link_neighbours(root, level);
-      if (none_split) break;
+    std::vector<voxel *> split_cells, leaves{root};
+    for (int level = 1; level < Policy::max_level && !leaves.empty(); level++) {
+      split_cells.clear();
+      for (voxel *leaf : leaves)
+        if (subdivide(leaf, level)) continue;
+        else split_cells.push_back(leaf);
+      for (voxel *cell : split_cells) link_children(cell, level);
+      leaves.clear();
+      for (voxel *cell : split_cells)
+        for (int slot = 0; slot < 8; slot++)
+          if (own_child_slot(slot, cell->split_axes)) leaves.push_back(cell->children[slot]);
     }
   }
 
@@ -217,18 +227,12 @@ struct octree_builder {
     Policy::split_done(leaf);
   }
 
-  // After a pass at this level: a child's outer link to a cell of this
-  // level that was split too is moved to that cell's child across the
-  // face, when that child spans the whole face (cells of one level need
-  // not be alike: each was halved along the axes its own splits chose).
-  static void link_neighbours(voxel *cell, int level) {
-    if (!cell->subdivided) return;
-    if (cell->level < level) {
-      for (int slot = 0; slot < 8; slot++)
-        if (own_child_slot(slot, cell->split_axes)) link_neighbours(cell->children[slot], level);
-      return;
-    }
-    if (cell->level != level) return;
+  // After a pass at this level, for a cell it split: a child's outer link
+  // to a cell of this level that was split too is moved to that cell's
+  // child across the face, when that child spans the whole face (cells of
+  // one level need not be alike: each was halved along the axes its own
+  // splits chose).
+  static void link_children(voxel *cell, int level) {
     for (int slot = 0; slot < 8; slot++) {
       if (!own_child_slot(slot, cell->split_axes)) continue;
       voxel *child = cell->children[slot];
