@@ -51,6 +51,7 @@
 #include "raytrace/intersect.h"
 #include "raytrace/make_boxels.h"
 #include "raytrace/make_voxels.h"
+#include "raytrace/ray_counts.h"
 #include "raytrace/ray_tracer.h"
 #include "raytrace/scan.h"
 #include "raytrace/supersampling.h"
@@ -86,6 +87,7 @@ void reset_raytrace() {
   reset_tri_voxels();
   reset_make_voxels();
   reset_voxel_display();
+  reset_ray_counts();
 }
 // The scan buffers with the primary rays' camera axes.
 void reset_scan() {
