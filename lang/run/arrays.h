@@ -94,6 +94,18 @@ bool allocate_array_like(const array_ref &target, const array_ref &source);
 [[noreturn]] void unallocated_element_stop();
 [[noreturn]] void index_out_of_range_stop();
 
+// Where a directly addressed array's variable lives: in the current
+// frame, in the global frame, or in a frame reached through hops; and the
+// slot of the variable at that address.
+enum array_shape : int { local_array, global_array, hops_array };
+
+template <int A>
+[[gnu::always_inline]] inline int array_var_slot(int offset, int static_hops, int dynamic_hops) {
+  if constexpr (A == local_array) return run_stack_base + offset + 1;
+  else if constexpr (A == global_array) return offset + 2;
+  else return var_slot(offset, static_hops, dynamic_hops);
+}
+
 // The slot (not the global offset) of the element that every index of a
 // one- or two-dimensional array selects, the array's variable being in
 // slot `var`; the indices are already evaluated, in declaration order.

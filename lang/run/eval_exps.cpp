@@ -133,13 +133,9 @@ stack_value element_value(const cexp *e) { return get_slot_value(ref_address(e->
 // the global frame or one reached through hops, every dimension indexed
 // (e->a, then e->b when there are two): the indices are read in their
 // shapes, then the bounds tested and the slot addressed in one step.
-enum array_shape : int { local_array, global_array, hops_array };
-
 template <int A>
 [[gnu::always_inline]] inline int array_var_slot(const cexp *e) {
-  if constexpr (A == local_array) return run_stack_base + e->offset + 1;
-  else if constexpr (A == global_array) return e->offset + 2;
-  else return var_slot(e->offset, e->static_hops, e->dynamic_hops);
+  return ::array_var_slot<A>(e->offset, e->static_hops, e->dynamic_hops);
 }
 
 template <int A, int I, int J>

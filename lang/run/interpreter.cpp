@@ -152,13 +152,9 @@ void assign_target(const cstmt *s) {
 // An element of a one- or two-dimensional array addressed directly (see
 // direct_element_shape): the indices in their shapes, the bounds tested,
 // then the value evaluated (`read`, made whole by `make`) and stored.
-enum array_shape : int { local_array, global_array, hops_array };
-
 template <int A>
 [[gnu::always_inline]] inline int array_var_slot(const cref *t) {
-  if constexpr (A == local_array) return run_stack_base + t->offset + 1;
-  else if constexpr (A == global_array) return t->offset + 2;
-  else return var_slot(t->offset, t->static_hops, t->dynamic_hops);
+  return ::array_var_slot<A>(t->offset, t->static_hops, t->dynamic_hops);
 }
 
 inline stack_value whole_value(const stack_value &v) { return v; }
