@@ -4,7 +4,10 @@
 #include "platform/thread_stacks.h"
 #include "base/console.h"
 #include "base/error_stops.h"
-#include "run_support.h"
+#include "lang/core/stacks.h"
+#include "lang/run/interpreter.h"
+#include "app/run_start.h"
+#include "parse_support.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -18,36 +21,44 @@ struct stopped {
 [[noreturn]] void throw_stop(const char *, int status) { throw stopped{status}; }
 
 struct deep_run {
-  std::string program;
+  ast_node *root;
   std::string console;
   int status = 0;
   bool stopped = false;
 };
 
+// Runs the program parsed on the test's thread from a copy of its run
+// stack, as a worker runs shaders.
 void *run_deep(void *data) {
   deep_run *run = static_cast<deep_run *>(data);
+  enter_copied_stack();
   catch_thread_stops(throw_stop);
   try {
-    run->console = run_program_here(run->program);
+    register_run_start();
+    reset_console();
+    interpret(run->root);
   } catch (const stopped &stop) {
     run->stopped = true;
     run->status = stop.status;
-    for (char c : console_text())
-      if (c != '\r') run->console += c;
   }
   catch_thread_stops(nullptr);
+  leave_copied_stack();
+  for (char c : console_text())
+    if (c != '\r') run->console += c;
   return nullptr;
 }
 
 TEST(CallDepth, AStackTooSmallForTheLimitStopsWithTheDepthMessage) {
   // A recursive function takes more than 100 bytes of native stack a
   // level, so 16 MB holds far fewer levels than the limit allows.
-  deep_run run;
-  run.program =
+  parsed_program p = parse_text(
       "do main;\n"
       "function climb integer n; return integer r = 0; is\n"
       "  if n > 0 then r = 1 + (climb (n - 1)); end;\nend;\n"
-      "procedure main is writeln climb 100000000; end;\n";
+      "procedure main is writeln climb 100000000; end;\n");
+  ASSERT_TRUE(p.ok) << p.console;
+  deep_run run{p.root};
+  share_stack();
   pthread_t thread;
   ASSERT_TRUE(start_thread_with_stack(&thread, run_deep, &run, std::size_t(16) << 20));
   pthread_join(thread, nullptr);
