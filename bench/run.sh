@@ -71,7 +71,7 @@ best_time() {
 }
 
 less() {
-  awk -v a="$1" -v b="$2" 'BEGIN { if (a != "-" && b != "-") { d = a - b; printf "%.1f", d > 0 ? d : 0 } else print "-" }'
+  awk -v a="$1" -v b="$2" 'BEGIN { if (a != "-" && b != "-") { d = a - b; printf "%.1f", (d > 0 ? d : 0) } else print "-" }'
 }
 
 status=0
