@@ -106,7 +106,6 @@ struct trace_batch {
   job_block *listing = nullptr;       // the block being listed
   int next_taken = 0;                 // the next colour to take back
   bool waited = false;  // the main thread waited for a colour since it last asked
-  bool told = false;    // traced_from was told
 };
 
 namespace {
@@ -201,25 +200,15 @@ trace_job last_trace_job(trace_batch *batch) {
 }
 
 namespace {
-// The frame of a function called from the caller's own frame.
-[[gnu::noinline]] uintptr_t callee_frame() { return uintptr_t(__builtin_frame_address(0)); }
-
-void tell_traced_from(trace_batch *batch, uintptr_t frame) {
-  if (batch->told) return;
-  batch->told = true;
-  if (thread_hooks.traced_from) thread_hooks.traced_from(frame);
-}
-
 // What a worker sets up once per batch, before it traces: its own copy of
 // the picture's context in context, the walks' state of its own for this
-// picture, the run state of the layers above (entered with the frame of
-// a function called from where the worker traces), its console writes
-// held in text and its stops caught.
+// picture, the run state of the layers above, its console writes held in
+// text and its stops caught.
 void begin_worker_batch(trace_batch *batch, int worker, shade_context &context,
-                        uintptr_t traced_from, std::string &text) {
+                        std::string &text) {
   context = batch->picture_context;
   shading_context = &context;
-  if (thread_hooks.enter) thread_hooks.enter(traced_from);
+  if (thread_hooks.enter) thread_hooks.enter();
   batch->entered.fetch_add(1, std::memory_order_release);
   batch->entered.notify_all();
   thread_text = &text;
@@ -243,7 +232,7 @@ void run_worker(void *data, int worker) {
   trace_batch *batch = static_cast<trace_batch *>(data);
   shade_context context;
   std::string text;
-  begin_worker_batch(batch, worker, context, callee_frame(), text);
+  begin_worker_batch(batch, worker, context, text);
   worker_batch_end ending;
   for (;;) {
     const int first = batch->next_take.fetch_add(jobs_per_take, std::memory_order_relaxed);
@@ -354,7 +343,6 @@ trace_batch *start_trace_rows(int width, int height, vec3 (*pixel)(int, int),
 }
 
 int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
-  if (!batch->told) tell_traced_from(batch, uintptr_t(__builtin_frame_address(0)));
   const int i = batch->next_taken;
   job_block &block = block_of(batch, i);
   std::atomic<int> &take = take_of(block, i);
@@ -393,8 +381,6 @@ int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
   return traced - k;
 }
 
-void trace_batch_traced_from(trace_batch *batch, uintptr_t frame) { tell_traced_from(batch, frame); }
-
 bool waited_for_colours(trace_batch *batch) {
   bool waited = batch->waited;
   batch->waited = false;
@@ -407,7 +393,6 @@ void end_trace_batch(trace_batch *&batch) {
   batch = nullptr;
   if (running_batch == ended) running_batch = nullptr;
   ended->ending.store(true, std::memory_order_relaxed);
-  tell_traced_from(ended, 0);
   finish_trace_list(ended);
   wait_pool_batch();
   delete ended;
