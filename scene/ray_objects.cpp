@@ -3,13 +3,13 @@
 // declarations before each picture, freeing, the hit record and the patch
 // interpolation.
 
-#include "scene/ray_objects.h"
-
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "scene/b_rep.h"
 #include "scene/decl_lists.h"
 #include "scene/geometry.h"
+#include "scene/member_frames.h"
+#include "scene/ray_objects.h"
 #include "scene/triangles.h"
 
 #include <algorithm>
@@ -195,15 +195,9 @@ void precalc_object(const object_decl *decl) {
 void precalc_instance_tree(const ray_object_decl *d, const coord_axes &frame,
                            const attributes &attrs, const coord_axes &shader_frame) {
   for (const ray_object_inst *m = d->first; m; m = m->next) {
-    coord_axes composed = m->object_frame;
-    axes_xform_axes(composed, frame);
+    coord_axes composed = m->object_frame, shader = m->shader_frame;
     attributes merged = m->attributes;
-    merge_attributes(merged, attrs);
-    coord_axes shader = m->shader_frame;
-    if (!m->attributes.shader) {
-      shader = shader_frame;
-      axes_unxform_axes(shader, m->object_frame);
-    }
+    place_member(composed, merged, shader, frame, attrs, shader_frame);
     if (m->kind == 0) {
       add_nested(m->decl, composed, merged, shader);
       continue;
