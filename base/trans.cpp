@@ -16,7 +16,22 @@ trans make_trans(float ox, float oy, float oz, float xx, float xy, float xz,
   return trans{{ox, oy, oz}, {xx, xy, xz}, {yx, yy, yz}, {zx, zy, zz}};
 }
 
-// base + v.x X + v.y Y + v.z Z, summed in double.
+// base + v.x X + v.y Y + v.z Z, summed in double from the base in the
+// order x, y, z, each coordinate rounded to float once, at the end. A
+// product of two floats is exact in double, so the three additions and
+// the last rounding are all the rounding there is, and the order of the
+// additions is load-bearing: carry_by (coord_axes.h) adds in the same one.
+//
+// Kept out of line on purpose. With this body inline in a caller, GCC 12
+// at -O2 vectorizes the x and y sums as a pair of doubles (SLP) and, where
+// the caller goes on with the result, uses those doubles in place of their
+// roundings to float: transform_vertex_normal then normalises the unrounded
+// x and y of the carried normal, about half the normals change in their
+// last bit, and vertex-shaded pictures at facets 32 (examples/shaded.kepl
+// among them) change. Neither FMA nor x87 play a part (there is no -march,
+// and -ffp-contract=off changes nothing); with -fno-tree-slp-vectorize the
+// inline body gives the same pictures. An inline carry must keep the
+// rounding to float between carrying and any further use.
 static vec3 combine(vec3 base, vec3 v, const trans &t) {
   return vec3_make(base.x + double(v.x) * t.X_axis.x + double(v.y) * t.Y_axis.x +
                        double(v.z) * t.Z_axis.x,

@@ -25,7 +25,9 @@ trans make_trans(float ox, float oy, float oz, float xx, float xy, float xz,
                  float yx, float yy, float yz, float zx, float zy, float zz);
 
 // Carrying by t, in place. xform_vector and xform_point read all of their
-// input before they write, so v or p may lie inside t.
+// input before they write, so v or p may lie inside t. Each coordinate is
+// summed in double and rounded to float once; the pictures depend on that
+// rounding, which is why these stay out of line (see trans.cpp).
 void xform_vector(vec3 &v, const trans &t);
 void xform_point(vec3 &p, const trans &t);
 // Kept without a caller: nothing calls it yet.

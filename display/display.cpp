@@ -41,6 +41,12 @@ uint32_t channel_byte(float c) {
   return 0;
 }
 
+// pack_display_color of channels already clamped to 0..1, where each
+// byte is the channel times 255, truncated.
+uint32_t pack_clamped(float r, float g, float b) {
+  return uint32_t(b * 255) << 16 | uint32_t(g * 255) << 8 | uint32_t(r * 255);
+}
+
 bool is_background(uint32_t word) { return (word & 0xff000000) != 0; }
 
 // --- colour buffers
@@ -368,36 +374,57 @@ void display_plot(int x, int y) {
 void display_plot_colors(int x0, int y, const vec3 *colors, int n) {
   if (!current) return;
   display_window &w = *current;
+  // Until its colour is first set a window's screen colour is not its
+  // packed colour; the first pixels set it as one plot does.
+  while (n > 0 && w.r == -1 && w.g == -1 && w.b == -1) {
+    display_set_color(colors->x, colors->y, colors->z);
+    display_plot(x0, y);
+    x0++;
+    colors++;
+    n--;
+  }
+  if (n <= 0) return;
   const bool screen = has_screen(w);
+  // The pixels first..last land in the buffer's row y.
+  const int first = std::max(x0, 0), last = std::min(x0 + n - 1, w.width);
+  color_buffer *b = y >= 0 && y <= w.height && first <= last ? drawing_buffer(w) : nullptr;
+  uint32_t *row = b ? &pixel_at(w, *b, 0, y) : nullptr;
+  // The drawing colour is followed in locals and stored once at the end.
+  // A pixel whose colour equals it takes the packed colour as it is, just
+  // as display_set_color leaves it; the screen's colour is always the
+  // packed one, so every pixel can hand the screen its packed colour.
+  float r = w.r, g = w.g, bl = w.b;
+  uint32_t packed = w.packed;
   constexpr int chunk = 64;
-  uint32_t words[chunk], screen_colors[chunk];
+  uint32_t words[chunk];
   for (int start = 0; start < n; start += chunk) {
-    const int m = std::min(chunk, n - start);
+    const int m = std::min(chunk, n - start), x_start = x0 + start;
     for (int i = 0; i < m; i++) {
       const vec3 c = colors[start + i];
-      uint32_t set = 0;  // the window keeps its colour
-      if (!(c.x == w.r && c.y == w.g && c.z == w.b)) {
-        w.r = clamp_channel(c.x);
-        w.g = clamp_channel(c.y);
-        w.b = clamp_channel(c.z);
-        w.packed = pack_display_color(w.r, w.g, w.b);
-        set = 2u << 24 | w.packed;
+      if (!(c.x == r && c.y == g && c.z == bl)) {
+        r = clamp_channel(c.x);
+        g = clamp_channel(c.y);
+        bl = clamp_channel(c.z);
+        packed = pack_clamped(r, g, bl);
       }
-      words[i] = w.packed;
-      screen_colors[i] = set;
+      words[i] = packed;
     }
-    if (screen) picture_plot_row(x0 + start, y, screen_colors, m);
-    // The buffer's pixels first..last of the row, with their sectors; the
-    // changed rectangle grows by the points' box.
-    const int first = std::max(x0 + start, 0), last = std::min(x0 + start + m - 1, w.width);
-    if (y < 0 || y > w.height || first > last) continue;
-    if (color_buffer *b = drawing_buffer(w)) {
-      uint32_t *row = &pixel_at(w, *b, 0, y);
-      for (int x = first; x <= last; x++) row[x] = words[x - x0 - start];
-      for (int sx = first >> 3; sx <= last >> 3; sx++) sector_at(w, *b, sx, y >> 3) = 0;
-      grow_changed(*b, first, y);
-      grow_changed(*b, last, y);
+    if (row) {
+      const int from = std::max(first, x_start), to = std::min(last, x_start + m - 1);
+      for (int x = from; x <= to; x++) row[x] = words[x - x_start];
     }
+    if (screen) picture_write_row(x_start, y, words, m);
+  }
+  w.r = r;
+  w.g = g;
+  w.b = bl;
+  w.packed = packed;
+  // The sectors of the row's pixels, and the changed rectangle grown by
+  // their box.
+  if (b) {
+    for (int sx = first >> 3; sx <= last >> 3; sx++) sector_at(w, *b, sx, y >> 3) = 0;
+    grow_changed(*b, first, y);
+    grow_changed(*b, last, y);
   }
 }
 

@@ -178,6 +178,26 @@ void make_palette() {
   palette_made = true;
 }
 
+// What the dither pattern of a colour is made from: the cube index of the
+// level at or below the colour, and how far each channel lies towards the
+// level above, in 64ths (the share of the 64 Bayer thresholds that take
+// the level above). A cell of threshold m takes the level above in each
+// channel whose share exceeds m.
+struct dither_levels {
+  int base;
+  int red, green, blue;
+};
+
+dither_levels dither_levels_of(int r, int g, int b) {
+  return dither_levels{cube_index(r, g, b), (r * 64 / cube_level_step) % 64,
+                       (g * 64 / cube_level_step) % 64, (b * 64 / cube_level_step) % 64};
+}
+
+uint8_t dither_cell(const dither_levels &levels, int m) {
+  return uint8_t(levels.base + cube_red_stride * (m < levels.red) +
+                 cube_green_stride * (m < levels.green) + (m < levels.blue));
+}
+
 // --- surface access; callers have tested the range
 
 uint8_t *index_at(picture_window &w, int x, int y) {
@@ -544,24 +564,41 @@ void picture_plot(int x, int y) {
   w.changed = 1;
 }
 
-void picture_plot_row(int x0, int y, const uint32_t *colors, int n) {
+void picture_write_row(int x0, int y, const uint32_t *bytes, int n) {
   if (!current || n <= 0) return;
   picture_window &w = *current;
-  if (w.indexed) {
-    for (int i = 0; i < n; i++) {
-      if (colors[i]) w.color = colors[i];
-      picture_plot(x0 + i, y);
+  // The pixels first..last lie in the window.
+  const int first = x0 > 0 ? x0 : 0, last = x0 + n - 1 < w.width ? x0 + n - 1 : w.width - 1;
+  if (y >= 0 && y < w.height && first <= last) {
+    const uint32_t *of_x = bytes - x0;  // the colour of pixel x
+    if (w.indexed) {
+      uint8_t *row = index_at(w, 0, y);
+      const int *thresholds = bayer_matrix[y & 7];
+      const bool dithered = w.dither || w.dithered_fills;
+      uint32_t levels_bytes = of_x[first];
+      dither_levels levels = dither_levels_of(red_of(levels_bytes), green_of(levels_bytes),
+                                              blue_of(levels_bytes));
+      for (int x = first; x <= last; x++) {
+        if (of_x[x] != levels_bytes) {
+          levels_bytes = of_x[x];
+          levels = dither_levels_of(red_of(levels_bytes), green_of(levels_bytes),
+                                    blue_of(levels_bytes));
+        }
+        row[x] = dithered ? dither_cell(levels, thresholds[x & 7]) : uint8_t(levels.base);
+      }
+    } else {
+      uint32_t *row = word_at(w, 0, y);
+      for (int x = first; x <= last; x++) row[x] = rgb_word(of_x[x]);
+      // The brush is that of the last pixel written, as a fill of it
+      // leaves it.
+      const uint32_t last_color = 2u << 24 | of_x[last];
+      if (last_color != w.brush_color) {
+        w.brush_color = last_color;
+        w.brush_pixel = rgb_word(last_color);
+      }
     }
-    return;
   }
-  uint32_t *row = y >= 0 && y < w.height ? word_at(w, 0, y) : nullptr;
-  for (int i = 0; i < n; i++) {
-    if (colors[i]) w.color = colors[i];
-    const int x = x0 + i;
-    if (!row || x < 0 || x >= w.width) continue;
-    row[x] = current_brush(w);
-  }
-  // The points' box is that of the row's ends.
+  w.color = 2u << 24 | bytes[n - 1];
   grow(w.dirty, x0, y);
   grow(w.dirty, x0 + n - 1, y);
   w.changed = 1;
@@ -647,17 +684,9 @@ int cube_index(int r, int g, int b) {
 }
 
 void make_dither_pattern(int r, int g, int b, uint8_t pattern[8][8]) {
-  int base = cube_index(r, g, b);
-  // How far each channel lies towards the next level, in 64ths: the
-  // share of the 64 Bayer thresholds that take the level above.
-  int rr = (r * 64 / cube_level_step) % 64, rg = (g * 64 / cube_level_step) % 64,
-      rb = (b * 64 / cube_level_step) % 64;
+  const dither_levels levels = dither_levels_of(r, g, b);
   for (int i = 0; i < 8; i++)
-    for (int j = 0; j < 8; j++) {
-      int m = bayer_matrix[i][j];
-      pattern[i][j] =
-          uint8_t(base + cube_red_stride * (m < rr) + cube_green_stride * (m < rg) + (m < rb));
-    }
+    for (int j = 0; j < 8; j++) pattern[i][j] = dither_cell(levels, bayer_matrix[i][j]);
 }
 
 void video_emulate_palette_display(bool on) { emulate_palette = on; }

@@ -118,9 +118,11 @@ void picture_move_to(int x, int y);
 void picture_line_to(int x, int y);  // leaves out (x, y); the pen moves there
 void picture_line(int x0, int y0, int x1, int y1);
 void picture_plot(int x, int y);
-// Pixels x0, x0 + 1, ... of row y, each after the colour given for it
-// (0x02BBGGRR, or 0 to keep the current one): picture_plot for each.
-void picture_plot_row(int x0, int y, const uint32_t *colors, int n);
+// Pixels x0, x0 + 1, ... of row y in the colours given (0x00BBGGRR, one
+// for each), as picture_set_color_bytes then picture_plot for each in
+// turn leaves the window, with the dithering and the bookkeeping done
+// once for the row.
+void picture_write_row(int x0, int y, const uint32_t *bytes, int n);
 void picture_span(int x0, int x1, int y);
 void picture_fill_rect(int x0, int y0, int x1, int y1);
 // Clears to the colour, filling only what may differ from it.

@@ -37,7 +37,9 @@ coord_axes invert_coord_axes(const coord_axes &axes);
 // base + v.x X + v.y Y + v.z Z by the frame t whose axes have the given
 // alignments: a zero component adds nothing, an aligned axis adds to its
 // own coordinate only. Sums in double, in the order x, y, z, as
-// xform_vector makes them.
+// xform_vector makes them; the order and the rounding to float at the end
+// are what the pictures depend on (trans.cpp says how an inline carry can
+// lose that rounding).
 //
 // carry_by is the carry for one set of alignments, fixed when it is
 // compiled, so that it makes no choice per axis. A frame whose every axis

@@ -138,6 +138,9 @@ void transform_point_data(trans t) {
   }
 }
 
+// The carried normal is rounded to float before it is normalised, and
+// the vertex colours depend on those bits: an inline carry that let the
+// compiler normalise the double sums instead changes pictures (trans.cpp).
 void transform_vertex_normal(vertex_data &d, const trans &n) {
   xform_vector(d.normal, n);
   d.normal = vec3_normalize(d.normal);

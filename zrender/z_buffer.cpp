@@ -12,7 +12,9 @@
 #include "scene/state_vars.h"
 #include "zrender/z_pipeline.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -159,13 +161,13 @@ void clear_buffer(z_buffer *b) {
   int x0 = clamp(b->dirty_min_x, 0, b->width), x1 = clamp(b->dirty_max_x, 0, b->width);
   int y0 = clamp(b->dirty_min_y, 0, b->height), y1 = clamp(b->dirty_max_y, 0, b->height);
   if (b->dirty_min_x > b->dirty_max_x || b->dirty_min_y > b->dirty_max_y) return;
-  for (int y = y0; y <= y1; y++)
-    for (int x = x0; x <= x1; x++) {
-      if (b->depths)
-        *z_cell(b, x, y) = infinity;
-      else
-        *parity_cell(b, x, y) = 0;
-    }
+  const std::size_t count = std::size_t(x1 - x0 + 1);
+  for (int y = y0; y <= y1; y++) {
+    if (b->depths)
+      std::fill_n(z_cell(b, x0, y), count, infinity);
+    else
+      std::memset(parity_cell(b, x0, y), 0, count);
+  }
   empty_dirty(b);
 }
 
@@ -260,6 +262,17 @@ void activate_row_edges(z_edge *&row, z_edge *&active) {
 
 void sort_edges_by_x(z_edge *&holder) {
   if (!holder || !holder->next) return;
+  // Two edges, as a span of one polygon mostly has: the merge below would
+  // put the second first only when its x is below the first's.
+  if (!holder->next->next) {
+    z_edge *a = holder, *b = holder->next;
+    if (!(a->x <= b->x)) {
+      b->next = a;
+      a->next = nullptr;
+      holder = b;
+    }
+    return;
+  }
   z_edge *slow = holder, *fast = holder->next;
   while (fast && fast->next) {
     slow = slow->next;
@@ -400,14 +413,35 @@ static bool span_columns(const z_edge *l, const z_edge *r, int &x0, int &x1, flo
   return x0 <= x1;
 }
 
+// The depth and parity cells of row y for the span tests: the parity row
+// only while a parity test applies, up to its last column.
+struct span_cells {
+  float *depths;
+  std::uint8_t *parities;
+  int parity_last;
+
+  std::uint8_t *parity(int x) const { return parities && x <= parity_last ? parities + x : nullptr; }
+};
+
+static span_cells cells_of_row(int y) {
+  span_cells c{z_cell(depth_kind.current, 0, y), nullptr, -1};
+  parity_buffer *p = parity_kind.current;
+  if (p && current_parity_mode != no_parity && y <= p->height) {
+    c.parities = parity_cell(p, 0, y);
+    c.parity_last = p->width;
+  }
+  return c;
+}
+
 static void flat_span(const z_edge *l, const z_edge *r, int y) {
   int x0, x1;
   float slope;
   if (!span_columns(l, r, x0, x1, slope)) return;
+  const span_cells cells = cells_of_row(y);
   float depth = l->depth + slope * (float(x0) - l->x);
   int run = -1;
   for (int x = x0; x <= x1; x++, depth += slope) {
-    if (pass_pixel(z_cell(depth_kind.current, x, y), parity_at(x, y), depth)) {
+    if (pass_pixel(cells.depths + x, cells.parity(x), depth)) {
       if (run < 0) run = x;
     } else if (run >= 0) {
       display_span(run, x - 1, y);
@@ -417,19 +451,46 @@ static void flat_span(const z_edge *l, const z_edge *r, int y) {
   if (run >= 0) display_span(run, x1, y);
 }
 
+// Each run of drawn pixels goes to the display as one row of colours,
+// which draws as setting each colour and plotting its pixel would. The
+// loop is made twice, with and without a parity row to test.
+template <bool with_parity>
+static void gouraud_pixels(const span_cells &cells, int x0, int x1, int y, float depth,
+                           float slope, vec3 color, vec3 step) {
+  constexpr int run_capacity = 256;
+  vec3 run[run_capacity];
+  int run_x = 0, run_count = 0;
+  for (int x = x0; x <= x1; x++, depth += slope, color = vec3_add(color, step)) {
+    float *cell = cells.depths + x;
+    const bool drawn = with_parity ? pass_pixel(cell, cells.parity(x), depth) : depth <= *cell;
+    if (drawn) {
+      if (!with_parity) *cell = depth;
+      if (run_count == run_capacity) {
+        display_plot_colors(run_x, y, run, run_count);
+        run_count = 0;
+      }
+      if (run_count == 0) run_x = x;
+      run[run_count++] = color;
+    } else if (run_count > 0) {
+      display_plot_colors(run_x, y, run, run_count);
+      run_count = 0;
+    }
+  }
+  if (run_count > 0) display_plot_colors(run_x, y, run, run_count);
+}
+
 static void gouraud_span(const z_edge *l, const z_edge *r, int y) {
   int x0, x1;
   float slope;
   if (!span_columns(l, r, x0, x1, slope)) return;
+  const span_cells cells = cells_of_row(y);
   float depth = l->depth + slope * (float(x0) - l->x);
   vec3 step = l->x == r->x ? vec3_zero : vec3_scale(vec3_subtract(l->color, r->color), 1 / (l->x - r->x));
   vec3 color = vec3_add(l->color, vec3_scale(step, float(x0) - l->x));
-  for (int x = x0; x <= x1; x++, depth += slope, color = vec3_add(color, step)) {
-    if (pass_pixel(z_cell(depth_kind.current, x, y), parity_at(x, y), depth)) {
-      display_set_color(color.x, color.y, color.z);
-      display_plot(x, y);
-    }
-  }
+  if (cells.parities)
+    gouraud_pixels<true>(cells, x0, x1, y, depth, slope, color, step);
+  else
+    gouraud_pixels<false>(cells, x0, x1, y, depth, slope, color, step);
 }
 
 static void scan_polygons(bool gouraud) {

@@ -1,6 +1,7 @@
 // A row of colours plotted at once leaves the window, its surface (true
-// colour or palette), its colour buffer and their changed rectangles, and
-// the drawing colour as plotting the colours one by one does.
+// colour, or palette with plain or dithered pixels), its colour buffer and
+// their changed rectangles, and the drawing colour as plotting the colours
+// one by one does, also in a window whose colour was never set.
 #include "display/display.h"
 #include "display/video.h"
 
@@ -38,7 +39,9 @@ window_state state_of(int id) {
       s.buffer.insert(s.buffer.end(), {r, g, b});
     }
   const int sector_count = (w->sectors_across + 1) * (w->sectors_down + 1);
-  for (int i = 0; i < sector_count; i++) s.sectors.push_back(w->main.sector_buffer[i]);
+  // A window that nothing has drawn into has no buffer yet.
+  for (int i = 0; w->main.sector_buffer && i < sector_count; i++)
+    s.sectors.push_back(w->main.sector_buffer[i]);
   const int dirty[4] = {p->dirty.x0, p->dirty.y0, p->dirty.x1, p->dirty.y1};
   const int box[4] = {w->main.changed_min_x, w->main.changed_min_y, w->main.changed_max_x,
                       w->main.changed_max_y};
@@ -55,13 +58,30 @@ window_state state_of(int id) {
   return s;
 }
 
-// A window cleared to grey, then drawn in the colour c.
-int open_window(bool palette) {
-  video_emulate_palette_display(palette);
+// How the window is drawn on: its surface and whether anything set its
+// colour before the row.
+struct surface_kind {
+  const char *name;
+  bool palette, dither, colour_set;
+};
+const surface_kind surface_kinds[] = {
+    {"true colour", false, false, true},
+    {"a palette", true, false, true},
+    {"a dithered palette", true, true, true},
+    {"true colour, colour never set", false, false, false},
+    {"a dithered palette, colour never set", true, true, false},
+};
+
+// A window cleared to grey, then drawn in the colour (0.25, 0.5, 1); or
+// one just opened.
+int open_window(const surface_kind &kind) {
+  video_emulate_palette_display(kind.palette);
   init_display();
   display_set_no_screen(0);
   display_set_no_buffer(0);
   int id = display_open("rows", width, height, 300, 300);
+  set_window_dither(kind.dither ? 1 : 0);
+  if (!kind.colour_set) return id;
   display_set_color(0.5f, 0.5f, 0.5f);
   display_clear();
   display_update();
@@ -83,33 +103,36 @@ const row_case row_cases[] = {
     {"long", -3, 7, 150},   {"one pixel", 69, 8, 1},             {"none", 10, 3, 0},
 };
 
-// Colours that repeat, change, leave 0..1 and are not numbers.
+// Colours that repeat, change, leave 0..1 and are not numbers, after a
+// first colour equal to that of a window just opened.
 std::vector<vec3> colours_of(int n) {
   std::vector<vec3> colours;
   for (int i = 0; i < n; i++) {
     float v = float(i % 7) / 5.0f - 0.2f;
     if (i % 11 == 4) v = std::nanf("");
-    if (i % 3 == 0 && i > 0) colours.push_back(colours.back());
+    if (i == 0) colours.push_back({-1, -1, -1});
+    else if (i % 3 == 0) colours.push_back(colours.back());
     else colours.push_back({v, 1.0f - v, 0.5f * v});
   }
   return colours;
 }
 
 void check_row(const row_case &c) {
-  for (bool palette : {false, true}) {
+  for (const surface_kind &kind : surface_kinds) {
     std::vector<vec3> colours = colours_of(c.n);
-    open_window(palette);
+    open_window(kind);
     const int one_by_one = display_current_id();
     for (int i = 0; i < c.n; i++) {
       display_set_color(colours[size_t(i)].x, colours[size_t(i)].y, colours[size_t(i)].z);
       display_plot(c.x0 + i, c.y);
     }
     window_state wanted = state_of(one_by_one);
-    open_window(palette);
+    open_window(kind);
     const int at_once = display_current_id();
     display_plot_colors(c.x0, c.y, colours.data(), c.n);
-    EXPECT_TRUE(state_of(at_once) == wanted) << c.name << (palette ? " on a palette" : "");
+    EXPECT_TRUE(state_of(at_once) == wanted) << c.name << " on " << kind.name;
   }
+  set_window_dither(0);
   video_emulate_palette_display(false);
 }
 }  // namespace

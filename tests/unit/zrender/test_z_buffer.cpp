@@ -273,6 +273,80 @@ TEST_F(ZBuffer, GouraudSpansInterpolate) {
   set_z_mode(flat_z_mode);
 }
 
+// A gouraud ramp across a wide row, drawn with holes that a nearer bar
+// and set parity cells leave in it: every pixel outside the holes has the
+// colour the ramp alone gives it, on runs longer and shorter than those
+// sent to the display at once.
+TEST_F(ZBuffer, GouraudRunsAroundHolesKeepTheRamp) {
+  constexpr int w = 700, h = 3;
+  auto ramp = [] {
+    begin_z_polygon();
+    set_z_color(0, 0, 0);
+    add_z_vertex(0, 0, 2);
+    set_z_color(1, 0.5f, 0.25f);
+    add_z_vertex(float(w), 0, 2);
+    add_z_vertex(float(w), float(h), 2);
+    set_z_color(0, 0, 0);
+    add_z_vertex(0, float(h), 2);
+    fill();
+  };
+  auto row_of = [](int y) {
+    std::vector<int> row;
+    for (int x = 0; x <= w; x++) {
+      int r, g, b;
+      display_pixel_rgb(x, y, &r, &g, &b);
+      row.insert(row.end(), {r, g, b});
+    }
+    return row;
+  };
+  struct hole_case {
+    const char *name;
+    bool parity;
+  };
+  for (const hole_case c : {hole_case{"nearer bars", false}, hole_case{"set parity cells", true}}) {
+    SCOPED_TRACE(c.name);
+    init_z_buffers();
+    init_display();
+    display_set_no_buffer(0);
+    open(w, h, true);
+    set_z_mode(gouraud_z_mode);
+    ramp();
+    const std::vector<int> alone = row_of(1);
+    open(w, h, true);
+    // Holes at 3, 100..104 and 400..401: runs of 2, 95, 295 and the rest.
+    const int holes[][2] = {{3, 3}, {100, 104}, {400, 401}};
+    for (const auto &hole : holes) {
+      if (c.parity) {
+        for (int x = hole[0]; x <= hole[1]; x++) *parity_cell(current_parity_buffer(), x, 1) = 1;
+      } else {
+        set_z_mode(flat_z_mode);
+        polygon({{hole[0] - 0.5f, 0.5f, 1}, {hole[1] + 0.5f, 0.5f, 1}, {hole[1] + 0.5f, 1.5f, 1},
+                 {hole[0] - 0.5f, 1.5f, 1}},
+                {0, 0, 1});
+        fill();
+      }
+    }
+    set_z_mode(gouraud_z_mode);
+    set_parity_mode(c.parity ? not_parity : no_parity);
+    ramp();
+    set_parity_mode(no_parity);
+    set_z_mode(flat_z_mode);
+    const std::vector<int> with_holes = row_of(1);
+    for (int x = 0; x <= w; x++) {
+      bool in_hole = false;
+      for (const auto &hole : holes) in_hole = in_hole || (x >= hole[0] && x <= hole[1]);
+      const int at = 3 * x;
+      if (in_hole) {
+        EXPECT_EQ(with_holes[size_t(at)], 0) << x;  // not drawn over
+      } else {
+        EXPECT_TRUE(std::equal(&with_holes[size_t(at)], &with_holes[size_t(at)] + 3,
+                               &alone[size_t(at)]))
+            << x;
+      }
+    }
+  }
+}
+
 TEST(ZEdges, SortAndSign) {
   init_z_buffers();
   z_edge *list = nullptr;
