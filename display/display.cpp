@@ -35,12 +35,6 @@ float clamp_channel(float c) {
   return 0;
 }
 
-uint32_t channel_byte(float c) {
-  if (c >= 1) return 255;
-  if (c > 0) return uint32_t(c * 255);
-  return 0;
-}
-
 // pack_display_color of channels already clamped to 0..1, where each
 // byte is the channel times 255, truncated.
 uint32_t pack_clamped(float r, float g, float b) {

@@ -100,12 +100,6 @@ int red_of(uint32_t c) { return int(c & 0xff); }
 int green_of(uint32_t c) { return int((c >> 8) & 0xff); }
 int blue_of(uint32_t c) { return int((c >> 16) & 0xff); }
 
-// A channel 0..1 as a byte, truncated; NaN and values below 0 give 0.
-uint32_t channel_byte(float c) {
-  if (c >= 1) return 255;
-  if (c > 0) return uint32_t(c * 255);
-  return 0;
-}
 
 // The surface word of a colour: 0x00RRGGBB.
 uint32_t rgb_word(uint32_t c) {
@@ -706,4 +700,10 @@ bool picture_surface_rgb(int id, int x, int y, int *r, int *g, int *b) {
     *b = int(word & 0xff);
   }
   return true;
+}
+
+uint32_t channel_byte(float c) {
+  if (c >= 1) return 255;
+  if (c > 0) return uint32_t(c * 255);
+  return 0;
 }

@@ -61,6 +61,10 @@ struct picture_window {
 // Bayer matrix and selects the dithered pixel writers.
 void init_video();
 
+// A channel 0..1 as a byte, truncated; NaN and values below 0 give 0: the
+// packing of every colour the display and the windows store.
+uint32_t channel_byte(float c);
+
 // The hooks that the platform layer calls, registered by tsl's start:
 // platform messages (a lost X connection) go to the console; the frame
 // pump's hook shows what the windows hold back once a refresh is due or
