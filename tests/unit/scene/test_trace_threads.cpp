@@ -1,13 +1,19 @@
 // The trace workers hand each colour to the main thread as soon as it is
 // traced: the main thread, asleep for a slow colour, takes it without
-// waiting for the rest of its take.
+// waiting for the rest of its take. A stop in a worker's set-up is made
+// by the main thread; the shading context the last colour left is the
+// main thread's after the batch.
 #include "platform/worker_pool.h"
+#include "base/error_stops.h"
+#include "scene/shade_context.h"
 #include "scene/trace_threads.h"
+#include "test_support.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 
 namespace {
@@ -55,4 +61,63 @@ TEST(TraceThreads, TheMainThreadTakesEachColourAsSoonAsItIsTraced) {
   EXPECT_EQ(gave_up.load(), 0);
   unsetenv("TSL_THREADS");
   reset_worker_pool();
+}
+
+namespace {
+// Takes back every colour of a batch of rows and ends it; the sum of the
+// colours' x.
+float take_all(trace_batch *batch, int count) {
+  float sum = 0;
+  for (int next = 0; next < count;) {
+    const vec3 *colours = nullptr;
+    int n = next_traced_colours(batch, colours);
+    for (int i = 0; i < n; i++) sum += colours[i].x;
+    next += n;
+  }
+  end_trace_batch(batch);
+  return sum;
+}
+
+vec3 column_pixel(int x, int) { return {float(x), 0.0f, 0.0f}; }
+
+// A worker's set-up that fails to allocate from the batch given on.
+std::atomic<int> set_ups{0};
+int failing_from = 0;
+void set_up_failing(uintptr_t) {
+  if (set_ups.fetch_add(1) + 1 >= failing_from) FAILED_MALLOC();
+}
+}  // namespace
+
+// A stop in a worker's set-up, in the first batch or after batches that
+// set up well, stops the process as that stop does on one thread: its
+// message and status, made once, with no abort.
+TEST(TraceThreads, AStopInAWorkersSetUpIsMadeByTheMainThread) {
+  for (int from : {1, 3}) {
+    stop_result r = run_to_stop([from] {
+      setenv("TSL_THREADS", "4", 1);
+      failing_from = from;
+      set_ups = 0;
+      set_trace_thread_hooks({nullptr, set_up_failing, nullptr, nullptr});
+      // Enough colours for every worker; the batches before the failing
+      // one trace whole.
+      for (;;) take_all(start_trace_rows(256, 4, column_pixel, no_sample), 1024);
+    });
+    EXPECT_EQ(r.status, 1) << from;
+    EXPECT_EQ(r.output.rfind("Failed malloc on line ", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find(" of file test_trace_threads.cpp\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Failed malloc", 1), std::string::npos) << r.output;
+  }
+}
+
+// A second batch started while one runs is refused with a clear stop.
+TEST(TraceThreads, ABatchStartedWhileOneRunsIsRefused) {
+  stop_result r = run_to_stop([] {
+    setenv("TSL_THREADS", "2", 1);
+    trace_batch *first = start_trace_rows(64, 1, column_pixel, no_sample);
+    trace_batch *second = start_trace_rows(64, 1, column_pixel, no_sample);
+    (void)first;
+    (void)second;
+  });
+  EXPECT_EQ(r.status, 3);
+  EXPECT_FALSE(r.returned);
 }
