@@ -4,7 +4,9 @@
 // by the main thread; the shading context the last colour left is the
 // main thread's after the batch.
 #include "platform/worker_pool.h"
+#include "base/console.h"
 #include "base/error_stops.h"
+#include "scene/coords.h"
 #include "scene/shade_context.h"
 #include "scene/trace_threads.h"
 #include "test_support.h"
@@ -80,6 +82,12 @@ float take_all(trace_batch *batch, int count) {
 
 vec3 column_pixel(int x, int) { return {float(x), 0.0f, 0.0f}; }
 
+// Leaves the pixel's number in the running context's sample.
+vec3 numbered_pixel(int x, int) {
+  set_sample_distance(double(x));
+  return {float(x), 0.0f, 0.0f};
+}
+
 // A worker's set-up that fails to allocate from the batch given on.
 std::atomic<int> set_ups{0};
 int failing_from = 0;
@@ -120,4 +128,49 @@ TEST(TraceThreads, ABatchStartedWhileOneRunsIsRefused) {
   });
   EXPECT_EQ(r.status, 3);
   EXPECT_FALSE(r.returned);
+}
+
+// The main thread's shading context is, after a batch, the one the
+// batch's last colour left on its worker, whatever the batch's length and
+// however many workers trace it; a batch ended before its colours are all
+// taken leaves it as it was.
+TEST(TraceThreads, TheLastColoursContextIsHandedBackToTheMainThread) {
+  setenv("TSL_THREADS", "4", 1);
+  set_trace_thread_hooks({});
+  for (int count : {1, 31, 32, 33, 1000, 20000}) {
+    set_sample_distance(-1);
+    take_all(start_trace_rows(count, 1, numbered_pixel, no_sample), count);
+    EXPECT_EQ(get_sample_distance(), float(count - 1)) << count;
+  }
+  set_sample_distance(-1);
+  trace_batch *cut = start_trace_rows(5000, 1, numbered_pixel, no_sample);
+  const vec3 *colours = nullptr;
+  next_traced_colours(cut, colours);
+  end_trace_batch(cut);
+  EXPECT_EQ(get_sample_distance(), -1.0f);
+  unsetenv("TSL_THREADS");
+  reset_worker_pool();
+}
+
+namespace {
+// Writes its number at every 3001st pixel and stops at pixel 15000.
+vec3 writing_pixel(int x, int) {
+  if (x % 3001 == 0) console_printf("%d\n", x);
+  if (x == 15000) error_stop("Error - stopped at 15000\n");
+  return {float(x), 0.0f, 0.0f};
+}
+}  // namespace
+
+// What colours write and a stop come in the list's order, however far
+// the colours lie apart in a list longer than the colours held at once.
+TEST(TraceThreads, WritesAndAStopComeInOrderAcrossALongList) {
+  for (const char *threads : {"1", "3", "8"}) {
+    stop_result r = run_to_stop([threads] {
+      setenv("TSL_THREADS", threads, 1);
+      set_trace_thread_hooks({});
+      take_all(start_trace_rows(40000, 1, writing_pixel, no_sample), 40000);
+    });
+    EXPECT_EQ(r.status, 255) << threads;
+    EXPECT_EQ(r.output, "0\n3001\n6002\n9003\n12004\nError - stopped at 15000\n") << threads;
+  }
 }
