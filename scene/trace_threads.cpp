@@ -57,12 +57,13 @@ static_assert(jobs_per_wake % jobs_per_take == 0, "wakes fall on takes");
 constexpr int spins_for_colour = 64;
 
 // The colours traced and not yet taken back lie in a ring of this many
-// takes, kept for the whole run: a worker runs at most that far ahead of
-// the main thread, and a batch touches no fresh memory. The workers that
-// wait for room are woken once per takes_per_room_wake takes taken back.
-constexpr int ring_takes = 256;
+// takes, kept for the whole run: the workers run at most that far ahead
+// of the main thread, and a batch touches no fresh memory. The workers
+// that wait for room are woken once per takes_per_room_wake takes taken
+// back, and when the main thread is to wait for a take none has taken.
+constexpr int ring_takes = 512;
 constexpr int ring_jobs = ring_takes * jobs_per_take;
-constexpr int takes_per_room_wake = ring_takes / 4;
+constexpr int takes_per_room_wake = 64;
 
 // A take's state: how many of its jobs are traced, in order; a worker that
 // stopped at a job adds take_stopped and its number times
@@ -182,7 +183,6 @@ bool wait_listed(trace_batch *batch, int end) {
 bool wait_for_room(trace_batch *batch, int take) {
   const int needed = take - ring_takes + 1;
   int value = batch->released.load(std::memory_order_acquire);
-  if (value >= needed) return true;
   for (int i = 0; i < spins_for_colour && value < needed; i++) {
     spin_pause();
     value = batch->released.load(std::memory_order_acquire);
@@ -197,6 +197,26 @@ bool wait_for_room(trace_batch *batch, int take) {
     batch->room_sleepers.fetch_sub(1, std::memory_order_relaxed);
   }
   return !batch->ending.load(std::memory_order_relaxed);
+}
+
+// Takes the next take once the ring has room for it, so that a worker
+// asleep holds none: its first job (at or past the end of a whole list:
+// nothing is left), or -1 when the batch ends first.
+int claim_take(trace_batch *batch) {
+  int first = batch->next_take.load(std::memory_order_relaxed);
+  for (;;) {
+    const int listed = batch->listed.load(std::memory_order_acquire);
+    if ((listed & list_whole) && first >= (listed & ~list_whole)) return first;
+    if (!wait_for_room(batch, take_of_job(first))) return -1;
+    if (batch->next_take.compare_exchange_weak(first, first + jobs_per_take,
+                                               std::memory_order_relaxed))
+      return first;
+  }
+}
+
+// Wakes the workers asleep until there is room.
+void wake_room_sleepers(trace_batch *batch) {
+  if (batch->room_sleepers.load(std::memory_order_seq_cst) > 0) batch->released.notify_all();
 }
 
 // The end of the whole list's jobs below end, once it is whole.
@@ -232,9 +252,7 @@ void release_takes_below(trace_batch *batch, int take) {
     clean_take(batch->released_here);
     const int released = ++batch->released_here;
     batch->released.store(released, std::memory_order_seq_cst);
-    if (released % takes_per_room_wake == 0 &&
-        batch->room_sleepers.load(std::memory_order_seq_cst) > 0)
-      batch->released.notify_all();
+    if (released % takes_per_room_wake == 0) wake_room_sleepers(batch);
   }
 }
 }  // namespace
@@ -355,13 +373,12 @@ void run_worker(void *data, int worker) {
     set_up = true;
     worker_set_up(batch);
     for (;;) {
-      const int first = batch->next_take.fetch_add(jobs_per_take, std::memory_order_relaxed);
+      const int first = claim_take(batch);
+      if (first < 0) return;
       int last = first + jobs_per_take;
       if (!wait_listed(batch, last)) last = listed_end(batch, last);
       if (first >= last) break;
-      const int take_number = take_of_job(first);
-      if (!wait_for_room(batch, take_number)) return;
-      std::atomic<int> &take = take_state_of(take_number);
+      std::atomic<int> &take = take_state_of(take_of_job(first));
       int wrote = 0;
       for (job = first; job < last; job++) {
         if (batch->ending.load(std::memory_order_relaxed)) return;
@@ -517,6 +534,8 @@ int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
       state = take.load(std::memory_order_acquire);
     }
     if (!take_gives(state, k)) {
+      // A take that no worker has taken waits for a worker asleep.
+      wake_room_sleepers(batch);
       batch->main_waits_for.store(i, std::memory_order_seq_cst);
       for (;;) {
         state = take.load(std::memory_order_seq_cst);
@@ -578,7 +597,7 @@ void end_trace_batch(trace_batch *&batch) {
   if (running_batch == ended) running_batch = nullptr;
   ended->ending.store(true, std::memory_order_seq_cst);
   ended->released.store(std::numeric_limits<int>::max(), std::memory_order_seq_cst);
-  if (ended->room_sleepers.load(std::memory_order_seq_cst) > 0) ended->released.notify_all();
+  wake_room_sleepers(ended);
   tell_traced_from(ended, 0);
   finish_trace_list(ended);
   wait_pool_batch();
