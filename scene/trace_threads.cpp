@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <thread>
@@ -440,8 +441,17 @@ void end_running_batch_at_exit() {
   reset_worker_pool();
 }
 
+// The ring's colours are written once by the main thread before its
+// first batch: its pages are then there for the run, and no two workers
+// fault in the same page at once.
+void make_ring_present() {
+  static const bool made = (std::memset(static_cast<void *>(ring.colours), 0, sizeof ring.colours), true);
+  (void)made;
+}
+
 // The batch, made ready for a new list. Its ring slots are clean.
 trace_batch *new_trace_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, float)) {
+  make_ring_present();
   trace_batch *batch = &the_batch;
   if (batch->running) {
     std::fputs("Error - a trace batch was started while one runs\n", stderr);
