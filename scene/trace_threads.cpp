@@ -61,7 +61,7 @@ constexpr int spins_for_colour = 64;
 // takes, kept for the whole run: the workers run at most that far ahead
 // of the main thread, and a batch touches no fresh memory. The workers
 // that wait for room are woken once per takes_per_room_wake takes taken
-// back, and when the main thread is to wait for a take none has taken.
+// back, and when the main thread is to wait for a take.
 constexpr int ring_takes = 512;
 constexpr int ring_jobs = ring_takes * jobs_per_take;
 constexpr int takes_per_room_wake = 64;
@@ -95,8 +95,8 @@ struct job_block {
 // no text) when a batch starts.
 struct colour_ring {
   take_state takes[ring_takes];
-  vec3 colours[ring_jobs];
-  std::string *texts[ring_jobs];
+  vec3 colours[ring_jobs] = {};
+  std::string *texts[ring_jobs] = {};
 };
 
 // What the worker that traced a batch's last job left in its context.
@@ -145,8 +145,8 @@ namespace {
 // The one batch, its list's blocks and its ring of colours, kept for the
 // whole run.
 trace_batch the_batch;
-job_block *job_blocks[max_blocks];
-colour_ring ring;
+constinit job_block *job_blocks[max_blocks] = {};
+constinit colour_ring ring;
 
 // The batch the workers run, ended before the process exits.
 trace_batch *running_batch = nullptr;
@@ -198,21 +198,6 @@ bool wait_for_room(trace_batch *batch, int take) {
     batch->room_sleepers.fetch_sub(1, std::memory_order_relaxed);
   }
   return !batch->ending.load(std::memory_order_relaxed);
-}
-
-// Takes the next take once the ring has room for it, so that a worker
-// asleep holds none: its first job (at or past the end of a whole list:
-// nothing is left), or -1 when the batch ends first.
-int claim_take(trace_batch *batch) {
-  int first = batch->next_take.load(std::memory_order_relaxed);
-  for (;;) {
-    const int listed = batch->listed.load(std::memory_order_acquire);
-    if ((listed & list_whole) && first >= (listed & ~list_whole)) return first;
-    if (!wait_for_room(batch, take_of_job(first))) return -1;
-    if (batch->next_take.compare_exchange_weak(first, first + jobs_per_take,
-                                               std::memory_order_relaxed))
-      return first;
-  }
 }
 
 // Wakes the workers asleep until there is room.
@@ -374,11 +359,11 @@ void run_worker(void *data, int worker) {
     set_up = true;
     worker_set_up(batch);
     for (;;) {
-      const int first = claim_take(batch);
-      if (first < 0) return;
+      const int first = batch->next_take.fetch_add(jobs_per_take, std::memory_order_relaxed);
       int last = first + jobs_per_take;
       if (!wait_listed(batch, last)) last = listed_end(batch, last);
       if (first >= last) break;
+      if (!wait_for_room(batch, take_of_job(first))) return;
       std::atomic<int> &take = take_state_of(take_of_job(first));
       int wrote = 0;
       for (job = first; job < last; job++) {
@@ -441,11 +426,17 @@ void end_running_batch_at_exit() {
   reset_worker_pool();
 }
 
-// The ring's colours are written once by the main thread before its
-// first batch: its pages are then there for the run, and no two workers
-// fault in the same page at once.
+// The ring's take states and colours are written once by the main thread
+// before its first batch: their pages are then there for the run, and no
+// two workers fault in the same page at once. (Its texts are written
+// seldom.)
+void write_ring_once() {
+  for (take_state &take : ring.takes) take.state.store(0, std::memory_order_relaxed);
+  std::memset(static_cast<void *>(ring.colours), 0, sizeof ring.colours);
+}
+
 void make_ring_present() {
-  static const bool made = (std::memset(static_cast<void *>(ring.colours), 0, sizeof ring.colours), true);
+  static const bool made = (write_ring_once(), true);
   (void)made;
 }
 
@@ -544,7 +535,7 @@ int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
       state = take.load(std::memory_order_acquire);
     }
     if (!take_gives(state, k)) {
-      // A take that no worker has taken waits for a worker asleep.
+      // The worker of the take may be asleep until there is room.
       wake_room_sleepers(batch);
       batch->main_waits_for.store(i, std::memory_order_seq_cst);
       for (;;) {

@@ -322,23 +322,32 @@ vec3 stopping_pixel(int x, int y) {
   return pure_disc_pixel(x, y);
 }
 
-// The picture of each order, block size and supersampling, traced with
+// Calls scan with each order, block size and supersampling set, with
 // TSL_THREADS set to threads.
-std::vector<std::vector<uint32_t>> pictures_with_threads(const char *threads) {
+template <class Scan>
+void each_scan_kind_with_threads(const char *threads, Scan scan) {
   setenv("TSL_THREADS", threads, 1);
-  std::vector<std::vector<uint32_t>> pictures;
   for (int block : {1, 4}) {
     for (bool antialiasing : {false, true}) {
       for (order o : all_orders) {
         wanted_block = block;
         wanted_antialiasing = antialiasing;
         wanted_samples = antialiasing ? 4 : 1;
-        scan_picture(o, 41, 29, {pure_disc_pixel, pure_disc_sample, on_any_thread});
-        pictures.push_back(picture_words());
+        scan(o);
       }
     }
   }
   unsetenv("TSL_THREADS");
+}
+
+// The picture of each order, block size and supersampling, traced with
+// TSL_THREADS set to threads.
+std::vector<std::vector<uint32_t>> pictures_with_threads(const char *threads) {
+  std::vector<std::vector<uint32_t>> pictures;
+  each_scan_kind_with_threads(threads, [&](order o) {
+    scan_picture(o, 41, 29, {pure_disc_pixel, pure_disc_sample, on_any_thread});
+    pictures.push_back(picture_words());
+  });
   return pictures;
 }
 }  // namespace
@@ -431,22 +440,13 @@ vec3 counted_sample(float x, float y) {
 // For each order, block size and supersampling: the colours a scan traced
 // and the sample distance the main thread's context holds after it.
 std::vector<std::pair<int, float>> counts_with_threads(const char *threads) {
-  setenv("TSL_THREADS", threads, 1);
   std::vector<std::pair<int, float>> counts;
-  for (int block : {1, 4}) {
-    for (bool antialiasing : {false, true}) {
-      for (order o : all_orders) {
-        wanted_block = block;
-        wanted_antialiasing = antialiasing;
-        wanted_samples = antialiasing ? 4 : 1;
-        colours_traced = 0;
-        set_sample_distance(-1);
-        scan_picture(o, 37, 23, {counted_pixel, counted_sample, on_any_thread});
-        counts.push_back({colours_traced.load(), get_sample_distance()});
-      }
-    }
-  }
-  unsetenv("TSL_THREADS");
+  each_scan_kind_with_threads(threads, [&](order o) {
+    colours_traced = 0;
+    set_sample_distance(-1);
+    scan_picture(o, 37, 23, {counted_pixel, counted_sample, on_any_thread});
+    counts.push_back({colours_traced.load(), get_sample_distance()});
+  });
   return counts;
 }
 }  // namespace
