@@ -115,6 +115,7 @@ struct trace_batch {
   vec3 (*sample)(float, float) = nullptr;
   std::vector<worker_stop> worker_stops;  // one per worker
   shade_context picture_context;
+  // Written by one worker as it leaves, read once the workers are parked.
   final_state final;
   std::atomic<int> entered{0};  // workers that have set up their state
   // Written seldom, read at each colour: the batch ends; the job the main
@@ -138,7 +139,7 @@ struct trace_batch {
   int released_here = 0;              // takes given back
   bool waited = false;  // the main thread waited for a colour since it last asked
   bool told = false;    // traced_from was told
-  bool running = false;
+  bool running = false;  // started and not yet ended
 };
 
 namespace {
@@ -349,12 +350,12 @@ void run_worker(void *data, int worker) {
   shade_context context;
   std::string text;
   catch_worker_stops(stop, text);
-  worker_batch_end ending;
+  worker_batch_end leaving;
   bool set_up = false;
   int job = -1;  // the job being traced
   int last_traced = -1;
   try {
-    ending.entered = true;
+    leaving.entered = true;
     begin_worker_batch(batch, context, callee_frame());
     set_up = true;
     worker_set_up(batch);
@@ -510,9 +511,9 @@ trace_batch *start_trace_batch(int expected, vec3 (*pixel)(int, int),
 
 trace_batch *start_trace_rows(int width, int height, vec3 (*pixel)(int, int),
                               vec3 (*sample)(float, float)) {
-  trace_batch *batch = new_trace_batch(pixel, sample);
   const long pixels = long(width) * long(height);
   if (pixels + jobs_per_take >= list_whole) FAILED_MALLOC();
+  trace_batch *batch = new_trace_batch(pixel, sample);
   batch->row_width = width;
   batch->count = int(pixels);
   batch->listed.store(batch->count | list_whole, std::memory_order_relaxed);
