@@ -14,7 +14,7 @@ bool parse_and_run();
 // the same decimal text and is below the largest int, else 0.
 int read_starting_frame(const char *text);
 
-// The idle loop after the run: windowed, waits for events and pumps until
-// the user closes tsl; headless, ends with status 0 when the program ran
-// and 1 when nothing ran.
+// The idle loop after the run or a parse error: windowed, waits for events
+// and pumps until the user closes tsl; then, or at once headless, ends
+// with status 0 when the program ran and 1 after a parse error.
 [[noreturn]] void idle_loop(bool ran);

@@ -1,16 +1,21 @@
 // The entry of tsl: opens the console, registers the built-ins and the
 // run-start resets, and hands the command line to the driver as the shell
-// split it.
+// split it, on a thread whose native stack holds calls nested to the
+// interpreter's limit (the main thread's is the system's, often smaller).
 #include "platform/console_window.h"
 #include "platform/events.h"
 #include "platform/frame_pump.h"
 #include "platform/process_exit.h"
+#include "platform/thread_stacks.h"
 #include "platform/x_display.h"
 #include "base/console.h"
+#include "lang/run/params.h"
 #include "app/driver.h"
 #include "app/run_start.h"
 
+#include <csignal>
 #include <cstdio>
+#include <pthread.h>
 
 namespace {
 // The console dialog's procedure: OK or Cancel (the close box) hides the
@@ -24,6 +29,16 @@ bool console_proc(const platform_event &event) {
   quit_flag = 1;
   return true;
 }
+
+struct command_line {
+  int argc;
+  char **argv;
+};
+
+void *run_driver(void *data) {
+  const command_line *line = static_cast<const command_line *>(data);
+  driver_main(line->argc, line->argv);
+}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -35,5 +50,17 @@ int main(int argc, char **argv) {
   }
   platform_catch_interrupts(console_window_id(), console_proc);
   register_run_start();
-  driver_main(argc, argv);
+  command_line line{argc, argv};
+  pthread_t driver;
+  if (!start_thread_with_stack(&driver, run_driver, &line, unit_call_stack_size()))
+    driver_main(argc, argv);
+  // The driver's thread takes the interrupts; this one waits for the
+  // exit that ends the process.
+  sigset_t interrupts;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  sigaddset(&interrupts, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+  pthread_join(driver, nullptr);
+  return 0;
 }

@@ -1,5 +1,10 @@
 #include "app/run_start.h"
 
+#include "platform/events.h"
+#include "platform/process_exit.h"
+#include "platform/x_display.h"
+#include "base/console.h"
+#include "base/error_stops.h"
 #include "base/noise.h"
 #include "base/trans.h"
 #include "base/vectors.h"
@@ -9,6 +14,7 @@
 #include "display/image_files.h"
 #include "display/logo.h"
 #include "display/trans2d.h"
+#include "display/video.h"
 #include "scene/attributes.h"
 #include "scene/b_rep.h"
 #include "scene/b_rep_builder.h"
@@ -45,6 +51,7 @@
 #include "raytrace/intersect.h"
 #include "raytrace/make_boxels.h"
 #include "raytrace/make_voxels.h"
+#include "raytrace/ray_counts.h"
 #include "raytrace/ray_tracer.h"
 #include "raytrace/scan.h"
 #include "raytrace/supersampling.h"
@@ -80,6 +87,7 @@ void reset_raytrace() {
   reset_tri_voxels();
   reset_make_voxels();
   reset_voxel_display();
+  reset_ray_counts();
 }
 // The scan buffers with the primary rays' camera axes.
 void reset_scan() {
@@ -158,6 +166,15 @@ void reset_run_modules() {
 }
 
 void register_run_start() {
+  // What the layers below call upward, all registered here: the console's
+  // flush and the stop's hold at every exit, the display's platform
+  // messages, pump hook and stop-idle hook, then the run's resets, the
+  // logo's lines, the ray tracer, the built-ins and the textures.
+  set_exit_flush(console_flush);
+  set_exit_hold(hold_for_reading);
+  platform_set_message_printer(print_platform_message);
+  platform_add_pump_hook(video_pump_hook);
+  at_stop_idle(present_all_windows);
   set_run_resets_hook(reset_run_modules);
   set_logo_line_hook(draw_antialiased_line);
   register_ray_tracer();

@@ -16,9 +16,6 @@ void (*changed_hook)() = nullptr;
 // Where the thread's writes are held, when they are.
 thread_local constinit std::string *held_writes = nullptr;
 
-// tsl_exit writes out the pending line before the process ends.
-[[maybe_unused]] const bool flush_at_exit = (set_exit_flush(console_flush), true);
-
 void append_to_model(const char *text, std::size_t length) {
   for (std::size_t i = 0; i < length; i++) {
     if (text[i] == '\n') console_model += '\r';

@@ -31,22 +31,17 @@ void idle_until_closed() {
   }
 }
 
-// A stop that printed its message keeps the console and the pictures on
-// the screen until the user has read them; the close then ends tsl with
-// the stop's status. Headless, or once the console was closed, the stop
-// ends tsl at once.
+// An exit on a thread with a catcher (fatal_exit after a message, or
+// tsl_exit) is its stop with no message of its own.
+void catch_exit(int status) { stop_catcher("", status); }
+
+}  // namespace
+
 void hold_for_reading(int status) {
   if (!console_window_shown()) return;
   quit_status = status;
   idle_until_closed();
 }
-
-// An exit on a thread with a catcher (fatal_exit after a message, or
-// tsl_exit) is its stop with no message of its own.
-void catch_exit(int status) { stop_catcher("", status); }
-
-[[maybe_unused]] const bool hold_set = (set_exit_hold(hold_for_reading), true);
-}  // namespace
 
 void at_stop_idle(void (*hook)()) {
   for (int i = 0; i < idle_hook_count; i++)
@@ -73,10 +68,13 @@ void fatal_exit() { tsl_exit(-1); }
 
 void error_stop(const char *message) { stop_with(message, -1); }
 
-void idle_stop(int headless_status) {
+void idle_stop(int status) {
+  // A failure holds the windows open as a stop does, and the close then
+  // ends tsl with the failure's status.
+  if (status != 0) tsl_exit(status);
   if (platform_windowed()) idle_until_closed();
   poll_events();
-  tsl_exit(headless_status);
+  tsl_exit(0);
 }
 
 void table_stop(const char *message) { stop_with(message, 1); }

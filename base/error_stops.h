@@ -19,10 +19,16 @@
 [[noreturn]] void error_stop(const char *message);
 
 
-// The idle stop after a file that a run needs can not be found: windowed,
-// tsl pumps events until the user closes it; headless, it ends with the
-// status given.
-[[noreturn]] void idle_stop(int headless_status);
+// The idle stop after the run, or after a file that a run needs can not
+// be found: windowed, tsl pumps events until the user closes it, then
+// ends with the status given; headless, it ends with it at once.
+[[noreturn]] void idle_stop(int status);
+
+// What tsl_exit runs before a stop ends the process (set_exit_hold): a
+// stop that printed its message keeps the console and the pictures on
+// the screen until the user has read them, then ends with the stop's
+// status; headless, or once the console was closed, it returns at once.
+void hold_for_reading(int status);
 
 // Runs before the idle loop of a stop or of idle_stop: the picture
 // windows show what they hold back. At most four.

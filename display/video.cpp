@@ -2,6 +2,7 @@
 // window procedure.
 #include "display/video.h"
 
+#include "platform/coarse_clock.h"
 #include "platform/events.h"
 #include "platform/frame_pump.h"
 #include "platform/process_exit.h"
@@ -16,7 +17,6 @@
 #include "display/picture_geometry.h"
 #include "display/window_opening.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -37,8 +37,8 @@ constexpr int cube_red_stride = cube_levels * cube_levels;
 constexpr int cube_green_stride = cube_levels;
 constexpr int high_statics_first_entry = 256 - 10;
 constexpr picture_rect empty_rect = {32767, 32767, -32768, -32768};
-// Presents while drawing are at least this far apart.
-constexpr std::chrono::milliseconds present_interval(16);
+// Presents while drawing are at least this far apart, in milliseconds.
+constexpr int64_t present_interval_ms = 16;
 
 record_list<picture_window> window_records;
 id_table<picture_window, max_picture_windows> windows;
@@ -54,12 +54,7 @@ uint8_t dither_pattern[8][8];
 uint32_t pattern_color = 0;
 bool pattern_made = false;
 
-std::chrono::steady_clock::time_point last_present;
-
-// Platform messages (a lost X connection) go to the console.
-void print_platform_message(const char *text) { console_printf("%s", text); }
-[[maybe_unused]] const bool printer_set =
-    (platform_set_message_printer(print_platform_message), true);
+int64_t last_present_ms = 0;
 
 // --- rectangles
 
@@ -265,26 +260,30 @@ void present_pending(picture_window &w) {
 }
 
 bool present_due() {
-  return std::chrono::steady_clock::now() - last_present >= present_interval;
+  return coarse_clock_ms() - last_present_ms >= present_interval_ms;
 }
 
 void present_all_pending() {
   windows.each([](picture_window *w) { present_pending(*w); });
-  last_present = std::chrono::steady_clock::now();
+  last_present_ms = coarse_clock_ms();
 }
 
-void pump_hook(bool before_wait) {
+}  // namespace
+
+void print_platform_message(const char *text) { console_printf("%s", text); }
+
+void video_pump_hook(bool before_wait) {
   if (before_wait || present_due()) present_all_pending();
 }
 
-// Before tsl idles after a stop: every window shows its whole surface,
-// what a held window has not shown yet included.
 void present_all_windows() {
   windows.each([](picture_window *w) {
     present(*w, whole(*w));
     w->pending = empty_rect;
   });
 }
+
+namespace {
 
 // --- the window procedure
 
@@ -374,9 +373,7 @@ void init_video() {
     for (int j = 0; j < 8; j++) bayer_matrix[i][j] = m2[i / 4][j / 4] + 4 * m4[i % 4][j % 4];
   point_writer = dithered_point;
   rect_writer = dithered_rect;
-  last_present = std::chrono::steady_clock::now();
-  platform_add_pump_hook(pump_hook);
-  at_stop_idle(present_all_windows);
+  last_present_ms = coarse_clock_ms();
 }
 
 namespace {

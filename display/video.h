@@ -61,6 +61,15 @@ struct picture_window {
 // Bayer matrix and selects the dithered pixel writers.
 void init_video();
 
+// The hooks that the platform layer calls, registered by tsl's start:
+// platform messages (a lost X connection) go to the console; the frame
+// pump's hook shows what the windows hold back once a refresh is due or
+// before the pump waits; before tsl idles after a stop every window shows
+// its whole surface, what a held window has not shown yet included.
+void print_platform_message(const char *text);
+void video_pump_hook(bool before_wait);
+void present_all_windows();
+
 // The rectangle of a window of width x height pixels centred at (centre x,
 // centre y) on the screen (desktop_width x desktop_height): a window that
 // would cross an edge of the screen is moved inside it, and one larger

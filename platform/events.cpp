@@ -188,6 +188,12 @@ void platform_dispatch_pending_events() {
   run_pump_hooks(false);
 }
 
+bool platform_events_waiting() {
+  if (interrupts_pending) return true;
+  Display *display = platform_display();
+  return display && XQLength(display) > 0;
+}
+
 bool platform_wait_for_event() {
   Display *display = platform_display();
   if (!display) return false;

@@ -52,5 +52,10 @@ void platform_catch_interrupts(unsigned long window, platform_window_proc proc);
 // Removes and dispatches every pending event; never blocks.
 void platform_dispatch_pending_events();
 
+// True when an interrupt, or an event that has already been read from
+// the X connection, waits to be dispatched. Reads nothing: cheap enough
+// to ask per pixel.
+bool platform_events_waiting();
+
 // Blocks until an event is pending. False at once when there is no display.
 bool platform_wait_for_event();

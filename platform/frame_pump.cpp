@@ -1,8 +1,11 @@
 #include "platform/frame_pump.h"
 
+#include "platform/coarse_clock.h"
 #include "platform/events.h"
 #include "platform/process_exit.h"
+#include "platform/x_display.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <stdio_ext.h>
 
@@ -15,16 +18,43 @@ float mouse_y = 0;
 int mouse_buttons[4];
 unsigned long current_picture_window_id = 0;
 
-void poll_events() {
+namespace {
+// Callers poll as often as per pixel, and reading the X connection is a
+// system call: while nothing waits in the queue, the pump looks at the
+// connection (and runs its hooks) only when this long has passed since
+// its last look. A close or Escape takes effect within it, and what is
+// drawn is shown at this pace.
+constexpr int64_t look_interval_ms = 4;
+int64_t last_look_ms = INT64_MIN / 2;
+
+void pump() {
   platform_dispatch_pending_events();
-  // Callers poll per pixel: flush only when text is waiting in the buffer.
+  last_look_ms = coarse_clock_ms();
+}
+
+// A look is due when an event or an interrupt waits, or when the
+// interval has passed with a display to look at.
+bool look_due() {
+  if (platform_events_waiting()) return true;
+  return platform_windowed() && coarse_clock_ms() - last_look_ms >= look_interval_ms;
+}
+
+void end_when_asked() {
+  // Flush only when text is waiting in the buffer.
   if (__fpending(stdout) > 0) std::fflush(stdout);
   if (quit_flag == 1 || last_key == 27) tsl_exit(quit_status);
+}
+}  // namespace
+
+void poll_events() {
+  if (look_due()) pump();
+  end_when_asked();
 }
 
 bool wait_and_poll_events() {
   if (!platform_wait_for_event()) return false;
-  poll_events();
+  pump();
+  end_when_asked();
   return true;
 }
 

@@ -24,8 +24,11 @@ extern int mouse_buttons[4];
 // mouse position counts only in it.
 extern unsigned long current_picture_window_id;
 
-// Dispatches every pending window event without blocking; then exits with
-// quit_status (process_exit) when quit_flag is set or the last key was Escape (27).
+// Dispatches every pending window event without blocking, and runs the
+// pump hooks; then exits with quit_status (process_exit) when quit_flag is
+// set or the last key was Escape (27). Cheap enough to call per pixel: it
+// reads the X connection only every few milliseconds, or at once when
+// events or an interrupt already wait.
 void poll_events();
 
 // Blocks until a window event arrives (windowed) and then pumps.

@@ -1,11 +1,13 @@
 #include "platform/worker_pool.h"
 
 #include "platform/process_exit.h"
+#include "platform/thread_stacks.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
+#include <new>
 #include <pthread.h>
-#include <thread>
 
 namespace {
 // A waiting thread looks this many times before it sleeps in the kernel:
@@ -31,7 +33,7 @@ T wait_for_change(const std::atomic<T> &value, T old) {
 }
 
 struct pool_thread {
-  std::thread thread;
+  pthread_t thread;
   // Counts the batches this worker was called to; quit_call ends it.
   std::atomic<unsigned> call{0};
 };
@@ -51,6 +53,10 @@ struct pool_state {
 // threads it does not have) and makes its own.
 pool_state *pool = nullptr;
 
+// The native stack of the threads started from now on (0: the system's
+// default size).
+std::size_t pool_stack_size = 0;
+
 void forget_pool_in_child() { pool = nullptr; }
 
 void run_thread(pool_state *p, pool_thread *t, int worker) {
@@ -62,6 +68,19 @@ void run_thread(pool_state *p, pool_thread *t, int worker) {
     p->work(p->data, worker);
     if (p->running.fetch_sub(1, std::memory_order_acq_rel) == 1) p->running.notify_one();
   }
+}
+
+struct thread_start {
+  pool_state *pool;
+  pool_thread *thread;
+  int worker;
+};
+
+void *thread_main(void *data) {
+  thread_start start = *static_cast<thread_start *>(data);
+  delete static_cast<thread_start *>(data);
+  run_thread(start.pool, start.thread, start.worker);
+  return nullptr;
 }
 
 pool_state &the_pool() {
@@ -86,7 +105,12 @@ void start_pool_batch(int workers, pool_work work, void *data) {
   if (workers > max_pool_workers) workers = max_pool_workers;
   while (p.started < workers) {
     pool_thread *t = new pool_thread;
-    t->thread = std::thread(run_thread, &p, t, p.started);
+    thread_start *start = new thread_start{&p, t, p.started};
+    if (!start_thread_with_stack(&t->thread, thread_main, start, pool_stack_size)) {
+      delete start;
+      delete t;
+      throw std::bad_alloc();
+    }
     p.threads[p.started++] = t;
   }
   p.work = work;
@@ -111,6 +135,8 @@ void wait_pool_batch() {
 
 int pool_thread_count() { return pool ? pool->started : 0; }
 
+void set_pool_stack_size(std::size_t bytes) { pool_stack_size = bytes; }
+
 void reset_worker_pool() {
   if (!pool) return;
   wait_pool_batch();
@@ -118,7 +144,7 @@ void reset_worker_pool() {
     pool_thread *t = pool->threads[w];
     t->call.store(quit_call, std::memory_order_release);
     t->call.notify_one();
-    t->thread.join();
+    pthread_join(t->thread, nullptr);
     delete t;
   }
   delete pool;

@@ -8,6 +8,8 @@
 // main one). A child process made by fork starts with no workers.
 #pragma once
 
+#include <cstddef>
+
 // The most workers a batch may have.
 constexpr int max_pool_workers = 256;
 
@@ -23,6 +25,9 @@ void start_pool_batch(int workers, pool_work work, void *data);
 void wait_pool_batch();
 // The threads started so far.
 int pool_thread_count();  // kept without a caller: a test entry
+// The native stack of the threads started from now on (0, at the start:
+// the system's default size); the threads already started keep theirs.
+void set_pool_stack_size(std::size_t bytes);
 // Waits for a running batch, then ends and joins every thread.
 void reset_worker_pool();
 

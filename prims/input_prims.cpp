@@ -93,8 +93,14 @@ void mouse_down_function(int g) {
   poll_events();
   store_result(g, make_boolean_value(platform_mouse_button(get_local_integer(1))));
 }
-void get_key_function(int g) { store_result(g, make_integer_value(platform_last_key())); }
+// The key built-ins poll the frame pump as the mouse ones do: a loop that
+// waits for a key gets it, its windows repaint, and a close ends it.
+void get_key_function(int g) {
+  poll_events();
+  store_result(g, make_integer_value(platform_last_key()));
+}
 void key_down_function(int g) {
+  poll_events();
   store_result(g, make_boolean_value(platform_key_down(get_local_integer(1))));
 }
 void key_to_char_function(int g) {

@@ -32,6 +32,7 @@
 #include "zrender/z_buffer.h"
 #include "raytrace/make_boxels.h"
 #include "raytrace/make_voxels.h"
+#include "raytrace/ray_counts.h"
 #include "raytrace/ray_tracer.h"
 #include "raytrace/scan.h"
 #include "prims/prim_variables.h"
@@ -282,6 +283,7 @@ void end_picture(const ast_node *picture) {
     begin_ray_picture();
     ray_render_scene();  // the ray tracer's scan orders
     free_boxels();
+    if (ray_counting) print_ray_counts();
   } else if (render_state.stereo != 0) {
     draw_stereo();
   } else {

@@ -137,9 +137,9 @@ vec3 shade_builtin(const attributes &attrs, const ray_hit &hit, vec3 p, vec3 n);
 
 // A worker's state for a batch: walks of its own, then the shared run
 // state of its shaders.
-void enter_worker_state(uintptr_t traced_from) {
+void enter_worker_state() {
   begin_walker_thread();
-  enter_shared_run_state(traced_from);
+  enter_shared_run_state();
 }
 }  // namespace
 
@@ -158,7 +158,7 @@ void register_shading() {
   set_secondary_ray_hook(secondary_ray_from_current_hit);
   set_builtin_shading_hook(shade_builtin);
   set_trace_thread_hooks(
-      {share_run_state, enter_worker_state, leave_shared_run_state, share_traced_from});
+      {share_run_state, enter_worker_state, leave_shared_run_state});
   set_trace_hand_back_hooks({frames_of_walk, resolve_hit_frames_again});
   set_shader_pure_test([](const bound_shader *shader) { return shader->call->pure; });
   // A secondary ray may meet any instance of the ray database, which the

@@ -43,6 +43,8 @@ struct face_policy {
     return !extents_disjoint(r->node->box, child->box);
   }
   static bool crowded(const voxel *leaf) { return face_voxel_crowded(leaf); }
+  static unsigned char split_axes(const voxel *) { return split_all; }
+  static constexpr int max_level = voxel_max_level;
   static record_pool<voxel> &voxels() { return face_voxel_pool; }
   static void split_done(const voxel *) {
     poll_events();

@@ -15,6 +15,7 @@
 #include "zrender/z_clip.h"
 #include "zrender/z_pipeline.h"
 #include "raytrace/intersect.h"
+#include "raytrace/ray_counts.h"
 #include "raytrace/walk_voxels.h"
 
 #include <algorithm>
@@ -30,6 +31,9 @@ coord_axes boxel_view_axes;
 namespace {
 // Kept for the run so that later pictures reuse their storage.
 std::vector<primary_object> objects;
+// The paths of the primary objects, each once: the objects made under one
+// kind-0 instance share the last one.
+std::vector<ray_hit> paths;
 // Every boxel's list is a run of entries, nearest first, linked in order;
 // the crowded boxels share one run at the end.
 std::vector<boxel_entry> entries;
@@ -46,7 +50,8 @@ struct boxel_listing {
 std::vector<boxel_listing> listings;
 std::vector<int> counts;       // per boxel: the objects it lists
 std::vector<int> last_listed;  // per boxel: the last object it listed
-int crowded_head = -1;         // the shared list of the crowded boxels
+// Per boxel: whether it is crowded (its list is its block's).
+std::vector<unsigned char> crowded_flags;
 
 // The boxels each object went to, as a range of columns and rows: a ray
 // of a crowded boxel tests only the objects whose range holds it.
@@ -60,13 +65,22 @@ std::vector<boxel_range> ranges;  // per primary object
 // Empty, and grown by min and max as the object is binned.
 constexpr boxel_range no_boxels = {INT_MAX, INT_MIN, INT_MAX, INT_MIN};
 
-// The shared list once more, as the rays of a crowded boxel walk it.
+// The crowded boxels' lists, one for each block of a boxel row and
+// crowded_block_width columns that holds a crowded boxel: the objects
+// binned in the block's boxels, in testing order, as the rays of its
+// crowded boxels walk them (runs of crowded_objects; no run: -1, -1).
+constexpr int crowded_block_width = 8;
 struct crowded_object {
   float depth;
   int object;
   boxel_range range;
 };
 std::vector<crowded_object> crowded_objects;
+struct crowded_run {
+  int first, end;
+};
+std::vector<crowded_run> crowded_runs;  // per block: row * blocks a row + column / width
+int crowded_blocks_per_row() { return columns / crowded_block_width + 1; }
 
 // The outlines being binned, scanned in boxel units: x / boxel_width - 0.5
 // and y / boxel_height - 0.5, so that a boxel's centre has whole
@@ -123,6 +137,65 @@ int link_run(int first, int count) {
   return first;
 }
 
+// The crowded boxels' blocks: every binned object, in testing order, goes
+// into the run of each block with a crowded boxel that its range meets;
+// each crowded boxel's head is its block's run, copied into entries.
+template <class crowded_test>
+void fill_crowded_blocks(const crowded_test &crowded) {
+  const int per_row = crowded_blocks_per_row();
+  const size_t blocks = size_t(per_row) * size_t(rows + 1);
+  std::vector<unsigned char> wanted(blocks, 0);
+  for (int r = 0; r <= rows; r++)
+    for (int c = 0; c <= columns; c++)
+      if (crowded(boxel_index(c, r))) {
+        crowded_flags[boxel_index(c, r)] = 1;
+        wanted[size_t(r) * size_t(per_row) + size_t(c / crowded_block_width)] = 1;
+      }
+  std::vector<int> order;
+  for (int i = 0; i < int(objects.size()); i++)
+    if (ranges[size_t(i)].first_column <= ranges[size_t(i)].last_column) order.push_back(i);
+  std::sort(order.begin(), order.end(), tested_before);
+  // Each object's blocks, counted, then filled in order.
+  auto each_block = [&](const boxel_range &g, auto visit) {
+    for (int r = g.first_row; r <= g.last_row; r++)
+      for (int b = g.first_column / crowded_block_width; b <= g.last_column / crowded_block_width; b++) {
+        size_t block = size_t(r) * size_t(per_row) + size_t(b);
+        if (wanted[block]) visit(block);
+      }
+  };
+  std::vector<int> sizes(blocks, 0);
+  for (int i : order) each_block(ranges[size_t(i)], [&](size_t block) { sizes[block]++; });
+  crowded_runs.assign(blocks, crowded_run{-1, -1});
+  int total = 0;
+  for (size_t b = 0; b < blocks; b++) {
+    if (!wanted[b]) continue;
+    crowded_runs[b] = crowded_run{total, total};
+    total += sizes[b];
+  }
+  crowded_objects.resize(size_t(total));
+  for (int i : order)
+    each_block(ranges[size_t(i)], [&](size_t block) {
+      crowded_objects[size_t(crowded_runs[block].end++)] =
+          crowded_object{objects[size_t(i)].depth, i, ranges[size_t(i)]};
+    });
+  // The runs as entry lists, for the boxels' heads.
+  std::vector<int> block_head(blocks, -1);
+  for (size_t b = 0; b < blocks; b++) {
+    const crowded_run &run = crowded_runs[b];
+    if (run.first < 0 || run.end == run.first) continue;
+    int first = int(entries.size());
+    for (int k = run.first; k < run.end; k++)
+      entries.push_back(boxel_entry{crowded_objects[size_t(k)].object, int(entries.size()) + 1});
+    entries.back().next = -1;
+    block_head[b] = first;
+  }
+  for (int r = 0; r <= rows; r++)
+    for (int c = 0; c <= columns; c++)
+      if (crowded_flags[boxel_index(c, r)])
+        heads[boxel_index(c, r)] =
+            block_head[size_t(r) * size_t(per_row) + size_t(c / crowded_block_width)];
+}
+
 // Once every object is binned: each boxel's run filled from the listings
 // and sorted; a boxel past the cap lists instead every binned object, in
 // the same order, of which its rays test those whose range holds it.
@@ -142,21 +215,10 @@ void fill_boxel_lists() {
     if (!crowded(size_t(l.boxel))) entries[size_t(fill[size_t(l.boxel)]++)].object = l.object;
   for (size_t b = 0; b < boxels; b++)
     if (!crowded(b)) heads[b] = link_run(fill[b] - counts[b], counts[b]);
-  crowded_head = -1;
   crowded_objects.clear();
-  if (any_crowded) {
-    int first = int(entries.size());
-    for (int i = 0; i < int(objects.size()); i++)
-      if (ranges[size_t(i)].first_column <= ranges[size_t(i)].last_column)
-        entries.push_back(boxel_entry{i, -1});
-    crowded_head = link_run(first, int(entries.size()) - first);
-    for (size_t b = 0; b < boxels; b++)
-      if (crowded(b)) heads[b] = crowded_head;
-    for (int e = crowded_head; e >= 0; e = entries[size_t(e)].next) {
-      int i = entries[size_t(e)].object;
-      crowded_objects.push_back(crowded_object{objects[size_t(i)].depth, i, ranges[size_t(i)]});
-    }
-  }
+  crowded_runs.clear();
+  std::fill(crowded_flags.begin(), crowded_flags.end(), 0);
+  if (any_crowded) fill_crowded_blocks(crowded);
   listings.clear();
 }
 
@@ -268,9 +330,28 @@ void bin_outline_edge(int object, vec2 p, vec2 q) {
   scan_boxel_rows(object);
 }
 
+// The object's outline on the picture takes in the polygons' corners; a
+// corner that is not finite makes it span everything.
+void widen_outline(primary_object &p, const z_polygon *chain) {
+  for (const z_polygon *poly = chain; poly; poly = poly->next) {
+    for (const z_vertex *v = poly->first; v; v = v->next) {
+      if (!(std::isfinite(v->x) && std::isfinite(v->y))) {
+        p.left = p.top = -infinity;
+        p.right = p.bottom = infinity;
+        return;
+      }
+      p.left = std::min(p.left, v->x);
+      p.right = std::max(p.right, v->x);
+      p.top = std::min(p.top, v->y);
+      p.bottom = std::max(p.bottom, v->y);
+    }
+  }
+}
+
 // The projected polygons of one face: the boxels whose centres they
 // cover, then the boxels along each of their edges.
 void bin_projected_polygons(int object, const z_polygon *chain) {
+  widen_outline(objects[size_t(object)], chain);
   build_boxel_edges(chain);
   scan_boxel_rows(object);
   for (const z_polygon *p = chain; p; p = p->next) {
@@ -294,16 +375,18 @@ bool open_surface(const surface *s) {
 // the eye, carried into camera space by the copy's frame, projected
 // (clipped first unless the object is completely visible) and scanned.
 void bin_object(int object, bool clipped) {
-  const ray_object_inst *copy = objects[size_t(object)].copy;
+  primary_object &p = objects[size_t(object)];
   surface *s;
-  switch (copy->bounds.bounding_kind) {
+  switch (p.source->bounds.bounding_kind) {
     case planar: s = unit_square; break;
     case non_planar: s = unit_cube; break;
     case infinite_planar:
     case infinite_non_planar: return;
     default: CASE_NOT_HANDLED();
   }
-  trans t = copy->object_frame.trans;
+  p.left = p.top = infinity;
+  p.right = p.bottom = -infinity;
+  trans t = p.frame.trans;
   topology *top = s->topology;
   bind_point_geometries(s, s->geometry);
   bind_face_geometries(s, s->geometry);
@@ -350,25 +433,39 @@ double foot_distance(vec3 p, vec3 a, vec3 b) {
   double x = p.x + s * a.x + t * b.x, y = p.y + s * a.y + t * b.y, z = p.z + s * a.z + t * b.z;
   return std::sqrt(x * x + y * y + z * z);
 }
-int make_primary_object(const ray_object_inst *source, const ray_hit &path, const attributes &a,
+// The index in paths of path: the last one when they are the same.
+int path_index(const ray_hit &path) {
+  if (!paths.empty() && same_inst_path(paths.back(), path)) return int(paths.size() - 1);
+  ray_hit kept;
+  clear_ray_hit(kept);
+  copy_hit_path(kept, path);
+  paths.push_back(kept);
+  return int(paths.size() - 1);
+}
+
+int make_primary_object(ray_object_inst *source, const ray_hit &path, const attributes &a,
                         const coord_axes &s, const coord_axes &sn, const coord_axes &frame,
                         const coord_axes &normal_frame, const bounds &placed) {
-  ray_object_inst *copy = new_ray_object_inst();
-  copy_ray_object_inst(copy, *source);  // kind data, mesh data and master shared with the source
-  copy->next = nullptr;
-  copy->attributes = a;
-  copy->shader_frame = s;
-  copy->shader_normal_frame = sn;
-  copy->object_frame = frame;
-  copy->normal_frame = normal_frame;
-  copy->bounds = placed;
   primary_object p;
-  p.copy = copy;
-  p.hit = path;
-  p.hit.inst = const_cast<ray_object_inst *>(source);
-  p.hit.face = nullptr;
-  p.hit.origin_point = nullptr;
+  p.source = source;
+  p.copy = nullptr;
+  if (source->kind == 0) {
+    ray_object_inst *copy = new_ray_object_inst();
+    copy_ray_object_inst(copy, *source);  // the declaration shared with the source
+    copy->next = nullptr;
+    copy->attributes = a;
+    copy->shader_frame = s;
+    copy->shader_normal_frame = sn;
+    copy->object_frame = frame;
+    copy->normal_frame = normal_frame;
+    copy->bounds = placed;
+    p.copy = copy;
+  }
+  p.frame = frame;
+  p.path = path_index(path);
   p.depth = primary_object_depth(placed, frame);
+  p.left = p.top = -infinity;
+  p.right = p.bottom = infinity;
   objects.push_back(p);
   ranges.push_back(no_boxels);
   return int(objects.size() - 1);
@@ -470,14 +567,16 @@ void reset_boxels() {
   boxel_width = boxel_height = 8;
   boxel_list_cap = default_boxel_list_cap;
   objects.clear();
+  paths.clear();
   entries.clear();
   heads.clear();
   always.clear();
   listings.clear();
   counts.clear();
   last_listed.clear();
-  crowded_head = -1;
+  crowded_flags.clear();
   crowded_objects.clear();
+  crowded_runs.clear();
   ranges.clear();
   columns = rows = 0;
   boxels_made = 0;
@@ -499,6 +598,7 @@ void make_boxels(ray_object_inst *top, trans view) {
   heads.assign(boxels, -1);
   counts.assign(boxels, 0);
   last_listed.assign(boxels, -1);
+  crowded_flags.assign(boxels, 0);
   listings.clear();
   edge_table.assign(size_t(std::max(picture_height, 0)) + 1, nullptr);
   lowest_row = no_rows;
@@ -521,14 +621,17 @@ void make_boxels(ray_object_inst *top, trans view) {
 
 void free_boxels() {
   if (!boxels_made) return;
-  for (primary_object &p : objects) recycle_ray_object_inst(p.copy);
+  for (primary_object &p : objects)
+    if (p.copy) recycle_ray_object_inst(p.copy);
   objects.clear();
+  paths.clear();
   ranges.clear();
   entries.clear();
   always.clear();
   std::fill(heads.begin(), heads.end(), -1);
-  crowded_head = -1;
+  std::fill(crowded_flags.begin(), crowded_flags.end(), 0);
   crowded_objects.clear();
+  crowded_runs.clear();
   boxels_made = 0;
 }
 
@@ -540,7 +643,8 @@ int boxel_at(int column, int row) {
 }
 
 bool boxel_crowded(int column, int row) {
-  return crowded_head >= 0 && boxel_at(column, row) == crowded_head;
+  if (crowded_flags.empty()) return false;
+  return crowded_flags[boxel_index(std::clamp(column, 0, columns), std::clamp(row, 0, rows))] != 0;
 }
 
 const boxel_entry &boxel_entry_at(int index) { return entries[size_t(index)]; }
@@ -548,17 +652,37 @@ primary_object &primary_object_at(int index) { return objects[size_t(index)]; }
 int always_tested_count() { return int(always.size()); }
 int primary_object_count() { return int(objects.size()); }
 
+const ray_hit &primary_object_path(const primary_object &p) { return paths[size_t(p.path)]; }
+
+bounds primary_object_bounds(const primary_object &p) {
+  bounds b;
+  set_bounds(b, p.source->bounds.bounding_kind, p.frame.trans);
+  return b;
+}
+
 float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double limit) {
+  const ray_hit &path = paths[size_t(p.path)];
+  if (!p.copy) {
+    // As the walk tests a primitive: only a distance strictly below the
+    // limit is a hit.
+    if (ray_counting) count_intersection_test();
+    origin_face = nullptr;
+    origin_point = nullptr;
+    surface_hit s = intersect_object_placed(p.source, p.frame, camera_ray);
+    if (!(s.t < float(limit))) return infinity;
+    hit.inst = p.source;
+    hit.origin_point = nullptr;
+    set_hit_surface(hit, s);
+    copy_hit_path(hit, path);
+    return s.t;
+  }
   // The walk reads only the instance and the path; a hit writes the rest,
-  // and below a primitive the path it names is p's own.
+  // and below the copy the path it names is the source's own.
   hit.inst = p.copy;
-  copy_hit_path(hit, p.hit);
+  copy_hit_path(hit, path);
   float t = ray_hit_inst(hit, camera_ray, limit);
   if (!(t < infinity)) return t;
-  if (p.copy->kind != 0)
-    hit.inst = p.hit.inst;
-  else
-    hit.path[p.hit.path_count] = p.hit.inst;
+  hit.path[path.path_count] = p.source;
   return t;
 }
 
@@ -566,6 +690,7 @@ namespace {
 float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx, float fy) {
   int column = std::clamp(x / boxel_width, 0, columns), row = std::clamp(y / boxel_height, 0, rows);
   int first = head_at(column, row);
+  if (ray_counting) count_ray(counted_ray::camera);
   if (first < 0 && always.empty()) return infinity;
   r = sample ? screen_ray(fx - float(picture_center_x), float(picture_center_y) - fy)
              : pixel_ray(x, y);
@@ -575,6 +700,14 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
   origin_point = nullptr;
   float best = infinity;
   ray_hit scratch;
+  // The point of the picture the ray passes through, and how far from an
+  // outline it may be and still meet the object: rounding, and more.
+  const float px = sample ? fx : float(x), py = sample ? fy : float(y);
+  constexpr float outline_margin = 0.5f;
+  auto outside = [&](const primary_object &p) {
+    return px < p.left - outline_margin || px > p.right + outline_margin ||
+           py < p.top - outline_margin || py > p.bottom + outline_margin;
+  };
   auto test = [&](int index) {
     float t = primary_object_hit(objects[size_t(index)], scratch, r, best);
     if (t < best) {
@@ -582,16 +715,20 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
       copy_ray_hit(hit, scratch);
     }
   };
-  if (first != crowded_head) {
+  if (crowded_flags.empty() || !crowded_flags[boxel_index(column, row)]) {
     for (int e = first; e >= 0; e = entries[size_t(e)].next) {
       int index = entries[size_t(e)].object;
-      if (!(objects[size_t(index)].depth < best)) break;
-      test(index);
+      const primary_object &p = objects[size_t(index)];
+      if (!(p.depth < best)) break;
+      if (!outside(p)) test(index);
     }
   } else {
-    for (const crowded_object &c : crowded_objects) {
+    const crowded_run &run =
+        crowded_runs[size_t(row) * size_t(crowded_blocks_per_row()) + size_t(column / crowded_block_width)];
+    for (int k = run.first; k < run.end; k++) {
+      const crowded_object &c = crowded_objects[size_t(k)];
       if (!(c.depth < best)) break;
-      if (c.range.holds(column, row)) test(c.object);
+      if (c.range.holds(column, row) && !outside(objects[size_t(c.object)])) test(c.object);
     }
   }
   for (int index : always) test(index);

@@ -17,11 +17,27 @@
 #include "scene/coord_axes.h"
 #include "scene/ray_objects.h"
 
+// A primitive is tested where it lies in camera space through its
+// composed frame; an instance of a declaration through a copy of its
+// own, whose frames are in camera space and attributes merged.
 struct primary_object {
-  ray_object_inst *copy;  // owned: frames in camera space, attributes merged
-  ray_hit hit;            // inst: the database instance; path: the kind-0 ones above it
-  float depth;            // from the eye to the nearest point of the copy's bounds
+  ray_object_inst *source;  // the database instance
+  ray_object_inst *copy;    // owned, of a kind-0 source only; none for a primitive
+  coord_axes frame;         // the source's frame in camera space
+  int path;                 // primary_object_path: the kind-0 instances above the source
+  float depth;              // from the eye to the nearest point of its bounds
+  // Where its bounds' projected outline lies on the picture, in pixels:
+  // a ray through a point outside it cannot hit the object. Unbounded
+  // objects span everything.
+  float left, top, right, bottom;
 };
+
+// The path of the kind-0 instances from the top-level instance down to a
+// primary object's source (inst none): shared by the objects made under
+// one instance.
+const ray_hit &primary_object_path(const primary_object &p);
+// The bounds of the object in camera space.
+bounds primary_object_bounds(const primary_object &p);
 
 // The distance from the eye (the camera origin) to the nearest point of
 // bounds in camera space, never more: 0 when the eye lies inside a
@@ -37,8 +53,9 @@ struct boxel_entry {
 
 extern int boxel_width, boxel_height;
 // A boxel that would list more objects than this is crowded: instead of a
-// list of its own it takes the list of every binned object, in the same
-// order, and its rays test only the objects binned in boxels around it.
+// list of its own it takes the list of the objects binned in its block
+// (its row of boxels, 8 columns), in the same order, and its rays test
+// only the objects binned in boxels around it.
 // Run start sets the default; a smaller cap gives the same hits.
 constexpr int default_boxel_list_cap = 2048;
 extern int boxel_list_cap;
@@ -71,6 +88,7 @@ int primary_object_count();  // kept without a caller: a test entry
 // the hit names the database instances (after a miss it means nothing).
 float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double limit);
 // The nearest hit of the camera ray through pixel (x, y) or the sample at
-// (fx, fy), through the bins; the ray comes back in world coordinates.
+// (fx, fy), through the bins, testing only the objects whose outline
+// holds the point; the ray comes back in world coordinates.
 float cast_pixel_ray(ray &r, ray_hit &hit, int x, int y);
 float cast_sample_ray(ray &r, ray_hit &hit, float fx, float fy);

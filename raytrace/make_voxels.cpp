@@ -25,6 +25,7 @@
 #include "raytrace/tri_voxels.h"
 #include "raytrace/voxel_display.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <variant>
 
@@ -33,25 +34,67 @@ namespace {
 record_pool<voxel> object_voxel_pool;
 record_pool<object_ref> object_ref_pool;
 
+// Some face of b has all of a strictly beyond it.
+bool extents_apart(const extent_box &a, const extent_box &b) {
+  return a.right < b.left || a.left > b.right || a.back < b.front || a.front > b.back ||
+         a.top < b.bottom || a.bottom > b.top;
+}
+
+// a reaches strictly beyond every face of b: as bounds_cover_extent finds
+// of bounds whose corners a is the box around.
+bool extent_covers(const extent_box &a, const extent_box &b) {
+  return a.left < b.left && a.right > b.right && a.front < b.front && a.back > b.back &&
+         a.bottom < b.bottom && a.top > b.top;
+}
+
+// The box around the bounds' corners; all of space for the unbounded kinds.
+extent_box bounds_box(const bounds &b) {
+  int corners;
+  switch (b.bounding_kind) {
+    case planar: corners = 4; break;
+    case non_planar: corners = 8; break;
+    default:
+      return extent_box{-infinity, infinity, -infinity, infinity, -infinity, infinity};
+  }
+  vec3 low = b.corners[0], high = b.corners[0];
+  for (int i = 1; i < corners; i++) {
+    const vec3 &c = b.corners[i];
+    low = vec3{std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
+    high = vec3{std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
+  }
+  return extent_box{low.x, high.x, low.y, high.y, low.z, high.z};
+}
+
 struct object_policy {
   using ref = object_ref;
   static ref *&items(voxel *leaf) { return leaf->items.objects; }
   static ref *copy_ref(const ref *r) {
-    ref *copy = object_ref_pool.take();
+    ref *copy = object_ref_pool.take_unset();
     copy->inst = r->inst;
+    copy->extent = r->extent;
     return copy;
   }
   static void give_ref(ref *r) { object_ref_pool.give(r); }
+  // Boxes apart are exactly what the corners' test would find apart:
+  // every corner beyond one face.
   static bool meets(const ref *r, const voxel *child) {
-    return bounds_meet_extent(child->box, r->inst->bounds, r->inst->object_frame);
+    return !extents_apart(r->extent, child->box) &&
+           bounds_meet_extent(child->box, r->inst->bounds, r->inst->object_frame);
   }
   static bool crowded(const voxel *leaf) { return object_voxel_crowded(leaf); }
+  static unsigned char split_axes(const voxel *leaf) { return object_split_axes(leaf); }
+  static constexpr int max_level = object_voxel_max_level;
   static record_pool<voxel> &voxels() { return object_voxel_pool; }
-  static void split_done(const voxel *) {
+  // The cells are drawn down to the depth of the face octrees: finer ones
+  // are a blur of lines on the screen, and a field of many members has
+  // millions of them.
+  static void split_done(const voxel *leaf) {
     poll_events();
-    update_voxel_display();
+    if (leaf->level < voxel_max_level) update_voxel_display();
   }
-  static void draw(const voxel *cell) { draw_voxel(cell); }
+  static void draw(const voxel *cell) {
+    if (cell->level <= voxel_max_level) draw_voxel(cell);
+  }
 };
 
 using object_octree = octree_builder<object_policy>;
@@ -197,8 +240,9 @@ void build_object_octree(ray_object_decl *decl) {
   decl->planes = make_plane_index(decl);
   for (ray_object_inst *m = decl->first; m; m = m->next) {
     if (decl->planes && m->kind == int(primitive_kind::plane)) continue;
-    object_ref *item = object_ref_pool.take();
+    object_ref *item = object_ref_pool.take_unset();
     item->inst = m;
+    item->extent = bounds_box(m->bounds);
     item->next = root->items.objects;
     root->items.objects = item;
   }
@@ -213,9 +257,32 @@ void free_object_octree(ray_object_decl *decl) {
 bool object_voxel_crowded(const voxel *leaf) {
   int count = 0;
   for (const object_ref *r = leaf->items.objects; r; r = r->next) {
-    if (!bounds_cover_extent(leaf->box, r->inst->bounds) && ++count > 7) return true;
+    if (!extent_covers(r->extent, leaf->box) && ++count > 7) return true;
   }
   return false;
+}
+
+unsigned char object_split_axes(const voxel *leaf) {
+  const extent_box &box = leaf->box;
+  const float half[3] = {0.5f * (box.right - box.left), 0.5f * (box.back - box.front),
+                         0.5f * (box.top - box.bottom)};
+  int members = 0, short_along[3] = {0, 0, 0};
+  for (const object_ref *r = leaf->items.objects; r; r = r->next) {
+    const extent_box &e = r->extent;
+    if (extent_covers(e, box)) continue;
+    members++;
+    short_along[0] += e.right - e.left <= half[0];
+    short_along[1] += e.back - e.front <= half[1];
+    short_along[2] += e.top - e.bottom <= half[2];
+  }
+  // Down to the depth of the face and triangle octrees a leaf of a few
+  // hundred members halves every axis.
+  if (leaf->level < voxel_max_level && members <= object_crowd_of_many) return split_all;
+  unsigned char axes = 0;
+  if (2 * short_along[0] > members) axes |= split_x;
+  if (2 * short_along[1] > members) axes |= split_y;
+  if (2 * short_along[2] > members) axes |= split_z;
+  return axes;
 }
 
 void make_object_voxels(ray_object_decl *decl, trans view) {

@@ -3,7 +3,11 @@
 //
 // Declarations with many members get an octree over their unit space
 // whose leaves list the members whose bounds meet them; a leaf is split
-// while more than 7 of its members fail to cover it.
+// while more than 7 of its members fail to cover it, down to
+// object_voxel_max_level: along every axis down to voxel_max_level while
+// at most object_crowd_of_many members fail to cover it, else along the
+// axes along which most of those are at most half as long as the leaf
+// (a flat field of many members, say, is cut across and not through).
 #pragma once
 
 #include "base/trans.h"
@@ -21,8 +25,19 @@ void reset_make_voxels();
 void build_object_octree(ray_object_decl *decl);
 // The octree back to the free lists; the decl has none after.
 void free_object_octree(ray_object_decl *decl);
+// The deepest level of an object octree's leaves.
+constexpr int object_voxel_max_level = 16;
 // More than 7 of the leaf's members do not cover its box.
 bool object_voxel_crowded(const voxel *leaf);
+// The most members failing to cover a leaf above voxel_max_level that
+// still split it along every axis.
+constexpr int object_crowd_of_many = 256;
+// The axes (by slot bit, octree.h) a split of the crowded leaf halves:
+// every axis above voxel_max_level for a leaf that at most
+// object_crowd_of_many members fail to cover; else those along which most
+// of those members are at most half as long as the leaf, which a split
+// parts. 0 when there are none: a split would part nothing.
+unsigned char object_split_axes(const voxel *leaf);
 
 // Every member's bounds from its frame, then the octree; drawn when
 // show_voxels is on, through the decl's bounding frame and view.

@@ -139,9 +139,7 @@ struct drawing_pass {
     if (run_count > 0) display_plot_colors(run_x, run_y, run, run_count);
     run_count = 0;
   }
-  // Inlined, so that the first colour is taken from the frame that one
-  // thread traces it from (the workers' calls nest as deep as from there).
-  [[gnu::always_inline]] vec3 next_taken() {
+  vec3 next_taken() {
     if (taken_left == 0) {
       draw_run();
       taken_left = next_traced_colours(batch, taken);

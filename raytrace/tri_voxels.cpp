@@ -47,6 +47,8 @@ struct triangle_policy {
     return triangle_meets_box(r->node->triangle, child->box);
   }
   static bool crowded(const voxel *leaf) { return triangle_voxel_crowded(leaf); }
+  static unsigned char split_axes(const voxel *) { return split_all; }
+  static constexpr int max_level = voxel_max_level;
   static record_pool<voxel> &voxels() { return triangle_voxel_pool; }
   static void split_done(const voxel *) {
     poll_events();

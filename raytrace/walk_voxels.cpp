@@ -6,8 +6,10 @@
 #include "scene/bounds.h"
 #include "raytrace/face_voxels.h"
 #include "raytrace/intersect.h"
+#include "raytrace/make_voxels.h"
 #include "raytrace/octree.h"
 #include "raytrace/plane_index.h"
+#include "raytrace/ray_counts.h"
 #include "raytrace/torus_blob.h"
 #include "raytrace/tri_voxels.h"
 
@@ -104,9 +106,27 @@ const beyond_box_list &beyond_box_members(const ray_object_decl *decl) {
   return list;
 }
 
-// Whether an instance's last-ray cache was made for this ray.
-bool cache_current(const inst_ray_cache &c, const ray &r) {
-  return c.last_generation == ray_database_generation && same_ray(r, c.last_ray);
+// The running thread's last walk ray number; 0 is no ray's.
+thread_local constinit unsigned walk_ray_count = 0;
+
+// A number for a new walk ray, which no mailbox holds yet.
+unsigned next_walk_ray() {
+  if (__builtin_expect(++walk_ray_count == 0, 0)) {
+    clear_ray_mailboxes();
+    walk_ray_count = 1;
+  }
+  return walk_ray_count;
+}
+
+// Whether the instance was tested against walk ray number already, the
+// mailbox then taking the number. Within one walk ray the best distance
+// only falls, so a second test of an instance can never lower it: the
+// first one found whatever of it lies below the best.
+bool tested_already(const ray_object_inst *m, unsigned number) {
+  unsigned &box = inst_ray_mailboxes[m->serial];
+  if (box == number) return true;
+  box = number;
+  return false;
 }
 
 // out names what was hit through the walk's path; its place on the
@@ -122,23 +142,15 @@ bool is_ray_origin(const ray_object_inst *m) {
   return m == ray_origin_hit.inst && same_inst_path(walk_path, ray_origin_hit);
 }
 
-bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best);
+// A member tested against the walk ray of the given number.
+bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best, unsigned number);
 
 // A primitive member: a distance strictly below best makes it the answer.
-bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best);
-
-// A primitive member: a distance strictly below best makes it the answer.
-bool test_primitive(ray_object_inst *m, ray_hit &out, const ray &r, float &best) {
-  inst_ray_cache &c = inst_ray_caches[m->serial];
-  if (cache_current(c, r)) {
-    if (!(c.last_t < best)) return false;
-    best = c.last_t;
-    out.inst = m;
-    copy_hit_surface(out, c.last_hit);
-    name_walk_path(out);
-    return true;
-  }
+bool test_primitive(ray_object_inst *m, ray_hit &out, const ray &r, float &best,
+                    unsigned number) {
+  if (tested_already(m, number)) return false;
   surface_hit s;
+  if (ray_counting) count_intersection_test();
   if (same_origin_rule == 1 && is_ray_origin(m)) {
     origin_face = ray_origin_hit.face;
     origin_point = ray_origin_hit.origin_point;
@@ -148,11 +160,6 @@ bool test_primitive(ray_object_inst *m, ray_hit &out, const ray &r, float &best)
     origin_point = nullptr;
     s = intersect_object(m, r);
   }
-  c.last_ray = r;
-  c.last_t = s.t;
-  c.last_limit = infinity;
-  c.last_generation = ray_database_generation;
-  if (s.t < infinity) set_hit_surface(c.last_hit, s);
   if (!(s.t < best)) return false;
   best = s.t;
   out.inst = m;
@@ -165,63 +172,29 @@ bool test_primitive(ray_object_inst *m, ray_hit &out, const ray &r, float &best)
 // the instance on the walk's path; best lowered by what is nearer.
 bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &best);
 
-// A kind-0 member: its cache answers a repeated ray, a hit at any limit
-// and a miss for limits up to the one it was made with.
-bool test_decl_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best) {
-  inst_ray_cache &c = inst_ray_caches[m->serial];
-  if (cache_current(c, r)) {
-    if (c.last_t < c.last_limit) {
-      if (!(c.last_t < best)) return false;
-      best = c.last_t;
-      const ray_hit &cached = c.last_hit;
-      out.inst = cached.inst;
-      copy_hit_surface(out, cached);
-      name_walk_path(out);
-      // Reached deeper than when it was cached, the path may outgrow its
-      // slots: that stops the run as the walk itself would.
-      for (int i = 0; i < cached.path_count; i++) push_ray_hit_path(out, cached.path[i]);
-      return true;
-    }
-    if (best <= c.last_limit) return false;
-  }
-  float limit = best;
-  bool found = walk_decl_inst(m, out, r, best);
-  // A walk that ended at its first hit knows no nearest one to keep; the
-  // cache keeps what it held for its own ray.
-  if (found && first_hit_ends_walk) return true;
-  c.last_ray = r;
-  c.last_limit = limit;
-  c.last_generation = ray_database_generation;
-  if (!found) {
-    c.last_t = infinity;
-    return false;
-  }
-  // The hit below m: the primitive, its place and the path from m down.
-  c.last_t = best;
-  ray_hit &cached = c.last_hit;
-  int depth = walk_path.path_count;
-  cached.inst = out.inst;
-  cached.origin_point = out.origin_point;
-  copy_hit_surface(cached, out);
-  cached.path_count = out.path_count - depth;
-  for (int i = depth; i < out.path_count; i++) cached.path[i - depth] = out.path[i];
-  return true;
+// A kind-0 member: its declaration's members along the ray, once per
+// walk ray.
+bool test_decl_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best,
+                      unsigned number) {
+  if (tested_already(m, number)) return false;
+  return walk_decl_inst(m, out, r, best);
 }
 
-bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best) {
-  if (m->kind == 0) return test_decl_member(m, out, r, best);
-  return test_primitive(m, out, r, best);
+bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best, unsigned number) {
+  if (m->kind == 0) return test_decl_member(m, out, r, best, number);
+  return test_primitive(m, out, r, best, number);
 }
 
 // Leaves from start along the ray (declaration space), each leaf's
 // members tested, until a leaf holds the nearest hit found.
-bool walk_object_voxels(voxel *start, ray_hit &out, const ray &r, float &best) {
+bool walk_object_voxels(voxel *start, ray_hit &out, const ray &r, float &best,
+                        unsigned number) {
   bool found = false;
   voxel *leaf = start;
-  for (int step = 0; leaf && step < octree_walk_step_limit; step++) {
+  for (int step = 0; leaf && step < octree_walk_steps(object_voxel_max_level); step++) {
     bool improved = false;
     for (object_ref *ref = leaf->items.objects; ref; ref = ref->next) {
-      if (test_member(ref->inst, out, r, best)) {
+      if (test_member(ref->inst, out, r, best, number)) {
         if (first_hit_ends_walk) return true;
         improved = true;
       }
@@ -235,10 +208,11 @@ bool walk_object_voxels(voxel *start, ray_hit &out, const ray &r, float &best) {
 }
 
 // Every member of the declaration, in order.
-bool walk_decl_members(const ray_object_decl *decl, ray_hit &out, const ray &r, float &best) {
+bool walk_decl_members(const ray_object_decl *decl, ray_hit &out, const ray &r, float &best,
+                       unsigned number) {
   bool found = false;
   for (ray_object_inst *m = decl->first; m; m = m->next) {
-    if (test_member(m, out, r, best)) {
+    if (test_member(m, out, r, best, number)) {
       if (first_hit_ends_walk) return true;
       found = true;
     }
@@ -254,12 +228,13 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
   vec3 start;
   bool entered = octree_walk_start(local, start);
   push_ray_hit_path(walk_path, inst);
+  const unsigned number = next_walk_ray();
   bool found = false;
   if (entered) {
     if (decl->octree)
-      found = walk_object_voxels(voxel_at_point(decl->octree, start), out, local, best);
+      found = walk_object_voxels(voxel_at_point(decl->octree, start), out, local, best, number);
     else
-      found = walk_decl_members(decl, out, local, best);
+      found = walk_decl_members(decl, out, local, best, number);
   }
   // What lies beyond the box: a missed box leaves only these to test,
   // and an octree walk may end before the leaves that list them.
@@ -268,7 +243,7 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
     return true;
   }
   auto test = [&](ray_object_inst *m) {
-    if (!(found && first_hit_ends_walk) && test_member(m, out, local, best)) found = true;
+    if (!(found && first_hit_ends_walk) && test_member(m, out, local, best, number)) found = true;
     return best;
   };
   if (decl->planes) {
@@ -303,7 +278,7 @@ float scene_query(ray_hit &hit, ray r, double limit) {
 
 void begin_walker_thread() {
   init_walk_voxels();
-  use_thread_ray_caches();
+  use_thread_ray_mailboxes();
   use_thread_face_tests();
   use_thread_triangle_tests();
   use_thread_metaball_hits();
@@ -322,6 +297,7 @@ void init_walk_voxels() {
 }
 
 float ray_first_hit(ray_hit &hit, ray r) {
+  if (ray_counting) count_ray(counted_ray::camera);
   same_origin_rule = 0;
   origin_face = nullptr;
   origin_point = nullptr;
@@ -329,12 +305,14 @@ float ray_first_hit(ray_hit &hit, ray r) {
 }
 
 float ray_hit_before(ray_hit &hit, const ray_hit &from, ray r, double limit) {
+  if (ray_counting) count_ray(counted_ray::other);
   same_origin_rule = 1;
   copy_ray_hit(ray_origin_hit, from);
   return scene_query(hit, r, limit);
 }
 
 bool ray_blocked_before(const ray_hit &from, ray r, double limit) {
+  if (ray_counting) count_ray(counted_ray::shadow);
   same_origin_rule = 1;
   copy_ray_hit(ray_origin_hit, from);
   ray_hit hit;
@@ -347,7 +325,7 @@ bool ray_blocked_before(const ray_hit &from, ray r, double limit) {
 float ray_hit_inst(ray_hit &hit, const ray &r, double limit) {
   copy_hit_path(walk_path, hit);
   float best = float(limit);
-  if (!test_member(hit.inst, hit, r, best)) return infinity;
+  if (!test_member(hit.inst, hit, r, best, next_walk_ray())) return infinity;
   return best;
 }
 

@@ -3,13 +3,14 @@
 //
 // A walk starts at the top-level instance and goes down through kind-0
 // instances of declarations, each walked through its object octree or,
-// without one, member by member, to the primitives. The walks keep the
-// last ray tested against each instance (inst_ray_caches, by the
-// instance's serial: the instances themselves are only read), so a
-// repeated ray costs one comparison; the cache is stale once the database
-// is built again. Members are
-// tested against the best distance so far, and only a nearer hit is
-// written out. A hit is then turned into what shading needs: the
+// without one, member by member, to the primitives. Each ray carried into
+// a declaration's space is a walk ray with a number of its own; an
+// instance's mailbox (inst_ray_mailboxes, by the instance's serial: the
+// instances themselves are only read) keeps the number of the last walk
+// ray tested against it, so an instance that several leaves list is
+// tested once per walk ray. Members are tested against the best distance
+// so far, and only a strictly nearer hit is written out: of equal ones the
+// first tested stays. A hit is then turned into what shading needs: the
 // attributes of the instance merged with its whole path's, and the frames
 // from the world to the primitive.
 #pragma once

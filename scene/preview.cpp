@@ -1,8 +1,6 @@
 // Previews: building, storing and flattening the view groups of the
 // object declarations.
 
-#include "scene/preview.h"
-
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "scene/b_rep.h"
@@ -12,6 +10,8 @@
 #include "scene/decl_lists.h"
 #include "scene/geometry.h"
 #include "scene/grid_prims.h"
+#include "scene/member_frames.h"
+#include "scene/preview.h"
 #include "scene/prim_b_reps.h"
 #include "scene/ray_objects.h"
 #include "scene/state_vars.h"
@@ -166,15 +166,9 @@ void add_preview_items(const object_decl *decl) {
 void flatten_instances(const view_object_decl *group, trans t, const attributes &a,
                        trans shader_trans) {
   for (const view_object_inst *item = group->first; item; item = item->next) {
-    trans composed = item->trans;
-    xform_trans(composed, t);
+    trans composed = item->trans, shader = item->shader_trans;
     attributes merged = item->attributes;
-    merge_attributes(merged, a);
-    trans shader = item->shader_trans;
-    if (!item->attributes.shader) {
-      shader = shader_trans;
-      axes_unxform_trans(shader, make_coord_axes(item->trans));
-    }
+    place_member(composed, merged, shader, t, a, shader_trans);
     switch (item->borrowed) {
       case 0:
         add_view_object_inst(add_chain_reference(item->surfaces), ray_link, composed, merged,

@@ -3,15 +3,16 @@
 // declarations before each picture, freeing, the hit record and the patch
 // interpolation.
 
-#include "scene/ray_objects.h"
-
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "scene/b_rep.h"
 #include "scene/decl_lists.h"
 #include "scene/geometry.h"
+#include "scene/member_frames.h"
+#include "scene/ray_objects.h"
 #include "scene/triangles.h"
 
+#include <algorithm>
 #include <variant>
 #include <vector>
 
@@ -21,7 +22,7 @@ thread_local constinit const struct face *origin_face = nullptr;
 thread_local constinit point *origin_point = nullptr;
 decl_chain<ray_object_decl> ray_object_decls;
 ray_mesh_data *shared_ray_mesh_data[primitive_kind_count];
-thread_local constinit inst_ray_cache *inst_ray_caches = nullptr;
+thread_local constinit unsigned *inst_ray_mailboxes = nullptr;
 
 namespace {
 
@@ -30,11 +31,12 @@ id_slot_table<ray_object_decl> ray_decl_table;
 open_stack<ray_object_decl, 257> ray_decl_stack;
 
 record_list<ray_object_decl> decl_records;
-record_list<ray_object_inst> inst_records;
-// The walk caches of inst_ray_caches, one for every record made.
-std::vector<inst_ray_cache> ray_caches;
-// A worker thread's own caches, made for each picture it traces.
-thread_local std::vector<inst_ray_cache> thread_ray_caches;
+// Instances come in thousands: taken from the heap 64 at a time.
+record_pool<ray_object_inst, 64> inst_records;
+// The mailboxes of inst_ray_mailboxes, one for every record made.
+std::vector<unsigned> ray_mailboxes;
+// A worker thread's own mailboxes, made for each picture it traces.
+thread_local std::vector<unsigned> thread_ray_mailboxes;
 record_list<ray_mesh_data> mesh_data_records;
 
 ray_octree_frees octree_frees;
@@ -193,15 +195,9 @@ void precalc_object(const object_decl *decl) {
 void precalc_instance_tree(const ray_object_decl *d, const coord_axes &frame,
                            const attributes &attrs, const coord_axes &shader_frame) {
   for (const ray_object_inst *m = d->first; m; m = m->next) {
-    coord_axes composed = m->object_frame;
-    axes_xform_axes(composed, frame);
+    coord_axes composed = m->object_frame, shader = m->shader_frame;
     attributes merged = m->attributes;
-    merge_attributes(merged, attrs);
-    coord_axes shader = m->shader_frame;
-    if (!m->attributes.shader) {
-      shader = shader_frame;
-      axes_unxform_axes(shader, m->object_frame);
-    }
+    place_member(composed, merged, shader, frame, attrs, shader_frame);
     if (m->kind == 0) {
       add_nested(m->decl, composed, merged, shader);
       continue;
@@ -258,24 +254,30 @@ ray_object_decl *current_ray_object_decl() { return ray_decl_stack.current(); }
 ray_object_inst *new_ray_object_inst() {
   ray_object_inst *inst;
   const int serial = inst_records.take_numbered(inst, &ray_object_inst::serial);
-  if (size_t(serial) >= ray_caches.size()) {
-    ray_caches.resize(size_t(serial) + 1);
-    inst_ray_caches = ray_caches.data();
+  if (size_t(serial) >= ray_mailboxes.size()) {
+    ray_mailboxes.resize(size_t(serial) + 1);
+    inst_ray_mailboxes = ray_mailboxes.data();
   }
-  inst_ray_caches[serial] = inst_ray_cache{};
+  inst_ray_mailboxes[serial] = 0;
   return inst;
 }
 
-void use_thread_ray_caches() {
-  thread_ray_caches.assign(ray_caches.size(), inst_ray_cache{});
-  inst_ray_caches = thread_ray_caches.data();
+void use_thread_ray_mailboxes() {
+  thread_ray_mailboxes.assign(ray_mailboxes.size(), 0);
+  inst_ray_mailboxes = thread_ray_mailboxes.data();
+}
+
+void clear_ray_mailboxes() {
+  std::vector<unsigned> &own =
+      inst_ray_mailboxes == thread_ray_mailboxes.data() ? thread_ray_mailboxes : ray_mailboxes;
+  std::fill(own.begin(), own.end(), 0u);
 }
 
 void copy_ray_object_inst(ray_object_inst *to, const ray_object_inst &from) {
   const int serial = to->serial;
   *to = from;
   to->serial = serial;
-  inst_ray_caches[serial] = inst_ray_cache{};
+  inst_ray_mailboxes[serial] = 0;
 }
 
 void add_ray_object_inst(ray_object_inst *inst) {

@@ -124,7 +124,7 @@ struct ray_object_inst {
   ray_object_inst *master;  // the owner of mesh_data
   ::bounds bounds;
   // The record's own number, kept while it is reused: where the walks
-  // keep what they remember of it (inst_ray_caches).
+  // keep what they remember of it (inst_ray_mailboxes).
   int serial;
   int kind;  // 0, or the primitive kind 1..21
   ray_object_decl *decl;  // kind 0: the instanced declaration
@@ -155,8 +155,8 @@ void reset_ray_objects();
 // Run start: the above, and the declaration table emptied.
 void reset_precalc();
 
-// Changes each time precalc_picture brings the database up to date: the
-// walks' last-ray caches made before then are stale.
+// Changes each time precalc_picture brings the database up to date: what
+// the walks and resolutions kept of hits made before then is stale.
 extern unsigned ray_database_generation;
 
 // The instance of the picture's root object: the root of every ray query.
@@ -208,31 +208,25 @@ void end_ray_object_decl();
 ray_object_decl *current_ray_object_decl();
 
 // An unlinked instance with zero sweeps, no mesh data, no master and an
-// empty walk cache; a copy made from another instance keeps its own
-// serial (copy_ray_object_inst).
+// empty mailbox; a copy made from another instance keeps its own serial
+// (copy_ray_object_inst).
 ray_object_inst *new_ray_object_inst();
-// to := from, but for to's serial, with to's walk cache emptied.
+// to := from, but for to's serial, with to's mailbox emptied.
 void copy_ray_object_inst(ray_object_inst *to, const ray_object_inst &from);
 
-// What the walks remember of the last ray tested against an instance: its
-// distance (infinity: nothing below last_limit) and, at a hit, what was
-// hit. A primitive's hit holds only where it was hit; a kind-0
-// instance's holds the primitive and the path from this instance down
-// (path[0] is the instance). Kept apart from the instances, which the
-// walks only read, by instance serial.
-struct inst_ray_cache {
-  ray last_ray;
-  float last_t;
-  ray_hit last_hit;
-  float last_limit;          // the limit that ray was tested with
-  unsigned last_generation;  // the database generation it was made in
-};
-// The walks' caches, one for every instance record made, by serial: the
-// main thread's, which the records' making keeps, or a worker thread's.
-extern thread_local constinit inst_ray_cache *inst_ray_caches;
-// On a worker thread, before it traces a picture: caches of its own for
-// every record, all empty.
-void use_thread_ray_caches();
+// The walks' mailboxes, one for every instance record made, by serial:
+// the number of the last walk ray tested against the instance (a walk ray
+// is one ray in the space of one declaration's members; the walks number
+// them), so that an instance listed in several leaves of an octree is
+// tested once per ray. 0: none. Kept apart from the instances, which the
+// walks only read: the main thread's, which the records' making keeps,
+// or a worker thread's.
+extern thread_local constinit unsigned *inst_ray_mailboxes;
+// On a worker thread, before it traces a picture: mailboxes of its own
+// for every record, all empty.
+void use_thread_ray_mailboxes();
+// The running thread's mailboxes all emptied (when its ray numbers wrap).
+void clear_ray_mailboxes();
 // Computes the normal frames and appends inst to the current declaration.
 void add_ray_object_inst(ray_object_inst *inst);
 

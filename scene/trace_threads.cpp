@@ -138,7 +138,6 @@ struct trace_batch {
   int next_taken = 0;                 // the next colour to take back
   int released_here = 0;              // takes given back
   bool waited = false;  // the main thread waited for a colour since it last asked
-  bool told = false;    // traced_from was told
   bool running = false;  // started and not yet ended
 };
 
@@ -283,15 +282,6 @@ trace_job job_at(const trace_batch *batch, int i) {
   return job_blocks[size_t(i / jobs_per_block)]->jobs[i % jobs_per_block];
 }
 
-// The frame of a function called from the caller's own frame.
-[[gnu::noinline]] uintptr_t callee_frame() { return uintptr_t(__builtin_frame_address(0)); }
-
-void tell_traced_from(trace_batch *batch, uintptr_t frame) {
-  if (batch->told) return;
-  batch->told = true;
-  if (thread_hooks.traced_from) thread_hooks.traced_from(frame);
-}
-
 // A worker's stops are caught from the start of its batch, its console
 // writes held in text.
 void catch_worker_stops(worker_stop &stop, std::string &text) {
@@ -303,12 +293,11 @@ void catch_worker_stops(worker_stop &stop, std::string &text) {
 
 // What a worker sets up once per batch, before it traces: its own copy of
 // the picture's context in context, the walks' state of its own for this
-// picture and the run state of the layers above (entered with the frame
-// of a function called from where the worker traces).
-void begin_worker_batch(trace_batch *batch, shade_context &context, uintptr_t traced_from) {
+// picture and the run state of the layers above.
+void begin_worker_batch(trace_batch *batch, shade_context &context) {
   context = batch->picture_context;
   shading_context = &context;
-  if (thread_hooks.enter) thread_hooks.enter(traced_from);
+  if (thread_hooks.enter) thread_hooks.enter();
 }
 
 // Tells the main thread that the worker's set-up is over, made or
@@ -356,7 +345,7 @@ void run_worker(void *data, int worker) {
   int last_traced = -1;
   try {
     leaving.entered = true;
-    begin_worker_batch(batch, context, callee_frame());
+    begin_worker_batch(batch, context);
     set_up = true;
     worker_set_up(batch);
     for (;;) {
@@ -466,7 +455,6 @@ trace_batch *new_trace_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, floa
   batch->next_taken = 0;
   batch->released_here = 0;
   batch->waited = false;
-  batch->told = false;
   return batch;
 }
 
@@ -522,7 +510,6 @@ trace_batch *start_trace_rows(int width, int height, vec3 (*pixel)(int, int),
 }
 
 int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
-  if (!batch->told) tell_traced_from(batch, uintptr_t(__builtin_frame_address(0)));
   const int i = batch->next_taken;
   // The colours taken before are used: their slots go back to the workers.
   release_takes_below(batch, take_of_job(i));
@@ -569,8 +556,6 @@ int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
   return traced - k;
 }
 
-void trace_batch_traced_from(trace_batch *batch, uintptr_t frame) { tell_traced_from(batch, frame); }
-
 bool waited_for_colours(trace_batch *batch) {
   bool waited = batch->waited;
   batch->waited = false;
@@ -600,7 +585,6 @@ void end_trace_batch(trace_batch *&batch) {
   ended->ending.store(true, std::memory_order_seq_cst);
   ended->released.store(std::numeric_limits<int>::max(), std::memory_order_seq_cst);
   wake_room_sleepers(ended);
-  tell_traced_from(ended, 0);
   finish_trace_list(ended);
   wait_pool_batch();
   // Every slot the workers may have written lies in the ring's span after

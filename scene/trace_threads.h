@@ -35,16 +35,11 @@ int trace_thread_count();
 
 // What the layers above keep per thread for the workers (the run state
 // of the shaders they run): shared on the main thread as a scan's workers
-// start, entered by each worker as it starts and left as it ends. Each
-// worker enters with the frame address of a function called from where
-// it traces its colours; the main thread tells, as it takes its first
-// colour, that of one called from where one thread traces them (0 when
-// the batch ends first), so that calls can nest as deep on both.
+// start, entered by each worker as it starts and left as it ends.
 struct trace_thread_hooks {
   void (*share)();
-  void (*enter)(uintptr_t frame);
+  void (*enter)();
   void (*leave)();
-  void (*traced_from)(uintptr_t frame);
 };
 void set_trace_thread_hooks(trace_thread_hooks hooks);
 
@@ -89,10 +84,6 @@ int trace_job_count(const trace_batch *batch);
 // they are traced (at least one, waited for), taken; how many. The stop
 // of a worker that stopped at the next job is made here.
 int next_traced_colours(trace_batch *batch, const vec3 *&colours);
-// Tells, in place of the first next_traced_colours, the frame of a
-// function called from where one thread would trace the colours, when
-// that is not where they are taken.
-void trace_batch_traced_from(trace_batch *batch, uintptr_t frame);
 // Whether next_traced_colours had to wait for a colour since the last
 // time this was asked.
 bool waited_for_colours(trace_batch *batch);

@@ -13,26 +13,24 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-# The folders a layer's files may include besides their own; "-" for a
-# folder that is no layer (its includes are not checked).
-below() {
-  case "$1" in
-    platform) echo "" ;;
-    base) echo "platform" ;;
-    lang/core) echo "platform base" ;;
-    lang/front | lang/run) echo "platform base lang/core" ;;
-    display) echo "platform base" ;;
-    scene) echo "platform base display" ;;
-    zrender) echo "platform base display scene" ;;
-    raytrace) echo "platform base display scene zrender" ;;
-    prims) echo "platform base lang/core lang/front lang/run display scene zrender raytrace" ;;
-    app) echo "platform base lang/core lang/front lang/run display scene zrender raytrace prims" ;;
-    *) echo "-" ;;
-  esac
-}
+# The folders a layer's files may include besides their own; a folder
+# that is no layer has no entry (its includes are not checked).
+below='
+  platform=
+  base=platform
+  lang/core=platform base
+  lang/front=platform base lang/core
+  lang/run=platform base lang/core
+  display=platform base
+  scene=platform base display
+  zrender=platform base display scene
+  raytrace=platform base display scene zrender
+  prims=platform base lang/core lang/front lang/run display scene zrender raytrace
+  app=platform base lang/core lang/front lang/run display scene zrender raytrace prims
+'
 
 # The sources of the layers and the editor, read from the tree itself so
-# that the check needs nothing but bash, grep and find.
+# that the check needs nothing but bash, grep, find and awk.
 mapfile -t sources < <(find platform base lang display scene zrender raytrace prims app editor \
   \( -name '*.h' -o -name '*.cpp' \) -not -path '*/tests/*' | sort)
 if [ "${#sources[@]}" -eq 0 ]; then
@@ -40,39 +38,58 @@ if [ "${#sources[@]}" -eq 0 ]; then
   exit 1
 fi
 
-failures=0
-while IFS= read -r file; do
-  folder="$(dirname "$file")"
-  while IFS= read -r header; do
-    [ -n "$header" ] || continue
-    target="$(dirname "$header")"
-    if [ "$folder" = editor ]; then
-      case "$target" in editor | base) continue ;; esac
-      echo "$file includes $header: the editor includes only base/"
-      failures=$((failures + 1))
-      continue
-    fi
-    # Headers ending _x11.h hold X types and stay inside platform/.
-    if [[ "$header" == *_x11.h && "$folder" != platform ]]; then
-      echo "$file includes $header: X11 stays inside platform/"
-      failures=$((failures + 1))
-      continue
-    fi
-    [ "$target" != "$folder" ] || continue
-    allowed="$(below "$folder")"
-    [ "$allowed" != "-" ] && [ "$(below "$target")" != "-" ] || continue
-    if [[ " $allowed " != *" $target "* ]]; then
-      echo "$file includes $header: $target is not below $folder"
-      failures=$((failures + 1))
-    fi
-  done < <(grep -oP '^\s*#\s*include\s+"\K[^"]+' "$file" || true)
+# One pass over every source: a line for each include against the
+# layering, in the files' order and each file's own.
+layering="$(awk -v below="$below" '
+  BEGIN {
+    n = split(below, lines, "\n")
+    for (i = 1; i <= n; i++) {
+      if (lines[i] !~ /=/) continue
+      name = lines[i]; sub(/^[ \t]*/, "", name); sub(/=.*$/, "", name)
+      allowed[name] = " " substr(lines[i], index(lines[i], "=") + 1) " "
+    }
+  }
+  # The folder part of a path, as dirname gives it.
+  function folder_of(path) {
+    sub(/\/+$/, "", path)
+    if (path !~ /\//) return "."
+    sub(/\/[^\/]*$/, "", path); sub(/\/+$/, "", path)
+    return path == "" ? "/" : path
+  }
   # Public headers of platform/ name no X11 type.
-  if [ "$folder" != platform ] || [[ "$file" != *.h ]] || [[ "$file" == *_x11.h ]]; then continue; fi
-  if grep -qE '#\s*include\s+<X11/' "$file"; then
-    echo "$file: a public platform header includes X11"
-    failures=$((failures + 1))
-  fi
-done < <(printf '%s\n' "${sources[@]}")
+  function end_file() {
+    if (file != "" && x11) print file ": a public platform header includes X11"
+  }
+  FNR == 1 {
+    end_file()
+    file = FILENAME; folder = folder_of(file); x11 = 0
+    public = folder == "platform" && file ~ /\.h$/ && file !~ /_x11\.h$/
+  }
+  public && /#[[:space:]]*include[[:space:]]+<X11\// { x11 = 1 }
+  match($0, /^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]+/) {
+    header = substr($0, RSTART, RLENGTH); sub(/^[^"]*"/, "", header)
+    target = folder_of(header)
+    if (folder == "editor") {
+      if (target != "editor" && target != "base")
+        print file " includes " header ": the editor includes only base/"
+      next
+    }
+    # Headers ending _x11.h hold X types and stay inside platform/.
+    if (header ~ /_x11\.h$/ && folder != "platform") {
+      print file " includes " header ": X11 stays inside platform/"
+      next
+    }
+    if (target == folder || !(folder in allowed) || !(target in allowed)) next
+    if (index(allowed[folder], " " target " ") == 0)
+      print file " includes " header ": " target " is not below " folder
+  }
+  END { end_file() }
+' "${sources[@]}")"
+failures=0
+if [ -n "$layering" ]; then
+  printf '%s\n' "$layering"
+  failures=$(printf '%s\n' "$layering" | wc -l)
+fi
 
 # Include circles inside a folder: module A (its .h and .cpp) includes
 # B's header and B includes A's, directly or through other modules of the

@@ -33,13 +33,6 @@ trans_stack *render_trans_stack = nullptr;
 trans_stack *render_shader_trans = nullptr;
 attributes_stack *render_attribute_stack = nullptr;
 
-
-bool is_small(int kind, trans t) {
-  if (render_state.min_feature_size == 0) return false;
-  return apparent_size(kind, t.origin, t.X_axis, t.Y_axis, t.Z_axis) <
-         render_state.min_feature_size;
-}
-
 void set_shader_axes() {
   trans s = top_trans(render_shader_trans);
   shader_axes = make_coord_axes(s);
@@ -48,7 +41,7 @@ void set_shader_axes() {
 
 void draw_item_content(view_object_inst *item, visibility clip_state, trans t) {
   bool clip = clip_state != completely_visible;
-  if (is_small(item->bounding_kind, t)) {
+  if (item_is_small(item->bounding_kind, t)) {
     render_hit.inst = item->ray_inst;
     render_bounding_shape(item->bounding_kind, clip);
     return;

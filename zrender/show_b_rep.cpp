@@ -27,13 +27,6 @@ namespace {
 // The walk's stacks while show_b_rep runs.
 trans_stack *walk_trans = nullptr;
 attributes_stack *walk_attributes = nullptr;
-
-
-bool is_small(int kind, trans t) {
-  if (render_state.min_feature_size == 0) return false;
-  return apparent_size(kind, t.origin, t.X_axis, t.Y_axis, t.Z_axis) <
-         render_state.min_feature_size;
-}
 }  // namespace
 
 void show_b_rep(view_object_inst *item, int depth_limit, trans t) {
@@ -70,7 +63,7 @@ void show_view_object_inst(view_object_inst *item, visibility clip_state, int de
     push_attributes(walk_attributes);
     apply_attributes(walk_attributes, item->attributes);
     bool clip = clip_state != completely_visible;
-    if (is_small(kind, t) || (item->borrowed && depth_limit == 0)) {
+    if (item_is_small(kind, t) || (item->borrowed && depth_limit == 0)) {
       show_bounding_shape(kind, clip);
       display_update();
     } else if (!item->borrowed) {

@@ -211,6 +211,12 @@ float apparent_size(int kind, vec3 centre, vec3 a1, vec3 a2, vec3 a3) {
   return float(angle / fov);
 }
 
+bool item_is_small(int kind, trans t) {
+  if (render_state.min_feature_size == 0) return false;
+  return apparent_size(kind, t.origin, t.X_axis, t.Y_axis, t.Z_axis) <
+         render_state.min_feature_size;
+}
+
 visibility item_visibility(int kind, trans t, visibility parent) {
   if (kind == infinite_planar || kind == infinite_non_planar) return partially_visible;
   if (parent == completely_visible) return completely_visible;

@@ -34,6 +34,10 @@ visibility box_visibility(const bounds &b);
 // vectors for a planar item (a3 unused), three for a non_planar one.
 float apparent_size(int kind, vec3 centre, vec3 a1, vec3 a2, vec3 a3);
 
+// An item of bounds of that kind under its composed frame t looks
+// smaller than min_feature_size (never while it is 0): the renderers draw
+// its bounding shape instead.
+bool item_is_small(int kind, trans t);
 
 // The visibility of a view item with bounds of the given kind under its
 // composed frame t, inside a group whose visibility was parent: within a

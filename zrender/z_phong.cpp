@@ -70,14 +70,12 @@ struct fragment {
 
 // A surface's pixels listed to be shaded on the workers, in the order the
 // scan passed them. Its serial tells the threads that shade them when to
-// copy the render hit; traced_from is the frame that a function called
-// where the first of them passed would have.
+// copy the render hit.
 struct fragment_list {
   bool on = false;
   std::vector<fragment> fragments;
   std::vector<int> row_ends;  // the pixels listed as each polygon row ended
   unsigned serial = 0;
-  uintptr_t traced_from = 0;
 };
 fragment_list listed;
 
@@ -93,10 +91,8 @@ thread_local ray_hit thread_hit;
 thread_local unsigned thread_hit_serial = 0;
 
 // The colour of listed pixel i (the trace batch's pixel (i, 0)), or with
-// plotted set that of the pixel being plotted. Both ways shade through
-// this one function, so that a shader's calls nest as deep on a worker
-// as on the main thread.
-[[gnu::noinline]] vec3 fragment_colour(int i, int plotted_one) {
+// plotted set that of the pixel being plotted.
+vec3 fragment_colour(int i, int plotted_one) {
   if (plotted_one) return pixel_colour(render_hit, plotted);
   const fragment &f = listed.fragments[size_t(i)];
   if (thread_hit_serial != listed.serial) {
@@ -108,13 +104,9 @@ thread_local unsigned thread_hit_serial = 0;
   return pixel_colour(thread_hit, f.values);
 }
 
-// The frame of a function called from the caller's own frame.
-[[gnu::noinline]] uintptr_t callee_frame() { return uintptr_t(__builtin_frame_address(0)); }
-
 // A surface's pixel: shaded and plotted, or listed.
 void plot_surface_pixel(int x, int y, const pixel_values &values) {
   if (listed.on) {
-    if (listed.fragments.empty()) listed.traced_from = callee_frame();
     listed.fragments.push_back({x, y, render_hit.face, render_hit.origin_point, values});
     return;
   }
@@ -151,7 +143,6 @@ void shade_listed() {
   if (count > 0) {
     listed.serial++;
     trace_batch *batch = start_trace_rows(count, 1, fragment_colour, nullptr);
-    trace_batch_traced_from(batch, listed.traced_from);
     for (int i = 0; i < count;) {
       const vec3 *colours = nullptr;
       const int n = next_traced_colours(batch, colours);

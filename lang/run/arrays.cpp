@@ -90,14 +90,18 @@ static int stride_of(int end, int n, int m) {
   return m == n - 1 ? 1 : get_slot_integer(end - 3 * m - 4);
 }
 
+void unallocated_element_stop() {
+  console_printf("Error - first assignment to a dynamic array\n");
+  console_printf("        must assign to the entire array.\n");
+  fatal_exit();
+}
+
+void index_out_of_range_stop() { error_stop("Error - array index out of range\n"); }
+
 int array_element_address(const array_ref &var, int *size) {
   int d = descriptor_of(var.slot);
   if (d == 0) {
-    if (var.index_count > 0) {
-      console_printf("Error - first assignment to a dynamic array\n");
-      console_printf("        must assign to the entire array.\n");
-      fatal_exit();
-    }
+    if (var.index_count > 0) unallocated_element_stop();
     *size = 0;
     return 0;
   }
@@ -116,7 +120,7 @@ int array_element_address(const array_ref &var, int *size) {
     else
       offset += (int64_t(value) - low) * used_size;
   }
-  if (out_of_range) error_stop("Error - array index out of range\n");
+  if (out_of_range) index_out_of_range_stop();
   *size = used_size;
   return get_slot_index(d) + int(offset);
 }
@@ -124,7 +128,7 @@ int array_element_address(const array_ref &var, int *size) {
 // The slot of dimension m's bound (0 low, 1 high) of an allocated array.
 static int bound_slot(const array_ref &var, int d, int m, int which) {
   int n = var.declared_dims;
-  if (m < 0 || m >= n) error_stop("Error - array index out of range\n");
+  if (m < 0 || m >= n) index_out_of_range_stop();
   return descriptor_end(d, n) - 3 * m - 3 + which;
 }
 

@@ -30,6 +30,8 @@
 // declaration order.
 #pragma once
 
+#include "lang/core/stacks.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -86,3 +88,44 @@ int assign_array(const array_ref &target, const array_ref &source);
 // target is a reference parameter).
 void allocate_array_from_exp(const array_ref &target, const ast_node *exp);
 bool allocate_array_like(const array_ref &target, const array_ref &source);
+
+// The stops of an element reference: indices given to an unallocated
+// (open) array, and an index outside its dimension's bounds.
+[[noreturn]] void unallocated_element_stop();
+[[noreturn]] void index_out_of_range_stop();
+
+// Where a directly addressed array's variable lives: in the current
+// frame, in the global frame, or in a frame reached through hops; and the
+// slot of the variable at that address.
+enum array_shape : int { local_array, global_array, hops_array };
+
+template <int A>
+[[gnu::always_inline]] inline int array_var_slot(int offset, int static_hops, int dynamic_hops) {
+  if constexpr (A == local_array) return run_stack_base + offset + 1;
+  else if constexpr (A == global_array) return offset + 2;
+  else return var_slot(offset, static_hops, dynamic_hops);
+}
+
+// The slot (not the global offset) of the element that every index of a
+// one- or two-dimensional array selects, the array's variable being in
+// slot `var`; the indices are already evaluated, in declaration order.
+// The same tests and stops as array_element_address, in the same order.
+[[gnu::always_inline]] inline int element_slot_1(int var, int32_t i) {
+  const stack_value *s = run_stack_slots;
+  const stack_value &v = s[var];
+  if (v.value_tag != index_tag || v.index == 0) unallocated_element_stop();
+  const stack_value *d = s + v.index + 2;
+  int32_t low = d[1].integer, high = d[2].integer;
+  if (i < low || i > high) index_out_of_range_stop();
+  return d[0].index + 2 + (i - low);
+}
+[[gnu::always_inline]] inline int element_slot_2(int var, int32_t i, int32_t j) {
+  const stack_value *s = run_stack_slots;
+  const stack_value &v = s[var];
+  if (v.value_tag != index_tag || v.index == 0) unallocated_element_stop();
+  const stack_value *d = s + v.index + 2;
+  int32_t low_j = d[1].integer, high_j = d[2].integer, extent_j = d[3].integer;
+  int32_t low_i = d[4].integer, high_i = d[5].integer;
+  if (i < low_i || i > high_i || j < low_j || j > high_j) index_out_of_range_stop();
+  return d[0].index + 2 + int(int64_t(i - low_i) * extent_j) + (j - low_j);
+}

@@ -129,6 +129,46 @@ void set_leaf_reads(cexp *e) {
 // The element that an indexed reference selects.
 stack_value element_value(const cexp *e) { return get_slot_value(ref_address(e->ref)); }
 
+// An element of a one- or two-dimensional array of the current frame,
+// the global frame or one reached through hops, every dimension indexed
+// (e->a, then e->b when there are two): the indices are read in their
+// shapes, then the bounds tested and the slot addressed in one step.
+template <int A>
+[[gnu::always_inline]] inline int array_var_slot(const cexp *e) {
+  return ::array_var_slot<A>(e->offset, e->static_hops, e->dynamic_hops);
+}
+
+template <int A, int I, int J>
+const stack_value &element_slot(const cexp *e) {
+  int32_t i = int_of<I>(e->a);
+  if constexpr (J < 0) {
+    return run_stack_slots[element_slot_1(array_var_slot<A>(e), i)];
+  } else {
+    int32_t j = int_of<J>(e->b);
+    return run_stack_slots[element_slot_2(array_var_slot<A>(e), i, j)];
+  }
+}
+
+template <int A, int I, int J>
+void set_element_reads(cexp *e) {
+  set_leaf_reads<leaf_reads<element_slot<A, I, J>>>(e);
+}
+
+// The readers by the array's shape, the first index's and the second's
+// (-1, none, first).
+using element_setter = void (*)(cexp *);
+template <int A, int I>
+constexpr element_setter element_setters_of[integer_shape_count + 1] = {
+    set_element_reads<A, I, -1>, set_element_reads<A, I, 0>, set_element_reads<A, I, 1>,
+    set_element_reads<A, I, 2>, set_element_reads<A, I, 3>};
+template <int A>
+constexpr const element_setter *element_setters_by_index[integer_shape_count] = {
+    element_setters_of<A, 0>, element_setters_of<A, 1>, element_setters_of<A, 2>,
+    element_setters_of<A, 3>};
+constexpr const element_setter *const *element_setters[3] = {
+    element_setters_by_index<local_array>, element_setters_by_index<global_array>,
+    element_setters_by_index<hops_array>};
+
 stack_value address_value(const cexp *e) { return make_index_value(ref_address(e->ref)); }
 
 // The slot that a reference parameter's stack index points at; an
@@ -238,6 +278,7 @@ bool boolean_binary(const cexp *e) {
 int32_t trunc_integer(const cexp *e) { return scalar_to_int(run_scalar(e->a)); }
 int32_t round_integer(const cexp *e) { return round_scalar(run_scalar(e->a)); }
 float integer_to_scalar_of(const cexp *e) { return float(double(run_integer(e->a))); }
+float integer_local_to_scalar(const cexp *e) { return float_of<converted_shape>(e); }
 float scalar_negate_of(const cexp *e) { return -run_scalar(e->a); }
 vec3 vector_negate_of(const cexp *e) { return vec3_negate(run_vector(e->a)); }
 
@@ -450,12 +491,20 @@ cexp *variable_exp(ast_node *node) {
   e->offset = ident_offset(node);
   e->static_hops = ident_static_hops(node);
   e->dynamic_hops = ident_dynamic_hops(node);
+  const decl_attributes *attrs = ident_attrs(node);
   if (ident_indexes(node)) {
     e->ref = translate_ref(node);
     set_value_closure(e, element_value);
+    int shape = direct_element_shape(e->ref);
+    if (shape >= 0) {
+      const cref *r = e->ref;
+      e->a = r->indexes[0];
+      e->b = r->indexes.size() > 1 ? r->indexes[1] : nullptr;
+      int j = e->b ? operand_shape(e->b, integer_tag) + 1 : 0;
+      element_setters[shape][operand_shape(e->a, integer_tag)][j](e);
+    }
     return e;
   }
-  const decl_attributes *attrs = ident_attrs(node);
   if (e->static_hops == 0 && e->dynamic_hops == 0) {
     e->local = true;
     set_leaf_reads<local_reads>(e);
@@ -558,7 +607,11 @@ cexp *unary_exp(ast_node *node) {
   switch (node->kind) {
     case trunc_fn: set_integer_closure(e, trunc_integer); break;
     case round_fn: set_integer_closure(e, round_integer); break;
-    case integer_to_scalar: set_scalar_closure(e, integer_to_scalar_of); break;
+    case integer_to_scalar:
+      if (e->a->constant && e->a->k.value_tag == integer_tag)
+        return constant_exp(node, make_scalar_value(float(double(e->a->k.integer))));
+      set_scalar_closure(e, e->a->local ? integer_local_to_scalar : integer_to_scalar_of);
+      break;
     case scalar_negate: set_scalar_closure(e, scalar_negate_of); break;
     case vector_negate: set_vector_closure(e, vector_negate_of); break;
     default: set_value_closure(e, unary_values[size_t(int(node->kind) - int(sin_fn))]); break;
@@ -615,6 +668,14 @@ cexp *other_exp(ast_node *node) {
 }  // namespace
 
 stack_value not_an_expression(const cexp *) { CASE_NOT_HANDLED(); }
+
+int direct_element_shape(const cref *r) {
+  if (r->deref || r->builtin || r->dims != 0 || !r->attrs || !r->attrs->form) return -1;
+  size_t n = r->indexes.size();
+  if ((n != 1 && n != 2) || r->declared_dims != int(n)) return -1;
+  if (r->static_hops == 0 && r->dynamic_hops == 0) return 0;
+  return r->attrs->level == 1 ? 1 : 2;
+}
 
 cexp *translate_exp_node(ast_node *node) {
   node_kind k = node->kind;

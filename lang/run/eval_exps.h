@@ -69,6 +69,12 @@ struct index_room {
 };
 array_ref run_array_ref(const cref *ref, index_room &room);
 
+// How an element of a reference is addressed directly: an array of the
+// current frame (0), of the global frame (1) or reached through hops (2),
+// one- or two-dimensional with every dimension indexed; -1 when the
+// reference goes the general way (run_array_ref, array_element_address).
+int direct_element_shape(const cref *r);
+
 // The global offset that a variable reference selects, its indices
 // evaluated and tested: an element, a sub-array or the variable.
 int ref_address(const cref *ref);

@@ -149,6 +149,65 @@ void assign_target(const cstmt *s) {
   store_value(s->target, g, run_exp(s->value));
 }
 
+// An element of a one- or two-dimensional array addressed directly (see
+// direct_element_shape): the indices in their shapes, the bounds tested,
+// then the value evaluated (`read`, made whole by `make`) and stored.
+template <int A>
+[[gnu::always_inline]] inline int array_var_slot(const cref *t) {
+  return ::array_var_slot<A>(t->offset, t->static_hops, t->dynamic_hops);
+}
+
+inline stack_value whole_value(const stack_value &v) { return v; }
+
+template <int A, int I, int J, auto read, auto make>
+void assign_element(const cstmt *s) {
+  int32_t i = int_of<I>(s->a);
+  int at;
+  if constexpr (J < 0) {
+    at = element_slot_1(array_var_slot<A>(s->target), i);
+  } else {
+    int32_t j = int_of<J>(s->b);
+    at = element_slot_2(array_var_slot<A>(s->target), i, j);
+  }
+  auto x = read(s->value);
+  run_stack_slots[at] = make(x);
+}
+
+// The closures by the array's shape, the indices' shapes (the second's
+// -1 for none) and the value's type: whole, integer or scalar.
+template <int A, int I, int J>
+stmt_closure element_store_of(int32_t typed) {
+  if (typed == integer_tag) return assign_element<A, I, J, run_integer, make_integer_value>;
+  if (typed == scalar_tag) return assign_element<A, I, J, run_scalar, make_scalar_value>;
+  return assign_element<A, I, J, run_exp, whole_value>;
+}
+template <int A, int I>
+stmt_closure element_store_by_j(int j, int32_t typed) {
+  switch (j) {
+    case 0: return element_store_of<A, I, -1>(typed);
+    case 1: return element_store_of<A, I, 0>(typed);
+    case 2: return element_store_of<A, I, 1>(typed);
+    case 3: return element_store_of<A, I, 2>(typed);
+    default: return element_store_of<A, I, 3>(typed);
+  }
+}
+template <int A>
+stmt_closure element_store_by_i(int i, int j, int32_t typed) {
+  switch (i) {
+    case 0: return element_store_by_j<A, 0>(j, typed);
+    case 1: return element_store_by_j<A, 1>(j, typed);
+    case 2: return element_store_by_j<A, 2>(j, typed);
+    default: return element_store_by_j<A, 3>(j, typed);
+  }
+}
+stmt_closure element_store(int shape, int i, int j, int32_t typed) {
+  switch (shape) {
+    case local_array: return element_store_by_i<local_array>(i, j, typed);
+    case global_array: return element_store_by_i<global_array>(i, j, typed);
+    default: return element_store_by_i<hops_array>(i, j, typed);
+  }
+}
+
 // ---- declarations ----
 
 // An array declaration: each dimension's bounds (items 2i and 2i + 1,
@@ -475,13 +534,36 @@ void run_for(const cstmt *s) {
   }
 }
 
-// A counter of a plain local of the current frame.
-void run_for_local(const cstmt *s) {
-  int64_t first = run_integer(s->a);
-  int64_t last = run_integer(s->b);
+// A counter that is a plain variable of the current frame (C 0) or of
+// the global frame (C 1), not a built-in: its slot is written in place
+// at each iteration, the bounds read in their shapes, the first first.
+template <int C, int A, int B>
+void run_for_counter(const cstmt *s) {
+  int64_t first = int_of<A>(s->a);
+  int64_t last = int_of<B>(s->b);
   for (int64_t i = first; i <= last; i++) {
-    set_local(s->local, make_integer_value(int32_t(i)));
+    int at = C == 0 ? run_stack_base + s->local + 1 : s->local + 2;
+    run_stack_slots[at] = make_integer_value(int32_t(i));
     run_stmts(s->body);
+  }
+}
+
+template <int C, int A>
+stmt_closure for_counter_by_last(int last) {
+  switch (last) {
+    case 0: return run_for_counter<C, A, 0>;
+    case 1: return run_for_counter<C, A, 1>;
+    case 2: return run_for_counter<C, A, 2>;
+    default: return run_for_counter<C, A, 3>;
+  }
+}
+template <int C>
+stmt_closure for_counter_by_first(int first, int last) {
+  switch (first) {
+    case 0: return for_counter_by_last<C, 0>(last);
+    case 1: return for_counter_by_last<C, 1>(last);
+    case 2: return for_counter_by_last<C, 2>(last);
+    default: return for_counter_by_last<C, 3>(last);
   }
 }
 
@@ -696,6 +778,14 @@ cstmt *assignment_stmt(const ast_node *node, ast_node *target, ast_node *value_n
   cstmt *s = new_stmt(node, unit_target ? assign_unit : assign_target);
   s->target = translate_ref(target);
   s->value = value ? value : translate_exp_node(value_node);
+  int shape = unit_target ? -1 : direct_element_shape(s->target);
+  if (shape >= 0) {
+    const cref *t = s->target;
+    s->a = t->indexes[0];
+    s->b = t->indexes.size() > 1 ? t->indexes[1] : nullptr;
+    int j = s->b ? operand_shape(s->b, integer_tag) + 1 : 0;
+    s->run = element_store(shape, operand_shape(s->a, integer_tag), j, s->value->typed);
+  }
   return s;
 }
 
@@ -812,9 +902,13 @@ cstmt *translate_one(ast_node *node) {
       s->b = translate_exp_node(for_last(node));
       s->body = translate_stmts(for_body(node));
       const cref *c = s->target;
-      if (!c->is_array && !c->deref && !c->builtin && c->static_hops == 0 && c->dynamic_hops == 0) {
-        s->run = run_for_local;
+      if (!c->is_array && !c->deref && !c->builtin) {
+        int first = operand_shape(s->a, integer_tag), last = operand_shape(s->b, integer_tag);
         s->local = c->offset;
+        if (c->static_hops == 0 && c->dynamic_hops == 0)
+          s->run = for_counter_by_first<0>(first, last);
+        else if (c->attrs && c->attrs->level == 1)
+          s->run = for_counter_by_first<1>(first, last);
       }
       return s;
     }

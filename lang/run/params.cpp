@@ -1,6 +1,8 @@
 // Unit calls and parameter binding.
 #include "lang/run/params.h"
 
+#include "platform/thread_stacks.h"
+#include "platform/worker_pool.h"
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "lang/core/data_types.h"
@@ -14,74 +16,48 @@
 #include "lang/run/prim_calls.h"
 #include "lang/run/purity.h"
 
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <pthread.h>
-#include <sys/resource.h>
 #include <unordered_map>
 #include <vector>
 
 namespace {
-// The native stack: where the run started and how much of it calls may
-// use. Each nested KEPL call takes a few native frames of the closures.
-// Each thread measures its own stack.
-thread_local constinit uintptr_t native_stack_start = 0;
-thread_local constinit uintptr_t native_stack_budget = 0;
+// Calls nest to at most call_depth_limit frames on the run stack (the
+// global frame is the first), counted the same on every thread: a thread
+// that runs units beside the main one starts from a copy of the main
+// thread's frames. The native stack a call level takes is far below
+// native_bytes_per_call in the shapes programs take (a recursive
+// function, a procedure, a shader recursing within a picture), and every
+// thread that runs units is given a stack for the whole count
+// (unit_call_stack_size). What the count does not bound (a native stack
+// smaller than that, rays cast from shaders within shaders) the native
+// guard catches: a call with less than native_reserve left below it
+// stops with the same message.
+constexpr int call_depth_limit = 200000;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t native_bytes_per_call = 4096;
+#else
+constexpr std::size_t native_bytes_per_call = 1024;
+#endif
+constexpr std::size_t native_reserve = std::size_t(4) << 20;
 
-constexpr uintptr_t largest_budget = uintptr_t(256) << 20;
+// The lowest native stack address a call may start from on this thread
+// (0 while unknown: no guard).
+thread_local constinit uintptr_t native_stack_floor = 0;
 
-uintptr_t stack_budget() {
-  rlimit limit{};
-  uintptr_t size = uintptr_t(8) << 20;
-  if (getrlimit(RLIMIT_STACK, &limit) == 0)
-    size = limit.rlim_cur == RLIM_INFINITY ? largest_budget : uintptr_t(limit.rlim_cur);
-  if (size > largest_budget) size = largest_budget;
-  return size / 4 * 3;  // the rest for the built-ins and the renderers
+void set_native_stack_floor() {
+  uintptr_t low = native_stack_low_end();
+  native_stack_floor = low ? low + native_reserve : 0;
 }
-
-// What the main thread shares with the threads that run units beside it:
-// where its native stack starts, its budget, and how much of it was in
-// use as it shared (deeper than where one thread traces a colour, by a
-// few frames) and where one thread traces a colour from, once known.
-uintptr_t shared_stack_start = 0;
-uintptr_t shared_stack_used = 0;
-uintptr_t shared_stack_budget = 0;
-std::atomic<uintptr_t> shared_traced_from{0};
-std::atomic<bool> traced_from_known{false};
-
-// Until it knows where the main thread traces from, a thread measures
-// from a start that leaves it less room than it will have, by more than
-// the frames between; at its first call past that it waits to know.
-constexpr uintptr_t provisional_room = uintptr_t(64) << 10;
-thread_local constinit uintptr_t thread_traced_from = 0;
-thread_local constinit bool depth_provisional = false;
 
 [[gnu::noinline, noreturn]] void calls_too_deep() {
   console_printf("Error - unit calls nested too deeply\n");
   fatal_exit();
 }
 
-inline bool too_deep(uintptr_t here) {
-  return native_stack_start > here && native_stack_start - here > native_stack_budget;
-}
-
-// A call past the budget at `here`: on a thread still measuring from a
-// provisional start, the start is made exact first.
-[[gnu::noinline]] void call_depth_reached(uintptr_t here) {
-  if (depth_provisional) {
-    depth_provisional = false;
-    traced_from_known.wait(false, std::memory_order_acquire);
-    uintptr_t from = shared_traced_from.load(std::memory_order_relaxed);
-    native_stack_start = from ? thread_traced_from + (shared_stack_start - from)
-                              : native_stack_start - provisional_room;
-    if (!too_deep(here)) return;
-  }
-  calls_too_deep();
-}
-
-inline void check_call_depth() {
+[[gnu::always_inline]] inline void check_call_depth() {
   uintptr_t here = uintptr_t(__builtin_frame_address(0));
-  if (too_deep(here)) call_depth_reached(here);
+  if (run_stack_depth >= call_depth_limit || here < native_stack_floor) calls_too_deep();
 }
 
 // The declaring frame of each unit value stored, by the global offset of
@@ -419,45 +395,22 @@ void free_nested_insts(const cunit *unit) {
   for (int serial : unit->body_of->nested_serials) free_unit_insts(serial);
 }
 
+std::size_t unit_call_stack_size() {
+  return std::size_t(call_depth_limit) * native_bytes_per_call + 2 * native_reserve;
+}
+
 void reset_params() {
   init_inst_cache();
   unit_bindings.clear();
-  native_stack_start = uintptr_t(__builtin_frame_address(0));
-  native_stack_budget = stack_budget();
+  set_native_stack_floor();
+  set_pool_stack_size(unit_call_stack_size());
 }
 
-void share_run_state() {
-  share_stack();
-  uintptr_t here = uintptr_t(__builtin_frame_address(0));
-  shared_stack_start = native_stack_start;
-  shared_stack_used = native_stack_start > here ? native_stack_start - here : 0;
-  shared_stack_budget = native_stack_budget;
-  traced_from_known.store(false, std::memory_order_relaxed);
-  // The threads made from now on get a native stack of the main thread's
-  // size: the budget and the quarter kept beyond it.
-  static uintptr_t sized_for = 0;
-  if (sized_for == shared_stack_budget) return;
-  pthread_attr_t attributes;
-  if (pthread_getattr_default_np(&attributes) != 0) return;
-  size_t size = size_t(shared_stack_budget / 3 * 4 + shared_stack_used) + (size_t(1) << 20);
-  if (pthread_attr_setstacksize(&attributes, size) == 0 &&
-      pthread_setattr_default_np(&attributes) == 0)
-    sized_for = shared_stack_budget;
-  pthread_attr_destroy(&attributes);
-}
+void share_run_state() { share_stack(); }
 
-void enter_shared_run_state(uintptr_t traced_from) {
+void enter_shared_run_state() {
   enter_copied_stack();
-  thread_traced_from = traced_from;
-  native_stack_start = traced_from + shared_stack_used + provisional_room;
-  native_stack_budget = shared_stack_budget;
-  depth_provisional = true;
-}
-
-void share_traced_from(uintptr_t traced_from) {
-  shared_traced_from.store(traced_from, std::memory_order_relaxed);
-  traced_from_known.store(true, std::memory_order_release);
-  traced_from_known.notify_all();
+  set_native_stack_floor();
 }
 
 void leave_shared_run_state() {

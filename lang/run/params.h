@@ -18,12 +18,14 @@
 // The unit a call runs is read from the callee's slot at each call, so
 // every level of a recursion runs the unit that it was itself given.
 //
-// Calls nest as deep as the native stack allows: a call past the limit
-// stops the run with an "Error - " message instead of overflowing it.
+// Calls nest to a fixed number of frames, the same on every thread: a call
+// past the limit stops the run with "Error - unit calls nested too
+// deeply" instead of overflowing the native stack.
 #pragma once
 
 #include "lang/run/compiled.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -92,22 +94,22 @@ unit_binding unit_value_binding(int g, const ast_node *unit);
 // directly in the unit's declarations (after a call of it returns).
 void free_nested_insts(const cunit *unit);
 
-// Reset at each run start: the instance cache and the call depth limit,
-// measured from the caller's native stack position.
+// Reset at each run start: the instance cache, and the native guard of
+// the call depth limit for this thread's stack; the worker pool's threads
+// started from now on get a stack of unit_call_stack_size.
 void reset_params();
+
+// The native stack that a thread needs for calls nested to the limit, and
+// what it runs beneath and above them.
+std::size_t unit_call_stack_size();
 
 // Units run on threads beside the main thread (shaders traced on worker
 // threads): the main thread shares what their runs start from (its run
 // stack as it stands), each other thread enters a copy of it and leaves
-// it at its end. Calls on such a thread nest as deep as on the main
-// thread: the threads are made with a native stack of the main thread's
-// size, and each measures its calls' depth from its own stack as if the
-// frame it runs units from (traced_from: that of a function it calls
-// from there) stood where the main thread's does, which the main thread
-// shares once it knows it (0: never, the measure stays an estimate).
+// it at its end. The copy holds the main thread's frames, so calls on
+// such a thread nest exactly as deep as on the main thread.
 void share_run_state();
-void enter_shared_run_state(uintptr_t traced_from);
-void share_traced_from(uintptr_t traced_from);
+void enter_shared_run_state();
 void leave_shared_run_state();
 
 // Forgets the compiled units of the last translation.

@@ -216,6 +216,86 @@ const run_case unit_calls_and_parameters_cases[] = {
 };
 CASE_TABLE(Interpreter, UnitCallsAndParameters, unit_calls_and_parameters_cases, check_run);
 
+// Indexed elements of every type and rank, in arrays of the current
+// frame, the global frame and an enclosing unit's frame, indexed by
+// constants, locals, parameters and expressions; the stops of a bad index
+// come where they always came: after every index is evaluated, and for a
+// store before its value is.
+const std::string tracing_units =
+    "function f integer n; return integer r = 0; is write 'f' n ' '; r = n; end;\n";
+const run_case indexed_element_cases[] = {
+    {"elements of every type, one and two dimensions",
+     program("  integer a[1..3];\n  scalar s[0..1][1..2];\n  boolean b[1..2];\n"
+             "  char c[1..2][1..2];\n  vector v[-1..1];\n  complex z[1..2][0..1];\n"
+             "  integer i = 2, j = 1;\n"
+             "  a[i] = 7; a[i + 1] = a[i] * 2; s[1][j + 1] = 0.5; s[0][1] = s[1][2] + 1;\n"
+             "  b[i] = true; c[i][j] = 'x'; c[1][2] = c[i][j];\n"
+             "  v[j - 1] = 1 2 3; v[1] = v[0] * 2; z[2][j] = 1 -2; z[1][0] = z[2][1];\n"
+             "  writeln a[1] ' ' a[2] ' ' a[3] ' ' s[0][1] ' ' s[1][2] ' ' b[1] ' ' b[2];\n"
+             "  writeln c[2][1] c[1][2] ' ' v[1] ' ' z[1][0];\n"),
+     "", 0,
+     "0 7 14 1.5000 0.5000 false true\nxx 2.0000 4.0000 6.0000 1.0000 -2.0000\n"},
+    {"three dimensions and part-indexed arrays",
+     program("  integer t[1..2][1..2][1..3];\n  integer row[1..3];\n  integer i;\n"
+             "  for i = 1 .. 3 do t[2][1][i] = i * 10; end;\n"
+             "  row = t[2][1];\n  writeln t[2][1][3] ' ' row[2] ' ' t[1][2][1];\n"),
+     "", 0, "30 20 0\n"},
+    {"global arrays and an enclosing unit's",
+     "do main;\ninteger g[1..3];\nscalar h[1..2][1..3];\n"
+     "procedure main is\n  integer a[0..2];\n  integer k = 1;\n"
+     "  procedure inner integer n; is\n"
+     "    a[n] = a[n] + n; g[n + 1] = a[n] * 10; h[n][n + 1] = g[n + 1];\n  end;\n"
+     "  inner k; inner k; inner 2;\n"
+     "  writeln a[0] ' ' a[1] ' ' a[2] ' ' g[2] ' ' g[3] ' ' h[1][2] ' ' h[2][3 - 1];\n"
+     "end;\n",
+     "", 0, "0 2 2 20 20 20.0000 0.0000\n"},
+    {"an index out of range stops after every index is evaluated",
+     program("  integer m[1..2][1..2];\n  writeln m[f 3][f 1];\n", tracing_units), "", 255,
+     "f3 f1 Error - array index out of range\n"},
+    {"a store to a bad index stops before its value is evaluated",
+     program("  integer a[1..3];\n  integer i = 0;\n  a[i] = f 5;\n", tracing_units), "", 255,
+     "Error - array index out of range\n"},
+    {"a good store evaluates its value after the index",
+     program("  integer a[1..3];\n  a[f 2] = f 5;\n  writeln a[2];\n", tracing_units), "", 0,
+     "f2 f5 5\n"},
+    {"an index above the bound of the second dimension",
+     program("  scalar m[1..2][1..3];\n  integer j = 4;\n  m[1][j] = 1;\n"), "", 255,
+     "Error - array index out of range\n"},
+    {"an indexed element of an unallocated open array",
+     program("  integer a[];\n  integer i = 1;\n  a[i] = 3;\n"), "", 255,
+     "Error - first assignment to a dynamic array\n        must assign to the entire array.\n"},
+    {"an open array indexed once it holds elements",
+     program("  scalar a[];\n  integer i;\n  a = [1.5 2.5 3.5];\n"
+             "  for i = 1 .. 3 do a[i] = a[i] * 2; end;\n  writeln a[1] ' ' a[3];\n"),
+     "", 0, "3.0000 7.0000\n"},
+};
+CASE_TABLE(Interpreter, IndexedElements, indexed_element_cases, check_run);
+
+// Counted loops over counters of the current frame, the global frame and
+// an enclosing unit's: the count is fixed at the start, the counter holds
+// what the last iteration left, and an empty loop does not write it.
+const run_case counted_loop_cases[] = {
+    {"counters of every frame after their loops",
+     "do main;\ninteger g = 99;\n"
+     "procedure main is\n  integer i = 99, n = 3;\n"
+     "  procedure inner is for i = 1 .. 2 do write i ' '; end; end;\n"
+     "  for g = 5 .. 4 do writeln 'never'; end;\n  write g ' ';\n"
+     "  for g = 1 .. n do write g ' '; end;\n  write g ' ';\n"
+     "  for i = n .. 1 do writeln 'never'; end;\n  write i ' ';\n"
+     "  inner;\n  writeln i;\n"
+     "end;\n",
+     "", 0, "99 1 2 3 3 99 1 2 2\n"},
+    {"bounds changed in the body do not change the count",
+     "do main;\ninteger top = 3;\n"
+     "procedure main is\n  integer i, last = 3;\n"
+     "  for i = 1 .. last do write i ' '; last = 1; end;\n"
+     "  for top = 1 .. top do write top ' '; top = 10; end;\n"
+     "  writeln i ' ' top;\n"
+     "end;\n",
+     "", 0, "1 2 3 1 2 3 3 10\n"},
+};
+CASE_TABLE(Interpreter, CountedLoops, counted_loop_cases, check_run);
+
 // Every call binds its callee's frame afresh: defaults, with values,
 // arguments and returned values as the call gives them, whatever an
 // earlier call of the same statement left in those slots.

@@ -3,9 +3,9 @@
 // proportion to the planes, not to their square.
 #include "tsl_runner.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -60,8 +60,17 @@ TEST_F(ManyPlanes, QueriesFindTheNearestPlaneFromEverywhere) {
   EXPECT_EQ(run_output(r), expected);
 }
 
+// The processor time of the children reaped so far, in seconds: unlike
+// the time on the clock, it hardly grows when other work loads the machine.
+double children_cpu_seconds() {
+  rusage usage = {};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Every vertex of every plane casts a shadow ray that may meet every other
-// plane: tested one by one, 20,000 planes take minutes.
+// plane: tested one by one, 20,000 planes take minutes of processor time.
 TEST_F(ManyPlanes, AShadowedHiddenLinePictureOfTwentyThousandPlanes) {
   std::string program =
       "do pic;\n"
@@ -73,10 +82,9 @@ TEST_F(ManyPlanes, AShadowedHiddenLinePictureOfTwentyThousandPlanes) {
       "  distant_light;\n"
       "  for i = 1 .. 20000 do plane at 0 0 (i * -0.001); end;\n"
       "end;\n";
-  auto start = std::chrono::steady_clock::now();
+  double before = children_cpu_seconds();
   tsl_result r = run(program, 60);
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = children_cpu_seconds() - before;
   ASSERT_FALSE(r.timed_out);
   ASSERT_EQ(r.status, 0) << run_output(r);
   EXPECT_EQ(scratch.read("pic0000.raw").size(), 24u * 16u * 3u);

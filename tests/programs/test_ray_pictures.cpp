@@ -431,7 +431,7 @@ namespace {
 // one thread: the deepest recursion that one thread runs without the
 // "nested too deeply" stop runs on four threads, and one level more
 // stops there too, in each scan order and in the z buffer's pixel
-// shading.
+// shading. The limit counts calls, so the deepest is found once.
 TEST(RayPictureFiles, ShaderCallsNestAsDeepOnThreadsAsOnOne) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a recursion to the depth limit overflows ThreadSanitizer's shadow stack";
@@ -444,7 +444,7 @@ TEST(RayPictureFiles, ShaderCallsNestAsDeepOnThreadsAsOnOne) {
            "  integer k = climb " + std::to_string(depth) + ";\n"
            "end;\n"
            "picture pic with show_pictures = false; save_pictures = false;\n"
-           "  width = 8; height = 6; facets = 0; render_mode = shaded;\n"
+           "  width = 4; height = 3; facets = 0; render_mode = shaded;\n"
            "  eye = 0 -6 2; lookat = 0 0 1; " + settings + "\n"
            "is\n  deep sphere at 0 0 1 radius 3;\nend;\n";
   };
@@ -452,18 +452,23 @@ TEST(RayPictureFiles, ShaderCallsNestAsDeepOnThreadsAsOnOne) {
     scratch_folder scratch;
     return run_with_threads(scratch, text, threads).status;
   };
+  // The deepest that one thread runs, found by halving.
+  int runs = 1, stops = 1 << 24;
+  ASSERT_EQ(status(program(runs, ""), "1"), 0);
+  ASSERT_NE(status(program(stops, ""), "1"), 0);
+  while (stops - runs > 1) {
+    int mid = runs + (stops - runs) / 2;
+    (status(program(mid, ""), "1") == 0 ? runs : stops) = mid;
+  }
+  // Recursion as deep as a simple recursive function ran before the
+  // limit counted calls still runs.
+  EXPECT_GE(runs, 56000);
   for (const char *settings : {"", "scanning = ordered_scan; min_feature_size = 0.05;",
                                "scanning = random_scan;", "antialiasing = true; supersampling = 3;",
                                // The z buffer's pixel shading of the same sphere.
                                "facets = 8; shading = pixel_shading;"}) {
-    // The deepest that one thread runs, found by halving.
-    int runs = 1, stops = 1 << 24;
-    ASSERT_EQ(status(program(runs, settings), "1"), 0) << settings;
-    ASSERT_NE(status(program(stops, settings), "1"), 0) << settings;
-    while (stops - runs > 1) {
-      int mid = runs + (stops - runs) / 2;
-      (status(program(mid, settings), "1") == 0 ? runs : stops) = mid;
-    }
+    EXPECT_EQ(status(program(runs, settings), "1"), 0) << settings << " depth " << runs;
+    EXPECT_EQ(status(program(stops, settings), "1"), 255) << settings << " depth " << stops;
     EXPECT_EQ(status(program(runs, settings), "4"), 0) << settings << " depth " << runs;
     EXPECT_EQ(status(program(stops, settings), "4"), 255) << settings << " depth " << stops;
   }

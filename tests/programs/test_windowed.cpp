@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 // Xlib after gtest: its None and Bool macros clash with gtest's names.
 #include "tsl_runner.h"
+#include "unit/wait_until.h"
 #include "unit/x_requests.h"
+#include "unit/xvfb_server.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <signal.h>
 #include <string>
 #include <sys/types.h>
@@ -20,54 +23,30 @@
 namespace {
 class Windowed : public ::testing::Test {
  protected:
-  void SetUp() override { start_server("1024x768x24"); }
+  void SetUp() override { start_server(24, "1024x768"); }
 
-  // Starts a private server with one screen ("1024x768x24") and connects.
-  void start_server(const char *screen) {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-    for (int attempt = 0; attempt < 20 && !display; attempt++) {
-      number = 70 + int((getpid() + attempt * 7) % 200);
-      std::string name = ":" + std::to_string(number);
-      if (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) continue;
-      server = fork();
-      if (server == 0) {
-        execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0",
-              screen, static_cast<char *>(nullptr));
-        _exit(127);
-      }
-      for (int wait = 0; wait < 100 && !display; wait++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        display = XOpenDisplay(name.c_str());
-        int status;
-        if (!display && waitpid(server, &status, WNOHANG) == server) {
-          server = -1;
-          break;
-        }
-      }
-      if (!display) stop_server();
-    }
-    ASSERT_NE(display, nullptr) << "no Xvfb server could be started";
+  // Starts a private server with one screen of that depth and size, and
+  // connects.
+  void start_server(int depth, const char *size) {
+    if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
+    server = std::make_unique<xvfb_server>(depth, size);
+    ASSERT_TRUE(server->running()) << "no Xvfb server could be started";
+    display = XOpenDisplay(server->name().c_str());
+    ASSERT_NE(display, nullptr) << "no connection to the Xvfb server";
   }
 
   void TearDown() override {
     if (display) XCloseDisplay(display);
-    stop_server();
+    server.reset();
   }
 
-  void stop_server() {
-    if (server > 0) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-      server = -1;
-    }
-  }
-
-  // The top-level window with that title, 0 when none shows within 10 s.
+  // The top-level window with that title, 0 when none shows within a
+  // minute.
   Window find_window(const char *title) {
-    for (int wait = 0; wait < 200; wait++) {
+    Window hit = 0;
+    wait_until([&] {
       Window root_back, parent, *children = nullptr;
       unsigned count = 0;
-      Window hit = 0;
       if (XQueryTree(display, DefaultRootWindow(display), &root_back, &parent, &children,
                      &count)) {
         for (unsigned i = 0; i < count && !hit; i++) {
@@ -79,10 +58,9 @@ class Windowed : public ::testing::Test {
         }
         if (children) XFree(children);
       }
-      if (hit) return hit;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return 0;
+      return hit != 0;
+    });
+    return hit;
   }
 
   void close_window(Window window) { send_close_request(display, window); }
@@ -95,14 +73,14 @@ class Windowed : public ::testing::Test {
       if (waitid(P_PID, id_t(process.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
           info.si_pid == process.pid)
         return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < end);
     return false;
   }
 
   // Runs xdotool on the server; its exit status.
   int xdotool(const std::string &arguments) {
-    std::string line = "DISPLAY=:" + std::to_string(number) + " xdotool " + arguments;
+    std::string line = "DISPLAY=" + server->name() + " xdotool " + arguments;
     int status = std::system(line.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -120,7 +98,7 @@ class Windowed : public ::testing::Test {
     tsl_run_options options;
     options.cwd = scratch.path();
     options.headless = false;
-    options.env_set = {"DISPLAY=:" + std::to_string(number)};
+    options.env_set = {"DISPLAY=" + server->name()};
     return start_program(args, options);
   }
 
@@ -135,12 +113,13 @@ class Windowed : public ::testing::Test {
     return start_tsl({path}, scratch);
   }
 
+  std::unique_ptr<xvfb_server> server;
   Display *display = nullptr;
-  pid_t server = -1;
-  int number = 0;
 };
 
-TEST_F(Windowed, ClosingTheConsoleEndsTheIdleLoopWithStatusZero) {
+// Nothing ran: a failure, which the idle loop keeps on screen until a
+// close and then reports as headless does, with status 1.
+TEST_F(Windowed, ClosingTheConsoleAfterNoFileEndsWithStatusOne) {
   scratch_folder scratch;
   scratch.write("tslrc", "search_path = .\n");
   tsl_process process = start_tsl({}, scratch);
@@ -150,7 +129,7 @@ TEST_F(Windowed, ClosingTheConsoleEndsTheIdleLoopWithStatusZero) {
   close_window(console);
   tsl_result r = finish_program(process, 10);
   EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output, "No KEPL file specified.\n");
 }
 
@@ -220,7 +199,7 @@ TEST_F(Windowed, AStopKeepsTheWindowsOpenUntilTheUserClosesThem) {
 
 class WindowedLargeScreen : public Windowed {
  protected:
-  void SetUp() override { start_server("1280x1024x24"); }
+  void SetUp() override { start_server(24, "1280x1024"); }
 };
 
 // A picture window keeps the centre it is given where it fits the screen;
@@ -261,7 +240,7 @@ TEST_F(WindowedLargeScreen, PictureWindowsOpenOnTheScreen) {
 
 class WindowedPaletteScreen : public Windowed {
  protected:
-  void SetUp() override { start_server("1024x768x8"); }
+  void SetUp() override { start_server(8, "1024x768"); }
 
   // The first colormap the server has installed.
   Colormap installed_colormap() {
@@ -276,21 +255,15 @@ class WindowedPaletteScreen : public Windowed {
   // counts: each pixel value looked up in the installed colormap.
   std::map<long, long> shown_colors(Window window) {
     std::map<long, long> counts;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return counts;
-    XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
-                              unsigned(attributes.height), AllPlanes, ZPixmap);
-    if (!image) return counts;
     Colormap shown = installed_colormap();
-    for (int y = 0; y < attributes.height; y++) {
-      for (int x = 0; x < attributes.width; x++) {
-        XColor color;
-        color.pixel = XGetPixel(image, x, y);
-        XQueryColor(display, shown, &color);
-        counts[long(color.red >> 8) << 16 | long(color.green >> 8) << 8 | long(color.blue >> 8)]++;
-      }
-    }
-    XDestroyImage(image);
+    XWindowAttributes attributes;
+    each_window_pixel(display, window, attributes, [&](int, int, unsigned long pixel) {
+      XColor color;
+      color.pixel = pixel;
+      XQueryColor(display, shown, &color);
+      counts[long(color.red >> 8) << 16 | long(color.green >> 8) << 8 | long(color.blue >> 8)]++;
+      return true;
+    });
     return counts;
   }
 };
@@ -310,21 +283,12 @@ TEST_F(WindowedPaletteScreen, PicturesShowTheirColoursWithoutAWindowManager) {
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(display, picture, &attributes));
   xdotool("mousemove --window " + std::to_string(picture) + " 10 10");
-  bool installed = false;
-  for (int wait = 0; wait < 200 && !installed; wait++) {
-    installed = installed_colormap() == attributes.colormap;
-    if (!installed) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  EXPECT_TRUE(installed);
+  EXPECT_TRUE(wait_until([&] { return installed_colormap() == attributes.colormap; }));
   EXPECT_EQ(shown_colors(picture), (std::map<long, long>{{0x3366ff, 64 * 48}}));
   // Away from the window the screen's own colormap comes back.
   xdotool("mousemove 1000 700");
-  bool restored = false;
-  for (int wait = 0; wait < 200 && !restored; wait++) {
-    restored = installed_colormap() == DefaultColormap(display, DefaultScreen(display));
-    if (!restored) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  EXPECT_TRUE(restored);
+  EXPECT_TRUE(wait_until(
+      [&] { return installed_colormap() == DefaultColormap(display, DefaultScreen(display)); }));
   close_window(find_window("Tessellon"));
   tsl_result r = finish_program(process, 10);
   EXPECT_EQ(r.status, 0);
@@ -350,20 +314,12 @@ TEST_F(Windowed, TheConsoleKeepsAndCopiesAllItsText) {
   Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
   Atom property = XInternAtom(display, "TSL_TEST_SELECTION", False);
   std::string copied = "<none>";
-  for (int attempt = 0; attempt < 100 && copied == "<none>"; attempt++) {
-    if (XGetSelectionOwner(display, clipboard) != console) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      continue;
-    }
+  XEvent event;
+  if (wait_until([&] { return XGetSelectionOwner(display, clipboard) == console; })) {
     XConvertSelection(display, clipboard, XInternAtom(display, "UTF8_STRING", False), property,
                       own, CurrentTime);
-    XEvent event;
-    for (int wait = 0; wait < 200; wait++) {
-      if (XCheckTypedWindowEvent(display, own, SelectionNotify, &event)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      event.type = 0;
-    }
-    if (event.type == SelectionNotify && event.xselection.property != 0) {
+    if (wait_until([&] { return XCheckTypedWindowEvent(display, own, SelectionNotify, &event); }) &&
+        event.xselection.property != 0) {
       Atom type;
       int format;
       unsigned long count, after;
@@ -373,7 +329,6 @@ TEST_F(Windowed, TheConsoleKeepsAndCopiesAllItsText) {
       copied.assign(reinterpret_cast<char *>(data), count);
       if (data) XFree(data);
     }
-    break;
   }
   EXPECT_EQ(copied, "parsing...");
   close_window(console);
@@ -382,7 +337,11 @@ TEST_F(Windowed, TheConsoleKeepsAndCopiesAllItsText) {
 }
 
 // Escape in the picture window, or closing it, ends a ray-traced render
-// of many seconds at once, on worker threads as on one thread.
+// of many seconds at once, on worker threads as on one thread. The scan
+// runs in rows from the top, and the picture's top rows are sky: once the
+// window shows the background colour in its top left corner (black
+// before), the scan is under way, and the time runs from the Escape or
+// the close.
 TEST_F(Windowed, EscapeOrACloseEndsATracedRenderAtOnce) {
   const std::string program =
       "do pic;\n"
@@ -390,9 +349,10 @@ TEST_F(Windowed, EscapeOrACloseEndsATracedRenderAtOnce) {
       "  sphere at (i * 2) (j * 2) 0 radius 0.8; end; end; end;\n"
       "picture pic with width = 1600; height = 1200; background = 0.2 0.3 0.5;\n"
       "  render_mode = shaded; facets = 0; save_pictures = false; shadows = true;\n"
-      "  antialiasing = true; supersampling = 16; eye = 59 20 60; lookat = 59 59 0;\n"
+      "  antialiasing = true; supersampling = 16; eye = 59 -30 30; lookat = 59 59 0;\n"
       "is\n  writeln 'tracing';\n  distant_light direction 1 -1 2;\n"
       "  field with color = 0.8 0.3 0.2; end;\nend;\n";
+  const long sky = 0x334c7f;  // the background, 0.2 0.3 0.5
   for (const char *threads : {"1", "4"}) {
     for (bool escape : {true, false}) {
       SCOPED_TRACE(std::string(threads) + (escape ? " threads, Escape" : " threads, a close"));
@@ -402,13 +362,13 @@ TEST_F(Windowed, EscapeOrACloseEndsATracedRenderAtOnce) {
       tsl_run_options options;
       options.cwd = scratch.path();
       options.headless = false;
-      options.env_set = {"DISPLAY=:" + std::to_string(number), std::string("TSL_THREADS=") + threads};
+      options.env_set = {"DISPLAY=" + server->name(), std::string("TSL_THREADS=") + threads};
       tsl_process process = start_program({"p.kepl"}, options);
       ASSERT_TRUE(wait_for_output(process, "tracing\n", 60));
       Window picture = find_window("p.kepl");
       ASSERT_NE(picture, Window(0));
-      // The scan is under way.
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      ASSERT_TRUE(wait_until([&] { return window_pixel_color(display, picture, 0, 0) == sky; }))
+          << "the scan never showed its first row";
       if (escape)
         xdotool("mousemove --window " + std::to_string(picture) + " 5 5 key Escape");
       else

@@ -4,7 +4,6 @@
 #include "tsl_runner.h"
 #include "unit/image_reader.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -135,11 +134,8 @@ TEST_F(ZSweeps, RandomScenesEyesAndFieldsOfViewHandNoShaderANaN) {
   const char *shadings[] = {"face_shading", "vertex_shading", "pixel_shading"};
   const double fields[] = {180, 270, 359, 1, 30, 90, 150, 200, 300};
   std::mt19937 random(22);
-  auto start = std::chrono::steady_clock::now();
-  int scenes = 0;
-  // At least the three wide fields once each, then as many more as fit
-  // in the time.
-  while (scenes < 3 || (scenes < 60 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))) {
+  // Sixty scenes: the three wide fields once each first.
+  for (int scenes = 0; scenes < 60; scenes++) {
     double field = scenes < 3 ? fields[scenes] : fields[random() % 9];
     const char *projection = scenes < 3 ? projections[2 + scenes % 2] : projections[random() % 4];
     std::string settings = std::string("\trender_mode = ") + modes[random() % 2] + ";\n\tshading = " +
@@ -156,7 +152,6 @@ TEST_F(ZSweeps, RandomScenesEyesAndFieldsOfViewHandNoShaderANaN) {
     EXPECT_EQ(r.output.find("NaN"), std::string::npos);
     EXPECT_EQ(r.errors.find("runtime error"), std::string::npos) << r.errors;
     if (HasFailure()) break;
-    scenes++;
   }
 }
 }  // namespace

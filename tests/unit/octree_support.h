@@ -56,7 +56,8 @@ struct random_rays {
 
 inline void for_each_leaf(voxel *cell, const std::function<void(voxel *)> &visit) {
   if (cell->subdivided) {
-    for (voxel *child : cell->children) for_each_leaf(child, visit);
+    for (int slot = 0; slot < 8; slot++)
+      if (own_child_slot(slot, cell->split_axes)) for_each_leaf(cell->children[slot], visit);
   } else {
     visit(cell);
   }

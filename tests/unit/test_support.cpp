@@ -1,3 +1,6 @@
+#include "platform/process_exit.h"
+#include "base/console.h"
+#include "base/error_stops.h"
 #include "test_support.h"
 
 #include <cstdio>
@@ -14,6 +17,8 @@ stop_result run_to_stop(const std::function<void()> &code) {
     close(out[0]);
     dup2(out[1], 1);
     close(out[1]);
+    set_exit_flush(console_flush);
+    set_exit_hold(hold_for_reading);
     code();
     std::fflush(stdout);
     _exit(200);  // returned without stopping

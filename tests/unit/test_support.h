@@ -11,7 +11,9 @@ struct stop_result {
 };
 
 // Runs code in a child process and reports how it ended and the console
-// text it printed (standard output).
+// text it printed (standard output). The child first registers the exit
+// hooks of the base layer as tsl's start does (the console's flush, the
+// stop's hold).
 stop_result run_to_stop(const std::function<void()> &code);
 
 // A fresh temporary folder, removed with everything in it at the end.

@@ -58,7 +58,7 @@ TEST(ScreenBins, BinnedPrimaryRaysAgreeWithTheWalkForTenThousandPixels) {
   EXPECT_GE(always_tested_count(), 1);  // the ground plane at least
   int small_groups = 0;
   for (int i = 0; i < primary_object_count(); i++)
-    if (primary_object_at(i).copy->kind == 0) small_groups++;
+    if (primary_object_at(i).source->kind == 0) small_groups++;
   EXPECT_GE(small_groups, 1);  // the far pair, tested through its own members
   // Every boxel's list runs nearest first and names an object once.
   int listed = 0;
@@ -196,7 +196,7 @@ int boxels_listing(int object) {
 
 // The boxels of the rectangle around the object's projected corners.
 int boxels_around_corners(int object) {
-  const bounds &b = primary_object_at(object).copy->bounds;
+  const bounds b = primary_object_bounds(primary_object_at(object));
   float x0 = infinity, x1 = -infinity, y0 = infinity, y1 = -infinity;
   for (const vec3 &corner : b.corners) {
     vec3 p = project_point_depth(corner);
@@ -578,4 +578,33 @@ TEST(ScreenBins, AFieldOfMoreSpheresThanTheCapInATinyPicture) {
   EXPECT_GT(expect_bins_agree_with_every_object(4), 8 * 6 * 17 / 2);
   free_boxels();
 }
+// A field of 30 x 30 small spheres seen aslant, each a few pixels across:
+// a boxel lists dozens of them, yet the outline of only a few holds a
+// given pixel, and those are all a ray through it may hit (the bins agree
+// with testing every object, samples included).
+TEST(ScreenBins, ARayTestsOnlyTheObjectsWhoseOutlineHoldsIt) {
+  const char *field =
+      "object field is integer i, j; for i = 0 .. 29 do for j = 0 .. 29 do\n"
+      "  sphere at (i * 0.2 - 3) (j * 0.2 - 3) 0 radius 0.08; end; end; end;\n";
+  ASSERT_EQ(run_program_here(traced_program(field, 96, 72, "0 -6 4", "0 0 0", "  field;\n")), "");
+  make_boxels(top_ray_object_inst, centre_eye_trans);
+  ASSERT_GT(primary_object_count(), 800);  // those in view
+  EXPECT_GT(expect_bins_agree_with_every_object(2), 1000);
+  long listed = 0, held = 0;
+  for (int y = 0; y < picture_height; y++) {
+    for (int x = 0; x < picture_width; x++) {
+      for (int e = boxel_at(x / boxel_width, y / boxel_height); e >= 0; e = boxel_entry_at(e).next) {
+        const primary_object &p = primary_object_at(boxel_entry_at(e).object);
+        listed++;
+        float fx = float(x), fy = float(y);
+        held += fx >= p.left - 1.5f && fx <= p.right + 1.5f && fy >= p.top - 1.5f &&
+                fy <= p.bottom + 1.5f;
+      }
+    }
+  }
+  EXPECT_GT(listed, 20L * picture_width * picture_height);
+  EXPECT_LT(held * 4, listed);
+  free_boxels();
+}
+
 }  // namespace

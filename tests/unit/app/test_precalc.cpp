@@ -170,24 +170,24 @@ class RayObjectRecords : public ::testing::Test {
   }
 };
 
-// Each instance record has a walk cache of its own, found by its serial:
-// a reused record keeps its serial and starts with its cache empty, and a
+// Each instance record has a mailbox of its own, found by its serial: a
+// reused record keeps its serial and starts with its mailbox empty, and a
 // copy of another instance keeps its own.
-TEST_F(RayObjectRecords, EveryRecordHasItsOwnWalkCache) {
+TEST_F(RayObjectRecords, EveryRecordHasItsOwnMailbox) {
   ray_object_inst *a = new_ray_object_inst();
   ray_object_inst *b = new_ray_object_inst();
   EXPECT_NE(a->serial, b->serial);
-  inst_ray_caches[a->serial].last_generation = 7;
-  inst_ray_caches[b->serial].last_generation = 8;
+  inst_ray_mailboxes[a->serial] = 7;
+  inst_ray_mailboxes[b->serial] = 8;
   copy_ray_object_inst(b, *a);
   EXPECT_NE(b->serial, a->serial);
-  EXPECT_EQ(inst_ray_caches[a->serial].last_generation, 7u);
-  EXPECT_EQ(inst_ray_caches[b->serial].last_generation, 0u);
+  EXPECT_EQ(inst_ray_mailboxes[a->serial], 7u);
+  EXPECT_EQ(inst_ray_mailboxes[b->serial], 0u);
   const int serial = a->serial;
   recycle_ray_object_inst(a);
   ray_object_inst *reused = new_ray_object_inst();
   EXPECT_EQ(reused->serial, serial);
-  EXPECT_EQ(inst_ray_caches[serial].last_generation, 0u);
+  EXPECT_EQ(inst_ray_mailboxes[serial], 0u);
   recycle_ray_object_inst(reused);
   recycle_ray_object_inst(b);
 }

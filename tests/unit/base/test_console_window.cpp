@@ -10,17 +10,16 @@
 #include "platform/x_display.h"
 #include "base/console.h"
 #include "test_support.h"
+#include "window_waits.h"
 #include "xvfb_server.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -70,14 +69,11 @@ struct console_user {
   }
   ~console_user() { XCloseDisplay(display); }
 
-  // Pumps the console until its requests are answered and it has drawn.
-  void settle(int milliseconds = 150) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-      platform_dispatch_pending_events();
-      XSync(display, False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+  // Pumps the console until what the user and the tools did has reached
+  // it, its requests are answered and it has drawn.
+  void settle() {
+    XSync(display, False);
+    settle_windows();
   }
 
   void xdotool(const std::string &arguments) {
@@ -111,24 +107,19 @@ struct console_user {
     XConvertSelection(display, selection, XInternAtom(display, "UTF8_STRING", False), property,
                       own, CurrentTime);
     XFlush(display);
-    for (int i = 0; i < 400; i++) {
-      platform_dispatch_pending_events();
-      XEvent event;
-      if (XCheckTypedWindowEvent(display, own, SelectionNotify, &event)) {
-        if (event.xselection.property == 0) return "<none>";
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char *data = nullptr;
-        XGetWindowProperty(display, own, property, 0, 1 << 20, True, AnyPropertyType, &type,
-                           &format, &count, &after, &data);
-        std::string text(reinterpret_cast<char *>(data), count);
-        if (data) XFree(data);
-        return text;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return "<none>";
+    XEvent event;
+    if (!pump_until([&] { return XCheckTypedWindowEvent(display, own, SelectionNotify, &event); }) ||
+        event.xselection.property == 0)
+      return "<none>";
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    XGetWindowProperty(display, own, property, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                       &count, &after, &data);
+    std::string text(reinterpret_cast<char *>(data), count);
+    if (data) XFree(data);
+    return text;
   }
 
   // Row i as the user copies it: selected, then Ctrl+C.

@@ -17,13 +17,14 @@
 #include "display/display.h"
 #include "display/picture_geometry.h"
 #include "display/video.h"
+#include "display_hooks.h"
 #include "test_support.h"
+#include "window_waits.h"
 #include "x_requests.h"
 #include "xvfb_server.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <chrono>
 #include <cstdlib>
 #include <signal.h>
 #include <string>
@@ -39,30 +40,9 @@ void start_windowed(const xvfb_server &server) {
     console_printf("no display\n");
     std::_Exit(90);
   }
+  register_display_hooks();
   init_display();
   display_set_no_buffer(0);
-}
-
-// Pumps the window events for a while, so that windows are mapped and
-// their exposes answered.
-void settle(int milliseconds = 300) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < end) {
-    platform_dispatch_pending_events();
-    XSync(platform_display(), False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
-// Pumps until the condition holds; false after five seconds.
-template <class F>
-bool pump_until(F condition) {
-  for (int i = 0; i < 500; i++) {
-    platform_dispatch_pending_events();
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 // A second client of the server, as a user or a window manager is.
@@ -79,26 +59,19 @@ struct observer {
   // fewer bits a channel.
   long mismatches(unsigned long window, int picture_id, int tolerance) {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return -1;
-    XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
-                              unsigned(attributes.height), AllPlanes, ZPixmap);
-    if (!image) return -1;
     long wrong = 0;
-    for (int y = 0; y < attributes.height; y++) {
-      for (int x = 0; x < attributes.width; x++) {
-        unsigned long pixel = XGetPixel(image, x, y);
-        XColor color;
-        color.pixel = pixel;
-        XQueryColor(display, attributes.colormap, &color);
-        int r, g, b;
-        if (!picture_surface_rgb(picture_id, x, y, &r, &g, &b)) return -1;
-        if (std::abs((color.red >> 8) - r) > tolerance ||
-            std::abs((color.green >> 8) - g) > tolerance ||
-            std::abs((color.blue >> 8) - b) > tolerance)
-          wrong++;
-      }
-    }
-    XDestroyImage(image);
+    if (!each_window_pixel(display, window, attributes, [&](int x, int y, unsigned long pixel) {
+          XColor color;
+          color.pixel = pixel;
+          XQueryColor(display, attributes.colormap, &color);
+          int r, g, b;
+          if (!picture_surface_rgb(picture_id, x, y, &r, &g, &b)) return false;
+          wrong += std::abs((color.red >> 8) - r) > tolerance ||
+                   std::abs((color.green >> 8) - g) > tolerance ||
+                   std::abs((color.blue >> 8) - b) > tolerance;
+          return true;
+        }))
+      return -1;
     return wrong;
   }
 
@@ -145,7 +118,7 @@ TEST_P(PictureWindows, WindowOfTheAskedSizeAndTitleShowsWhatIsDrawn) {
     int picture = find_display_window(id)->picture_window_id;
     unsigned long window = current_picture_window_id;
     draw_test_picture();
-    settle();
+    settle_windows();
     observer user(server);
     char *name = nullptr;
     XFetchName(user.display, window, &name);
@@ -198,7 +171,7 @@ TEST_F(Windowed, KeysMouseMovesAndButtonsReachTheInputState) {
     display_open("input", 200, 150, 300, 300);
     unsigned long window = current_picture_window_id;
     draw_test_picture();
-    settle();
+    settle_windows();
     std::string w = std::to_string(window);
     run_with_display(server, "xdotool mousemove --window " + w + " 10 20");
     bool moved = pump_until([&] { return mouse_window == window && mouse_x == 10 && mouse_y == 20; });
@@ -233,7 +206,7 @@ void draw_and_close(const xvfb_server &server) {
   display_open("close", 64, 48, 300, 300);
   unsigned long window = current_picture_window_id;
   draw_test_picture();
-  settle();
+  settle_windows();
   observer user(server);
   user.send_close(window);
 }
@@ -262,7 +235,7 @@ TEST_F(Windowed, DrawingGoesOnAfterTheWindowIsClosed) {
     display_flush();
     display_refresh_all();
     XSync(platform_display(), False);
-    settle(100);
+    settle_windows();
     int r8, g8, b8;
     display_pixel_rgb(5, 5, &r8, &g8, &b8);
     console_printf("drawn after close %d %d\n", r8, current_picture_window_id == 0);
@@ -287,7 +260,7 @@ TEST_F(Windowed, ExposeRepaintsTheExposedWindow) {
     display_set_color(1, 0, 0);
     display_clear();
     display_flush();
-    settle();
+    settle_windows();
     observer user(server);
     console_printf("before %06lx\n", user.color_at(window_a, 40, 30));
     // Cover window a and uncover it again.
@@ -299,10 +272,9 @@ TEST_F(Windowed, ExposeRepaintsTheExposedWindow) {
                                  CWOverrideRedirect | CWBackPixel, &cover_attributes);
     XMapRaised(user.display, cover);
     XSync(user.display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     XDestroyWindow(user.display, cover);
     XSync(user.display, False);
-    settle();
+    settle_windows();
     console_printf("after %06lx\n", user.color_at(window_a, 40, 30));
     console_printf("current %d\n", display_current_id() != a);
     tsl_exit(0);
@@ -319,14 +291,17 @@ TEST_F(Windowed, ALostConnectionEndsWithStatusOne) {
     start_windowed(server);
     display_open("lost", 64, 48, 300, 300);
     draw_test_picture();
-    settle(100);
+    settle_windows();
     kill(server_pid, SIGKILL);
-    for (int i = 0; i < 500; i++) {
-      display_plot(i % 60, 3);
+    // Drawing and polling go on until the layer finds the connection
+    // gone; the limit only ends a run that never does.
+    int i = 0;
+    wait_until([&] {
+      display_plot(i++ % 60, 3);
       display_flush();
       poll_events();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+      return false;
+    });
   });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output, "Error - lost the connection to the X server\n");
@@ -343,30 +318,19 @@ TEST_F(Windowed, ConsoleRepaintsWhenTextIsAddedWithoutAnyEvent) {
   stop_result r = run_to_stop([&] {
     start_windowed(server);
     console_window_open(shown_text, ignore_console_event);
-    settle();
+    settle_windows();
     unsigned long console = console_window_id();
     observer user(server);
-    auto ink = [&] {
-      XWindowAttributes attributes;
-      XGetWindowAttributes(user.display, console, &attributes);
-      XImage *image = XGetImage(user.display, console, 0, 0, unsigned(attributes.width),
-                                unsigned(attributes.height), AllPlanes, ZPixmap);
-      long dark = 0;
-      for (int y = 0; y < attributes.height; y++)
-        for (int x = 0; x < attributes.width; x++)
-          dark += (XGetPixel(image, x, y) & 0xffffff) == 0;
-      XDestroyImage(image);
-      return dark;
-    };
+    auto ink = [&] { return window_black_pixels(user.display, console); };
     console_printf("ink before %d\n", ink() > 0);
     // Text arrives after the last pump; tsl then waits for events. The
-    // observer looks while it waits, then wakes it.
+    // observer looks until the text shows (it never does when the console
+    // paints only at an event), then wakes it.
     console_shown = "Hello from KEPL\r\n";
     console_window_text_changed();
     long seen = -1;
     std::thread look([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      seen = ink();
+      wait_until([&] { return (seen = ink()) > 0; }, 20);
       XEvent wake = {};
       wake.xclient.type = ClientMessage;
       wake.xclient.window = console;

@@ -12,13 +12,14 @@
 #include "base/error_stops.h"
 #include "base/run_options.h"
 #include "display/display.h"
+#include "display_hooks.h"
 #include "test_support.h"
+#include "window_waits.h"
 #include "x_requests.h"
 #include "xvfb_server.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -59,10 +60,11 @@ TEST(StopHold, EveryStopWaitsForTheConsoleToCloseAndKeepsItsStatus) {
       if (!platform_open_display()) std::_Exit(90);
       console_window_open(console_text, close_ends_run);
       unsigned long console = console_window_id();
-      // The user reads for a while, says so and closes the console.
+      // The user reads the message once the console shows it (the stop
+      // has written it out before), says so and closes the console.
       std::thread user([&] {
         Display *display = XOpenDisplay(server.name().c_str());
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        wait_until([&] { return window_black_pixels(display, console) > 0; });
         (void)!write(1, "read\n", 5);
         send_close_request(display, console);
         XCloseDisplay(display);
@@ -97,30 +99,22 @@ TEST(StopHold, HeldPicturesShowBeforeTheStopWaits) {
     console_window_open(console_text, close_ends_run);
     unsigned long console = console_window_id();
     picture_title = "held.kepl";
+    register_display_hooks();
     init_display();
     display_set_hold(1);
     display_open("held", 40, 30, 300, 300);
     unsigned long picture = current_picture_window_id;
     // The window is mapped and its first expose answered before the held
     // drawing.
-    for (int i = 0; i < 30; i++) {
-      platform_dispatch_pending_events();
-      XSync(platform_display(), False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    settle_windows();
     display_set_color(1, 0, 0);
     display_clear();
     display_update();  // held: nothing is shown yet
     std::thread user([&] {
       Display *display = XOpenDisplay(server.name().c_str());
       long shown = -1;
-      for (int i = 0; i < 200 && shown != 0xff0000; i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (XImage *image = XGetImage(display, picture, 20, 15, 1, 1, AllPlanes, ZPixmap)) {
-          shown = long(XGetPixel(image, 0, 0) & 0xffffff);
-          XDestroyImage(image);
-        }
-      }
+      wait_until([&] { return (shown = window_pixel_color(display, picture, 20, 15)) == 0xff0000; },
+                 20);
       char line[32];
       int n = std::snprintf(line, sizeof line, "shown %06lx\n", shown);
       (void)!write(1, line, std::size_t(n));

@@ -103,7 +103,7 @@ TEST_F(ObjectOctree, NeighboursOuterNoneAndNeverFiner) {
   int deepest = 0;
   for_each_leaf(decl.octree, [&](voxel *leaf) {
     deepest = std::max(deepest, leaf->level);
-    EXPECT_LE(leaf->level, voxel_max_level);
+    EXPECT_LE(leaf->level, object_voxel_max_level);
     const float faces[6] = {leaf->box.left, leaf->box.right, leaf->box.front,
                             leaf->box.back, leaf->box.bottom, leaf->box.top};
     for (int side = 0; side < 6; side++) {
@@ -124,21 +124,24 @@ TEST_F(ObjectOctree, NeighboursOuterNoneAndNeverFiner) {
 // The octree walk against a scan of every member, for scenes of 5, 33 and
 // 500 boxes and 10,000 rays each.
 TEST_F(ObjectOctree, WalkAgreesWithLinearScan) {
-  for (int count : {5, 33, 500}) {
+  for (int count : {5, 33, 500, 3000}) {
     SCOPED_TRACE(count);
     std::mt19937 engine{unsigned(count)};
     std::uniform_real_distribution<float> place(-0.6f, 0.6f), size(0.02f, 0.2f),
         turn(-1, 1);
     std::vector<trans> boxes;
+    // The largest count: a flat field, as tall as the space, whose cells
+    // split along x and y only.
+    const bool flat = count == 3000;
     for (int i = 0; i < count; i++) {
-      float h = size(engine);
-      trans t = box_at(place(engine), place(engine), place(engine), h);
+      float h = flat ? size(engine) / 8 : size(engine);
+      trans t = box_at(place(engine), place(engine), flat ? 0 : place(engine), h);
       vec3 axis_x = vec3_normalize(vec3{1, turn(engine) * 0.5f, turn(engine) * 0.5f});
       vec3 axis_y = vec3_normalize(vec3_cross(vec3{0, 0, 1}, axis_x));
       vec3 axis_z = vec3_cross(axis_x, axis_y);
       t.X_axis = vec3_scale(axis_x, h);
       t.Y_axis = vec3_scale(axis_y, h * 0.7);
-      t.Z_axis = vec3_scale(axis_z, h * 1.3);
+      t.Z_axis = vec3_scale(axis_z, flat ? 1 : h * 1.3);
       boxes.push_back(t);
     }
     build_object_octree(decl_of(boxes));
@@ -156,7 +159,8 @@ TEST_F(ObjectOctree, WalkAgreesWithLinearScan) {
         }
       }
       const ray_object_inst *walked_inst = nullptr;
-      float walked = walk_octree(decl.octree, r, [&](voxel *leaf, float &best) {
+      float walked = walk_octree(decl.octree, r, octree_walk_steps(object_voxel_max_level),
+                                 [&](voxel *leaf, float &best) {
         bool improved = false;
         for (object_ref *x = leaf->items.objects; x; x = x->next) {
           float t = member_hit(x->inst, r);
@@ -175,6 +179,47 @@ TEST_F(ObjectOctree, WalkAgreesWithLinearScan) {
     EXPECT_GT(hits, 200);
     free_object_octree(&decl);
   }
+}
+
+// A flat field of 100 x 100 boxes as a declaration's unit space holds it:
+// each as tall as the space, a hundredth of it across. Its crowded leaves
+// split across the field until each lists a few boxes, and no box is
+// listed once for every layer of cells that splits through it would make
+// (16 by the depth of the face octrees, more below).
+TEST_F(ObjectOctree, AFlatFieldSplitsAcrossItUntilLeavesHoldFew) {
+  std::vector<trans> boxes;
+  for (int i = 0; i < 100; i++)
+    for (int j = 0; j < 100; j++) {
+      trans t = box_at(-1 + (i + 0.5f) / 50, -1 + (j + 0.5f) / 50, 0, 0.4f / 50);
+      t.Z_axis = vec3{0, 0, 1};
+      boxes.push_back(t);
+    }
+  build_object_octree(decl_of(boxes));
+  int refs = 0, most = 0;
+  for_each_leaf(decl.octree, [&](voxel *leaf) {
+    int listed = 0;
+    for (object_ref *r = leaf->items.objects; r; r = r->next) listed++;
+    refs += listed;
+    most = std::max(most, listed);
+    EXPECT_LE(leaf->level, object_voxel_max_level);
+  });
+  // A leaf of a few boxes may straddle up to four more it cannot part.
+  EXPECT_LE(most, 12);
+  EXPECT_LE(refs, 12 * 10000);
+  free_object_octree(&decl);
+}
+
+// Twenty boxes on one spot: leaves stop splitting once they are about as
+// small as the boxes, as a split would part none of them.
+TEST_F(ObjectOctree, MembersOnOneSpotStopTheSplitting) {
+  std::vector<trans> boxes(20, box_at(0.3f, 0.3f, 0.3f, 0.01f));
+  build_object_octree(decl_of(boxes));
+  int deepest = 0;
+  for_each_leaf(decl.octree, [&](voxel *leaf) { deepest = std::max(deepest, leaf->level); });
+  EXPECT_LT(deepest, object_voxel_max_level);
+  // A leaf of level n is 2^(2 - n) across: no smaller than the boxes.
+  EXPECT_GE(std::ldexp(1.0f, 2 - deepest), 0.02f);
+  free_object_octree(&decl);
 }
 
 TEST_F(ObjectOctree, OctreeWantedBySizeAndPlace) {
@@ -201,9 +246,14 @@ TEST_F(ObjectOctree, PointsFindTheLeafThatHoldsThem) {
   std::function<void(voxel *)> check_cells = [&](voxel *cell) {
     if (!cell->subdivided) return;
     EXPECT_TRUE(vec3_equal(cell->centre, extent_centre(cell->box)));
-    EXPECT_EQ(cell->children[7]->box.left, cell->centre.x);
-    EXPECT_EQ(cell->children[0]->box.top, cell->centre.z);
-    for (voxel *child : cell->children) check_cells(child);
+    // The children meet at the centre along the axes halved, and span
+    // the cell along the others.
+    EXPECT_EQ(cell->children[7]->box.left,
+              cell->split_axes & split_x ? cell->centre.x : cell->box.left);
+    EXPECT_EQ(cell->children[0]->box.top,
+              cell->split_axes & split_z ? cell->centre.z : cell->box.top);
+    for (int slot = 0; slot < 8; slot++)
+      if (own_child_slot(slot, cell->split_axes)) check_cells(cell->children[slot]);
   };
   check_cells(decl.octree);
   for (int i = 0; i < 2000; i++) {

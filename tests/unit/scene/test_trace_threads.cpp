@@ -10,6 +10,7 @@
 #include "scene/shade_context.h"
 #include "scene/trace_threads.h"
 #include "test_support.h"
+#include "wait_until.h"
 
 #include <atomic>
 #include <chrono>
@@ -27,16 +28,12 @@ std::atomic<int> taken{0};
 std::atomic<int> gave_up{0};
 
 // Pixel x is traced once the main thread has taken the pixels before it,
-// and slowly, so that the main thread sleeps for each.
+// and slowly, so that the main thread sleeps for each. A main thread that
+// waits for the whole take never takes them: the workers then give up,
+// all at once, after the first has waited half a minute.
 vec3 waiting_pixel(int x, int) {
-  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while (taken.load() < x) {
-    if (std::chrono::steady_clock::now() > limit) {
-      gave_up.fetch_add(1);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
+  if (!wait_until([x] { return taken.load() >= x || gave_up.load() > 0; }, 30))
+    gave_up.fetch_add(1);
   std::this_thread::sleep_for(std::chrono::milliseconds(4));
   return {float(x), 0.0f, 1.0f};
 }
@@ -91,7 +88,7 @@ vec3 numbered_pixel(int x, int) {
 // A worker's set-up that fails to allocate from the batch given on.
 std::atomic<int> set_ups{0};
 int failing_from = 0;
-void set_up_failing(uintptr_t) {
+void set_up_failing() {
   if (set_ups.fetch_add(1) + 1 >= failing_from) FAILED_MALLOC();
 }
 }  // namespace
@@ -105,7 +102,7 @@ TEST(TraceThreads, AStopInAWorkersSetUpIsMadeByTheMainThread) {
       setenv("TSL_THREADS", "4", 1);
       failing_from = from;
       set_ups = 0;
-      set_trace_thread_hooks({nullptr, set_up_failing, nullptr, nullptr});
+      set_trace_thread_hooks({nullptr, set_up_failing, nullptr});
       // Enough colours for every worker; the batches before the failing
       // one trace whole.
       for (;;) take_all(start_trace_rows(256, 4, column_pixel, no_sample), 1024);

@@ -4,7 +4,6 @@
 #include "test_support.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
@@ -512,12 +511,12 @@ void expect_tiling(const std::vector<loop2> &loops, const triangle *list, std::m
 
 class TrianglesProperty : public Triangles {
  protected:
-  // Runs a case maker for at most a second or the given count of cases.
+  // Runs the given count of cases from a case maker: the same cases on
+  // every machine, loaded or not.
   template <class Make>
   void run_cases(int count, Make make) {
     std::mt19937 rng(20240611);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    for (int i = 0; i < count && std::chrono::steady_clock::now() < deadline; i++) {
+    for (int i = 0; i < count; i++) {
       std::vector<loop2> loops = make(rng);
       free_triangles(list);
       if (s) release_surface(s);

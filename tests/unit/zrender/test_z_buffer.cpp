@@ -178,12 +178,16 @@ TEST_F(ZBuffer, ClearTouchesOnlyTheDirtyRectangle) {
 }
 
 // Geometry far outside the buffer, or not a number, is clamped or left
-// out before any cell is formed.
+// out before any cell is formed: every cell it draws holds a depth among
+// those of the vertices, every parity cell 0 or 1, and what lies partly
+// inside the buffer is drawn there.
 TEST_F(ZBuffer, WildCoordinatesStayInsideTheBuffer) {
   open(30, 20, true);
   set_parity_mode(set_parity);
   std::mt19937 random(5);
   std::uniform_real_distribution<float> wild(-1e12f, 1e12f), near(-40, 60);
+  z_buffer *depths = current_z_buffer();
+  parity_buffer *parities = current_parity_buffer();
   for (int round = 0; round < 300; round++) {
     bool far = round % 2 == 0;
     auto coordinate = [&] { return far ? wild(random) : near(random); };
@@ -198,6 +202,16 @@ TEST_F(ZBuffer, WildCoordinatesStayInsideTheBuffer) {
     for (int i = 0; i < 3; i++) add_z_vertex(coordinate(), coordinate(), near(random));
     z_plot_points();
   }
+  int drawn = 0;
+  for (int y = 0; y <= 20; y++)
+    for (int x = 0; x <= 30; x++) {
+      ASSERT_LE(*parity_cell(parities, x, y), 1) << x << "," << y;
+      float depth = *z_cell(depths, x, y);
+      if (depth == infinity) continue;
+      drawn++;
+      ASSERT_TRUE(depth >= -40 && depth <= 60) << depth << " at " << x << "," << y;
+    }
+  EXPECT_GT(drawn, 30 * 20 / 2);
   clear_z_buffer();
   clear_parity_buffer();
 }

@@ -1,0 +1,215 @@
+#!/bin/bash
+# The benchmark of scenes of many objects: a flat field of n x n small
+# spheres over a 10 x 10 square (sphere i, j at -5 + (i + 0.5) s,
+# -5 + (j + 0.5) s, 0 with s = 10 / n, radius 0.4 s, colour 0.8 0.3 0.2),
+# seen from the picture benchmark's eye (0 -12 6, looking at the origin)
+# under its one point light (10 -10 20, brightness 24.5) with shadows,
+# ray traced (facets 0) at 640 x 480 by tsl on one thread and on all the
+# machine's, and by povray on all threads from a twin that this script
+# writes (camera, light, background and finish as the picture benchmark's
+# spheres_plain.pov; the spheres made by its own #while loops). povray is
+# a peer, installed with apt-get when missing; it is no dependency of tsl.
+#
+#   bench/many.sh [path of tsl] [largest count] [runs]
+#
+# For the counts 2,500, 25,000 (a field of 158 x 158), 250,000 and
+# 1,000,000, up to the largest given (1,000,000 by default), it prints:
+#   run:   the whole run less the whole run of an empty program (tsl:
+#          `do my_main; procedure my_main is end;`, povray: a scene of only
+#          its camera, light and background), the best of `runs` (1 by
+#          default), in seconds;
+#   build: tsl's run at 8 x 6 pixels less the empty run, which is about
+#          the making of the scene and of its ray databases; trace: the run
+#          at 640 x 480 less the one at 8 x 6 (povray: its own parse and
+#          bounding times, and its trace time);
+#   peak:  the run's peak resident memory (/usr/bin/time's "Maximum
+#          resident set size") in MB;
+#   tests per camera ray and per shadow ray: tsl's intersection tests, as
+#          it prints them on one thread with TSL_RAY_COUNTS=1;
+#   instructions (valgrind's callgrind, one thread, millions) of the
+#          build (8 x 6 less empty) and of the trace (640 x 480 less 8 x 6),
+#          for counts up to 25,000 only: callgrind is slow. BENCH_COUNTS=0
+#          leaves them out.
+# Then the goals: at 250,000 and 1,000,000 spheres tsl on all threads
+# takes no longer than povray on all threads and peaks at no more memory,
+# and its threads add at most 10 % to its peak on one thread; from 25,000
+# to 250,000 spheres tsl's run grows at most 10 times and its trace at
+# most 2 times.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+tsl=$(realpath -m "${1:-$here/../build/tsl}")
+largest=${2:-1000000}
+runs=${3:-1}
+counts=${BENCH_COUNTS:-1}
+[ -x "$tsl" ] || { echo "tsl not found: $tsl"; exit 1; }
+
+need=()
+command -v povray >/dev/null || need+=(povray)
+[ -x /usr/bin/time ] || need+=(time)
+[ "$counts" = 1 ] && ! command -v valgrind >/dev/null && need+=(valgrind)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "installing the peers and tools: ${need[*]}"
+  apt-get install -y "${need[@]}" >/dev/null || { echo "apt-get install failed"; exit 1; }
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+# The field's tsl program: side x side spheres at width x height.
+tsl_field() {
+  local side=$1 width=$2 height=$3 file=$work/field-$1-$2.kepl
+  {
+    echo "do many;"
+    echo "object lamp is transform 10 -10 20  1 0 0  0 1 0  0 0 1; point_light brightness 24.5; end;"
+    echo "object field is integer i, j; scalar s = 10 / $side;"
+    echo "  for i = 0 .. $((side - 1)) do for j = 0 .. $((side - 1)) do"
+    echo "    sphere at (-5 + (i + 0.5) * s) (-5 + (j + 0.5) * s) 0 radius (0.4 * s); end; end; end;"
+    echo "picture many with width = $width; height = $height; background = 0.2 0.3 0.5;"
+    echo "  render_mode = shaded; facets = 0; shadows = true; save_pictures = false;"
+    echo "  eye = 0 -12 6; lookat = 0 0 0; field_of_view = 60.5; is"
+    echo "  lamp; field with color = 0.8 0.3 0.2; end; end;"
+  } > "$file"
+  echo "$file"
+}
+
+tsl_empty=$work/empty.kepl
+echo "do my_main; procedure my_main is end;" > "$tsl_empty"
+
+pov_head='camera { location <0, -12, 6> look_at <0, 0, 0> sky <0,0,1> up <0,0,1> right <-4/3,0,0> angle 50 }
+light_source { <10, -10, 20> color rgb 1 }
+background { color rgb <0.2, 0.3, 0.5> }'
+pov_empty=$work/empty.pov
+echo "$pov_head" > "$pov_empty"
+pov_field() {
+  local side=$1 file=$work/field-$1.pov
+  {
+    echo "$pov_head"
+    echo "#declare S = 10 / $side;"
+    echo "#declare I = 0;"
+    echo "#while (I < $side)"
+    echo "  #declare J = 0;"
+    echo "  #while (J < $side)"
+    echo "    sphere { <-5 + (I + 0.5) * S, -5 + (J + 0.5) * S, 0>, 0.4 * S pigment { color rgb <0.8, 0.3, 0.2> } finish { ambient 0.2 diffuse 1 } }"
+    echo "    #declare J = J + 1;"
+    echo "  #end"
+    echo "  #declare I = I + 1;"
+    echo "#end"
+  } > "$file"
+  echo "$file"
+}
+
+# One timed run: "seconds peak_MB" of the command (tsl_run and its
+# arguments, or a program), its output in $work/out.
+timed() {
+  if [ "$1" = tsl_run ]; then
+    local n=$2
+    shift 2
+    if [ -n "$n" ]; then set -- env -u DISPLAY TSL_THREADS="$n" "$tsl" "$@"; else set -- env -u DISPLAY -u TSL_THREADS "$tsl" "$@"; fi
+  fi
+  /usr/bin/time -v -o "$work/time.txt" "$@" > "$work/out" 2>&1
+  awk '/Elapsed \(wall clock\)/ { n = split($NF, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; t = s }
+       /Maximum resident set size/ { m = $NF / 1024 }
+       END { printf "%.3f %.0f\n", t, m }' "$work/time.txt"
+}
+# The best of `runs` runs: the least time and the least peak.
+best() {
+  local t m bt="" bm="" r
+  for ((r = 0; r < runs; r++)); do
+    read -r t m < <(timed "$@")
+    if [ -z "$bt" ] || awk -v a="$t" -v b="$bt" 'BEGIN { exit !(a < b) }'; then bt=$t; fi
+    if [ -z "$bm" ] || [ "$m" -lt "$bm" ]; then bm=$m; fi
+  done
+  echo "$bt $bm"
+}
+# tsl on the given threads (none: all the machine's), headless.
+tsl_run() {
+  local n=$1
+  shift
+  if [ -n "$n" ]; then env -u DISPLAY TSL_THREADS="$n" "$tsl" "$@"; else env -u DISPLAY -u TSL_THREADS "$tsl" "$@"; fi
+}
+minus() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; if (d < 0) d = 0; printf "%.2f", d }'; }
+ratio() {
+  if [ -z "$1" ] || [ "$1" = - ] || [ -z "$2" ] || [ "$2" = - ]; then echo "-"; return; fi
+  awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'
+}
+# Instructions of one tsl run on one thread under callgrind.
+instructions() {
+  local out=$work/callgrind.out
+  rm -f "$out"
+  (unset DISPLAY; export TSL_THREADS=1
+   valgrind --tool=callgrind --callgrind-out-file="$out" "$tsl" "$1" >/dev/null 2>&1) || { echo "-"; return; }
+  sed -n 's/^summary: *\([0-9][0-9]*\).*/\1/p; s/^totals: *\([0-9][0-9]*\).*/\1/p' "$out" | head -n 1
+}
+minus_m() {
+  if [ "$1" = - ] || [ "$2" = - ]; then echo "-"; return; fi
+  awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; if (d < 0) d = 0; printf "%.1f", d / 1e6 }'
+}
+
+read -r tsl_empty_s _ < <(best tsl_run 1 "$tsl_empty")
+read -r tsl_empty_all_s _ < <(best tsl_run "" "$tsl_empty")
+read -r pov_empty_s _ < <(best povray -D +W640 +H480 +I"$pov_empty" +O"$work/empty.png")
+[ "$counts" = 1 ] && empty_instr=$(instructions "$tsl_empty")
+
+printf "%-10s %-16s %8s %8s %8s %9s %10s %10s %11s %11s\n" spheres program "run (s)" "build" "trace" \
+  "peak (MB)" "tests/cam" "tests/shdw" "build (Mi)" "trace (Mi)"
+declare -A run peak trace
+for count in 2500 25000 250000 1000000; do
+  [ "$count" -le "$largest" ] || break
+  side=$(awk -v n="$count" 'BEGIN { printf "%d", sqrt(n) + 0.5 }')
+  spheres=$((side * side))
+  big=$(tsl_field "$side" 640 480)
+  small=$(tsl_field "$side" 8 6)
+  for threads in 1 ""; do
+    if [ "$threads" = 1 ]; then name="tsl, 1 thread"; e=$tsl_empty_s; else name="tsl, all threads"; e=$tsl_empty_all_s; fi
+    read -r tb mb < <(best tsl_run "$threads" "$big")
+    read -r ts _ < <(best tsl_run "$threads" "$small")
+    key=${threads:-all}
+    run[$key,$count]=$(minus "$tb" "$e")
+    peak[$key,$count]=$mb
+    trace[$key,$count]=$(minus "$tb" "$ts")
+    build=$(minus "$ts" "$e")
+    cam="-" shadow="-" bi="-" ti="-"
+    if [ "$threads" = 1 ]; then
+      TSL_RAY_COUNTS=1 tsl_run 1 "$big" > "$work/counts" 2>&1
+      cam=$(awk '/^ray counts:/ { if ($4 > 0) printf "%.1f", $6 / $4 }' "$work/counts")
+      shadow=$(awk '/^ray counts:/ { if ($8 > 0) printf "%.1f", $10 / $8 }' "$work/counts")
+      if [ "$counts" = 1 ] && [ "$count" -le 25000 ]; then
+        si=$(instructions "$small")
+        bi_all=$(instructions "$big")
+        bi=$(minus_m "$si" "$empty_instr")
+        ti=$(minus_m "$bi_all" "$si")
+      fi
+    fi
+    printf "%-10s %-16s %8s %8s %8s %9s %10s %10s %11s %11s\n" "$spheres" "$name" "${run[$key,$count]}" \
+      "$build" "${trace[$key,$count]}" "$mb" "${cam:--}" "${shadow:--}" "$bi" "$ti"
+  done
+  pov=$(pov_field "$side")
+  read -r tp mp < <(best povray -D +W640 +H480 +I"$pov" +O"$work/field.png")
+  # povray's own parse and bounding times stand for its build.
+  parse=$(awk '/(Parse|Bounding) Time:/ { v = $NF; sub(/^\(/, "", $(NF - 1)); t += $(NF - 1) } END { printf "%.2f", t }' "$work/out")
+  ptrace=$(awk '/Trace Time:/ { sub(/^\(/, "", $(NF - 1)); t = $(NF - 1) } END { printf "%.2f", t }' "$work/out")
+  run[pov,$count]=$(minus "$tp" "$pov_empty_s")
+  peak[pov,$count]=$mp
+  printf "%-10s %-16s %8s %8s %8s %9s %10s %10s %11s %11s\n" "$spheres" "povray, all" "${run[pov,$count]}" \
+    "$parse" "$ptrace" "$mp" "-" "-" "-" "-"
+done
+
+echo
+goal() {  # text, value, most
+  local verdict=met
+  if [ "$2" = - ] || awk -v v="$2" -v m="$3" 'BEGIN { exit !(v > m) }'; then verdict=missed; fi
+  printf "%-62s %8s  (at most %s: %s)\n" "$1" "$2" "$3" "$verdict"
+}
+for count in 250000 1000000; do
+  [ -n "${run[all,$count]:-}" ] || continue
+  goal "$count: tsl on all threads / povray on all threads, time" "$(ratio "${run[all,$count]}" "${run[pov,$count]}")" 1
+  goal "$count: tsl on all threads / povray, peak memory" "$(ratio "${peak[all,$count]}" "${peak[pov,$count]}")" 1
+  goal "$count: tsl peak memory on all threads / on one" "$(ratio "${peak[all,$count]}" "${peak[1,$count]}")" 1.1
+done
+if [ -n "${run[1,250000]:-}" ]; then
+  for key in 1 all; do
+    goal "tsl ($key threads): run at 250000 / at 25000" "$(ratio "${run[$key,250000]}" "${run[$key,25000]}")" 10
+    goal "tsl ($key threads): trace at 250000 / at 25000" "$(ratio "${trace[$key,250000]}" "${trace[$key,25000]}")" 2
+  done
+fi

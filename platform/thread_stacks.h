@@ -1,0 +1,16 @@
+// Threads started with a native stack of a given size, and the low end of
+// the calling thread's own stack (stacks grow down).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <pthread.h>
+
+// Starts a joinable thread running fn(data) with a native stack of at
+// least `bytes` (the system's default size when that is 0 or larger);
+// false when no thread could be started.
+bool start_thread_with_stack(pthread_t *thread, void *(*fn)(void *), void *data, std::size_t bytes);
+
+// The lowest address of the calling thread's native stack, or 0 when the
+// system does not tell it.
+uintptr_t native_stack_low_end();
