@@ -27,7 +27,8 @@
 # A tsl time is a render time: the best whole run of `runs` (5 by default)
 # less the best run of the same picture with nothing in it, both on one
 # thread unless the figure names its threads (the empty run is then still
-# on one); povray's is
+# on one); on threads it is the whole run less the best run of the empty
+# program instead, beside the first figure; povray's is
 # its best reported trace time of as many runs, OpenGL's the mean frame
 # of 20 frames (of `runs` frames for the field). The peers are
 # installed with apt-get when missing; they are not dependencies of tsl.
@@ -55,7 +56,9 @@
 #   on all threads, over povray on all threads: ray traced with the
 #   built-in shading, 0.5; with shadows, 0.7; with shadows, reflections
 #   and shaders, 1; the shadowed picture on 8 threads over on 1, at most
-#   1/6 (a speed-up of 6, with the load average below 1);
+#   1/6 (a speed-up of 6, with the load average below 1); the empty
+#   picture on all threads over on one, at most 1, and its page faults,
+#   at most 1.25;
 #   the traced field of 158 x 158: building its scene for the 8 x 6
 #   picture / for the 640 x 480 one, at most 1 (instructions of the
 #   database preparation, which the times do not separate), and the
@@ -377,9 +380,14 @@ for shader in plain checker shadows full; do
     "$(ratio "$t" "$(peer_of "$shader")")" "$n"
 done
 
-# The ray-traced pictures on threads: each render time (the empty twin on
-# one thread) on 1, 2, 4 and 8 threads and on all the machine's, its
-# speed-up over one thread, and over povray's trace on all threads.
+# The ray-traced pictures on threads: each render time on 1, 2, 4 and 8
+# threads and on all the machine's, less the empty twin on one thread and
+# less a run of the empty program (start-up and the parse of kepl_prims
+# only, the figure the goals on threads take: the per-pixel costs of a
+# picture stay in it, as they do in povray's trace time); its speed-up
+# over one thread, and over povray's trace on all threads. Then the empty
+# picture on the same threads, less the empty program, with its page
+# faults (perf stat, when it is there).
 all_threads=$(nproc 2>/dev/null || echo 1)
 thread_counts="1 2 4 8"
 case " $thread_counts " in *" $all_threads "*) ;; *) thread_counts="$thread_counts $all_threads" ;; esac
@@ -399,14 +407,45 @@ printf "%-34s %10s %12s %12s %12s\n" "ray traced on threads" "time (ms)" "speed-
 printf "%-34s %10s %12s %12s %12s\n" "peer: povray trace, $all_threads threads" "$pov_all_ms" "" "" ""
 printf "%-34s %10s %12s %12s %12s\n" "peer: povray spheres.pov, $all_threads threads" "$pov_all_full_ms" "" "" ""
 printf "%-34s %10s %12s %12s %12s\n" "peer: povray shadowless, $all_threads threads" "$pov_all_shadowless_ms" "" "" ""
-declare -A threaded
+printf 'do my_main;\nprocedure my_main is end;\n' > "$work/empty_program.kepl"
+empty_program_us=$(best_time "$work/empty_program.kepl")
+# A run's best time on the threads given, less the empty program's, in ms.
+less_empty_program_ms() {
+  awk -v f="$(best_time "$1" "$2")" -v e="$empty_program_us" \
+    'BEGIN { t = (f - e) / 1000; if (t < 0) t = 0; printf "%.1f", t }'
+}
+# The fewest page faults of a run on the threads given, or "-".
+page_faults() {
+  command -v perf >/dev/null || { echo "-"; return; }
+  local best="" f
+  for ((r = 0; r < runs; r++)); do
+    f=$(env -u DISPLAY TSL_THREADS="$2" perf stat -x, -e page-faults "$tsl" "$1" 2>&1 >/dev/null |
+        awk -F, '/page-faults/ { print $1 }')
+    case "$f" in '' | *[!0-9]*) echo "-"; return ;; esac
+    if [ -z "$best" ] || [ "$f" -lt "$best" ]; then best=$f; fi
+  done
+  echo "$best"
+}
+printf "%-34s %10s %12s %12s %12s\n" "" "" "" "" "less empty"
+printf "%-34s %10s %12s %12s %12s\n" "" "" "" "" "picture (ms)"
+declare -A threaded threaded_picture
 for shader in plain shadows full; do
   for n in $thread_counts; do
-    t=$(threads=$n render_ms shaded pixel_shading 0 "$shader")
+    threaded_picture["$shader $n"]=$(threads=$n render_ms shaded pixel_shading 0 "$shader")
+    t=$(less_empty_program_ms "$(variant shaded pixel_shading 0 "$shader" full)" "$n")
     threaded["$shader $n"]=$t
     printf "%-34s %10s %12s %12s %12s\n" "ray traced $shader, $n threads" "$t" \
-      "$(ratio "${threaded[$shader 1]}" "$t")" "$(ratio "$t" "$(peer_all_of "$shader")")" ""
+      "$(ratio "${threaded[$shader 1]}" "$t")" "$(ratio "$t" "$(peer_all_of "$shader")")" \
+      "${threaded_picture[$shader $n]}"
   done
+done
+printf "%-34s %10s %12s\n" "empty picture" "time (ms)" "page faults"
+declare -A empty_ms empty_faults
+empty_picture=$(variant shaded pixel_shading 0 plain empty)
+for n in $thread_counts; do
+  empty_ms[$n]=$(less_empty_program_ms "$empty_picture" "$n")
+  empty_faults[$n]=$(page_faults "$empty_picture" "$n")
+  printf "%-34s %10s %12s\n" "empty picture, $n threads" "${empty_ms[$n]}" "${empty_faults[$n]}"
 done
 load_after=$(cut -d ' ' -f 1 /proc/loadavg)
 echo "load average: $load_before before the runs on threads, $load_after after ($all_threads processors)"
@@ -585,6 +624,10 @@ for traced in "plain 0.5" "shadows 0.7" "full 1"; do
 done
 goal "ray traced, shadows, 8 threads over 1 thread (a speed-up of 6)" \
   "$(ratio "${threaded[shadows 8]}" "${threaded[shadows 1]}")" "-" 0.17
+goal "empty picture, $all_threads threads over 1 thread" \
+  "$(ratio "${empty_ms[$all_threads]}" "${empty_ms[1]}")" "-" 1
+goal "empty picture, page faults on $all_threads threads over on 1 thread" \
+  "$(ratio "${empty_faults[$all_threads]}" "${empty_faults[1]}")" "-" 1.25
 goal "traced field of $field_count: database at 8 x 6 over at 640 x 480" \
   "-" "$(ratio "${db8[$field_side]}" "${db640[$field_side]}")" 1
 goal "traced field: build of $field_count over build of 2500" \

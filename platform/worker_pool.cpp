@@ -1,9 +1,11 @@
 #include "platform/worker_pool.h"
 
+#include "platform/process_exit.h"
 #include "platform/thread_stacks.h"
 
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <new>
 #include <pthread.h>
 
@@ -93,6 +95,12 @@ pool_state &the_pool() {
 
 void start_pool_batch(int workers, pool_work work, void *data) {
   pool_state &p = the_pool();
+  if (p.batch_running) {
+    // The running batch's workers read its work and data: a second batch
+    // would take them from under it.
+    std::fputs("Error - a worker batch was started while one runs\n", stderr);
+    tsl_exit(3);
+  }
   if (workers < 1) workers = 1;
   if (workers > max_pool_workers) workers = max_pool_workers;
   while (p.started < workers) {

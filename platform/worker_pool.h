@@ -16,8 +16,9 @@ constexpr int max_pool_workers = 256;
 using pool_work = void (*)(void *data, int worker);
 
 // Starts work on the given number of workers (1 to max_pool_workers,
-// a count outside taken as the nearer end) and returns at once; no batch
-// may be running.
+// a count outside taken as the nearer end) and returns at once. A batch
+// started while one runs (not yet waited for) is a fault of the caller:
+// tsl stops with a message and status 3.
 void start_pool_batch(int workers, pool_work work, void *data);
 // Waits until every worker of the running batch has returned from its
 // work; nothing when no batch runs.

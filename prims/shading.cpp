@@ -108,14 +108,23 @@ void prepare_secondary_shading(shade_context &child) {
   child.shades_hit = true;
 }
 
+namespace {
+// Whether a context's frames are those its thread's walk resolved for
+// its hit; and the same frames resolved again on the running thread for
+// the running context, c.
+bool frames_of_walk(const shade_context &c) {
+  return c.hit.inst && is_resolved_hit_frames(c.frames.positions);
+}
+void resolve_hit_frames_again(shade_context &c) { set_hit_frames(c.hit); }
+}  // namespace
+
 void leave_secondary_context(shade_context &child) {
   shade_context &parent = *child.parent;
   shading_context = &parent;
   if (!child.shades_hit) return;
   // The child's hit was resolved into the ray tracer's frames, which the
   // parent's may be: those are resolved for the parent's hit again.
-  if (is_resolved_hit_frames(parent.frames.positions) && parent.hit.inst)
-    set_hit_frames(parent.hit);
+  if (frames_of_walk(parent)) resolve_hit_frames_again(parent);
 }
 
 namespace {
@@ -150,6 +159,7 @@ void register_shading() {
   set_builtin_shading_hook(shade_builtin);
   set_trace_thread_hooks(
       {share_run_state, enter_worker_state, leave_shared_run_state});
+  set_trace_hand_back_hooks({frames_of_walk, resolve_hit_frames_again});
   set_shader_pure_test([](const bound_shader *shader) { return shader->call->pure; });
   // A secondary ray may meet any instance of the ray database, which the
   // picture makes when it casts such rays.

@@ -197,12 +197,9 @@ struct drawing_pass {
 
 // Runs the scan over its colours: on the main thread alone, or listed
 // for the workers, who trace them meanwhile, and drawn. A scan of rows
-// (each pixel once, in rows from the top) needs no list. The main thread
-// then traces the last colour once more, so that its shading state is
-// what one thread leaves (a shader that runs on the workers changes
-// nothing outside its frames, so that running it again changes nothing
-// else). It traces it no deeper in its native stack than the scan
-// traces its colours, so that calls nest at least as deep there.
+// (each pixel once, in rows from the top) needs no list. The batch's end
+// hands the shading state that the last colour left back to the main
+// thread, so that it is what one thread leaves.
 template <class Scan>
 void run_scan(const Scan &scan, int expected, bool rows = false) {
   if (trace_thread_count() <= 1 || !tracer.on_threads() || (rows && picture_pixel_count() == 0)) {
@@ -223,18 +220,10 @@ void run_scan(const Scan &scan, int expected, bool rows = false) {
     end_trace_batch(batch);
     return;
   }
-  trace_job last = last_trace_job(batch);
   drawing_pass drawing{batch};
   scan(drawing);
   drawing.draw_run();
   end_trace_batch(batch);
-  // What the colour wrote to the console is written already.
-  discard_console_writes(true);
-  if (last.sample)
-    tracer.sample(last.x, last.y);
-  else
-    tracer.pixel(int(last.x), int(last.y));
-  discard_console_writes(false);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@ constexpr int jobs_per_take = 32;
 
 // What a worker's stop would have printed and ended with.
 struct worker_stop {
+  bool in_set_up = false;  // made before the worker traced
   std::string message;
   int status = 0;
 };
@@ -31,6 +34,7 @@ struct stop_thrown {};
 thread_local worker_stop *thread_stop = nullptr;
 thread_local std::string *thread_text = nullptr;  // the job's console writes
 trace_thread_hooks thread_hooks{};
+trace_hand_back_hooks hand_back_hooks{};
 
 [[noreturn]] void throw_stop(const char *message, int status) {
   thread_stop->message = std::move(*thread_text) + message;
@@ -41,8 +45,8 @@ trace_thread_hooks thread_hooks{};
 
 // The list in blocks, so that it grows while the workers read it: the
 // main thread lists a take's jobs, then publishes how many are listed.
+// The blocks are kept from batch to batch.
 constexpr int jobs_per_block = 4096;
-constexpr int takes_per_block = jobs_per_block / jobs_per_take;
 constexpr int max_blocks = 1 << 16;
 constexpr int list_whole = 1 << 30;
 static_assert(jobs_per_block % jobs_per_take == 0, "a take lies in one block");
@@ -52,6 +56,15 @@ constexpr int jobs_per_wake = 1024;
 static_assert(jobs_per_wake % jobs_per_take == 0, "wakes fall on takes");
 // The main thread looks this many times for a colour before it sleeps.
 constexpr int spins_for_colour = 64;
+
+// The colours traced and not yet taken back lie in a ring of this many
+// takes, kept for the whole run: the workers run at most that far ahead
+// of the main thread, and a batch touches no fresh memory. The workers
+// that wait for room are woken once per takes_per_room_wake takes taken
+// back, and when the main thread is to wait for a take.
+constexpr int ring_takes = 512;
+constexpr int ring_jobs = ring_takes * jobs_per_take;
+constexpr int takes_per_room_wake = 64;
 
 // A take's state: how many of its jobs are traced, in order; a worker that
 // stopped at a job adds take_stopped and its number times
@@ -72,16 +85,29 @@ struct take_state {
   alignas(cache_line) std::atomic<int> state;
 };
 
-struct alignas(cache_line) job_block {
+struct job_block {
   trace_job jobs[jobs_per_block];
-  vec3 colours[jobs_per_block];
-  take_state takes[takes_per_block];
-  std::unique_ptr<std::string> texts[jobs_per_block];  // console writes
+};
+
+// Slot j mod ring_jobs holds job j's colour and what it wrote to the
+// console (made by the worker, written and freed by the main thread);
+// take t's state lies in slot t mod ring_takes. A slot is clean (state 0,
+// no text) when a batch starts.
+struct colour_ring {
+  take_state takes[ring_takes];
+  vec3 colours[ring_jobs] = {};
+  std::string *texts[ring_jobs] = {};
+};
+
+// What the worker that traced a batch's last job left in its context.
+struct final_state {
+  bool handed = false;
+  bool own_frames = false;  // the frames are the worker's resolved ones
+  shade_context context;
 };
 
 struct trace_batch {
   // Set before the workers start, read at each colour.
-  std::unique_ptr<std::unique_ptr<job_block>[]> blocks{new std::unique_ptr<job_block>[max_blocks]};
   // Above 0 when the jobs are the pixels of rows of this width, in order:
   // job i is pixel (i mod row_width, i div row_width), not listed.
   int row_width = 0;
@@ -89,7 +115,9 @@ struct trace_batch {
   vec3 (*sample)(float, float) = nullptr;
   std::vector<worker_stop> worker_stops;  // one per worker
   shade_context picture_context;
-  std::atomic<int> entered{0};  // workers that have entered their state
+  // Written by one worker as it leaves, read once the workers are parked.
+  final_state final;
+  std::atomic<int> entered{0};  // workers that have set up their state
   // Written seldom, read at each colour: the batch ends; the job the main
   // thread sleeps for, or -1: its worker wakes it once it is traced, and
   // surely at the end of its take.
@@ -101,24 +129,31 @@ struct trace_batch {
   std::atomic<int> list_sleepers{0};  // workers asleep on listed
   // The next take, taken by the workers.
   alignas(cache_line) std::atomic<int> next_take{0};
+  // The takes whose ring slots the main thread has given back, and the
+  // workers asleep until there is room.
+  alignas(cache_line) std::atomic<int> released{0};
+  std::atomic<int> room_sleepers{0};
   // The main thread's own.
   alignas(cache_line) int count = 0;  // jobs listed
-  job_block *listing = nullptr;       // the block being listed
   int next_taken = 0;                 // the next colour to take back
+  int released_here = 0;              // takes given back
   bool waited = false;  // the main thread waited for a colour since it last asked
+  bool running = false;  // started and not yet ended
 };
 
 namespace {
+// The one batch, its list's blocks and its ring of colours, kept for the
+// whole run.
+trace_batch the_batch;
+constinit job_block *job_blocks[max_blocks] = {};
+constinit colour_ring ring;
+
 // The batch the workers run, ended before the process exits.
 trace_batch *running_batch = nullptr;
 
-job_block &block_of(trace_batch *batch, int job) {
-  return *batch->blocks[size_t(job / jobs_per_block)];
-}
-
-std::atomic<int> &take_of(job_block &block, int job) {
-  return block.takes[(job % jobs_per_block) / jobs_per_take].state;
-}
+int take_of_job(int job) { return job / jobs_per_take; }
+std::atomic<int> &take_state_of(int take) { return ring.takes[take % ring_takes].state; }
+int ring_slot(int job) { return job % ring_jobs; }
 
 bool listed_up_to(int value, int end) { return (value & ~list_whole) >= end || (value & list_whole); }
 
@@ -143,6 +178,33 @@ bool wait_listed(trace_batch *batch, int end) {
   return (value & ~list_whole) >= end;
 }
 
+// Waits until the ring has room for the take (the main thread has given
+// back the take ring_takes before it); false when the batch ends first
+// (which gives back every slot).
+bool wait_for_room(trace_batch *batch, int take) {
+  const int needed = take - ring_takes + 1;
+  int value = batch->released.load(std::memory_order_acquire);
+  for (int i = 0; i < spins_for_colour && value < needed; i++) {
+    spin_pause();
+    value = batch->released.load(std::memory_order_acquire);
+  }
+  if (value < needed) {
+    batch->room_sleepers.fetch_add(1, std::memory_order_seq_cst);
+    for (;;) {
+      value = batch->released.load(std::memory_order_seq_cst);
+      if (value >= needed) break;
+      batch->released.wait(value, std::memory_order_acquire);
+    }
+    batch->room_sleepers.fetch_sub(1, std::memory_order_relaxed);
+  }
+  return !batch->ending.load(std::memory_order_relaxed);
+}
+
+// Wakes the workers asleep until there is room.
+void wake_room_sleepers(trace_batch *batch) {
+  if (batch->room_sleepers.load(std::memory_order_seq_cst) > 0) batch->released.notify_all();
+}
+
 // The end of the whole list's jobs below end, once it is whole.
 int listed_end(trace_batch *batch, int end) {
   int listed = batch->listed.load(std::memory_order_acquire) & ~list_whole;
@@ -155,9 +217,35 @@ void publish_listed(trace_batch *batch, int value, bool wake) {
   batch->listed.store(value, std::memory_order_seq_cst);
   if (wake && batch->list_sleepers.load(std::memory_order_seq_cst) > 0) batch->listed.notify_all();
 }
+
+// Cleans a take's ring slot for the next take that lies there.
+void clean_take(int take) {
+  std::atomic<int> &state = take_state_of(take);
+  if (state.load(std::memory_order_relaxed) & take_wrote) {
+    for (int j = take * jobs_per_take, end = j + jobs_per_take; j < end; j++) {
+      std::string *&text = ring.texts[ring_slot(j)];
+      delete text;
+      text = nullptr;
+    }
+  }
+  state.store(0, std::memory_order_relaxed);
+}
+
+// Gives back to the workers the ring slots of the takes below take, all
+// of whose colours the main thread has taken and used.
+void release_takes_below(trace_batch *batch, int take) {
+  while (batch->released_here < take) {
+    clean_take(batch->released_here);
+    const int released = ++batch->released_here;
+    batch->released.store(released, std::memory_order_seq_cst);
+    if (released % takes_per_room_wake == 0) wake_room_sleepers(batch);
+  }
+}
 }  // namespace
 
 void set_trace_thread_hooks(trace_thread_hooks hooks) { thread_hooks = hooks; }
+
+void set_trace_hand_back_hooks(trace_hand_back_hooks hooks) { hand_back_hooks = hooks; }
 
 int trace_thread_count() {
   const char *text = std::getenv("TSL_THREADS");
@@ -176,11 +264,11 @@ void add_trace_job(trace_batch *batch, trace_job job) {
     if (i > 0) publish_listed(batch, i, i % jobs_per_wake == 0);
     if (i % jobs_per_block == 0) {
       if (i / jobs_per_block == max_blocks || i + jobs_per_take >= list_whole) FAILED_MALLOC();
-      batch->blocks[size_t(i / jobs_per_block)].reset(new job_block);
-      batch->listing = batch->blocks[size_t(i / jobs_per_block)].get();
+      job_block *&block = job_blocks[size_t(i / jobs_per_block)];
+      if (!block) block = new job_block;
     }
   }
-  batch->listing->jobs[i % jobs_per_block] = job;
+  job_blocks[size_t(i / jobs_per_block)]->jobs[i % jobs_per_block] = job;
   batch->count = i + 1;
 }
 
@@ -189,91 +277,125 @@ void finish_trace_list(trace_batch *batch) { publish_listed(batch, batch->count 
 int trace_job_count(const trace_batch *batch) { return batch->count; }
 
 namespace {
-trace_job job_at(trace_batch *batch, job_block &block, int i) {
+trace_job job_at(const trace_batch *batch, int i) {
   if (batch->row_width > 0) return trace_job{float(i % batch->row_width), float(i / batch->row_width), false};
-  return block.jobs[i % jobs_per_block];
-}
-}  // namespace
-
-trace_job last_trace_job(trace_batch *batch) {
-  return job_at(batch, block_of(batch, batch->count - 1), batch->count - 1);
+  return job_blocks[size_t(i / jobs_per_block)]->jobs[i % jobs_per_block];
 }
 
-namespace {
-// What a worker sets up once per batch, before it traces: its own copy of
-// the picture's context in context, the walks' state of its own for this
-// picture, the run state of the layers above, its console writes held in
-// text and its stops caught.
-void begin_worker_batch(trace_batch *batch, int worker, shade_context &context,
-                        std::string &text) {
-  context = batch->picture_context;
-  shading_context = &context;
-  if (thread_hooks.enter) thread_hooks.enter();
-  batch->entered.fetch_add(1, std::memory_order_release);
-  batch->entered.notify_all();
+// A worker's stops are caught from the start of its batch, its console
+// writes held in text.
+void catch_worker_stops(worker_stop &stop, std::string &text) {
+  thread_stop = &stop;
   thread_text = &text;
   hold_console_writes(&text);
-  thread_stop = &batch->worker_stops[size_t(worker)];
   catch_thread_stops(throw_stop);
 }
 
-// What a worker ends with a batch, however it leaves it.
+// What a worker sets up once per batch, before it traces: its own copy of
+// the picture's context in context, the walks' state of its own for this
+// picture and the run state of the layers above.
+void begin_worker_batch(trace_batch *batch, shade_context &context) {
+  context = batch->picture_context;
+  shading_context = &context;
+  if (thread_hooks.enter) thread_hooks.enter();
+}
+
+// Tells the main thread that the worker's set-up is over, made or
+// stopped.
+void worker_set_up(trace_batch *batch) {
+  batch->entered.fetch_add(1, std::memory_order_release);
+  batch->entered.notify_all();
+}
+
+// What a worker ends with a batch, however it leaves it: the run state
+// left when it was entered, the stops and console writes no longer
+// caught.
 struct worker_batch_end {
+  bool entered = false;
   ~worker_batch_end() {
+    if (entered && thread_hooks.leave) thread_hooks.leave();
+    catch_thread_stops(nullptr);
     hold_console_writes(nullptr);
     thread_text = nullptr;
-    if (thread_hooks.leave) thread_hooks.leave();
+    thread_stop = nullptr;
   }
 };
 
+// The worker that traced the list's last job, once the list is traced,
+// leaves what its context holds for the main thread.
+void hand_back(trace_batch *batch, const shade_context &context) {
+  final_state &f = batch->final;
+  f.context = context;
+  f.own_frames = hand_back_hooks.own_frames && hand_back_hooks.own_frames(context);
+  f.handed = true;
+}
+
 // A worker's share of a scan: takes of the list in turn, until it is
-// traced or the batch ends.
+// traced or the batch ends. A stop anywhere in it, set-up included, ends
+// the worker's share: the thread's state is left as the stop found it.
 void run_worker(void *data, int worker) {
   trace_batch *batch = static_cast<trace_batch *>(data);
+  worker_stop &stop = batch->worker_stops[size_t(worker)];
   shade_context context;
   std::string text;
-  begin_worker_batch(batch, worker, context, text);
-  worker_batch_end ending;
-  for (;;) {
-    const int first = batch->next_take.fetch_add(jobs_per_take, std::memory_order_relaxed);
-    int last = first + jobs_per_take;
-    if (!wait_listed(batch, last)) last = listed_end(batch, last);
-    if (first >= last) break;
-    job_block &block = block_of(batch, first);
-    std::atomic<int> &take = take_of(block, first);
-    int wrote = 0;
-    for (int i = first; i < last; i++) {
-      if (batch->ending.load(std::memory_order_relaxed)) return;
-      const int at = i % jobs_per_block;
-      const trace_job job = job_at(batch, block, i);
-      try {
-        block.colours[at] =
-            job.sample ? batch->sample(job.x, job.y) : batch->pixel(int(job.x), int(job.y));
-      } catch (const stop_thrown &) {
-        // The thread's state is left as the stop found it: it traces no
-        // more in this batch.
-        take.store(wrote + take_stopped + worker * take_worker_unit + (i - first),
-                   std::memory_order_seq_cst);
-        take.notify_all();
-        return;
+  catch_worker_stops(stop, text);
+  worker_batch_end leaving;
+  bool set_up = false;
+  int job = -1;  // the job being traced
+  int last_traced = -1;
+  try {
+    leaving.entered = true;
+    begin_worker_batch(batch, context);
+    set_up = true;
+    worker_set_up(batch);
+    for (;;) {
+      const int first = batch->next_take.fetch_add(jobs_per_take, std::memory_order_relaxed);
+      int last = first + jobs_per_take;
+      if (!wait_listed(batch, last)) last = listed_end(batch, last);
+      if (first >= last) break;
+      if (!wait_for_room(batch, take_of_job(first))) return;
+      std::atomic<int> &take = take_state_of(take_of_job(first));
+      int wrote = 0;
+      for (job = first; job < last; job++) {
+        if (batch->ending.load(std::memory_order_relaxed)) return;
+        const int at = ring_slot(job);
+        const trace_job j = job_at(batch, job);
+        ring.colours[at] = j.sample ? batch->sample(j.x, j.y) : batch->pixel(int(j.x), int(j.y));
+        if (!text.empty()) {
+          ring.texts[at] = new std::string(std::move(text));
+          text.clear();
+          wrote = take_wrote;
+        }
+        if (job + 1 < last) {
+          // Mostly the main thread sleeping for this job is seen here; the
+          // ordered look at the take's end below misses none.
+          take.store(wrote + job + 1 - first, std::memory_order_release);
+          if (batch->main_waits_for.load(std::memory_order_relaxed) == job) take.notify_all();
+        }
       }
-      if (!text.empty()) {
-        block.texts[at].reset(new std::string(std::move(text)));
-        text.clear();
-        wrote = take_wrote;
-      }
-      if (i + 1 < last) {
-        // Mostly the main thread sleeping for this job is seen here; the
-        // ordered look at the take's end below misses none.
-        take.store(wrote + i + 1 - first, std::memory_order_release);
-        if (batch->main_waits_for.load(std::memory_order_relaxed) == i) take.notify_all();
-      }
+      last_traced = last - 1;
+      // The take is traced: the main thread, when it sleeps for a job of it,
+      // is woken.
+      take.store(wrote + last - first, std::memory_order_seq_cst);
+      const int waited_for = batch->main_waits_for.load(std::memory_order_seq_cst);
+      if (waited_for >= first && waited_for < last) take.notify_all();
     }
-    // The take is traced: the main thread, when it sleeps for a job of it,
-    // is woken.
-    take.store(wrote + last - first, std::memory_order_seq_cst);
-    const int waited_for = batch->main_waits_for.load(std::memory_order_seq_cst);
-    if (waited_for >= first && waited_for < last) take.notify_all();
+    // The list is whole here.
+    const int listed = batch->listed.load(std::memory_order_acquire) & ~list_whole;
+    if (last_traced >= 0 && last_traced == listed - 1) hand_back(batch, context);
+  } catch (const stop_thrown &) {
+    if (!set_up) {
+      stop.in_set_up = true;
+      // The main thread makes the stop as the workers start.
+      worker_set_up(batch);
+      return;
+    }
+    const int first = job - job % jobs_per_take;
+    std::atomic<int> &take = take_state_of(take_of_job(job));
+    const int wrote = take.load(std::memory_order_relaxed) & take_wrote;
+    take.store(wrote + take_stopped + worker * take_worker_unit + (job - first),
+               std::memory_order_seq_cst);
+    take.notify_all();
   }
 }
 
@@ -294,16 +416,50 @@ void end_running_batch_at_exit() {
   reset_worker_pool();
 }
 
+// The ring's take states and colours are written once by the main thread
+// before its first batch: their pages are then there for the run, and no
+// two workers fault in the same page at once. (Its texts are written
+// seldom.)
+void write_ring_once() {
+  for (take_state &take : ring.takes) take.state.store(0, std::memory_order_relaxed);
+  std::memset(static_cast<void *>(ring.colours), 0, sizeof ring.colours);
+}
+
+void make_ring_present() {
+  static const bool made = (write_ring_once(), true);
+  (void)made;
+}
+
+// The batch, made ready for a new list. Its ring slots are clean.
 trace_batch *new_trace_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, float)) {
-  trace_batch *batch = new trace_batch;
+  make_ring_present();
+  trace_batch *batch = &the_batch;
+  if (batch->running) {
+    std::fputs("Error - a trace batch was started while one runs\n", stderr);
+    tsl_exit(3);
+  }
+  batch->running = true;
+  batch->row_width = 0;
   batch->pixel = pixel;
   batch->sample = sample;
   batch->picture_context = *shading_context;
   batch->picture_context.parent = nullptr;
+  batch->final.handed = false;
+  batch->entered.store(0, std::memory_order_relaxed);
+  batch->ending.store(false, std::memory_order_relaxed);
+  batch->main_waits_for.store(-1, std::memory_order_relaxed);
+  batch->listed.store(0, std::memory_order_relaxed);
+  batch->next_take.store(0, std::memory_order_relaxed);
+  batch->released.store(0, std::memory_order_relaxed);
+  batch->count = 0;
+  batch->next_taken = 0;
+  batch->released_here = 0;
+  batch->waited = false;
   return batch;
 }
 
-// Calls the workers that about expected colours keep busy.
+// Calls the workers that about expected colours keep busy; a stop made in
+// a worker's set-up is made here, once every worker has set up.
 void start_workers(trace_batch *batch, int expected) {
   static const bool exit_hooked = (at_tsl_exit(end_running_batch_at_exit), true);
   (void)exit_hooked;
@@ -311,7 +467,12 @@ void start_workers(trace_batch *batch, int expected) {
   int threads = trace_thread_count();
   const int takes = expected / jobs_per_take + 1;
   if (threads > takes) threads = takes;
-  batch->worker_stops.assign(size_t(threads), worker_stop{std::string(), 0});
+  batch->worker_stops.resize(size_t(threads));
+  for (worker_stop &stop : batch->worker_stops) {
+    stop.in_set_up = false;
+    stop.message.clear();
+    stop.status = 0;
+  }
   running_batch = batch;
   if (thread_hooks.share) thread_hooks.share();
   start_pool_batch(threads, run_worker, batch);
@@ -319,6 +480,13 @@ void start_workers(trace_batch *batch, int expected) {
   // goes on.
   for (int n = 0; (n = batch->entered.load(std::memory_order_acquire)) < threads;)
     batch->entered.wait(n, std::memory_order_acquire);
+  for (const worker_stop &stop : batch->worker_stops) {
+    if (!stop.in_set_up) continue;
+    const worker_stop made = stop;
+    end_trace_batch(batch);
+    console_write(made.message);
+    replay_stop("", made.status);
+  }
 }
 }  // namespace
 
@@ -331,12 +499,11 @@ trace_batch *start_trace_batch(int expected, vec3 (*pixel)(int, int),
 
 trace_batch *start_trace_rows(int width, int height, vec3 (*pixel)(int, int),
                               vec3 (*sample)(float, float)) {
-  trace_batch *batch = new_trace_batch(pixel, sample);
   const long pixels = long(width) * long(height);
-  if (pixels >= long(jobs_per_block) * max_blocks || pixels + jobs_per_take >= list_whole) FAILED_MALLOC();
+  if (pixels + jobs_per_take >= list_whole) FAILED_MALLOC();
+  trace_batch *batch = new_trace_batch(pixel, sample);
   batch->row_width = width;
   batch->count = int(pixels);
-  for (int b = 0; b * jobs_per_block < batch->count; b++) batch->blocks[size_t(b)].reset(new job_block);
   batch->listed.store(batch->count | list_whole, std::memory_order_relaxed);
   start_workers(batch, batch->count);
   return batch;
@@ -344,8 +511,9 @@ trace_batch *start_trace_rows(int width, int height, vec3 (*pixel)(int, int),
 
 int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
   const int i = batch->next_taken;
-  job_block &block = block_of(batch, i);
-  std::atomic<int> &take = take_of(block, i);
+  // The colours taken before are used: their slots go back to the workers.
+  release_takes_below(batch, take_of_job(i));
+  std::atomic<int> &take = take_state_of(take_of_job(i));
   const int k = i % jobs_per_take;
   int state = take.load(std::memory_order_acquire);
   if (!take_gives(state, k)) {
@@ -355,6 +523,8 @@ int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
       state = take.load(std::memory_order_acquire);
     }
     if (!take_gives(state, k)) {
+      // The worker of the take may be asleep until there is room.
+      wake_room_sleepers(batch);
       batch->main_waits_for.store(i, std::memory_order_seq_cst);
       for (;;) {
         state = take.load(std::memory_order_seq_cst);
@@ -366,17 +536,22 @@ int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
   }
   const int traced = state & take_traced_mask;
   if ((state & take_stopped) && traced == k) {
-    worker_stop stop = batch->worker_stops[size_t((state & ~take_wrote) / take_worker_unit)];
+    const worker_stop stop = batch->worker_stops[size_t((state & ~take_wrote) / take_worker_unit)];
     end_trace_batch(batch);
     console_write(stop.message);
     replay_stop("", stop.status);
   }
   if (state & take_wrote) {
     // What the colours taken wrote, in order.
-    for (int j = i; j < i + traced - k; j++)
-      if (const std::string *text = block.texts[j % jobs_per_block].get()) console_write(*text);
+    for (int j = i; j < i + traced - k; j++) {
+      std::string *&text = ring.texts[ring_slot(j)];
+      if (!text) continue;
+      console_write(*text);
+      delete text;
+      text = nullptr;
+    }
   }
-  colours = &block.colours[i % jobs_per_block];
+  colours = &ring.colours[ring_slot(i)];
   batch->next_taken = i + traced - k;
   return traced - k;
 }
@@ -387,13 +562,36 @@ bool waited_for_colours(trace_batch *batch) {
   return waited;
 }
 
+namespace {
+// The main thread's context takes what the worker that traced the last
+// job left in its own: the shading state after the scan is what one
+// thread leaves. Frames the worker resolved for its hit are resolved for
+// it here.
+void take_final_state(trace_batch *batch) {
+  final_state &f = batch->final;
+  if (!f.handed || batch->next_taken != batch->count) return;
+  shade_context *parent = shading_context->parent;
+  *shading_context = f.context;
+  shading_context->parent = parent;
+  if (f.own_frames && hand_back_hooks.resolve_frames) hand_back_hooks.resolve_frames(*shading_context);
+}
+}  // namespace
+
 void end_trace_batch(trace_batch *&batch) {
   trace_batch *ended = batch;
   if (!ended) return;
   batch = nullptr;
   if (running_batch == ended) running_batch = nullptr;
-  ended->ending.store(true, std::memory_order_relaxed);
+  ended->ending.store(true, std::memory_order_seq_cst);
+  ended->released.store(std::numeric_limits<int>::max(), std::memory_order_seq_cst);
+  wake_room_sleepers(ended);
   finish_trace_list(ended);
   wait_pool_batch();
-  delete ended;
+  // Every slot the workers may have written lies in the ring's span after
+  // the last take given back; they are cleaned for the next batch.
+  const int takes = (ended->count + jobs_per_take - 1) / jobs_per_take;
+  for (int t = ended->released_here; t < takes && t < ended->released_here + ring_takes; t++)
+    clean_take(t);
+  ended->running = false;
+  take_final_state(ended);
 }

@@ -8,10 +8,14 @@
 // among them, takes of neighbouring colours at a time, each through walk
 // state, caches and a shading context of its own. The main thread takes
 // the colours back in the same order, as far as they are traced, and
-// alone draws, presents and polls the windows. A thread that waits spins
+// alone draws, presents and polls the windows. The colours not yet taken
+// back lie in a ring kept for the whole run, as do the lists: a worker
+// runs at most the ring's length ahead of the main thread, and a batch
+// allocates nothing. One batch runs at a time. A thread that waits spins
 // briefly, then sleeps until it is woken, and is woken only when it
 // sleeps. A stop made on a worker (a run-time error) is made by the main
-// thread when it comes to that colour, so the message, status and
+// thread when it comes to that colour (one made in a worker's set-up,
+// as the workers start), so the message, status and
 // picture are those of one thread; so is what a worker writes to the
 // console: the main thread writes it when it takes the colour.
 //
@@ -39,6 +43,20 @@ struct trace_thread_hooks {
 };
 void set_trace_thread_hooks(trace_thread_hooks hooks);
 
+// How the shading state of the worker that traced a batch's last colour
+// is handed back to the main thread as the batch ends, so that the main
+// thread's shading context is what one thread leaves: own_frames tells,
+// on the worker, whether the context's frames are the walk state of that
+// worker, which the main thread can not read; resolve_frames, on the
+// main thread, with the context handed back in place, makes those frames
+// again there for the context's hit.
+struct shade_context;
+struct trace_hand_back_hooks {
+  bool (*own_frames)(const shade_context &context);
+  void (*resolve_frames)(shade_context &context);
+};
+void set_trace_hand_back_hooks(trace_hand_back_hooks hooks);
+
 // One colour to trace: the ray through pixel (x, y), or through the
 // sub-pixel position (x, y) of a sample.
 struct trace_job {
@@ -62,7 +80,6 @@ void add_trace_job(trace_batch *batch, trace_job job);
 // The list is whole.
 void finish_trace_list(trace_batch *batch);
 int trace_job_count(const trace_batch *batch);
-trace_job last_trace_job(trace_batch *batch);
 // The colours of the list's next jobs, from the next one on as far as
 // they are traced (at least one, waited for), taken; how many. The stop
 // of a worker that stopped at the next job is made here.
@@ -70,6 +87,8 @@ int next_traced_colours(trace_batch *batch, const vec3 *&colours);
 // Whether next_traced_colours had to wait for a colour since the last
 // time this was asked.
 bool waited_for_colours(trace_batch *batch);
-// Stops the workers at their next colour, waits until they are parked
-// and frees the list.
+// Stops the workers at their next colour and waits until they are
+// parked. A batch all of whose colours were taken hands the shading state
+// that its last colour left back to the main thread's context. The
+// list's storage is kept for the next batch.
 void end_trace_batch(trace_batch *&batch);

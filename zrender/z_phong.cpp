@@ -134,9 +134,9 @@ void rows_plotted(size_t &row, int up_to) {
 }
 
 // Shades the listed pixels on the workers and plots them in order, with
-// the window polled and refreshed as each row's are; then shades the last
-// once more on the main thread, so that its shading state is what one
-// thread leaves (a pure shader changes nothing else).
+// the window polled and refreshed as each row's are; the batch's end
+// hands the shading state that the last pixel left back to the main
+// thread, so that it is what one thread leaves.
 void shade_listed() {
   const int count = int(listed.fragments.size());
   size_t row = 0;
@@ -153,9 +153,6 @@ void shade_listed() {
       }
     }
     end_trace_batch(batch);
-    discard_console_writes(true);
-    fragment_colour(count - 1, 0);
-    discard_console_writes(false);
   }
   rows_plotted(row, count);
   listed.fragments.clear();

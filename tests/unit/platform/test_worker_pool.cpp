@@ -2,6 +2,7 @@
 // threads are kept between batches, a wait sees every worker return, a
 // reset joins them and a forked child makes its own.
 #include "platform/worker_pool.h"
+#include "test_support.h"
 
 #include <atomic>
 #include <chrono>
@@ -114,4 +115,23 @@ TEST_F(WorkerPool, AForkedChildMakesThreadsOfItsOwn) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(pool_thread_count(), 4);
+}
+
+// A batch started before the running one is waited for would take its
+// workers from under it: it stops with status 3, whether the running
+// batch's workers have returned yet or not.
+TEST_F(WorkerPool, ABatchStartedWhileOneRunsIsAStop) {
+  for (bool slow : {false, true}) {
+    stop_result r = run_to_stop([slow] {
+      std::atomic<int> done[2] = {};
+      calls c;
+      if (slow)
+        start_pool_batch(2, slow_mark, done);
+      else
+        start_pool_batch(2, count_call, &c);
+      start_pool_batch(2, count_call, &c);
+    });
+    EXPECT_EQ(r.status, 3) << slow;
+    EXPECT_FALSE(r.returned) << slow;
+  }
 }

@@ -5,12 +5,14 @@
 #include "platform/process_exit.h"
 #include "platform/worker_pool.h"
 #include "base/error_stops.h"
+#include "scene/coords.h"
 #include "scene/state_vars.h"
 #include "raytrace/scan.h"
 #include "raytrace/supersampling.h"
 #include "line_picture_support.h"
 #include "stop_cases.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -320,23 +322,32 @@ vec3 stopping_pixel(int x, int y) {
   return pure_disc_pixel(x, y);
 }
 
-// The picture of each order, block size and supersampling, traced with
+// Calls scan with each order, block size and supersampling set, with
 // TSL_THREADS set to threads.
-std::vector<std::vector<uint32_t>> pictures_with_threads(const char *threads) {
+template <class Scan>
+void each_scan_kind_with_threads(const char *threads, Scan scan) {
   setenv("TSL_THREADS", threads, 1);
-  std::vector<std::vector<uint32_t>> pictures;
   for (int block : {1, 4}) {
     for (bool antialiasing : {false, true}) {
       for (order o : all_orders) {
         wanted_block = block;
         wanted_antialiasing = antialiasing;
         wanted_samples = antialiasing ? 4 : 1;
-        scan_picture(o, 41, 29, {pure_disc_pixel, pure_disc_sample, on_any_thread});
-        pictures.push_back(picture_words());
+        scan(o);
       }
     }
   }
   unsetenv("TSL_THREADS");
+}
+
+// The picture of each order, block size and supersampling, traced with
+// TSL_THREADS set to threads.
+std::vector<std::vector<uint32_t>> pictures_with_threads(const char *threads) {
+  std::vector<std::vector<uint32_t>> pictures;
+  each_scan_kind_with_threads(threads, [&](order o) {
+    scan_picture(o, 41, 29, {pure_disc_pixel, pure_disc_sample, on_any_thread});
+    pictures.push_back(picture_words());
+  });
   return pictures;
 }
 }  // namespace
@@ -409,4 +420,45 @@ TEST_F(Scan, AStopOnAWorkerInTheSecondPictureIsTheFirstStopOfItsScan) {
                                "Error - stopped at 13,7\n"}});
     }
   }
+}
+
+namespace {
+// Tracers that any thread may run and that count their colours, and leave
+// in the running context's sample the place of the last one traced.
+std::atomic<int> colours_traced{0};
+vec3 counted_pixel(int x, int y) {
+  colours_traced.fetch_add(1, std::memory_order_relaxed);
+  set_sample_distance(double(x) + 1000.0 * double(y));
+  return pure_disc_pixel(x, y);
+}
+vec3 counted_sample(float x, float y) {
+  colours_traced.fetch_add(1, std::memory_order_relaxed);
+  set_sample_distance(double(x) + 1000.0 * double(y) + 0.25);
+  return pure_disc_sample(x, y);
+}
+
+// For each order, block size and supersampling: the colours a scan traced
+// and the sample distance the main thread's context holds after it.
+std::vector<std::pair<int, float>> counts_with_threads(const char *threads) {
+  std::vector<std::pair<int, float>> counts;
+  each_scan_kind_with_threads(threads, [&](order o) {
+    colours_traced = 0;
+    set_sample_distance(-1);
+    scan_picture(o, 37, 23, {counted_pixel, counted_sample, on_any_thread});
+    counts.push_back({colours_traced.load(), get_sample_distance()});
+  });
+  return counts;
+}
+}  // namespace
+
+// On threads every colour is traced once, as on one thread, and the main
+// thread's shading context is left as the scan's last colour left it.
+TEST_F(Scan, OnThreadsEachColourIsTracedOnceAndItsStateHandedBack) {
+  std::vector<std::pair<int, float>> one = counts_with_threads("1");
+  for (const auto &[count, distance] : one) {
+    EXPECT_GT(count, 0);
+    EXPECT_GE(distance, 0.0f);
+  }
+  EXPECT_EQ(counts_with_threads("4"), one);
+  reset_worker_pool();
 }

@@ -1,14 +1,22 @@
 // The trace workers hand each colour to the main thread as soon as it is
 // traced: the main thread, asleep for a slow colour, takes it without
-// waiting for the rest of its take.
+// waiting for the rest of its take. A stop in a worker's set-up is made
+// by the main thread; the shading context the last colour left is the
+// main thread's after the batch.
 #include "platform/worker_pool.h"
+#include "base/console.h"
+#include "base/error_stops.h"
+#include "scene/coords.h"
+#include "scene/shade_context.h"
 #include "scene/trace_threads.h"
+#include "test_support.h"
 #include "wait_until.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 
 namespace {
@@ -52,4 +60,114 @@ TEST(TraceThreads, TheMainThreadTakesEachColourAsSoonAsItIsTraced) {
   EXPECT_EQ(gave_up.load(), 0);
   unsetenv("TSL_THREADS");
   reset_worker_pool();
+}
+
+namespace {
+// Takes back every colour of a batch of rows and ends it; the sum of the
+// colours' x.
+float take_all(trace_batch *batch, int count) {
+  float sum = 0;
+  for (int next = 0; next < count;) {
+    const vec3 *colours = nullptr;
+    int n = next_traced_colours(batch, colours);
+    for (int i = 0; i < n; i++) sum += colours[i].x;
+    next += n;
+  }
+  end_trace_batch(batch);
+  return sum;
+}
+
+vec3 column_pixel(int x, int) { return {float(x), 0.0f, 0.0f}; }
+
+// Leaves the pixel's number in the running context's sample.
+vec3 numbered_pixel(int x, int) {
+  set_sample_distance(double(x));
+  return {float(x), 0.0f, 0.0f};
+}
+
+// A worker's set-up that fails to allocate from the batch given on.
+std::atomic<int> set_ups{0};
+int failing_from = 0;
+void set_up_failing() {
+  if (set_ups.fetch_add(1) + 1 >= failing_from) FAILED_MALLOC();
+}
+}  // namespace
+
+// A stop in a worker's set-up, in the first batch or after batches that
+// set up well, stops the process as that stop does on one thread: its
+// message and status, made once, with no abort.
+TEST(TraceThreads, AStopInAWorkersSetUpIsMadeByTheMainThread) {
+  for (int from : {1, 3}) {
+    stop_result r = run_to_stop([from] {
+      setenv("TSL_THREADS", "4", 1);
+      failing_from = from;
+      set_ups = 0;
+      set_trace_thread_hooks({nullptr, set_up_failing, nullptr});
+      // Enough colours for every worker; the batches before the failing
+      // one trace whole.
+      for (;;) take_all(start_trace_rows(256, 4, column_pixel, no_sample), 1024);
+    });
+    EXPECT_EQ(r.status, 1) << from;
+    EXPECT_EQ(r.output.rfind("Failed malloc on line ", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find(" of file test_trace_threads.cpp\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Failed malloc", 1), std::string::npos) << r.output;
+  }
+}
+
+// A second batch started while one runs is refused with a clear stop.
+TEST(TraceThreads, ABatchStartedWhileOneRunsIsRefused) {
+  stop_result r = run_to_stop([] {
+    setenv("TSL_THREADS", "2", 1);
+    trace_batch *first = start_trace_rows(64, 1, column_pixel, no_sample);
+    trace_batch *second = start_trace_rows(64, 1, column_pixel, no_sample);
+    (void)first;
+    (void)second;
+  });
+  EXPECT_EQ(r.status, 3);
+  EXPECT_FALSE(r.returned);
+}
+
+// The main thread's shading context is, after a batch, the one the
+// batch's last colour left on its worker, whatever the batch's length and
+// however many workers trace it; a batch ended before its colours are all
+// taken leaves it as it was.
+TEST(TraceThreads, TheLastColoursContextIsHandedBackToTheMainThread) {
+  setenv("TSL_THREADS", "4", 1);
+  set_trace_thread_hooks({});
+  for (int count : {1, 31, 32, 33, 1000, 20000}) {
+    set_sample_distance(-1);
+    take_all(start_trace_rows(count, 1, numbered_pixel, no_sample), count);
+    EXPECT_EQ(get_sample_distance(), float(count - 1)) << count;
+  }
+  set_sample_distance(-1);
+  trace_batch *cut = start_trace_rows(5000, 1, numbered_pixel, no_sample);
+  const vec3 *colours = nullptr;
+  next_traced_colours(cut, colours);
+  end_trace_batch(cut);
+  EXPECT_EQ(get_sample_distance(), -1.0f);
+  unsetenv("TSL_THREADS");
+  reset_worker_pool();
+}
+
+namespace {
+// Writes its number at every 3001st pixel and stops at pixel 15000.
+vec3 writing_pixel(int x, int) {
+  if (x % 3001 == 0) console_printf("%d\n", x);
+  if (x == 15000) error_stop("Error - stopped at 15000\n");
+  return {float(x), 0.0f, 0.0f};
+}
+}  // namespace
+
+// What colours write and a stop come in the list's order, however far
+// the colours lie apart in a list longer than the colours held at once.
+TEST(TraceThreads, WritesAndAStopComeInOrderAcrossALongList) {
+  for (const char *threads : {"1", "3", "8"}) {
+    stop_result r = run_to_stop([threads] {
+      setenv("TSL_THREADS", threads, 1);
+      set_trace_thread_hooks({});
+      take_all(start_trace_rows(40000, 1, writing_pixel, no_sample), 40000);
+    });
+    EXPECT_EQ(r.status, 255) << threads;
+    EXPECT_EQ(r.output, "0\n3001\n6002\n9003\n12004\nError - stopped at 15000\n") << threads;
+  }
 }
