@@ -35,6 +35,7 @@
 #include "scene/ray_objects.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
+#include "scene/trace_threads.h"
 #include "scene/triangles.h"
 #include "scene/viewing.h"
 #include "scene/volumes.h"
@@ -168,13 +169,16 @@ void reset_run_modules() {
 void register_run_start() {
   // What the layers below call upward, all registered here: the console's
   // flush and the stop's hold at every exit, the display's platform
-  // messages, pump hook and stop-idle hook, then the run's resets, the
-  // logo's lines, the ray tracer, the built-ins and the textures.
+  // messages, pump hook and stop-idle hook, the end of a cut-short scan's
+  // workers at exit, then the run's resets, the logo's lines, the ray
+  // tracer, the built-ins and the textures. (main registers the console
+  // window's own.)
   set_exit_flush(console_flush);
   set_exit_hold(hold_for_reading);
   platform_set_message_printer(print_platform_message);
   platform_add_pump_hook(video_pump_hook);
   at_stop_idle(present_all_windows);
+  at_tsl_exit(end_trace_batch_at_exit);
   set_run_resets_hook(reset_run_modules);
   set_logo_line_hook(draw_antialiased_line);
   register_ray_tracer();

@@ -461,8 +461,6 @@ trace_batch *new_trace_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, floa
 // Calls the workers that about expected colours keep busy; a stop made in
 // a worker's set-up is made here, once every worker has set up.
 void start_workers(trace_batch *batch, int expected) {
-  static const bool exit_hooked = (at_tsl_exit(end_running_batch_at_exit), true);
-  (void)exit_hooked;
   scans_thread = std::this_thread::get_id();
   int threads = trace_thread_count();
   const int takes = expected / jobs_per_take + 1;
@@ -489,6 +487,8 @@ void start_workers(trace_batch *batch, int expected) {
   }
 }
 }  // namespace
+
+void end_trace_batch_at_exit() { end_running_batch_at_exit(); }
 
 trace_batch *start_trace_batch(int expected, vec3 (*pixel)(int, int),
                                vec3 (*sample)(float, float)) {

@@ -92,3 +92,8 @@ bool waited_for_colours(trace_batch *batch);
 // that its last colour left back to the main thread's context. The
 // list's storage is kept for the next batch.
 void end_trace_batch(trace_batch *&batch);
+// Registered by tsl's start with at_tsl_exit: the workers of a scan that
+// an exit cut short stop at their next colour and the threads are joined,
+// unless the exit is made on a thread other than the one that runs the
+// scans (or no scan has run).
+void end_trace_batch_at_exit();

@@ -3,6 +3,7 @@
 // waiting for the rest of its take. A stop in a worker's set-up is made
 // by the main thread; the shading context the last colour left is the
 // main thread's after the batch.
+#include "platform/process_exit.h"
 #include "platform/worker_pool.h"
 #include "base/console.h"
 #include "base/error_stops.h"
@@ -99,6 +100,7 @@ void set_up_failing() {
 TEST(TraceThreads, AStopInAWorkersSetUpIsMadeByTheMainThread) {
   for (int from : {1, 3}) {
     stop_result r = run_to_stop([from] {
+      at_tsl_exit(end_trace_batch_at_exit);  // as tsl's start registers it
       setenv("TSL_THREADS", "4", 1);
       failing_from = from;
       set_ups = 0;
@@ -117,6 +119,7 @@ TEST(TraceThreads, AStopInAWorkersSetUpIsMadeByTheMainThread) {
 // A second batch started while one runs is refused with a clear stop.
 TEST(TraceThreads, ABatchStartedWhileOneRunsIsRefused) {
   stop_result r = run_to_stop([] {
+    at_tsl_exit(end_trace_batch_at_exit);
     setenv("TSL_THREADS", "2", 1);
     trace_batch *first = start_trace_rows(64, 1, column_pixel, no_sample);
     trace_batch *second = start_trace_rows(64, 1, column_pixel, no_sample);
@@ -163,6 +166,7 @@ vec3 writing_pixel(int x, int) {
 TEST(TraceThreads, WritesAndAStopComeInOrderAcrossALongList) {
   for (const char *threads : {"1", "3", "8"}) {
     stop_result r = run_to_stop([threads] {
+      at_tsl_exit(end_trace_batch_at_exit);
       setenv("TSL_THREADS", threads, 1);
       set_trace_thread_hooks({});
       take_all(start_trace_rows(40000, 1, writing_pixel, no_sample), 40000);
