@@ -28,6 +28,7 @@
 #include "scene/lighting.h"
 #include "scene/mesh_prims.h"
 #include "scene/meshes.h"
+#include "scene/pixel_threads.h"
 #include "scene/polygons.h"
 #include "scene/preview.h"
 #include "scene/prim_b_reps.h"
@@ -35,7 +36,6 @@
 #include "scene/ray_objects.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
-#include "scene/trace_threads.h"
 #include "scene/triangles.h"
 #include "scene/viewing.h"
 #include "scene/volumes.h"
@@ -178,7 +178,7 @@ void register_run_start() {
   platform_set_message_printer(print_platform_message);
   platform_add_pump_hook(video_pump_hook);
   at_stop_idle(present_all_windows);
-  at_tsl_exit(end_trace_batch_at_exit);
+  at_tsl_exit(end_pixel_batch_at_exit);
   set_run_resets_hook(reset_run_modules);
   set_logo_line_hook(draw_antialiased_line);
   register_ray_tracer();

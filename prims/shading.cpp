@@ -11,10 +11,10 @@
 #include "scene/geometry.h"
 #include "scene/lighting.h"
 #include "scene/optics.h"
+#include "scene/pixel_threads.h"
 #include "scene/shading_hooks.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
-#include "scene/trace_threads.h"
 #include "raytrace/make_voxels.h"
 #include "raytrace/ray_tracer.h"
 #include "raytrace/walk_voxels.h"
@@ -157,9 +157,9 @@ void register_shading() {
   set_shade_point_hook(shade_point);
   set_secondary_ray_hook(secondary_ray_from_current_hit);
   set_builtin_shading_hook(shade_builtin);
-  set_trace_thread_hooks(
+  set_pixel_thread_hooks(
       {share_run_state, enter_worker_state, leave_shared_run_state});
-  set_trace_hand_back_hooks({frames_of_walk, resolve_hit_frames_again});
+  set_pixel_hand_back_hooks({frames_of_walk, resolve_hit_frames_again});
   set_shader_pure_test([](const bound_shader *shader) { return shader->call->pure; });
   // A secondary ray may meet any instance of the ray database, which the
   // picture makes when it casts such rays.

@@ -6,9 +6,9 @@
 #include "base/id_table.h"
 #include "display/display.h"
 #include "display/picture_geometry.h"
+#include "scene/pixel_threads.h"
 #include "scene/project.h"
 #include "scene/state_vars.h"
-#include "scene/trace_threads.h"
 #include "raytrace/supersampling.h"
 
 #include <cmath>
@@ -95,13 +95,13 @@ int block_scan_count(int b) {
 // drawing pass traces them, or takes them from the workers in the same
 // order, and draws, presents and polls as the scan says.
 struct listing_pass {
-  trace_batch *batch;
+  pixel_batch *batch;
   vec3 pixel(int x, int y) {
-    add_trace_job(batch, trace_job{float(x), float(y), false});
+    add_pixel_job(batch, pixel_job{float(x), float(y), false});
     return vec3_zero;
   }
   vec3 sample(float x, float y) {
-    add_trace_job(batch, trace_job{x, y, true});
+    add_pixel_job(batch, pixel_job{x, y, true});
     return vec3_zero;
   }
   vec3 shown(int, int) { return vec3_zero; }
@@ -125,7 +125,7 @@ constexpr int polls_skipped = 31;
 constexpr int max_plotted_run = 64;
 
 struct drawing_pass {
-  trace_batch *batch;  // none: the colours are traced here
+  pixel_batch *batch;  // none: the colours are traced here
   int skipped = polls_skipped;
   // The colours taken from the workers and not yet drawn, and whether
   // their taking waited since the last poll.
@@ -202,28 +202,28 @@ struct drawing_pass {
 // thread, so that it is what one thread leaves.
 template <class Scan>
 void run_scan(const Scan &scan, int expected, bool rows = false) {
-  if (trace_thread_count() <= 1 || !tracer.on_threads() || (rows && picture_pixel_count() == 0)) {
+  if (pixel_thread_count() <= 1 || !tracer.on_threads() || (rows && picture_pixel_count() == 0)) {
     drawing_pass here{nullptr};
     scan(here);
     return;
   }
-  trace_batch *batch;
+  pixel_batch *batch;
   if (rows) {
-    batch = start_trace_rows(picture_width, picture_height, tracer.pixel, tracer.sample);
+    batch = start_pixel_rows(picture_width, picture_height, tracer.pixel, tracer.sample);
   } else {
-    batch = start_trace_batch(expected, tracer.pixel, tracer.sample);
+    batch = start_pixel_batch(expected, tracer.pixel, tracer.sample);
     listing_pass listing{batch};
     scan(listing);
-    finish_trace_list(batch);
+    finish_pixel_list(batch);
   }
-  if (trace_job_count(batch) == 0) {
-    end_trace_batch(batch);
+  if (pixel_job_count(batch) == 0) {
+    end_pixel_batch(batch);
     return;
   }
   drawing_pass drawing{batch};
   scan(drawing);
   drawing.draw_run();
-  end_trace_batch(batch);
+  end_pixel_batch(batch);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ set(TSL_WINDOWED_SUITES
   StopHold
   ConsoleWindow
   PictureWindows)
-# Threads: every suite whose name holds "Threads" ("TraceThreads",
+# Threads: every suite whose name holds "Threads" ("PixelThreads",
 # "ShadedPixelThreadsChoice"), and every test whose name begins with one
 # of these (a prefix: "Scan" takes in "Scanner", "Pictures" the
 # "Pictures/..." tables).

@@ -5,9 +5,9 @@
 #include "base/error_stops.h"
 #include "base/line_walk.h"
 #include "display/display.h"
+#include "scene/pixel_threads.h"
 #include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
-#include "scene/trace_threads.h"
 #include "zrender/shade_calls.h"
 #include "zrender/z_picture_state.h"
 
@@ -90,7 +90,7 @@ constexpr size_t fragments_per_list = 1 << 18;
 thread_local ray_hit thread_hit;
 thread_local unsigned thread_hit_serial = 0;
 
-// The colour of listed pixel i (the trace batch's pixel (i, 0)), or with
+// The colour of listed pixel i (the pixel batch's pixel (i, 0)), or with
 // plotted set that of the pixel being plotted.
 vec3 fragment_colour(int i, int plotted_one) {
   if (plotted_one) return pixel_colour(render_hit, plotted);
@@ -142,7 +142,7 @@ void shade_listed() {
   size_t row = 0;
   if (count > 0) {
     listed.serial++;
-    trace_batch *batch = start_trace_rows(count, 1, fragment_colour, nullptr);
+    pixel_batch *batch = start_pixel_rows(count, 1, fragment_colour, nullptr);
     for (int i = 0; i < count;) {
       const vec3 *colours = nullptr;
       const int n = next_traced_colours(batch, colours);
@@ -152,7 +152,7 @@ void shade_listed() {
         plot_colour(f.x, f.y, colours[k]);
       }
     }
-    end_trace_batch(batch);
+    end_pixel_batch(batch);
   }
   rows_plotted(row, count);
   listed.fragments.clear();
@@ -294,7 +294,7 @@ void phong_scan_polygons() {
 
 bool begin_listed_shading() {
   // Its secondary rays may shade other items: their shaders count too.
-  listed.on = trace_thread_count() > 1 && pure_shader(current_attributes.shader) &&
+  listed.on = pixel_thread_count() > 1 && pure_shader(current_attributes.shader) &&
               pure_shader(current_attributes.second_shader) && secondary_shaders_pure();
   return listed.on;
 }

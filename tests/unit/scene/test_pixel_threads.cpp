@@ -8,8 +8,8 @@
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "scene/coords.h"
+#include "scene/pixel_threads.h"
 #include "scene/shade_context.h"
-#include "scene/trace_threads.h"
 #include "test_support.h"
 #include "wait_until.h"
 
@@ -41,11 +41,11 @@ vec3 waiting_pixel(int x, int) {
 vec3 no_sample(float, float) { return {0.0f, 0.0f, 0.0f}; }
 }  // namespace
 
-TEST(TraceThreads, TheMainThreadTakesEachColourAsSoonAsItIsTraced) {
+TEST(PixelThreads, TheMainThreadTakesEachColourAsSoonAsItIsTraced) {
   setenv("TSL_THREADS", "2", 1);
   taken = 0;
   gave_up = 0;
-  trace_batch *batch = start_trace_rows(row, 1, waiting_pixel, no_sample);
+  pixel_batch *batch = start_pixel_rows(row, 1, waiting_pixel, no_sample);
   int next = 0;
   while (next < row) {
     const vec3 *colours = nullptr;
@@ -56,7 +56,7 @@ TEST(TraceThreads, TheMainThreadTakesEachColourAsSoonAsItIsTraced) {
     taken.store(next);
   }
   EXPECT_TRUE(waited_for_colours(batch));
-  end_trace_batch(batch);
+  end_pixel_batch(batch);
   EXPECT_EQ(batch, nullptr);
   EXPECT_EQ(gave_up.load(), 0);
   unsetenv("TSL_THREADS");
@@ -66,7 +66,7 @@ TEST(TraceThreads, TheMainThreadTakesEachColourAsSoonAsItIsTraced) {
 namespace {
 // Takes back every colour of a batch of rows and ends it; the sum of the
 // colours' x.
-float take_all(trace_batch *batch, int count) {
+float take_all(pixel_batch *batch, int count) {
   float sum = 0;
   for (int next = 0; next < count;) {
     const vec3 *colours = nullptr;
@@ -74,7 +74,7 @@ float take_all(trace_batch *batch, int count) {
     for (int i = 0; i < n; i++) sum += colours[i].x;
     next += n;
   }
-  end_trace_batch(batch);
+  end_pixel_batch(batch);
   return sum;
 }
 
@@ -97,32 +97,32 @@ void set_up_failing() {
 // A stop in a worker's set-up, in the first batch or after batches that
 // set up well, stops the process as that stop does on one thread: its
 // message and status, made once, with no abort.
-TEST(TraceThreads, AStopInAWorkersSetUpIsMadeByTheMainThread) {
+TEST(PixelThreads, AStopInAWorkersSetUpIsMadeByTheMainThread) {
   for (int from : {1, 3}) {
     stop_result r = run_to_stop([from] {
-      at_tsl_exit(end_trace_batch_at_exit);  // as tsl's start registers it
+      at_tsl_exit(end_pixel_batch_at_exit);  // as tsl's start registers it
       setenv("TSL_THREADS", "4", 1);
       failing_from = from;
       set_ups = 0;
-      set_trace_thread_hooks({nullptr, set_up_failing, nullptr});
+      set_pixel_thread_hooks({nullptr, set_up_failing, nullptr});
       // Enough colours for every worker; the batches before the failing
       // one trace whole.
-      for (;;) take_all(start_trace_rows(256, 4, column_pixel, no_sample), 1024);
+      for (;;) take_all(start_pixel_rows(256, 4, column_pixel, no_sample), 1024);
     });
     EXPECT_EQ(r.status, 1) << from;
     EXPECT_EQ(r.output.rfind("Failed malloc on line ", 0), 0u) << r.output;
-    EXPECT_NE(r.output.find(" of file test_trace_threads.cpp\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" of file test_pixel_threads.cpp\n"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("Failed malloc", 1), std::string::npos) << r.output;
   }
 }
 
 // A second batch started while one runs is refused with a clear stop.
-TEST(TraceThreads, ABatchStartedWhileOneRunsIsRefused) {
+TEST(PixelThreads, ABatchStartedWhileOneRunsIsRefused) {
   stop_result r = run_to_stop([] {
-    at_tsl_exit(end_trace_batch_at_exit);
+    at_tsl_exit(end_pixel_batch_at_exit);
     setenv("TSL_THREADS", "2", 1);
-    trace_batch *first = start_trace_rows(64, 1, column_pixel, no_sample);
-    trace_batch *second = start_trace_rows(64, 1, column_pixel, no_sample);
+    pixel_batch *first = start_pixel_rows(64, 1, column_pixel, no_sample);
+    pixel_batch *second = start_pixel_rows(64, 1, column_pixel, no_sample);
     (void)first;
     (void)second;
   });
@@ -134,19 +134,19 @@ TEST(TraceThreads, ABatchStartedWhileOneRunsIsRefused) {
 // batch's last colour left on its worker, whatever the batch's length and
 // however many workers trace it; a batch ended before its colours are all
 // taken leaves it as it was.
-TEST(TraceThreads, TheLastColoursContextIsHandedBackToTheMainThread) {
+TEST(PixelThreads, TheLastColoursContextIsHandedBackToTheMainThread) {
   setenv("TSL_THREADS", "4", 1);
-  set_trace_thread_hooks({});
+  set_pixel_thread_hooks({});
   for (int count : {1, 31, 32, 33, 1000, 20000}) {
     set_sample_distance(-1);
-    take_all(start_trace_rows(count, 1, numbered_pixel, no_sample), count);
+    take_all(start_pixel_rows(count, 1, numbered_pixel, no_sample), count);
     EXPECT_EQ(get_sample_distance(), float(count - 1)) << count;
   }
   set_sample_distance(-1);
-  trace_batch *cut = start_trace_rows(5000, 1, numbered_pixel, no_sample);
+  pixel_batch *cut = start_pixel_rows(5000, 1, numbered_pixel, no_sample);
   const vec3 *colours = nullptr;
   next_traced_colours(cut, colours);
-  end_trace_batch(cut);
+  end_pixel_batch(cut);
   EXPECT_EQ(get_sample_distance(), -1.0f);
   unsetenv("TSL_THREADS");
   reset_worker_pool();
@@ -163,13 +163,13 @@ vec3 writing_pixel(int x, int) {
 
 // What colours write and a stop come in the list's order, however far
 // the colours lie apart in a list longer than the colours held at once.
-TEST(TraceThreads, WritesAndAStopComeInOrderAcrossALongList) {
+TEST(PixelThreads, WritesAndAStopComeInOrderAcrossALongList) {
   for (const char *threads : {"1", "3", "8"}) {
     stop_result r = run_to_stop([threads] {
-      at_tsl_exit(end_trace_batch_at_exit);
+      at_tsl_exit(end_pixel_batch_at_exit);
       setenv("TSL_THREADS", threads, 1);
-      set_trace_thread_hooks({});
-      take_all(start_trace_rows(40000, 1, writing_pixel, no_sample), 40000);
+      set_pixel_thread_hooks({});
+      take_all(start_pixel_rows(40000, 1, writing_pixel, no_sample), 40000);
     });
     EXPECT_EQ(r.status, 255) << threads;
     EXPECT_EQ(r.output, "0\n3001\n6002\n9003\n12004\nError - stopped at 15000\n") << threads;

@@ -1,7 +1,8 @@
-// Tracing a scan's colours on worker threads.
+// A picture's pixel colours on worker threads: the ray tracer's scans
+// and the z buffer's pixel shading of a surface.
 //
 // The workers are the threads of the run's worker pool
-// (platform/worker_pool.h): one pool batch per scan, the threads parked
+// (platform/worker_pool.h): one pool batch per scan or shaded surface, the threads parked
 // between scans, pictures and frames. The main thread lists what a scan
 // traces, in the scan's order (pixels and sub-pixel samples; a scan of
 // rows needs no list), and the workers trace the list in that order
@@ -31,17 +32,17 @@
 // The threads that trace a picture: the environment's TSL_THREADS when it
 // is a whole number above 0, else the hardware's count; 1 traces on the
 // main thread alone.
-int trace_thread_count();
+int pixel_thread_count();
 
 // What the layers above keep per thread for the workers (the run state
 // of the shaders they run): shared on the main thread as a scan's workers
 // start, entered by each worker as it starts and left as it ends.
-struct trace_thread_hooks {
+struct pixel_thread_hooks {
   void (*share)();
   void (*enter)();
   void (*leave)();
 };
-void set_trace_thread_hooks(trace_thread_hooks hooks);
+void set_pixel_thread_hooks(pixel_thread_hooks hooks);
 
 // How the shading state of the worker that traced a batch's last colour
 // is handed back to the main thread as the batch ends, so that the main
@@ -51,49 +52,49 @@ void set_trace_thread_hooks(trace_thread_hooks hooks);
 // main thread, with the context handed back in place, makes those frames
 // again there for the context's hit.
 struct shade_context;
-struct trace_hand_back_hooks {
+struct pixel_hand_back_hooks {
   bool (*own_frames)(const shade_context &context);
   void (*resolve_frames)(shade_context &context);
 };
-void set_trace_hand_back_hooks(trace_hand_back_hooks hooks);
+void set_pixel_hand_back_hooks(pixel_hand_back_hooks hooks);
 
 // One colour to trace: the ray through pixel (x, y), or through the
 // sub-pixel position (x, y) of a sample.
-struct trace_job {
+struct pixel_job {
   float x, y;
   bool sample;
 };
 
 // A scan's list of colours, traced while the main thread makes it.
-struct trace_batch;
+struct pixel_batch;
 
 // Starts the workers over a new, empty list of about expected colours
 // (made once per scan): they trace each colour once it is listed. A
 // small list wakes only the workers it keeps busy.
-trace_batch *start_trace_batch(int expected, vec3 (*pixel)(int x, int y),
+pixel_batch *start_pixel_batch(int expected, vec3 (*pixel)(int x, int y),
                                vec3 (*sample)(float x, float y));
 // The same for a scan that traces each pixel of width x height once, in
 // rows from the top: its list is whole from the start.
-trace_batch *start_trace_rows(int width, int height, vec3 (*pixel)(int x, int y),
+pixel_batch *start_pixel_rows(int width, int height, vec3 (*pixel)(int x, int y),
                               vec3 (*sample)(float x, float y));
-void add_trace_job(trace_batch *batch, trace_job job);
+void add_pixel_job(pixel_batch *batch, pixel_job job);
 // The list is whole.
-void finish_trace_list(trace_batch *batch);
-int trace_job_count(const trace_batch *batch);
+void finish_pixel_list(pixel_batch *batch);
+int pixel_job_count(const pixel_batch *batch);
 // The colours of the list's next jobs, from the next one on as far as
 // they are traced (at least one, waited for), taken; how many. The stop
 // of a worker that stopped at the next job is made here.
-int next_traced_colours(trace_batch *batch, const vec3 *&colours);
+int next_traced_colours(pixel_batch *batch, const vec3 *&colours);
 // Whether next_traced_colours had to wait for a colour since the last
 // time this was asked.
-bool waited_for_colours(trace_batch *batch);
+bool waited_for_colours(pixel_batch *batch);
 // Stops the workers at their next colour and waits until they are
 // parked. A batch all of whose colours were taken hands the shading state
 // that its last colour left back to the main thread's context. The
 // list's storage is kept for the next batch.
-void end_trace_batch(trace_batch *&batch);
+void end_pixel_batch(pixel_batch *&batch);
 // Registered by tsl's start with at_tsl_exit: the workers of a scan that
 // an exit cut short stop at their next colour and the threads are joined,
 // unless the exit is made on a thread other than the one that runs the
 // scans (or no scan has run).
-void end_trace_batch_at_exit();
+void end_pixel_batch_at_exit();

@@ -1,4 +1,4 @@
-#include "scene/trace_threads.h"
+#include "scene/pixel_threads.h"
 
 #include "platform/process_exit.h"
 #include "platform/worker_pool.h"
@@ -33,8 +33,8 @@ struct stop_thrown {};
 
 thread_local worker_stop *thread_stop = nullptr;
 thread_local std::string *thread_text = nullptr;  // the job's console writes
-trace_thread_hooks thread_hooks{};
-trace_hand_back_hooks hand_back_hooks{};
+pixel_thread_hooks thread_hooks{};
+pixel_hand_back_hooks hand_back_hooks{};
 
 [[noreturn]] void throw_stop(const char *message, int status) {
   thread_stop->message = std::move(*thread_text) + message;
@@ -86,7 +86,7 @@ struct take_state {
 };
 
 struct job_block {
-  trace_job jobs[jobs_per_block];
+  pixel_job jobs[jobs_per_block];
 };
 
 // Slot j mod ring_jobs holds job j's colour and what it wrote to the
@@ -106,7 +106,7 @@ struct final_state {
   shade_context context;
 };
 
-struct trace_batch {
+struct pixel_batch {
   // Set before the workers start, read at each colour.
   // Above 0 when the jobs are the pixels of rows of this width, in order:
   // job i is pixel (i mod row_width, i div row_width), not listed.
@@ -144,12 +144,12 @@ struct trace_batch {
 namespace {
 // The one batch, its list's blocks and its ring of colours, kept for the
 // whole run.
-trace_batch the_batch;
+pixel_batch the_batch;
 constinit job_block *job_blocks[max_blocks] = {};
 constinit colour_ring ring;
 
 // The batch the workers run, ended before the process exits.
-trace_batch *running_batch = nullptr;
+pixel_batch *running_batch = nullptr;
 
 int take_of_job(int job) { return job / jobs_per_take; }
 std::atomic<int> &take_state_of(int take) { return ring.takes[take % ring_takes].state; }
@@ -160,7 +160,7 @@ bool listed_up_to(int value, int end) { return (value & ~list_whole) >= end || (
 // Waits until the jobs below end are listed or the list is whole; whether
 // they are listed. A worker that has to wait sleeps until the main
 // thread's next wake.
-bool wait_listed(trace_batch *batch, int end) {
+bool wait_listed(pixel_batch *batch, int end) {
   int value = batch->listed.load(std::memory_order_acquire);
   for (int i = 0; i < spins_for_colour && !listed_up_to(value, end); i++) {
     spin_pause();
@@ -181,7 +181,7 @@ bool wait_listed(trace_batch *batch, int end) {
 // Waits until the ring has room for the take (the main thread has given
 // back the take ring_takes before it); false when the batch ends first
 // (which gives back every slot).
-bool wait_for_room(trace_batch *batch, int take) {
+bool wait_for_room(pixel_batch *batch, int take) {
   const int needed = take - ring_takes + 1;
   int value = batch->released.load(std::memory_order_acquire);
   for (int i = 0; i < spins_for_colour && value < needed; i++) {
@@ -201,19 +201,19 @@ bool wait_for_room(trace_batch *batch, int take) {
 }
 
 // Wakes the workers asleep until there is room.
-void wake_room_sleepers(trace_batch *batch) {
+void wake_room_sleepers(pixel_batch *batch) {
   if (batch->room_sleepers.load(std::memory_order_seq_cst) > 0) batch->released.notify_all();
 }
 
 // The end of the whole list's jobs below end, once it is whole.
-int listed_end(trace_batch *batch, int end) {
+int listed_end(pixel_batch *batch, int end) {
   int listed = batch->listed.load(std::memory_order_acquire) & ~list_whole;
   return end < listed ? end : listed;
 }
 
 // Publishes the jobs listed; the sleeping workers are woken at each wake
 // span and when the list is whole.
-void publish_listed(trace_batch *batch, int value, bool wake) {
+void publish_listed(pixel_batch *batch, int value, bool wake) {
   batch->listed.store(value, std::memory_order_seq_cst);
   if (wake && batch->list_sleepers.load(std::memory_order_seq_cst) > 0) batch->listed.notify_all();
 }
@@ -233,7 +233,7 @@ void clean_take(int take) {
 
 // Gives back to the workers the ring slots of the takes below take, all
 // of whose colours the main thread has taken and used.
-void release_takes_below(trace_batch *batch, int take) {
+void release_takes_below(pixel_batch *batch, int take) {
   while (batch->released_here < take) {
     clean_take(batch->released_here);
     const int released = ++batch->released_here;
@@ -243,11 +243,11 @@ void release_takes_below(trace_batch *batch, int take) {
 }
 }  // namespace
 
-void set_trace_thread_hooks(trace_thread_hooks hooks) { thread_hooks = hooks; }
+void set_pixel_thread_hooks(pixel_thread_hooks hooks) { thread_hooks = hooks; }
 
-void set_trace_hand_back_hooks(trace_hand_back_hooks hooks) { hand_back_hooks = hooks; }
+void set_pixel_hand_back_hooks(pixel_hand_back_hooks hooks) { hand_back_hooks = hooks; }
 
-int trace_thread_count() {
+int pixel_thread_count() {
   const char *text = std::getenv("TSL_THREADS");
   if (text && *text) {
     char *end = nullptr;
@@ -258,7 +258,7 @@ int trace_thread_count() {
   return hardware > 0 ? int(hardware) : 1;
 }
 
-void add_trace_job(trace_batch *batch, trace_job job) {
+void add_pixel_job(pixel_batch *batch, pixel_job job) {
   const int i = batch->count;
   if (i % jobs_per_take == 0) {
     if (i > 0) publish_listed(batch, i, i % jobs_per_wake == 0);
@@ -272,13 +272,13 @@ void add_trace_job(trace_batch *batch, trace_job job) {
   batch->count = i + 1;
 }
 
-void finish_trace_list(trace_batch *batch) { publish_listed(batch, batch->count | list_whole, true); }
+void finish_pixel_list(pixel_batch *batch) { publish_listed(batch, batch->count | list_whole, true); }
 
-int trace_job_count(const trace_batch *batch) { return batch->count; }
+int pixel_job_count(const pixel_batch *batch) { return batch->count; }
 
 namespace {
-trace_job job_at(const trace_batch *batch, int i) {
-  if (batch->row_width > 0) return trace_job{float(i % batch->row_width), float(i / batch->row_width), false};
+pixel_job job_at(const pixel_batch *batch, int i) {
+  if (batch->row_width > 0) return pixel_job{float(i % batch->row_width), float(i / batch->row_width), false};
   return job_blocks[size_t(i / jobs_per_block)]->jobs[i % jobs_per_block];
 }
 
@@ -294,7 +294,7 @@ void catch_worker_stops(worker_stop &stop, std::string &text) {
 // What a worker sets up once per batch, before it traces: its own copy of
 // the picture's context in context, the walks' state of its own for this
 // picture and the run state of the layers above.
-void begin_worker_batch(trace_batch *batch, shade_context &context) {
+void begin_worker_batch(pixel_batch *batch, shade_context &context) {
   context = batch->picture_context;
   shading_context = &context;
   if (thread_hooks.enter) thread_hooks.enter();
@@ -302,7 +302,7 @@ void begin_worker_batch(trace_batch *batch, shade_context &context) {
 
 // Tells the main thread that the worker's set-up is over, made or
 // stopped.
-void worker_set_up(trace_batch *batch) {
+void worker_set_up(pixel_batch *batch) {
   batch->entered.fetch_add(1, std::memory_order_release);
   batch->entered.notify_all();
 }
@@ -323,7 +323,7 @@ struct worker_batch_end {
 
 // The worker that traced the list's last job, once the list is traced,
 // leaves what its context holds for the main thread.
-void hand_back(trace_batch *batch, const shade_context &context) {
+void hand_back(pixel_batch *batch, const shade_context &context) {
   final_state &f = batch->final;
   f.context = context;
   f.own_frames = hand_back_hooks.own_frames && hand_back_hooks.own_frames(context);
@@ -334,7 +334,7 @@ void hand_back(trace_batch *batch, const shade_context &context) {
 // traced or the batch ends. A stop anywhere in it, set-up included, ends
 // the worker's share: the thread's state is left as the stop found it.
 void run_worker(void *data, int worker) {
-  trace_batch *batch = static_cast<trace_batch *>(data);
+  pixel_batch *batch = static_cast<pixel_batch *>(data);
   worker_stop &stop = batch->worker_stops[size_t(worker)];
   shade_context context;
   std::string text;
@@ -359,7 +359,7 @@ void run_worker(void *data, int worker) {
       for (job = first; job < last; job++) {
         if (batch->ending.load(std::memory_order_relaxed)) return;
         const int at = ring_slot(job);
-        const trace_job j = job_at(batch, job);
+        const pixel_job j = job_at(batch, job);
         ring.colours[at] = j.sample ? batch->sample(j.x, j.y) : batch->pixel(int(j.x), int(j.y));
         if (!text.empty()) {
           ring.texts[at] = new std::string(std::move(text));
@@ -412,7 +412,7 @@ std::thread::id scans_thread;
 
 void end_running_batch_at_exit() {
   if (std::this_thread::get_id() != scans_thread) return;
-  end_trace_batch(running_batch);
+  end_pixel_batch(running_batch);
   reset_worker_pool();
 }
 
@@ -431,11 +431,11 @@ void make_ring_present() {
 }
 
 // The batch, made ready for a new list. Its ring slots are clean.
-trace_batch *new_trace_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, float)) {
+pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, float)) {
   make_ring_present();
-  trace_batch *batch = &the_batch;
+  pixel_batch *batch = &the_batch;
   if (batch->running) {
-    std::fputs("Error - a trace batch was started while one runs\n", stderr);
+    std::fputs("Error - a pixel batch was started while one runs\n", stderr);
     tsl_exit(3);
   }
   batch->running = true;
@@ -460,9 +460,9 @@ trace_batch *new_trace_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, floa
 
 // Calls the workers that about expected colours keep busy; a stop made in
 // a worker's set-up is made here, once every worker has set up.
-void start_workers(trace_batch *batch, int expected) {
+void start_workers(pixel_batch *batch, int expected) {
   scans_thread = std::this_thread::get_id();
-  int threads = trace_thread_count();
+  int threads = pixel_thread_count();
   const int takes = expected / jobs_per_take + 1;
   if (threads > takes) threads = takes;
   batch->worker_stops.resize(size_t(threads));
@@ -481,27 +481,27 @@ void start_workers(trace_batch *batch, int expected) {
   for (const worker_stop &stop : batch->worker_stops) {
     if (!stop.in_set_up) continue;
     const worker_stop made = stop;
-    end_trace_batch(batch);
+    end_pixel_batch(batch);
     console_write(made.message);
     replay_stop("", made.status);
   }
 }
 }  // namespace
 
-void end_trace_batch_at_exit() { end_running_batch_at_exit(); }
+void end_pixel_batch_at_exit() { end_running_batch_at_exit(); }
 
-trace_batch *start_trace_batch(int expected, vec3 (*pixel)(int, int),
+pixel_batch *start_pixel_batch(int expected, vec3 (*pixel)(int, int),
                                vec3 (*sample)(float, float)) {
-  trace_batch *batch = new_trace_batch(pixel, sample);
+  pixel_batch *batch = new_pixel_batch(pixel, sample);
   start_workers(batch, expected);
   return batch;
 }
 
-trace_batch *start_trace_rows(int width, int height, vec3 (*pixel)(int, int),
+pixel_batch *start_pixel_rows(int width, int height, vec3 (*pixel)(int, int),
                               vec3 (*sample)(float, float)) {
   const long pixels = long(width) * long(height);
   if (pixels + jobs_per_take >= list_whole) FAILED_MALLOC();
-  trace_batch *batch = new_trace_batch(pixel, sample);
+  pixel_batch *batch = new_pixel_batch(pixel, sample);
   batch->row_width = width;
   batch->count = int(pixels);
   batch->listed.store(batch->count | list_whole, std::memory_order_relaxed);
@@ -509,7 +509,7 @@ trace_batch *start_trace_rows(int width, int height, vec3 (*pixel)(int, int),
   return batch;
 }
 
-int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
+int next_traced_colours(pixel_batch *batch, const vec3 *&colours) {
   const int i = batch->next_taken;
   // The colours taken before are used: their slots go back to the workers.
   release_takes_below(batch, take_of_job(i));
@@ -537,7 +537,7 @@ int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
   const int traced = state & take_traced_mask;
   if ((state & take_stopped) && traced == k) {
     const worker_stop stop = batch->worker_stops[size_t((state & ~take_wrote) / take_worker_unit)];
-    end_trace_batch(batch);
+    end_pixel_batch(batch);
     console_write(stop.message);
     replay_stop("", stop.status);
   }
@@ -556,7 +556,7 @@ int next_traced_colours(trace_batch *batch, const vec3 *&colours) {
   return traced - k;
 }
 
-bool waited_for_colours(trace_batch *batch) {
+bool waited_for_colours(pixel_batch *batch) {
   bool waited = batch->waited;
   batch->waited = false;
   return waited;
@@ -567,7 +567,7 @@ namespace {
 // job left in its own: the shading state after the scan is what one
 // thread leaves. Frames the worker resolved for its hit are resolved for
 // it here.
-void take_final_state(trace_batch *batch) {
+void take_final_state(pixel_batch *batch) {
   final_state &f = batch->final;
   if (!f.handed || batch->next_taken != batch->count) return;
   shade_context *parent = shading_context->parent;
@@ -577,15 +577,15 @@ void take_final_state(trace_batch *batch) {
 }
 }  // namespace
 
-void end_trace_batch(trace_batch *&batch) {
-  trace_batch *ended = batch;
+void end_pixel_batch(pixel_batch *&batch) {
+  pixel_batch *ended = batch;
   if (!ended) return;
   batch = nullptr;
   if (running_batch == ended) running_batch = nullptr;
   ended->ending.store(true, std::memory_order_seq_cst);
   ended->released.store(std::numeric_limits<int>::max(), std::memory_order_seq_cst);
   wake_room_sleepers(ended);
-  finish_trace_list(ended);
+  finish_pixel_list(ended);
   wait_pool_batch();
   // Every slot the workers may have written lies in the ring's span after
   // the last take given back; they are cleaned for the next batch.
