@@ -153,20 +153,31 @@ void share_stack() {
                   run_stack_depth, run_last_frame_serial, &pins};
 }
 
+// A thread keeps its copy's arrays from one batch to the next and makes
+// new ones only when the main thread's stack has outgrown them; a reused
+// copy clears the serials above the top, as fresh arrays have them.
 void enter_copied_stack() {
   const shared_stack_state &from = shared_stack;
-  int64_t capacity = 256;
-  while (capacity <= int64_t(from.top)) capacity *= 2;
-  stack_value *slots;
-  uint64_t *serials;
-  if (!allocate_slots(capacity, &slots, &serials)) FAILED_MALLOC();
-  if (from.top > 0) {
-    std::memcpy(static_cast<void *>(slots), from.slots, sizeof(stack_value) * size_t(from.top));
-    std::memcpy(serials, from.serials, sizeof(uint64_t) * size_t(from.top));
+  if (!run_stack_slots || run_stack_capacity <= int64_t(from.top)) {
+    int64_t capacity = 256;
+    while (capacity <= int64_t(from.top)) capacity *= 2;
+    stack_value *slots;
+    uint64_t *serials;
+    if (!allocate_slots(capacity, &slots, &serials)) FAILED_MALLOC();
+    delete[] run_stack_slots;
+    delete[] run_frame_serials;
+    run_stack_slots = slots;
+    run_frame_serials = serials;
+    run_stack_capacity = capacity;
+  } else {
+    std::memset(run_frame_serials + from.top, 0,
+                sizeof(uint64_t) * size_t(run_stack_capacity - from.top));
   }
-  run_stack_slots = slots;
-  run_frame_serials = serials;
-  run_stack_capacity = capacity;
+  if (from.top > 0) {
+    std::memcpy(static_cast<void *>(run_stack_slots), from.slots,
+                sizeof(stack_value) * size_t(from.top));
+    std::memcpy(run_frame_serials, from.serials, sizeof(uint64_t) * size_t(from.top));
+  }
   run_stack_top = from.top;
   run_stack_base = from.base;
   run_stack_depth = from.depth;
@@ -176,14 +187,8 @@ void enter_copied_stack() {
 }
 
 void leave_copied_stack() {
-  delete[] run_stack_slots;
-  delete[] run_frame_serials;
-  run_stack_slots = nullptr;
-  run_frame_serials = nullptr;
-  run_stack_capacity = 0;
   run_stack_top = run_stack_base = run_stack_depth = 0;
   pins.clear();
-  pins.shrink_to_fit();
   run_stack_pin_count = 0;
 }
 

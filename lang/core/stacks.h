@@ -62,9 +62,10 @@ extern thread_local constinit uint64_t run_last_frame_serial;  // the serial of 
 // A thread that runs units beside the main thread works on a copy of the
 // main thread's stack as it stands: the main thread notes it (and does
 // not change it until every copy is left), each other thread copies the
-// slots and serials up to the top, the frames and the pins, and frees its
-// copy at its end. Frames are addressed by slot, so the copy's links and
-// serials hold as they are.
+// slots and serials up to the top, the frames and the pins, and leaves
+// its copy at its end, keeping the copy's storage for its next copy.
+// Frames are addressed by slot, so the copy's links and serials hold as
+// they are.
 void share_stack();
 void enter_copied_stack();
 void leave_copied_stack();

@@ -281,6 +281,18 @@ TEST_F(RuntimeStack, AnotherThreadWorksOnACopy) {
     set_slot_value(1, make_integer_value(7));
     EXPECT_NE(frame_serial(stack_base()), serial);
     leave_copied_stack();
+    // The next copy on this thread reuses the grown storage: it holds the
+    // main thread's stack again, and no serial of the frames pushed above
+    // the top before.
+    enter_copied_stack();
+    EXPECT_EQ(stack_top(), top);
+    EXPECT_EQ(stack_depth(), depth);
+    EXPECT_EQ(frame_serial(base), serial);
+    EXPECT_EQ(get_slot_value(1).integer, 41);
+    int stale = 0;
+    for (int slot = top; slot < top + 4000; slot++) stale += frame_serial(slot) != 0;
+    EXPECT_EQ(stale, 0);
+    leave_copied_stack();
   }).join();
   EXPECT_EQ(stack_top(), top);
   EXPECT_EQ(stack_base(), base);
