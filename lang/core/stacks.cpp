@@ -161,14 +161,7 @@ void enter_copied_stack() {
   if (!run_stack_slots || run_stack_capacity <= int64_t(from.top)) {
     int64_t capacity = 256;
     while (capacity <= int64_t(from.top)) capacity *= 2;
-    stack_value *slots;
-    uint64_t *serials;
-    if (!allocate_slots(capacity, &slots, &serials)) FAILED_MALLOC();
-    delete[] run_stack_slots;
-    delete[] run_frame_serials;
-    run_stack_slots = slots;
-    run_frame_serials = serials;
-    run_stack_capacity = capacity;
+    new_stack(capacity);
   } else {
     std::memset(run_frame_serials + from.top, 0,
                 sizeof(uint64_t) * size_t(run_stack_capacity - from.top));
