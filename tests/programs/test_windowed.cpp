@@ -44,22 +44,7 @@ class Windowed : public ::testing::Test {
   // minute.
   Window find_window(const char *title) {
     Window hit = 0;
-    wait_until([&] {
-      Window root_back, parent, *children = nullptr;
-      unsigned count = 0;
-      if (XQueryTree(display, DefaultRootWindow(display), &root_back, &parent, &children,
-                     &count)) {
-        for (unsigned i = 0; i < count && !hit; i++) {
-          char *name = nullptr;
-          if (XFetchName(display, children[i], &name) && name) {
-            if (std::string(name) == title) hit = children[i];
-            XFree(name);
-          }
-        }
-        if (children) XFree(children);
-      }
-      return hit != 0;
-    });
+    wait_until([&] { return (hit = top_window_titled(display, title)) != 0; });
     return hit;
   }
 
@@ -67,15 +52,8 @@ class Windowed : public ::testing::Test {
 
   // True when the process ends within the time given; it is not reaped.
   static bool ends_within(const tsl_process &process, int milliseconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    do {
-      siginfo_t info = {};
-      if (waitid(P_PID, id_t(process.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-          info.si_pid == process.pid)
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
+    return wait_until([&] { return process_ended(process); },
+                      std::chrono::milliseconds(milliseconds));
   }
 
   // Runs xdotool on the server; its exit status.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 // Xlib after gtest: its None and Bool macros clash with gtest's names.
 #include "tsl_runner.h"
+#include "unit/wait_until.h"
 #include "unit/x_requests.h"
 #include "unit/xvfb_server.h"
 
@@ -20,7 +21,6 @@
 #include <sstream>
 #include <string>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -61,15 +61,10 @@ class WindowedInput : public ::testing::Test {
     return start_program({"p.kepl"}, options);
   }
 
-  // Polls the condition every 10 ms; false when it still fails after the
+  // True once the condition holds; false when it still fails after the
   // time given.
   static bool within(int limit_ms, const std::function<bool()> &condition) {
-    auto end = steady_clock::now() + milliseconds(limit_ms);
-    do {
-      if (condition()) return true;
-      std::this_thread::sleep_for(milliseconds(10));
-    } while (steady_clock::now() < end);
-    return condition();
+    return wait_until(condition, milliseconds(limit_ms));
   }
 
   // The top-level window with that title, 0 when none shows within 20 s.
@@ -88,13 +83,6 @@ class WindowedInput : public ::testing::Test {
     *picture = find_window("p.kepl");
     EXPECT_NE(*picture, Window(0));
     return process;
-  }
-
-  // True when the process has ended (it is not reaped).
-  static bool ended(const tsl_process &process) {
-    siginfo_t info = {};
-    return waitid(P_PID, id_t(process.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == process.pid;
   }
 
   int xdotool(const std::string &arguments) {
@@ -302,13 +290,13 @@ TEST_F(WindowedInput, ALongTraceShowsItsPictureAndEndsPromptly) {
       ASSERT_TRUE(within(60000, [&] { return (pixel(picture, 500, 0) & 0x00ff00) != 0; }))
           << "the traced rows were not shown";
       EXPECT_EQ(pixel(picture, 500, 699) & 0x00ff00, 0) << "the trace was over at once";
-      EXPECT_FALSE(ended(process));
+      EXPECT_FALSE(process_ended(process));
       auto asked = steady_clock::now();
       if (by_escape)
         key_in(picture, "Escape");
       else
         send_close_request(display, picture);
-      EXPECT_TRUE(within(3000, [&] { return ended(process); })) << "the trace went on";
+      EXPECT_TRUE(within(3000, [&] { return process_ended(process); })) << "the trace went on";
       long took = long(std::chrono::duration_cast<milliseconds>(steady_clock::now() - asked).count());
       tsl_result r = finish_program(process, 20);
       EXPECT_FALSE(r.timed_out);
@@ -349,7 +337,8 @@ TEST_F(WindowedInput, AFailedRunEndsWithStatusOneOnceClosed) {
     ASSERT_TRUE(wait_for_output(process, c.message, 60)) << process.output_so_far;
     Window console = find_window("Tessellon");
     ASSERT_NE(console, Window(0));
-    EXPECT_FALSE(within(300, [&] { return ended(process); })) << "tsl did not wait for the user";
+    EXPECT_FALSE(within(300, [&] { return process_ended(process); }))
+        << "tsl did not wait for the user";
     switch (c.end) {
       case close_console: send_close_request(display, console); break;
       case close_picture: send_close_request(display, find_window("p.kepl")); break;

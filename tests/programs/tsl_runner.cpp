@@ -104,6 +104,12 @@ tsl_process start_program(const std::vector<std::string> &args,
   return process;
 }
 
+bool process_ended(const tsl_process &process) {
+  siginfo_t info = {};
+  return waitid(P_PID, id_t(process.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == process.pid;
+}
+
 bool wait_for_output(tsl_process &process, const std::string &text, int timeout_seconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   char buffer[4096];

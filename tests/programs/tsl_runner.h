@@ -37,6 +37,10 @@ tsl_result finish_program(tsl_process &process, int timeout_seconds);
 // output ends or the time runs out first.
 bool wait_for_output(tsl_process &process, const std::string &text, int timeout_seconds);
 
+// The process has ended (it is not reaped: finish_program still reads
+// its status).
+bool process_ended(const tsl_process &process);
+
 // A fresh scratch folder under the system's temporary folder.
 class scratch_folder {
  public:

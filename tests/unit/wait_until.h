@@ -9,14 +9,20 @@
 #include <chrono>
 #include <thread>
 
-// True once condition() holds; false when it still does not after
-// limit_seconds.
-template <class Condition>
-bool wait_until(Condition condition, int limit_seconds = 60) {
-  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
+// True once condition() holds; false when it still does not after the
+// limit (a bound that a test asserts, such as how soon a run ends, is
+// given as a duration).
+template <class Condition, class Rep, class Period>
+bool wait_until(Condition condition, std::chrono::duration<Rep, Period> limit) {
+  auto give_up = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > give_up) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+template <class Condition>
+bool wait_until(Condition condition, int limit_seconds = 60) {
+  return wait_until(condition, std::chrono::seconds(limit_seconds));
 }
