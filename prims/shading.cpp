@@ -37,29 +37,32 @@ bool holds_shader(const ray_hit &hit) {
 
 // The colour of the point a secondary ray hits, or what arrives without
 // a hit: the background for shader rays, the light for shadow rays. The
-// ray's own context is the running one.
-vec3 secondary_ray_colour(ray r, float limit) {
-  shade_context &c = *shading_context;
+// ray's own context is the one being shaded.
+vec3 secondary_ray_colour(secondary_ray_context &ray_context, ray r, float limit) {
+  shade_context &c = ray_context.child;
   ray_hit hit;
   clear_ray_hit(hit);
   float t = 0;
-  if (!call_secondary_ray(r, limit, hit, t))
+  if (!call_secondary_ray(c.hit, r, limit, hit, t))
     return c.ray_kind == shadow_ray ? c.ray_weight : render_state.background;
   c.last_ray_length = t;
   if (!hit.inst) return render_state.background;
   // The built-in shading gives black inside a shadow ray, whatever the
   // point: nothing of the hit needs resolving.
   if (c.ray_kind == shadow_ray && !holds_shader(hit)) return vec3_zero;
-  prepare_secondary_shading(c);
-  set_face_forward(1);
-  const attributes &merged = begin_hit_sample(r, hit, t, r.direction);
-  return shade_point(merged, hit);
+  prepare_secondary_shading(ray_context);
+  c.frames.face_forward = 1;
+  const attributes &merged = begin_hit_sample(c, r, hit, t, r.direction);
+  return shade_point(c, merged, hit);
 }
 
-// The running context's secondary rays nest no deeper than the limit.
-void check_ray_depth() {
-  if (shading_context->ray_depth >= secondary_ray_depth_limit)
-    error_stop("Error - shader stack overflow\n");
+// The context's secondary rays nest no deeper than the limit.
+void check_ray_depth(const shade_context &c) {
+  if (c.ray_depth >= secondary_ray_depth_limit) error_stop("Error - shader stack overflow\n");
+}
+shade_context &checked_ray_parent(shade_context &c) {
+  check_ray_depth(c);
+  return c;
 }
 }  // namespace
 
@@ -77,13 +80,10 @@ void init_shading() {
   c.inside_glass = 0;
   c.no_ambient = false;
   c.ray_depth = 0;
-  c.parent = nullptr;
-  c.shades_hit = false;
 }
 
-void enter_secondary_context(shade_context &child) {
-  check_ray_depth();
-  shade_context &parent = *shading_context;
+secondary_ray_context::secondary_ray_context(shade_context &from)
+    : parent(checked_ray_parent(from)), child(), scope(child) {
   copy_ray_hit(child.hit, parent.hit);
   child.attributes = parent.attributes;
   child.ray_kind = parent.ray_kind;
@@ -95,45 +95,18 @@ void enter_secondary_context(shade_context &child) {
   child.inside_glass = parent.inside_glass;
   child.no_ambient = parent.no_ambient;
   child.ray_depth = parent.ray_depth + 1;
-  child.parent = &parent;
-  child.shades_hit = false;
-  shading_context = &child;
 }
 
-void prepare_secondary_shading(shade_context &child) {
-  const shade_context &parent = *child.parent;
+void prepare_secondary_shading(secondary_ray_context &ray) {
+  shade_context &child = ray.child;
+  const shade_context &parent = ray.parent;
   child.sample = parent.sample;
-  child.frames = parent.frames;
+  copy_coords_frames(child.frames, parent.frames);
   child.records = parent.records;
-  child.shades_hit = true;
 }
 
 namespace {
-// Whether a context's frames are those its thread's walk resolved for
-// its hit; and the same frames resolved again on the running thread for
-// the running context, c.
-bool frames_of_walk(const shade_context &c) {
-  return c.hit.inst && is_resolved_hit_frames(c.frames.positions);
-}
-void resolve_hit_frames_again(shade_context &c) { set_hit_frames(c.hit); }
-}  // namespace
-
-void leave_secondary_context(shade_context &child) {
-  shade_context &parent = *child.parent;
-  shading_context = &parent;
-  if (!child.shades_hit) return;
-  // The child's hit was resolved into the ray tracer's frames, which the
-  // parent's may be: those are resolved for the parent's hit again.
-  if (frames_of_walk(parent)) resolve_hit_frames_again(parent);
-}
-
-namespace {
-// Secondary rays leave the hit being shaded.
-bool secondary_ray_from_current_hit(ray r, float limit, ray_hit &hit, float &t) {
-  return secondary_ray_hit(shading_context->hit, r, limit, hit, t);
-}
-
-vec3 shade_builtin(const attributes &attrs, const ray_hit &hit, vec3 p, vec3 n);
+vec3 shade_builtin(shade_context &c, const attributes &attrs, const ray_hit &hit, vec3 p, vec3 n);
 
 // A worker's state for a batch: walks of its own, then the shared run
 // state of its shaders.
@@ -155,11 +128,10 @@ stack_value read_ambient_color(int g) {
 void register_shading() {
   register_prim_variable_reader(ambient_color_index, read_ambient_color);
   set_shade_point_hook(shade_point);
-  set_secondary_ray_hook(secondary_ray_from_current_hit);
+  set_secondary_ray_hook(secondary_ray_hit);
   set_builtin_shading_hook(shade_builtin);
   set_pixel_thread_hooks(
       {share_run_state, enter_worker_state, leave_shared_run_state});
-  set_pixel_hand_back_hooks({frames_of_walk, resolve_hit_frames_again});
   set_shader_pure_test([](const bound_shader *shader) { return shader->call->pure; });
   // A secondary ray may meet any instance of the ray database, which the
   // picture makes when it casts such rays.
@@ -167,18 +139,14 @@ void register_shading() {
       [] { return !picture_casts_secondary_rays() || scene_shaders_pure(); });
 }
 
-vec3 ambient_light() {
-  return shading_context->no_ambient ? vec3_zero : render_state.ambient_color;
+vec3 shade_point(shade_context &c, const attributes &attrs, const ray_hit &hit) {
+  shading_context_scope scope(c);
+  c.attributes = attrs;
+  if (attrs.shader) return run_shader(c, attrs.shader, hit);
+  return default_shading(c, attrs.color, hit);
 }
 
-vec3 shade_point(const attributes &attrs, const ray_hit &hit) {
-  shading_context->attributes = attrs;
-  if (attrs.shader) return run_shader(attrs.shader, hit);
-  return default_shading(attrs.color, hit);
-}
-
-vec3 run_shader(bound_shader *shader, const ray_hit &hit) {
-  shade_context &c = *shading_context;
+vec3 run_shader(shade_context &c, bound_shader *shader, const ray_hit &hit) {
   if (c.refraction_depth == 0) {
     c.inside_glass = 0;
     c.ray_length_limit = infinity;
@@ -189,24 +157,23 @@ vec3 run_shader(bound_shader *shader, const ray_hit &hit) {
   renderer_active = true;
   vec3 colour = run_bound_shader(shader).vector_;
   renderer_active = was_active;
-  return fogged(colour, get_sample_distance());
+  return fogged(colour, get_sample_distance(c));
 }
 
 namespace {
 // The picture's flag, and the instance's attribute where it defines one.
-bool flag_on(unsigned char attributes::*flag, int kind) {
+bool flag_on(const shade_context &c, unsigned char attributes::*flag, int kind) {
   bool on = object_attributes_stack && top_attributes(object_attributes_stack).*flag;
-  const attributes &a = shading_context->attributes;
+  const attributes &a = c.attributes;
   if (a.defined[kind]) on = on && a.*flag;
   return on;
 }
 
-// The weight of a secondary ray of weight w from the running context,
-// whose first rays start at full weight. Past the depth limit the run
-// stops, whether the ray is cast or not.
-vec3 secondary_ray_weight(vec3 w) {
-  check_ray_depth();
-  shade_context &c = *shading_context;
+// The weight of a secondary ray of weight w from c, whose first rays
+// start at full weight. Past the depth limit the run stops, whether the
+// ray is cast or not.
+vec3 secondary_ray_weight(shade_context &c, vec3 w) {
+  check_ray_depth(c);
   if (c.ray_depth == 0) c.ray_weight = vec3_one;
   return vec3_multiply(c.ray_weight, w);
 }
@@ -216,12 +183,59 @@ bool worth_casting(vec3 weight, bool on, int depth, int max_depth) {
   return on && depth < max_depth && vec3_dot(weight, weight) > render_state.min_ray_weight;
 }
 
-ray sample_ray() {
-  return ray{get_sample_location(world_coords), get_sample_direction(world_coords)};
+ray sample_ray(shade_context &c) {
+  return ray{get_sample_location(c, world_coords), get_sample_direction(c, world_coords)};
+}
+
+bool shadows_on(const shade_context &c) { return flag_on(c, &attributes::shadows, shadow_attributes); }
+
+vec3 ambient_light(const shade_context &c) {
+  return c.no_ambient ? vec3_zero : render_state.ambient_color;
+}
+
+vec3 shadow_light_colour(shade_context &c, int light, vec3 p, vec3 l, float distance) {
+  vec3 arriving = light_arriving(light, p);
+  // Without a shader in the scene whatever the ray meets gives black, and
+  // nothing is shaded: it asks only whether anything lies before the light.
+  if (!shadow_rays_need_nearest_hit())
+    return ray_blocked_before(c.hit, ray{p, l}, distance) ? vec3_zero : arriving;
+  secondary_ray_context shadow(c);
+  shade_context &child = shadow.child;
+  child.ray_weight = arriving;
+  child.ray_kind = shadow_ray;
+  child.no_ambient = true;
+  return secondary_ray_colour(shadow, ray{p, l}, distance);
+}
+
+// The built-in shading of the hit's point p with its normal n, both in
+// world coordinates.
+vec3 lit_colour(shade_context &c, vec3 colour, const ray_hit &hit, vec3 p, vec3 n) {
+  if (c.ray_kind == shadow_ray) return vec3_zero;
+  copy_ray_hit(c.hit, hit);
+  bool shadows = shadows_on(c);
+  vec3 sum = vec3_zero;
+  for (int i = 1, count = light_count(); i <= count; i++) {
+    float distance;
+    vec3 l = light_direction(i, p, distance);
+    float facing = vec3_dot(n, l);
+    if (facing <= 0) continue;
+    vec3 light = shadows && select_light(i) ? shadow_light_colour(c, i, p, l, distance)
+                                            : light_arriving(i, p);
+    sum = vec3_add(sum, vec3_scale(light, facing));
+  }
+  vec3 result = vec3_multiply(colour, vec3_add(sum, ambient_light(c)));
+  if (render_state.fog_factor == 0) return result;
+  return fogged(result, vec3_length(vec3_subtract(render_state.eye, p)));
+}
+
+vec3 shade_builtin(shade_context &c, const attributes &attrs, const ray_hit &hit, vec3 p, vec3 n) {
+  shading_context_scope scope(c);
+  c.attributes = attrs;
+  return lit_colour(c, attrs.color, hit, p, n);
 }
 }  // namespace
 
-bool shadows_on() { return flag_on(&attributes::shadows, shadow_attributes); }
+bool shadows_on() { return shadows_on(*shading_context); }
 
 bool picture_casts_secondary_rays() {
   if (!object_attributes_stack) return false;
@@ -230,32 +244,33 @@ bool picture_casts_secondary_rays() {
 }
 
 vec3 reflect_colour(vec3 w) {
-  if (shading_context->ray_kind == shadow_ray) return vec3_zero;
+  shade_context &c = *shading_context;
+  if (c.ray_kind == shadow_ray) return vec3_zero;
   vec3 colour = render_state.background;
-  bool on = flag_on(&attributes::reflections, reflection_attributes);
-  vec3 weight = secondary_ray_weight(w);
-  if (worth_casting(weight, on, shading_context->reflection_depth, render_state.max_reflections)) {
-    ray r = reflect_vector(sample_ray(), get_sample_normal(world_coords));
-    shade_context child;
-    enter_secondary_context(child);
+  bool on = flag_on(c, &attributes::reflections, reflection_attributes);
+  vec3 weight = secondary_ray_weight(c, w);
+  if (worth_casting(weight, on, c.reflection_depth, render_state.max_reflections)) {
+    ray r = reflect_vector(sample_ray(c), get_sample_normal(c, world_coords));
+    secondary_ray_context reflected(c);
+    shade_context &child = reflected.child;
     child.ray_weight = weight;
     child.reflection_depth++;
-    colour = secondary_ray_colour(r, child.ray_length_limit);
-    leave_secondary_context(child);
+    colour = secondary_ray_colour(reflected, r, child.ray_length_limit);
   }
   return vec3_multiply(colour, w);
 }
 
 vec3 refract_colour(double k, vec3 w) {
+  shade_context &c = *shading_context;
   vec3 colour = render_state.background;
-  bool on = flag_on(&attributes::refractions, refraction_attributes);
-  vec3 weight = secondary_ray_weight(w);
-  if (worth_casting(weight, on, shading_context->refraction_depth, render_state.max_refractions)) {
-    ray r = sample_ray();
-    const bool bends = shading_context->ray_kind == shader_ray && k != 1;
-    vec3 n = bends ? get_sample_normal(world_coords) : vec3_zero;
-    shade_context child;
-    enter_secondary_context(child);
+  bool on = flag_on(c, &attributes::refractions, refraction_attributes);
+  vec3 weight = secondary_ray_weight(c, w);
+  if (worth_casting(weight, on, c.refraction_depth, render_state.max_refractions)) {
+    ray r = sample_ray(c);
+    const bool bends = c.ray_kind == shader_ray && k != 1;
+    vec3 n = bends ? get_sample_normal(c, world_coords) : vec3_zero;
+    secondary_ray_context refracted(c);
+    shade_context &child = refracted.child;
     child.ray_weight = weight;
     child.refraction_depth++;
     switch (child.ray_kind) {
@@ -274,44 +289,17 @@ vec3 refract_colour(double k, vec3 w) {
         break;
       default: CASE_NOT_HANDLED();
     }
-    colour = secondary_ray_colour(r, child.ray_length_limit);
-    leave_secondary_context(child);
+    colour = secondary_ray_colour(refracted, r, child.ray_length_limit);
   }
   return vec3_multiply(colour, w);
 }
 
-namespace {
-// The built-in shading of the hit's point p with its normal n, both in
-// world coordinates.
-vec3 lit_colour(vec3 colour, const ray_hit &hit, vec3 p, vec3 n) {
-  if (shading_context->ray_kind == shadow_ray) return vec3_zero;
-  copy_ray_hit(shading_context->hit, hit);
-  bool shadows = shadows_on();
-  vec3 sum = vec3_zero;
-  for (int i = 1, count = light_count(); i <= count; i++) {
-    float distance;
-    vec3 l = light_direction(i, p, distance);
-    float facing = vec3_dot(n, l);
-    if (facing <= 0) continue;
-    vec3 light = shadows && select_light(i) ? shadow_light_colour(i, p, l, distance)
-                                            : light_arriving(i, p);
-    sum = vec3_add(sum, vec3_scale(light, facing));
-  }
-  vec3 result = vec3_multiply(colour, vec3_add(sum, ambient_light()));
-  if (render_state.fog_factor == 0) return result;
-  return fogged(result, vec3_length(vec3_subtract(render_state.eye, p)));
-}
+vec3 ambient_light() { return ambient_light(*shading_context); }
 
-vec3 shade_builtin(const attributes &attrs, const ray_hit &hit, vec3 p, vec3 n) {
-  shading_context->attributes = attrs;
-  return lit_colour(attrs.color, hit, p, n);
-}
-}  // namespace
-
-vec3 default_shading(vec3 colour, const ray_hit &hit) {
-  if (shading_context->ray_kind == shadow_ray) return vec3_zero;
-  return lit_colour(colour, hit, get_sample_location(world_coords),
-                    get_sample_normal(world_coords));
+vec3 default_shading(shade_context &c, vec3 colour, const ray_hit &hit) {
+  if (c.ray_kind == shadow_ray) return vec3_zero;
+  return lit_colour(c, colour, hit, get_sample_location(c, world_coords),
+                    get_sample_normal(c, world_coords));
 }
 
 // Inside a shadow ray no ambient light counts: a shader that the ray
@@ -320,21 +308,9 @@ vec3 default_shading(vec3 colour, const ray_hit &hit) {
 vec3 shadow_light_colour(int light, vec3 p) {
   float distance;
   vec3 l = light_direction(light, p, distance);
-  return shadow_light_colour(light, p, l, distance);
+  return shadow_light_colour(*shading_context, light, p, l, distance);
 }
 
 vec3 shadow_light_colour(int light, vec3 p, vec3 l, float distance) {
-  vec3 c = light_arriving(light, p);
-  // Without a shader in the scene whatever the ray meets gives black, and
-  // nothing is shaded: it asks only whether anything lies before the light.
-  if (!shadow_rays_need_nearest_hit())
-    return ray_blocked_before(shading_context->hit, ray{p, l}, distance) ? vec3_zero : c;
-  shade_context child;
-  enter_secondary_context(child);
-  child.ray_weight = c;
-  child.ray_kind = shadow_ray;
-  child.no_ambient = true;
-  vec3 result = secondary_ray_colour(ray{p, l}, distance);
-  leave_secondary_context(child);
-  return result;
+  return shadow_light_colour(*shading_context, light, p, l, distance);
 }

@@ -13,31 +13,39 @@
 // "Error - shader stack overflow\n".
 constexpr int secondary_ray_depth_limit = 255;
 
-// Makes child the running context for a secondary ray cast from the
-// running one: the ray's state and the hit it leaves are copied, its
-// sample is made only when the ray hits something to shade.
-void enter_secondary_context(shade_context &child);
+// A secondary ray's context for the lifetime of the object: made from
+// the context it is cast from (the ray's state and the hit it leaves are
+// copied; its sample is made only when the ray hits something to shade)
+// and made the one being shaded, and the context it was made from is the
+// one being shaded again as the object ends, however it ends (a stop
+// thrown on a worker included). Nothing of that context needs making
+// again: its frames are its own. One past the depth limit stops the run.
+struct secondary_ray_context {
+  shade_context &parent;
+  shade_context child;
+  shading_context_scope scope;
+  explicit secondary_ray_context(shade_context &from);
+  secondary_ray_context(const secondary_ray_context &) = delete;
+  secondary_ray_context &operator=(const secondary_ray_context &) = delete;
+};
 // Before the child shades a hit of its own: the sample, frames and hit
 // records of the context it leaves become its starting point.
-void prepare_secondary_shading(shade_context &child);
-// Back to the context the child's ray was cast from; when the child
-// shaded a hit, the ray tracer's frames are resolved for that context's
-// hit again.
-void leave_secondary_context(shade_context &child);
+void prepare_secondary_shading(secondary_ray_context &ray);
 
 // Run-start reset.
 void init_shading();
 // Makes the renderers' shaded points come here.
 void register_shading();
 
-// The colour of the sample's point on the hit instance.
-vec3 shade_point(const attributes &attrs, const ray_hit &hit);
-vec3 run_shader(bound_shader *shader, const ray_hit &hit);
+// The colour of the point whose context c the renderer built, on the
+// hit instance: c is the one being shaded meanwhile.
+vec3 shade_point(shade_context &c, const attributes &attrs, const ray_hit &hit);
+vec3 run_shader(shade_context &c, bound_shader *shader, const ray_hit &hit);
 
-// The ambient light at the running context's point: black inside a
+// The ambient light at the point being shaded: black inside a
 // shadow ray, else the render state's ambient_color.
 vec3 ambient_light();
-vec3 default_shading(vec3 colour, const ray_hit &hit);
+vec3 default_shading(shade_context &c, vec3 colour, const ray_hit &hit);
 // The light of light i reaching p, through a shadow ray.
 vec3 shadow_light_colour(int light, vec3 p);
 // The same with the light's direction l from p and its distance, as

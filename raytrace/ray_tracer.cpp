@@ -33,9 +33,44 @@ ray sample_camera_ray(float x, float y) {
 // scene with any other shader traces on the main thread.
 bool traces_on_threads() { return !shadow_rays_need_nearest_hit() || scene_shaders_pure(); }
 
-vec3 camera_ray_colour(ray camera_ray) {
-  if (render_state.stereo != 0) return stereo_ray_colour(camera_ray);
-  return trace_ray_colour(camera_to_world(camera_ray, centre_camera_axes));
+vec3 camera_ray_colour(shade_context &c, ray camera_ray) {
+  if (render_state.stereo != 0) return stereo_ray_colour(c, camera_ray);
+  return trace_ray_colour(c, camera_to_world(camera_ray, centre_camera_axes));
+}
+
+// Whether c holds the frames of the hit's instance through its path.
+bool holds_hit_frames(const held_hit_frames &h, const ray_hit &hit) {
+  if (!h.made || h.generation != ray_database_generation || h.inst != hit.inst ||
+      h.path_count != hit.path_count)
+    return false;
+  for (int i = 0; i < hit.path_count; i++)
+    if (h.path[i] != hit.path[i]) return false;
+  return true;
+}
+
+// The hit's frames, as the walk resolves them, copied into the context's
+// frames with the shader's.
+void hold_hit_frames(coords_frames &f, const ray_hit &hit) {
+  coord_stack *objects;
+  coord_stack *normals;
+  int shader_level;
+  const coord_axes *shader_frame;
+  const coord_axes *shader_normal_frame;
+  resolve_hit_frames(objects, normals, hit, shader_level, shader_frame, shader_normal_frame);
+  held_hit_frames &h = f.held;
+  h.made = true;
+  h.generation = ray_database_generation;
+  h.inst = hit.inst;
+  h.path_count = hit.path_count;
+  for (int i = 0; i < hit.path_count; i++) h.path[i] = hit.path[i];
+  h.level = objects->level;
+  h.shader_level = shader_level;
+  for (int l = 1; l <= h.level; l++) {
+    h.positions[l] = objects->levels[l];
+    h.normals[l] = normals->levels[l];
+  }
+  f.shader_axes = *shader_frame;
+  f.shader_normal_axes = *shader_normal_frame;
 }
 }  // namespace
 
@@ -53,60 +88,63 @@ void begin_ray_picture() {
   } else {
     left_camera_axes = right_camera_axes = centre_camera_axes;
   }
-  set_face_forward(1);
-  set_coords_camera_axes(centre_camera_axes);
+  coords_frames &f = thread_shade_context->frames;
+  f.face_forward = 1;
+  f.camera_axes = centre_camera_axes;
 }
 
-const attributes &set_hit_frames(const ray_hit &hit) {
+const attributes &set_hit_frames(shade_context &c, const ray_hit &hit) {
   const attributes &merged = resolve_hit_object(hit);
-  coord_stack *objects;
-  coord_stack *normals;
-  int shader_level;
-  const coord_axes *shader_frame;
-  const coord_axes *shader_normal_frame;
-  resolve_hit_frames(objects, normals, hit, shader_level, shader_frame, shader_normal_frame);
-  set_coords_stack(objects, normals, shader_level);
-  set_coords_shader_axes(*shader_frame, *shader_normal_frame);
-  set_coords_primitive(hit.inst);
+  coords_frames &f = c.frames;
+  if (!holds_hit_frames(f.held, hit)) hold_hit_frames(f, hit);
+  f.source = hit_frames;
+  f.object_level = f.held.shader_level;
+  f.primitive_level = f.held.level;
+  f.primitive = hit.inst;
+  return merged;
+}
+
+const attributes &begin_hit_sample(shade_context &c, ray r, const ray_hit &hit, float t,
+                                   vec3 direction) {
+  vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
+  vec3 primitive_point = vec3_add(hit.object_ray.origin, vec3_scale(hit.object_ray.direction, t));
+  keep_hit_records(hit, c.records);
+  vec3 normal = normal_at_point(hit.inst, c.records, primitive_point);
+  const attributes &merged = set_hit_frames(c, hit);
+  start_hit_sample(c, world_point, primitive_point, normal, direction, t);
   return merged;
 }
 
 const attributes &begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction) {
-  vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
-  vec3 primitive_point = vec3_add(hit.object_ray.origin, vec3_scale(hit.object_ray.direction, t));
-  hit_records &records = shading_context->records;
-  keep_hit_records(hit, records);
-  vec3 normal = normal_at_point(hit.inst, records, primitive_point);
-  const attributes &merged = set_hit_frames(hit);
-  start_hit_sample(world_point, primitive_point, normal, direction, t);
-  return merged;
+  return begin_hit_sample(*shading_context, r, hit, t, direction);
 }
 
-vec3 shade_ray_hit(ray r, const ray_hit &hit, float t) {
+vec3 shade_ray_hit(shade_context &c, ray r, const ray_hit &hit, float t) {
   if (!(t < infinity) || !hit.inst) return render_state.background;
   vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
-  set_face_forward(1);
+  c.frames.face_forward = 1;
   const attributes &merged =
-      begin_hit_sample(r, hit, t, vec3_normalize(vec3_subtract(world_point, render_state.eye)));
-  return call_shade_point(merged, hit);
+      begin_hit_sample(c, r, hit, t, vec3_normalize(vec3_subtract(world_point, render_state.eye)));
+  return call_shade_point(c, merged, hit);
 }
 
-vec3 trace_ray_colour(ray r) {
+vec3 trace_ray_colour(shade_context &c, ray r) {
   r.direction = vec3_normalize(r.direction);
   ray_hit hit;
   clear_ray_hit(hit);
   float t = ray_first_hit(hit, r);
-  return shade_ray_hit(r, hit, t);
+  return shade_ray_hit(c, r, hit, t);
 }
 
-vec3 stereo_ray_colour(ray camera_ray) {
+vec3 stereo_ray_colour(shade_context &c, ray camera_ray) {
   // The left eye transformation turns the world the other way, so its
   // viewpoint is on the right: its picture goes with right_color.
-  set_coords_camera_axes(right_camera_axes);
-  vec3 seen_left = trace_ray_colour(camera_to_world(camera_ray, right_camera_axes));
-  set_coords_camera_axes(left_camera_axes);
-  vec3 seen_right = trace_ray_colour(camera_to_world(camera_ray, left_camera_axes));
-  set_coords_camera_axes(centre_camera_axes);
+  coord_axes &camera_axes = c.frames.camera_axes;
+  camera_axes = right_camera_axes;
+  vec3 seen_left = trace_ray_colour(c, camera_to_world(camera_ray, right_camera_axes));
+  camera_axes = left_camera_axes;
+  vec3 seen_right = trace_ray_colour(c, camera_to_world(camera_ray, left_camera_axes));
+  camera_axes = centre_camera_axes;
   float l = vec3_dot(seen_left, seen_left) / 3;
   float r = vec3_dot(seen_right, seen_right) / 3;
   return vec3_add(vec3_scale(render_state.left_color, l), vec3_scale(render_state.right_color, r));
@@ -114,25 +152,27 @@ vec3 stereo_ray_colour(ray camera_ray) {
 
 // With screen bins a primary ray tests only what its boxel lists.
 vec3 pixel_ray_colour(int x, int y) {
+  shade_context &c = *thread_shade_context;
   ray r;
   ray_hit hit;
   clear_ray_hit(hit);
   if (render_state.antialiasing) {
     vec2f s = subsample_position(1, x, y);
-    if (!boxels_made) return camera_ray_colour(sample_camera_ray(s.x, s.y));
+    if (!boxels_made) return camera_ray_colour(c, sample_camera_ray(s.x, s.y));
     float t = cast_sample_ray(r, hit, s.x, s.y);
-    return shade_ray_hit(r, hit, t);
+    return shade_ray_hit(c, r, hit, t);
   }
-  if (!boxels_made) return camera_ray_colour(pixel_ray(x, y));
+  if (!boxels_made) return camera_ray_colour(c, pixel_ray(x, y));
   float t = cast_pixel_ray(r, hit, x, y);
-  return shade_ray_hit(r, hit, t);
+  return shade_ray_hit(c, r, hit, t);
 }
 
 vec3 sample_ray_colour(float x, float y) {
-  if (!boxels_made) return camera_ray_colour(sample_camera_ray(x, y));
+  shade_context &c = *thread_shade_context;
+  if (!boxels_made) return camera_ray_colour(c, sample_camera_ray(x, y));
   ray r;
   ray_hit hit;
   clear_ray_hit(hit);
   float t = cast_sample_ray(r, hit, x, y);
-  return shade_ray_hit(r, hit, t);
+  return shade_ray_hit(c, r, hit, t);
 }

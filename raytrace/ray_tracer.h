@@ -7,6 +7,7 @@
 #include "base/vectors.h"
 #include "scene/coord_axes.h"
 #include "scene/ray_objects.h"
+#include "scene/shade_context.h"
 
 // The camera axes of the picture: the centre eye's, and with stereo the
 // left and right eyes'. Set once per ray-traced picture.
@@ -18,26 +19,33 @@ void reset_ray_tracer();
 void register_ray_tracer();
 
 // Per picture, after the eye transformations: the camera axes, and the
-// shaded point's camera axes and face-forward rule.
+// picture context's camera axes and face-forward rule.
 void begin_ray_picture();
 
-// Makes the hit at distance t along the world ray the sample to shade:
-// the hit's corner records kept in its instance, the hit resolved with its
-// path's attributes and frames, its location, normal and distance, and
-// the view direction given. Returns the attributes it is shaded with (the
-// resolution's record, made again by the next one).
+// Makes the hit at distance t along the world ray the sample to shade in
+// c: the hit's corner records kept in c, the hit resolved with its path's
+// attributes and its frames held in c, its location, normal and distance,
+// and the view direction given. Returns the attributes it is shaded with
+// (the resolution's record, made again by the next one).
+const attributes &begin_hit_sample(shade_context &c, ray r, const ray_hit &hit, float t,
+                                   vec3 direction);
+// The same in the context being shaded.
 const attributes &begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction);
-// The hit resolved and its frames made the shaded point's, as
-// begin_hit_sample does, without touching the sample's values.
-const attributes &set_hit_frames(const ray_hit &hit);
-// The colour of a world ray's hit at distance t (background at infinity).
-vec3 shade_ray_hit(ray r, const ray_hit &hit, float t);
-// Normalises the direction, finds the nearest hit and shades it.
-vec3 trace_ray_colour(ray r);
+// The hit resolved and its frames made c's, as begin_hit_sample does,
+// without touching the sample's values. Frames c holds for the same
+// instance through the same path, in the same database generation, are
+// kept as they are.
+const attributes &set_hit_frames(shade_context &c, const ray_hit &hit);
+// The colour of a world ray's hit at distance t (background at
+// infinity), shaded in c.
+vec3 shade_ray_hit(shade_context &c, ray r, const ray_hit &hit, float t);
+// Normalises the direction, finds the nearest hit and shades it in c.
+vec3 trace_ray_colour(shade_context &c, ray r);
 // The anaglyph colour of a camera ray: the left eye colour carries the
 // picture seen from the left viewpoint, the right one the right's.
-vec3 stereo_ray_colour(ray camera_ray);
+vec3 stereo_ray_colour(shade_context &c, ray camera_ray);
 // The colour of pixel (x, y) (its first jittered sample when
-// antialiasing) and of the sample at a sub-pixel position.
+// antialiasing) and of the sample at a sub-pixel position, shaded in the
+// running thread's own context.
 vec3 pixel_ray_colour(int x, int y);
 vec3 sample_ray_colour(float x, float y);

@@ -12,7 +12,35 @@
 #include <cstdio>
 
 shade_context picture_shade_context;
+thread_local constinit shade_context *thread_shade_context = &picture_shade_context;
 thread_local constinit shade_context *shading_context = &picture_shade_context;
+
+void copy_coords_frames(coords_frames &to, const coords_frames &from) {
+  to.source = from.source;
+  to.positions = from.positions;
+  to.normals = from.normals;
+  to.object_level = from.object_level;
+  to.primitive_level = from.primitive_level;
+  to.shader_axes = from.shader_axes;
+  to.shader_normal_axes = from.shader_normal_axes;
+  to.primitive = from.primitive;
+  to.camera_axes = from.camera_axes;
+  to.face_forward = from.face_forward;
+  held_hit_frames &h = to.held;
+  const held_hit_frames &g = from.held;
+  h.made = g.made;
+  if (!g.made) return;
+  h.generation = g.generation;
+  h.inst = g.inst;
+  h.path_count = g.path_count;
+  for (int i = 0; i < g.path_count; i++) h.path[i] = g.path[i];
+  h.level = g.level;
+  h.shader_level = g.shader_level;
+  for (int l = 1; l <= g.level; l++) {
+    h.positions[l] = g.positions[l];
+    h.normals[l] = g.normals[l];
+  }
+}
 
 namespace {
 const char *const coords_kind_names[] = {
@@ -37,22 +65,35 @@ void check_kind(int kind) {
 
 bool is_normal(int a) { return a == normal_array || a == geometric_array; }
 
-// The position stack's levels from low to high (towards the primitive),
-// carrying a value parent to local, or from high to low, local to parent.
-void unxform_levels(vec3 &v, const coord_stack *stack, int low, int high, bool point) {
-  for (int level = low; level <= high; level++) {
-    if (point)
-      axes_unxform_point(v, stack->levels[level]);
-    else
-      axes_unxform_vector(v, stack->levels[level]);
+// The levels of the instance's position frames (or normal frames), from
+// the world's at 0; none without frames.
+const coord_axes *frame_levels(const coords_frames &f, bool normal) {
+  switch (f.source) {
+    case stack_frames: {
+      const coord_stack *stack = normal ? f.normals : f.positions;
+      return stack ? stack->levels : nullptr;
+    }
+    case hit_frames: return normal ? f.held.normals : f.held.positions;
+    default: return nullptr;
   }
 }
-void xform_levels(vec3 &v, const coord_stack *stack, int low, int high, bool point) {
+
+// The levels from low to high (towards the primitive), carrying a value
+// parent to local, or from high to low, local to parent.
+void unxform_levels(vec3 &v, const coord_axes *levels, int low, int high, bool point) {
+  for (int level = low; level <= high; level++) {
+    if (point)
+      axes_unxform_point(v, levels[level]);
+    else
+      axes_unxform_vector(v, levels[level]);
+  }
+}
+void xform_levels(vec3 &v, const coord_axes *levels, int low, int high, bool point) {
   for (int level = high; level >= low; level--) {
     if (point)
-      axes_xform_point(v, stack->levels[level]);
+      axes_xform_point(v, levels[level]);
     else
-      axes_xform_vector(v, stack->levels[level]);
+      axes_xform_vector(v, levels[level]);
   }
 }
 
@@ -77,7 +118,7 @@ bool convert(shade_context &c, int a, int from, int to, vec3 &v) {
   const bool point = a == location_array;
   const bool normal = is_normal(a);
   const coords_frames &f = c.frames;
-  const coord_stack *stack = normal ? f.normals : f.positions;
+  const coord_axes *stack = frame_levels(f, normal);
   switch (link(from, to)) {
     case link(display_coords, screen_coords):
       if (!point) return false;
@@ -242,7 +283,7 @@ void carry(shade_context &c, int a, int from, int kind) {
 // and on to world coordinates, without the walk. False, with nothing
 // done, in any other case.
 bool world_normal_from_primitive(shade_context &c, int a, int kind) {
-  if (kind != world_coords || !is_normal(a) || !c.frames.normals) return false;
+  if (kind != world_coords || !is_normal(a) || !frame_levels(c.frames, true)) return false;
   const bool *known = c.sample.valid[a];
   if (known[camera_coords] || known[object_coords] || !known[primitive_coords]) return false;
   if (c.sample.busy[a][world_coords] || c.sample.busy[a][object_coords]) return false;
@@ -301,9 +342,9 @@ void make_surface_frame(shade_context &c) {
     }
     s.shader_u = s.surface_u;
     s.shader_v = s.surface_v;
-    if (f.positions) {
-      xform_levels(s.shader_u, f.positions, f.object_level + 1, f.primitive_level, false);
-      xform_levels(s.shader_v, f.positions, f.object_level + 1, f.primitive_level, false);
+    if (const coord_axes *positions = frame_levels(f, false)) {
+      xform_levels(s.shader_u, positions, f.object_level + 1, f.primitive_level, false);
+      xform_levels(s.shader_v, positions, f.object_level + 1, f.primitive_level, false);
     }
     axes_unxform_vector(s.shader_u, f.shader_axes);
     axes_unxform_vector(s.shader_v, f.shader_axes);
@@ -320,6 +361,7 @@ void make_surface_frame(shade_context &c) {
 void print_coords_kind(int kind) { PRINT_ENUM(coords_kind_names, kind); }
 
 void init_coords() {
+  thread_shade_context = &picture_shade_context;
   shading_context = &picture_shade_context;
   clear_sample();
   coords_sample &s = picture_shade_context.sample;
@@ -330,6 +372,8 @@ void init_coords() {
   s.distance = 0;
   coords_frames &f = picture_shade_context.frames;
   f.camera_axes = identity_coord_axes;
+  f.source = no_frames;
+  f.held.made = false;
   f.positions = nullptr;
   f.normals = nullptr;
   f.object_level = 0;
@@ -353,22 +397,23 @@ void clear_sample_distance() { shading_context->sample.distance_set = false; }
 void set_face_forward(int value) { shading_context->frames.face_forward = value; }
 int get_face_forward() { return shading_context->frames.face_forward; }
 
-void set_coords_stack(const coord_stack *positions, const coord_stack *normals, int level) {
-  coords_frames &f = shading_context->frames;
+void use_stack_frames(coords_frames &f, const coord_stack *positions, const coord_stack *normals,
+                      int object_level, const coord_axes &shader_axes,
+                      const coord_axes &shader_normal_axes, const ray_object_inst *primitive) {
+  f.source = stack_frames;
+  // What the context held of a ray hit's frames goes with the shader's
+  // frames, which these replace.
+  f.held.made = false;
   f.positions = positions;
   f.normals = normals;
-  f.object_level = level;
+  f.object_level = object_level;
   f.primitive_level = positions ? positions->level : 0;
-}
-
-void set_coords_shader_axes(const coord_axes &axes, const coord_axes &normal_axes) {
-  coords_frames &f = shading_context->frames;
-  f.shader_axes = axes;
-  f.shader_normal_axes = normal_axes;
+  f.shader_axes = shader_axes;
+  f.shader_normal_axes = shader_normal_axes;
+  f.primitive = primitive;
 }
 
 void set_coords_camera_axes(const coord_axes &axes) { shading_context->frames.camera_axes = axes; }
-void set_coords_primitive(const ray_object_inst *inst) { shading_context->frames.primitive = inst; }
 
 void set_surface_tangents(vec3 u, vec3 v) {
   coords_sample &s = shading_context->sample;
@@ -400,9 +445,9 @@ void set_sample_distance(double t) {
   s.distance_set = true;
 }
 
-void start_hit_sample(vec3 world_point, vec3 primitive_point, vec3 primitive_normal,
-                      vec3 direction, double t) {
-  coords_sample &s = shading_context->sample;
+void start_hit_sample(shade_context &c, vec3 world_point, vec3 primitive_point,
+                      vec3 primitive_normal, vec3 direction, double t) {
+  coords_sample &s = c.sample;
   clear(s);
   set(s, location_array, world_coords, world_point);
   set(s, location_array, primitive_coords, primitive_point);
@@ -412,18 +457,42 @@ void start_hit_sample(vec3 world_point, vec3 primitive_point, vec3 primitive_nor
   s.distance_set = true;
 }
 
-vec3 get_sample_location(int kind) { return get(*shading_context, location_array, kind); }
+void start_drawn_sample(shade_context &c, vec3 location, vec3 normal, vec3 direction,
+                        vec3 parametric, double distance, vec3 u, vec3 v,
+                        bool primitive_tangents) {
+  coords_sample &s = c.sample;
+  clear(s);
+  if (primitive_tangents) {
+    s.surface_u = u;
+    s.surface_v = v;
+    s.surface_tangents_given = true;
+  } else {
+    s.shader_u = u;
+    s.shader_v = v;
+    s.shader_tangents_given = true;
+  }
+  set(s, location_array, world_coords, location);
+  set_normal(s, world_coords, normal);
+  set(s, direction_array, world_coords, direction);
+  set(s, location_array, parametric_coords, parametric);
+  s.distance = float(distance);
+  s.distance_set = true;
+}
+
+vec3 get_sample_location(shade_context &c, int kind) { return get(c, location_array, kind); }
+vec3 get_sample_location(int kind) { return get_sample_location(*shading_context, kind); }
 vec3 get_sample_geometric_normal(int kind) {
   return get(*shading_context, geometric_array, kind);
 }
-vec3 get_sample_direction(int kind) { return get(*shading_context, direction_array, kind); }
-float get_sample_distance() {
-  const coords_sample &s = shading_context->sample;
+vec3 get_sample_direction(shade_context &c, int kind) { return get(c, direction_array, kind); }
+vec3 get_sample_direction(int kind) { return get_sample_direction(*shading_context, kind); }
+float get_sample_distance(const shade_context &c) {
+  const coords_sample &s = c.sample;
   return s.distance_set ? s.distance : 0.0f;
 }
+float get_sample_distance() { return get_sample_distance(*shading_context); }
 
-vec3 get_sample_normal(int kind) {
-  shade_context &c = *shading_context;
+vec3 get_sample_normal(shade_context &c, int kind) {
   coords_sample &s = c.sample;
   vec3 n = get(c, normal_array, kind);
   if (kind != world_coords || !(c.frames.face_forward == 1 || s.normal_changed)) return n;
@@ -439,11 +508,15 @@ vec3 get_sample_normal(int kind) {
   s.slots[normal_array][world_coords] = n;
   return n;
 }
+vec3 get_sample_normal(int kind) { return get_sample_normal(*shading_context, kind); }
 
-vec3 faced_world_normal(vec3 normal, vec3 direction) {
+vec3 faced_world_normal(const shade_context &c, vec3 normal, vec3 direction) {
   vec3 n = vec3_normalize(normal);
-  if (shading_context->frames.face_forward == 1 && vec3_dot(n, direction) > 0) n = vec3_negate(n);
+  if (c.frames.face_forward == 1 && vec3_dot(n, direction) > 0) n = vec3_negate(n);
   return n;
+}
+vec3 faced_world_normal(vec3 normal, vec3 direction) {
+  return faced_world_normal(*shading_context, normal, direction);
 }
 
 void set_parametric_coords_hook(parametric_coords_hook hook) { parametric_hook = hook; }

@@ -5,8 +5,10 @@
 // it; a shader asks for any value in any of nine systems. Values are
 // converted on demand, one link of the chain of frames at a time, and
 // every result is remembered until the next sample, so each link is
-// computed at most once per sample. Everything here works on the running
-// shading context (scene/shade_context.h). The chain runs display - screen -
+// computed at most once per sample. The functions without a context work
+// on the one being shaded (shading_context, scene/shade_context.h), as
+// the shading built-ins do; a renderer builds its point's context through
+// the ones that take it. The chain runs display - screen -
 // camera - world - object - shader - surface, and from object also
 // object - primitive - parametric.
 #pragma once
@@ -33,14 +35,15 @@ void clear_sample_distance();
 void set_face_forward(int face_forward);
 int get_face_forward();
 
-// The frames of the instance being shaded: the position and normal
-// stacks and the level of the instance holding the primitive; the
-// position stack's current level is the primitive's.
-void set_coords_stack(const coord_stack *positions, const coord_stack *normals,
-                      int object_level);
-void set_coords_shader_axes(const coord_axes &shader_axes, const coord_axes &shader_normal_axes);
+// The frames of the instance being drawn, in a renderer's stacks that
+// last while it shades: the position and normal stacks (the position
+// stack's current level is the primitive's), the level of the instance
+// holding the shader and the shader's frames, and the primitive.
+void use_stack_frames(coords_frames &f, const coord_stack *positions, const coord_stack *normals,
+                      int object_level, const coord_axes &shader_axes,
+                      const coord_axes &shader_normal_axes, const ray_object_inst *primitive);
+// The picture's camera axes, in the context being shaded.
 void set_coords_camera_axes(const coord_axes &camera_axes);
-void set_coords_primitive(const ray_object_inst *inst);
 
 // Tangents of the surface, in primitive coordinates.
 void set_surface_tangents(vec3 u, vec3 v);
@@ -55,13 +58,24 @@ void set_sample_location(int kind, vec3 value);
 void set_sample_normal(int kind, vec3 value);
 void set_sample_direction(int kind, vec3 value);
 void set_sample_distance(double t);
-// A new sample for a ray's hit, as clear_sample and the setters above
-// would make it: its point in world and primitive coordinates, its first
-// normal in primitive coordinates, the direction in world coordinates
-// and the distance.
-void start_hit_sample(vec3 world_point, vec3 primitive_point, vec3 primitive_normal,
-                      vec3 direction, double t);
+// A new sample for a ray's hit in c, as clear_sample and the setters
+// above would make it: its point in world and primitive coordinates, its
+// first normal in primitive coordinates, the direction in world
+// coordinates and the distance.
+void start_hit_sample(shade_context &c, vec3 world_point, vec3 primitive_point,
+                      vec3 primitive_normal, vec3 direction, double t);
+// A new sample for a drawn point in c, as clear_sample and the setters
+// above would make it: its location, first normal and direction in world
+// coordinates, its parametric coordinates, its distance, and its tangents
+// in primitive coordinates (primitive_tangents) or in shader coordinates.
+void start_drawn_sample(shade_context &c, vec3 location, vec3 normal, vec3 direction,
+                        vec3 parametric, double distance, vec3 u, vec3 v,
+                        bool primitive_tangents);
 
+vec3 get_sample_location(shade_context &c, int kind);
+vec3 get_sample_normal(shade_context &c, int kind);
+vec3 get_sample_direction(shade_context &c, int kind);
+float get_sample_distance(const shade_context &c);
 vec3 get_sample_location(int kind);
 vec3 get_sample_geometric_normal(int kind);  // kept without a caller: nothing calls it yet
 vec3 get_sample_normal(int kind);
@@ -70,6 +84,7 @@ vec3 get_sample_direction(int kind);
 // normal and whose direction were set in world coordinates: the normal
 // normalised and, when face-forward is 1, turned against the direction.
 vec3 faced_world_normal(vec3 normal, vec3 direction);
+vec3 faced_world_normal(const shade_context &c, vec3 normal, vec3 direction);
 // 0 until the sample's distance is set.
 float get_sample_distance();
 

@@ -34,7 +34,6 @@ struct stop_thrown {};
 thread_local worker_stop *thread_stop = nullptr;
 thread_local std::string *thread_text = nullptr;  // the job's console writes
 pixel_thread_hooks thread_hooks{};
-pixel_hand_back_hooks hand_back_hooks{};
 
 [[noreturn]] void throw_stop(const char *message, int status) {
   thread_stop->message = std::move(*thread_text) + message;
@@ -102,7 +101,6 @@ struct colour_ring {
 // What the worker that traced a batch's last job left in its context.
 struct final_state {
   bool handed = false;
-  bool own_frames = false;  // the frames are the worker's resolved ones
   shade_context context;
 };
 
@@ -245,8 +243,6 @@ void release_takes_below(pixel_batch *batch, int take) {
 
 void set_pixel_thread_hooks(pixel_thread_hooks hooks) { thread_hooks = hooks; }
 
-void set_pixel_hand_back_hooks(pixel_hand_back_hooks hooks) { hand_back_hooks = hooks; }
-
 int pixel_thread_count() {
   const char *text = std::getenv("TSL_THREADS");
   if (text && *text) {
@@ -292,10 +288,12 @@ void catch_worker_stops(worker_stop &stop, std::string &text) {
 }
 
 // What a worker sets up once per batch, before it traces: its own copy of
-// the picture's context in context, the walks' state of its own for this
-// picture and the run state of the layers above.
+// the picture's context in context, which its renderers build their
+// points in, the walks' state of its own for this picture and the run
+// state of the layers above.
 void begin_worker_batch(pixel_batch *batch, shade_context &context) {
   context = batch->picture_context;
+  thread_shade_context = &context;
   shading_context = &context;
   if (thread_hooks.enter) thread_hooks.enter();
 }
@@ -308,12 +306,16 @@ void worker_set_up(pixel_batch *batch) {
 }
 
 // What a worker ends with a batch, however it leaves it: the run state
-// left when it was entered, the stops and console writes no longer
-// caught.
+// left when it was entered, the thread's contexts those it had before,
+// the stops and console writes no longer caught.
 struct worker_batch_end {
   bool entered = false;
+  shade_context *const own_context = thread_shade_context;
+  shade_context *const shaded_context = shading_context;
   ~worker_batch_end() {
     if (entered && thread_hooks.leave) thread_hooks.leave();
+    thread_shade_context = own_context;
+    shading_context = shaded_context;
     catch_thread_stops(nullptr);
     hold_console_writes(nullptr);
     thread_text = nullptr;
@@ -322,11 +324,10 @@ struct worker_batch_end {
 };
 
 // The worker that traced the list's last job, once the list is traced,
-// leaves what its context holds for the main thread.
+// leaves a copy of its context for the main thread.
 void hand_back(pixel_batch *batch, const shade_context &context) {
   final_state &f = batch->final;
   f.context = context;
-  f.own_frames = hand_back_hooks.own_frames && hand_back_hooks.own_frames(context);
   f.handed = true;
 }
 
@@ -442,8 +443,7 @@ pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, floa
   batch->row_width = 0;
   batch->pixel = pixel;
   batch->sample = sample;
-  batch->picture_context = *shading_context;
-  batch->picture_context.parent = nullptr;
+  batch->picture_context = *thread_shade_context;
   batch->final.handed = false;
   batch->entered.store(0, std::memory_order_relaxed);
   batch->ending.store(false, std::memory_order_relaxed);
@@ -563,17 +563,13 @@ bool waited_for_colours(pixel_batch *batch) {
 }
 
 namespace {
-// The main thread's context takes what the worker that traced the last
-// job left in its own: the shading state after the scan is what one
-// thread leaves. Frames the worker resolved for its hit are resolved for
-// it here.
+// The main thread's own context takes a copy of what the worker that
+// traced the last job left in its own: the shading state after the scan
+// is what one thread leaves.
 void take_final_state(pixel_batch *batch) {
   final_state &f = batch->final;
   if (!f.handed || batch->next_taken != batch->count) return;
-  shade_context *parent = shading_context->parent;
-  *shading_context = f.context;
-  shading_context->parent = parent;
-  if (f.own_frames && hand_back_hooks.resolve_frames) hand_back_hooks.resolve_frames(*shading_context);
+  *thread_shade_context = f.context;
 }
 }  // namespace
 

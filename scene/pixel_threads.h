@@ -14,7 +14,11 @@
 // runs at most the ring's length ahead of the main thread, and a batch
 // allocates nothing. One batch runs at a time. A thread that waits spins
 // briefly, then sleeps until it is woken, and is woken only when it
-// sleeps. A stop made on a worker (a run-time error) is made by the main
+// sleeps. The worker that traces a batch's last colour hands its shading
+// context back as the batch ends, and the main thread's own context takes
+// it as it is (a context holds its frames, so a copy is whole on any
+// thread): the shading state after a scan is what one thread leaves. A
+// stop made on a worker (a run-time error) is made by the main
 // thread when it comes to that colour (one made in a worker's set-up,
 // as the workers start), so the message, status and
 // picture are those of one thread; so is what a worker writes to the
@@ -43,20 +47,6 @@ struct pixel_thread_hooks {
   void (*leave)();
 };
 void set_pixel_thread_hooks(pixel_thread_hooks hooks);
-
-// How the shading state of the worker that traced a batch's last colour
-// is handed back to the main thread as the batch ends, so that the main
-// thread's shading context is what one thread leaves: own_frames tells,
-// on the worker, whether the context's frames are the walk state of that
-// worker, which the main thread can not read; resolve_frames, on the
-// main thread, with the context handed back in place, makes those frames
-// again there for the context's hit.
-struct shade_context;
-struct pixel_hand_back_hooks {
-  bool (*own_frames)(const shade_context &context);
-  void (*resolve_frames)(shade_context &context);
-};
-void set_pixel_hand_back_hooks(pixel_hand_back_hooks hooks);
 
 // One colour to trace: the ray through pixel (x, y), or through the
 // sub-pixel position (x, y) of a sample.

@@ -3,12 +3,17 @@
 // hit, and the state of the ray that reached it (kind, weight, depths,
 // limits) with the attributes it is shaded with.
 //
-// The renderers fill the picture's context for each point they shade.
-// A secondary ray cast from a shader gets a fresh context of its own on
-// the native stack, made from the one it leaves, and the shading goes
-// back to that one when the ray is done: nothing is saved or restored.
-// The shading built-ins and the sample's functions (scene/coords.h) read
-// the running context through one pointer.
+// A renderer builds the context of each point it shades in its thread's
+// own context (thread_shade_context) and passes it to the shading. The
+// context holds what it needs by value: a ray hit's frames are copied
+// into it, so nothing of it lies in a walk's state, and a copy of it (a
+// worker's, handed back to the main thread) is whole on any thread. A
+// secondary ray cast from a shader gets a fresh context of its own on the
+// native stack, made from the one it leaves by a scoped object
+// (prims/shading.h), and the shading goes back to that one when the ray
+// is done: nothing is saved or restored. The shading built-ins and the
+// sample's functions (scene/coords.h) read the context being shaded
+// through one pointer, shading_context.
 #pragma once
 
 #include "base/trans.h"
@@ -51,11 +56,38 @@ struct coords_sample {
   trans surface_frame, surface_trans;
 };
 
-// The frames of the instance being shaded (set_coords_stack and the rest
-// of scene/coords.h), with the camera axes and the face-forward rule: the
-// other part of a shading context that those functions use.
+// The levels a context holds of a ray hit's frames: level 0 (the world)
+// and one for each instance of the deepest path and the primitive.
+constexpr int held_frame_levels = ray_hit_path_size + 2;
+
+// A ray hit's frames from the world to the primitive (levels 1 to
+// level), copied from their resolution, and what they were made for: the
+// instance through its path, in the database generation named.
+struct held_hit_frames {
+  bool made;
+  unsigned generation;
+  const ray_object_inst *inst;
+  int path_count;
+  ray_object_inst *path[ray_hit_path_size];
+  int level;
+  int shader_level;
+  coord_axes positions[held_frame_levels];
+  coord_axes normals[held_frame_levels];
+};
+
+// Where the frames of the instance being shaded lie.
+enum frames_source : int {
+  no_frames,     // none: only the systems of the world and the screen
+  stack_frames,  // a renderer's stacks, which last while it shades (the z buffer's)
+  hit_frames,    // the ray hit's, held in the context
+};
+
+// The frames of the instance being shaded, with the camera axes and the
+// face-forward rule: the other part of a shading context that the
+// sample's functions use.
 struct coords_frames {
-  const coord_stack *positions;
+  int source;  // frames_source
+  const coord_stack *positions;  // stack_frames
   const coord_stack *normals;
   int object_level;
   int primitive_level;
@@ -63,7 +95,11 @@ struct coords_frames {
   const ray_object_inst *primitive;
   coord_axes camera_axes;
   int face_forward;
+  held_hit_frames held;
 };
+
+// to := from, copying only the held levels in use.
+void copy_coords_frames(coords_frames &to, const coords_frames &from);
 
 enum ray_kind : int { shader_ray, shadow_ray };
 
@@ -85,17 +121,30 @@ struct shade_context {
   // Set in a shadow ray and everything it shades: no ambient light counts
   // there, so ambient_color reads as black.
   bool no_ambient;
-  // Secondary rays between this context and the picture's.
+  // Secondary rays between this context and its thread's own.
   int ray_depth;
-  // The context this one's ray was cast from; none for the picture's.
-  shade_context *parent;
-  // Whether this context's ray shades a hit.
-  bool shades_hit;
 };
 
-// The running thread's context: the picture's (on a worker thread the
-// worker's own copy of it) unless a secondary ray is being shaded.
+// The running thread's own context, in which its renderers build the
+// points they shade: the picture's on the main thread, a worker's own
+// copy of it on a worker.
+extern thread_local constinit shade_context *thread_shade_context;
+// The context being shaded on the running thread, which the shading
+// built-ins read: the point's that the shading entry was given, or a
+// secondary ray's; outside them the thread's own.
 extern thread_local constinit shade_context *shading_context;
-// The picture's context on the main thread, where every renderer shades
-// its points.
+// The picture's context on the main thread.
 extern shade_context picture_shade_context;
+
+// Makes a context the one being shaded for its lifetime, and the one
+// before it again as it ends, however it ends (a stop thrown on a worker
+// included).
+struct shading_context_scope {
+  shade_context *before;
+  explicit shading_context_scope(shade_context &c) : before(shading_context) {
+    shading_context = &c;
+  }
+  ~shading_context_scope() { shading_context = before; }
+  shading_context_scope(const shading_context_scope &) = delete;
+  shading_context_scope &operator=(const shading_context_scope &) = delete;
+};

@@ -10,23 +10,23 @@ bool (*secondary_pure_test)();
 
 void set_builtin_shading_hook(builtin_shading_hook hook) { builtin_hook = hook; }
 
-bool call_builtin_shading(const attributes &attrs, const ray_hit &hit, vec3 location,
-                          vec3 normal, vec3 &colour) {
+bool call_builtin_shading(shade_context &c, const attributes &attrs, const ray_hit &hit,
+                          vec3 location, vec3 normal, vec3 &colour) {
   if (!builtin_hook) return false;
-  colour = builtin_hook(attrs, hit, location, normal);
+  colour = builtin_hook(c, attrs, hit, location, normal);
   return true;
 }
 
 void set_shade_point_hook(shade_point_hook hook) { shade_hook = hook; }
 
-vec3 call_shade_point(const attributes &attrs, const ray_hit &hit) {
-  return shade_hook ? shade_hook(attrs, hit) : vec3_zero;
+vec3 call_shade_point(shade_context &c, const attributes &attrs, const ray_hit &hit) {
+  return shade_hook ? shade_hook(c, attrs, hit) : vec3_zero;
 }
 
 void set_secondary_ray_hook(secondary_ray_hook hook) { ray_hook = hook; }
 
-bool call_secondary_ray(ray r, float limit, ray_hit &hit, float &t) {
-  return ray_hook && ray_hook(r, limit, hit, t);
+bool call_secondary_ray(const ray_hit &from, ray r, float limit, ray_hit &hit, float &t) {
+  return ray_hook && ray_hook(from, r, limit, hit, t);
 }
 
 void set_shader_pure_test(bool (*pure)(const bound_shader *shader)) { shader_pure_test = pure; }

@@ -8,31 +8,35 @@
 struct attributes;
 struct bound_shader;
 struct ray_hit;
+struct shade_context;
 
-// The colour of the sample's point on the hit instance with its
-// attributes; black until the shading is registered.
-using shade_point_hook = vec3 (*)(const attributes &attrs, const ray_hit &hit);
+// The colour of the point whose context the renderer built (its sample
+// and frames) on the hit instance with its attributes; black until the
+// shading is registered.
+using shade_point_hook = vec3 (*)(shade_context &c, const attributes &attrs, const ray_hit &hit);
 void set_shade_point_hook(shade_point_hook hook);
-vec3 call_shade_point(const attributes &attrs, const ray_hit &hit);
+vec3 call_shade_point(shade_context &c, const attributes &attrs, const ray_hit &hit);
 
 // The built-in shading (for attributes without a shader) of a point that
-// the renderer knows in world coordinates: its location, and its normal
-// as the sample would give it there (faced_world_normal), so that the
-// renderer need not load the sample for the shading to read it back.
-// False, with nothing done, until the shading registers it: the renderer
-// then loads the sample and calls call_shade_point.
-using builtin_shading_hook = vec3 (*)(const attributes &attrs, const ray_hit &hit, vec3 location,
-                                      vec3 normal);
+// the renderer knows in world coordinates, in its context c: its
+// location, and its normal as the sample would give it there
+// (faced_world_normal), so that the renderer need not load the sample
+// for the shading to read it back. False, with nothing done, until the
+// shading registers it: the renderer then loads the sample and calls
+// call_shade_point.
+using builtin_shading_hook = vec3 (*)(shade_context &c, const attributes &attrs,
+                                      const ray_hit &hit, vec3 location, vec3 normal);
 void set_builtin_shading_hook(builtin_shading_hook hook);
-bool call_builtin_shading(const attributes &attrs, const ray_hit &hit, vec3 location,
-                          vec3 normal, vec3 &colour);
+bool call_builtin_shading(shade_context &c, const attributes &attrs, const ray_hit &hit,
+                          vec3 location, vec3 normal, vec3 &colour);
 
-// The nearest hit of a secondary ray from the hit being shaded, closer
+// The nearest hit of a secondary ray that leaves the hit from, closer
 // than limit: true with the hit and its distance. Finds nothing until the
 // ray tracer registers its walk.
-using secondary_ray_hook = bool (*)(ray r, float limit, ray_hit &hit, float &t);
+using secondary_ray_hook = bool (*)(const ray_hit &from, ray r, float limit, ray_hit &hit,
+                                    float &t);
 void set_secondary_ray_hook(secondary_ray_hook hook);
-bool call_secondary_ray(ray r, float limit, ray_hit &hit, float &t);
+bool call_secondary_ray(const ray_hit &from, ray r, float limit, ray_hit &hit, float &t);
 
 // Whether a shader has no effect outside its own frames (decided by the
 // test the built-ins layer sets), so that it may run on worker threads;

@@ -16,9 +16,10 @@ enum class tangent_frame { primitive, object };
 // have no shader and it is registered: true with colour set.
 bool builtin_shade(const ray_hit &hit, vec3 location, vec3 normal, vec3 direction,
                    vec3 &colour) {
-  return !current_attributes.shader &&
-         call_builtin_shading(current_attributes, hit, location,
-                              faced_world_normal(normal, direction), colour);
+  if (current_attributes.shader) return false;
+  shade_context &c = *thread_shade_context;
+  return call_builtin_shading(c, current_attributes, hit, location,
+                              faced_world_normal(c, normal, direction), colour);
 }
 
 // The z buffer hits no triangle: the hit's records, from which a
@@ -26,32 +27,25 @@ bool builtin_shade(const ray_hit &hit, vec3 location, vec3 normal, vec3 directio
 // shader has moved the location, hold the point drawn, whose parametric
 // coordinates are given, and nothing of the last ray-traced hit. (The
 // corner tangents stay empty: the z buffer always gives the tangents.)
-void keep_drawn_point_records(vec3 parametric) {
-  hit_records &records = shading_context->records;
+void keep_drawn_point_records(shade_context &c, vec3 parametric) {
+  hit_records &records = c.records;
   records = hit_records{};
   records.corners[corner_parametrics] =
       interpolation{0, 0, 0, parametric, parametric, parametric, parametric};
 }
 
-// Loads the sample (world coordinates unless said otherwise) and shades
-// it with the current attributes and the hit.
+// Builds the point's context in the thread's own (world coordinates
+// unless said otherwise) and shades it with the current attributes and
+// the hit.
 vec3 shade_sample(const ray_hit &hit, vec3 location, vec3 normal, vec3 direction,
                   double distance, vec3 parametric, vec3 u, vec3 v, tangent_frame frame) {
-  clear_sample();
-  set_coords_stack(object_axes_stack, object_normal_axes_stack, shader_level);
-  set_coords_shader_axes(shader_axes, shader_normal_axes);
-  if (frame == tangent_frame::primitive)
-    set_surface_tangents(u, v);
-  else
-    set_object_tangents(u, v);
-  set_coords_primitive(hit.inst);
-  keep_drawn_point_records(parametric);
-  set_sample_location(world_coords, location);
-  set_sample_normal(world_coords, normal);
-  set_sample_direction(world_coords, direction);
-  set_sample_location(parametric_coords, parametric);
-  set_sample_distance(distance);
-  return call_shade_point(current_attributes, hit);
+  shade_context &c = *thread_shade_context;
+  use_stack_frames(c.frames, object_axes_stack, object_normal_axes_stack, shader_level,
+                   shader_axes, shader_normal_axes, hit.inst);
+  keep_drawn_point_records(c, parametric);
+  start_drawn_sample(c, location, normal, direction, parametric, distance, u, v,
+                     frame == tangent_frame::primitive);
+  return call_shade_point(c, current_attributes, hit);
 }
 
 // The unit direction from the eye to location and the distance between.
@@ -110,12 +104,13 @@ void shade_vertices(surface *s, const trans *to_world) {
     render_hit.origin_point = const_cast<point *>(p);
     vertex_data &vd = vertex_data_of(v);
     if (to_world) transform_vertex_normal(vd, normals);
+    int &face_forward = thread_shade_context->frames.face_forward;
     if (on_silhouette && v->geometry && v->geometry->normal_agrees == 1) {
-      set_face_forward(0);
+      face_forward = 0;
       vd.shading_2 = shade_at_vertex(v, vd.normal);
       vd.shading_1 = shade_at_vertex(v, vec3_negate(vd.normal));
     } else {
-      set_face_forward(1);
+      face_forward = 1;
       vd.shading_1 = shade_at_vertex(v, vd.normal);
     }
   }

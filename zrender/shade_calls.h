@@ -14,8 +14,8 @@
 // when a second shader colours the points.
 //
 // Whether the normal is turned to the viewer is the sample's face-forward
-// flag (set_face_forward); the vertex shading leaves it as the last
-// vertex set it.
+// flag of the thread's own context (set_face_forward); the vertex shading
+// leaves it as the last vertex set it.
 #pragma once
 
 #include "base/trans.h"

@@ -12,6 +12,8 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -33,12 +35,13 @@ void start_run() {
 }
 
 TEST(SecondaryContexts, TwoHundredFiftyFiveNestedRaysSucceedAndTheNextStops) {
-  std::vector<shade_context> contexts(256);
+  std::vector<std::unique_ptr<secondary_ray_context>> contexts;
   stop_result r = run_to_stop([&] {
     start_run();
-    for (int i = 0; i < 255; i++) enter_secondary_context(contexts[size_t(i)]);
+    for (int i = 0; i < 255; i++)
+      contexts.push_back(std::make_unique<secondary_ray_context>(*shading_context));
     EXPECT_EQ(shading_context->ray_depth, 255);
-    enter_secondary_context(contexts[255]);
+    contexts.push_back(std::make_unique<secondary_ray_context>(*shading_context));
   });
   EXPECT_EQ(r.output, "Error - shader stack overflow\n");
   EXPECT_FALSE(r.returned);
@@ -46,14 +49,17 @@ TEST(SecondaryContexts, TwoHundredFiftyFiveNestedRaysSucceedAndTheNextStops) {
 
 TEST(SecondaryContexts, LeavingEveryRayComesBackToThePicturesContext) {
   start_run();
-  shade_context outer, inner;
-  enter_secondary_context(outer);
-  enter_secondary_context(inner);
-  EXPECT_EQ(inner.parent, &outer);
-  EXPECT_EQ(outer.parent, &picture_shade_context);
-  leave_secondary_context(inner);
-  EXPECT_EQ(shading_context, &outer);
-  leave_secondary_context(outer);
+  {
+    secondary_ray_context outer(*shading_context);
+    EXPECT_EQ(&outer.parent, &picture_shade_context);
+    {
+      secondary_ray_context inner(*shading_context);
+      EXPECT_EQ(&inner.parent, &outer.child);
+      EXPECT_EQ(shading_context, &inner.child);
+      EXPECT_EQ(shading_context->ray_depth, 2);
+    }
+    EXPECT_EQ(shading_context, &outer.child);
+  }
   EXPECT_EQ(shading_context, &picture_shade_context);
   EXPECT_EQ(shading_context->ray_depth, 0);
 }
@@ -66,17 +72,18 @@ TEST(SecondaryContexts, AChildShadesFromItsParentsSampleAndLeavesItAsItWas) {
   set_sample_direction(world_coords, vec3_make(0, 1, 0));
   set_sample_distance(7);
   shading_context->ray_weight = vec3_make(0.5, 0.5, 0.5);
-  shade_context child;
-  enter_secondary_context(child);
-  expect_near(child.ray_weight, vec3_make(0.5, 0.5, 0.5));
-  prepare_secondary_shading(child);
-  expect_near(get_sample_location(world_coords), vec3_make(1, 2, 3));
-  clear_sample();
-  set_sample_location(world_coords, vec3_make(9, 9, 9));
-  set_sample_normal(world_coords, vec3_make(1, 0, 0));
-  child.ray_weight = vec3_zero;
-  child.ray_kind = shadow_ray;
-  leave_secondary_context(child);
+  {
+    secondary_ray_context ray(*shading_context);
+    shade_context &child = ray.child;
+    expect_near(child.ray_weight, vec3_make(0.5, 0.5, 0.5));
+    prepare_secondary_shading(ray);
+    expect_near(get_sample_location(world_coords), vec3_make(1, 2, 3));
+    clear_sample();
+    set_sample_location(world_coords, vec3_make(9, 9, 9));
+    set_sample_normal(world_coords, vec3_make(1, 0, 0));
+    child.ray_weight = vec3_zero;
+    child.ray_kind = shadow_ray;
+  }
   expect_near(get_sample_location(world_coords), vec3_make(1, 2, 3));
   expect_near(get_sample_normal(world_coords), vec3_make(0, 0, 1));
   expect_near(get_sample_direction(world_coords), vec3_make(0, 1, 0));
@@ -121,15 +128,15 @@ TEST(SecondaryContexts, NestedRaysStartFromTheirParentsStateAndKeepEveryLevelsOw
     EXPECT_EQ(s.refraction_depth, 2 * level);
     EXPECT_EQ(s.inside_glass, level % 2);
   };
-  shade_context children[4];
+  std::optional<secondary_ray_context> children[4];
   for (int level = 0; level <= 3; level++) {
     fill(level);
-    enter_secondary_context(children[level]);
+    children[level].emplace(*shading_context);
     check(level);
   }
   fill(4);
   for (int level = 3; level >= 0; level--) {
-    leave_secondary_context(children[level]);
+    children[level].reset();
     check(level);
   }
   shading_context->hit.inst = nullptr;
@@ -139,13 +146,14 @@ TEST(SecondaryContexts, AChildKeepsTheRecordsOfItsHitApartFromItsParents) {
   start_run();
   shading_context->records.corners[corner_parametrics].u = 0.25f;
   shading_context->records.face_normal = vec3_make(0, 1, 0);
-  shade_context child;
-  enter_secondary_context(child);
-  prepare_secondary_shading(child);
-  EXPECT_FLOAT_EQ(child.records.corners[corner_parametrics].u, 0.25f);
-  child.records.corners[corner_parametrics].u = 0.75f;
-  child.records.face_normal = vec3_make(1, 0, 0);
-  leave_secondary_context(child);
+  {
+    secondary_ray_context ray(*shading_context);
+    shade_context &child = ray.child;
+    prepare_secondary_shading(ray);
+    EXPECT_FLOAT_EQ(child.records.corners[corner_parametrics].u, 0.25f);
+    child.records.corners[corner_parametrics].u = 0.75f;
+    child.records.face_normal = vec3_make(1, 0, 0);
+  }
   EXPECT_FLOAT_EQ(shading_context->records.corners[corner_parametrics].u, 0.25f);
   expect_near(shading_context->records.face_normal, vec3_make(0, 1, 0));
 }
@@ -155,14 +163,15 @@ TEST(SecondaryContexts, TheRunStartResetsThePicturesContext) {
   shading_context->inside_glass = 1;
   shading_context->ray_kind = shadow_ray;
   shading_context->ray_weight = vec3_zero;
-  shade_context child;
-  enter_secondary_context(child);
+  auto child = std::make_unique<secondary_ray_context>(*shading_context);
   start_run();
   EXPECT_EQ(shading_context, &picture_shade_context);
   EXPECT_EQ(shading_context->inside_glass, 0);
   EXPECT_EQ(shading_context->ray_kind, shader_ray);
   expect_near(shading_context->ray_weight, vec3_one);
   EXPECT_EQ(shading_context->ray_depth, 0);
+  child.reset();
+  EXPECT_EQ(shading_context, &picture_shade_context);
 }
 
 // A scene of one declaration (a unit sphere at x = 3 and a plane at

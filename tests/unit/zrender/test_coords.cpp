@@ -13,6 +13,14 @@
 
 namespace {
 
+// The frames of the context being shaded: the stacks given, with the
+// shader's frames and the primitive as they are.
+void use_stacks(const coord_stack *positions, const coord_stack *normals, int object_level) {
+  coords_frames &f = shading_context->frames;
+  use_stack_frames(f, positions, normals, object_level, f.shader_axes, f.shader_normal_axes,
+                   f.primitive);
+}
+
 // A 320 x 240 perspective picture; the camera sits at (0, -10, 0) looking
 // along +y, so that world and camera coordinates differ by a shift.
 class Coords : public ::testing::Test {
@@ -117,7 +125,7 @@ TEST_F(Coords, NormalsFollowThePositionAndNormalStacks) {
   set_top_coords(normals, identity_coord_axes);
 
   clear_sample();
-  set_coords_stack(positions, normals, 1);
+  use_stacks(positions, normals, 1);
   set_sample_location(world_coords, vec3{7, 0, 3});
   set_sample_normal(world_coords, vec3{1, 1, 0});
   expect_near(get_sample_location(object_coords), vec3{1, 0, 3});
@@ -163,7 +171,7 @@ TEST_F(Coords, NormalsAndDirectionsReachEverySystemOfTheChainFromEitherSide) {
   for (const given &g : cases) {
     SCOPED_TRACE(g.kind);
     clear_sample();
-    set_coords_stack(positions, normals, 0);
+    use_stacks(positions, normals, 0);
     set_sample_normal(g.kind, g.value);
     set_sample_direction(g.kind, g.value);
     expect_near(get_sample_normal(world_coords), n_world, 1e-5);
@@ -219,7 +227,7 @@ TEST_F(Coords, ParametricCoordinatesComeFromTheTexturesOfThePrimitive) {
   set_parametric_coords_hook(nullptr);
   expect_near(get_sample_location(parametric_coords), vec3_zero);  // no way there yet
   register_textures();
-  set_coords_primitive(&sphere);
+  shading_context->frames.primitive = &sphere;
   clear_sample();
   set_sample_location(primitive_coords, vec3{0, 1, 0});
   expect_near(get_sample_location(parametric_coords), vec3{0.25f, 0.5f, 1});
@@ -279,7 +287,7 @@ TEST_F(Coords, WorldNormalFromPrimitiveMatchesTheWalkThroughObjectCoordinates) {
         vec3 got[2][2];
         for (int walk = 0; walk < 2; walk++) {
           clear_sample();
-          set_coords_stack(positions, normals, object_level);
+          use_stacks(positions, normals, object_level);
           set_sample_direction(world_coords, vec3{0.3f, 0.9f, -0.2f});
           set_sample_normal(primitive_coords, vec3{0.2f, -0.7f, 0.4f});
           if (second) set_sample_normal(primitive_coords, vec3{0.6f, 0.1f, 0.3f});

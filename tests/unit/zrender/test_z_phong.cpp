@@ -20,9 +20,9 @@ vec3 last_location;
 int runs = 0;
 std::map<std::pair<int, int>, int> runs_at;
 
-vec3 location_as_color(const attributes &, const ray_hit &) {
+vec3 location_as_color(shade_context &c, const attributes &, const ray_hit &) {
   runs++;
-  last_location = get_sample_location(world_coords);
+  last_location = get_sample_location(c, world_coords);
   return vec3{last_location.x / 100, last_location.y / 100, 0};
 }
 
