@@ -82,8 +82,10 @@ void init_shading() {
   c.ray_depth = 0;
 }
 
+// The child is left uninitialised but for the ray's state copied here:
+// the rest is made when it shades a hit (prepare_secondary_shading).
 secondary_ray_context::secondary_ray_context(shade_context &from)
-    : parent(checked_ray_parent(from)), child(), scope(child) {
+    : parent(checked_ray_parent(from)), scope(child) {
   copy_ray_hit(child.hit, parent.hit);
   child.attributes = parent.attributes;
   child.ray_kind = parent.ray_kind;

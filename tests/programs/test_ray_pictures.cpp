@@ -298,6 +298,74 @@ TEST(RayPictureFiles, AShaderErrorOnThreadsIsTheFirstInScanOrder) {
 }  // namespace
 
 namespace {
+// The scene of a reflecting floor and ball, each in an object of its own
+// in a third, turned, so that their frames stack two deep.
+const char *const mirrored_scene =
+    "object ball is sphere at 0 5 0 radius 1.5; end;\n"
+    "object floor is block at -20 -10 -3 edges 40 0 0  0 40 0  0 0 1; end;\n"
+    "object stand is\n"
+    "  shiny ball with rotate 10 about 0 0 1; end;\n"
+    "  mirror floor with rotate 5 about 0 0 1; end;\n"
+    "end;\n";
+}  // namespace
+
+// After a ray-traced picture on threads the shaded point is the one that
+// one thread leaves: the last pixel's, shaded after the rays its shader
+// cast (whose hits lie on other instances), in every coordinate system
+// its instance's frames reach.
+TEST(RayPictureFiles, TheLastShadedPointAfterAPictureOnThreadsIsThatOfOneThread) {
+  const std::string program =
+      "do pic, report;\n"
+      "shader shiny return vector c = 0 0 0; is\n"
+      "  c = (0.6 0.5 0.4) * (light_intensity 1) * (larger 0 (normal dot (light_direction 1)))\n"
+      "    + (reflect (0.3 0.3 0.3));\n"
+      "end;\n"
+      "shader mirror return vector c = 0 0 0; is\n"
+      "  c = (0.2 0.3 0.2) * (light_intensity 1) + (reflect (0.6 0.6 0.6));\n"
+      "end;\n" +
+      std::string(mirrored_scene) +
+      "picture pic with show_pictures = false; save_pictures = true;\n"
+      "  file_format = raw_format; width = 41; height = 31; facets = 0;\n"
+      "  render_mode = shaded; eye = 0 -2 1; lookat = 0 5 0;\n"
+      "  shadows = true; reflections = true;\n"
+      "is\n  distant_light direction 1 -2 3;\n  stand with rotate -3 about 0 0 1; end;\nend;\n"
+      "procedure report is\n"
+      "  writeln location ' ' (location in shader_coords) ' ' (location in surface_coords);\n"
+      "  writeln (normal in shader_coords) ' ' (location in parametric_coords) ' ' distance;\n"
+      "end;\n";
+  std::string one = saved_with_threads(program, "1", 1);
+  ASSERT_EQ(one.substr(0, 9), "status 0\n") << one;
+  for (const char *threads : {"4", "8"}) EXPECT_EQ(saved_with_threads(program, threads, 1), one);
+}
+
+// A run-time error in a shader met only by a secondary ray, part way down
+// the picture, stops a run on threads as it stops one thread: its
+// message and status, and nothing of the rays it was met in left behind.
+TEST(RayPictureFiles, AShaderErrorInASecondaryRayOnThreadsStopsAsOnOneThread) {
+  const std::string program =
+      "do pic;\n"
+      "shader shiny return vector c = 0.2 0.2 0.2; is\n"
+      "  integer a[0..3];\n"
+      "  integer k = 0;\n"
+      "  if (reflection_level > 0) and (location dot (0 0 1) < -0.8) then k = 5; end;\n"
+      "  if k > 3 then a[k] = 1; end;\n"
+      "end;\n"
+      "shader mirror return vector c = 0 0 0; is\n"
+      "  c = (0.2 0.3 0.2) * (light_intensity 1) + (reflect (0.6 0.6 0.6));\n"
+      "end;\n" +
+      std::string(mirrored_scene) +
+      "picture pic with show_pictures = false; save_pictures = true;\n"
+      "  file_format = raw_format; width = 41; height = 31; facets = 0;\n"
+      "  render_mode = shaded; eye = 0 -2 1; lookat = 0 5 0;\n"
+      "  shadows = true; reflections = true;\n"
+      "is\n  distant_light direction 1 -2 3;\n  stand with rotate -3 about 0 0 1; end;\nend;\n";
+  std::string one = saved_with_threads(program, "1", 0);
+  EXPECT_EQ(one.substr(0, 11), "status 255\n") << one;
+  EXPECT_NE(one.find("Error - array index out of range"), std::string::npos) << one;
+  EXPECT_EQ(saved_with_threads(program, "4", 0), one);
+}
+
+namespace {
 // A 61 x 43 picture pic of the items, pixel shaded in the z buffer with
 // the settings, lit by one distant light; the program runs the units
 // listed first.

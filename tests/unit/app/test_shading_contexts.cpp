@@ -1,11 +1,13 @@
 // The shading contexts of secondary rays, and the nearest-hit walks
 // over a small database built by hand.
+#include "base/error_stops.h"
 #include "base/vectors.h"
 #include "scene/coord_axes.h"
 #include "scene/coords.h"
 #include "scene/ray_objects.h"
 #include "scene/shade_context.h"
 #include "raytrace/intersect.h"
+#include "raytrace/ray_tracer.h"
 #include "raytrace/walk_voxels.h"
 #include "prims/shading.h"
 #include "app/run_start.h"
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -171,6 +175,77 @@ TEST(SecondaryContexts, TheRunStartResetsThePicturesContext) {
   expect_near(shading_context->ray_weight, vec3_one);
   EXPECT_EQ(shading_context->ray_depth, 0);
   child.reset();
+  EXPECT_EQ(shading_context, &picture_shade_context);
+}
+
+namespace {
+// What a stop made on a thread other than the main one throws.
+struct thrown_stop {
+  std::string message;
+};
+[[noreturn]] void throw_stop(const char *message, int) { throw thrown_stop{message}; }
+
+// Where the stop of a case is made: inside the shading of a secondary
+// ray nested in another, or as a ray past the depth limit is entered.
+enum class stop_place { in_nested_ray, entering_past_limit };
+
+struct thread_stop_result {
+  std::string message;
+  bool own_context_shaded_after = false;  // the thread's own context is the one shaded
+  bool own_state_kept = false;            // its ray state is as it was
+};
+
+// On a thread of its own, as on a worker: a context of its own, stops
+// thrown, and a stop made inside two secondary rays.
+thread_stop_result stop_inside_rays(stop_place place) {
+  thread_stop_result result;
+  std::thread worker([&] {
+    shade_context own;
+    own.ray_depth = place == stop_place::entering_past_limit ? secondary_ray_depth_limit - 2 : 0;
+    own.ray_kind = shader_ray;
+    own.reflection_depth = 1;
+    thread_shade_context = &own;
+    shading_context = &own;
+    catch_thread_stops(throw_stop);
+    try {
+      secondary_ray_context outer(*shading_context);
+      outer.child.reflection_depth++;
+      secondary_ray_context inner(*shading_context);
+      inner.child.ray_kind = shadow_ray;
+      if (place == stop_place::in_nested_ray) error_stop("Error - stopped in a ray\n");
+      secondary_ray_context past(*shading_context);
+    } catch (const thrown_stop &stop) {
+      result.message = stop.message;
+    }
+    catch_thread_stops(nullptr);
+    result.own_context_shaded_after = shading_context == &own;
+    result.own_state_kept = own.ray_kind == shader_ray && own.reflection_depth == 1;
+    thread_shade_context = shading_context = &picture_shade_context;
+  });
+  worker.join();
+  return result;
+}
+}  // namespace
+
+// A stop thrown through secondary rays (as on a worker thread) leaves
+// the thread shading its own context, as it was, however deep it was
+// made.
+TEST(SecondaryContextThreads, AStopThrownThroughRaysLeavesTheThreadsOwnContextShaded) {
+  start_run();
+  const struct {
+    stop_place place;
+    const char *message;
+  } cases[] = {
+      {stop_place::in_nested_ray, "Error - stopped in a ray\n"},
+      {stop_place::entering_past_limit, "Error - shader stack overflow\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    thread_stop_result r = stop_inside_rays(c.place);
+    EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+    EXPECT_TRUE(r.own_context_shaded_after);
+    EXPECT_TRUE(r.own_state_kept);
+  }
   EXPECT_EQ(shading_context, &picture_shade_context);
 }
 
@@ -381,3 +456,44 @@ TEST_F(Walks, AResolutionIsMadeAgainForAnotherHitOrANewDatabase) {
   expect_near(merged.color, vec3_make(0.4f, 0.5f, 0.6f));
 }
 }  // namespace
+
+// A context holds the frames of its hit: the walk resolving the hit of a
+// child ray, on another instance, or the walk's frames made again for
+// another hit, changes nothing of the parent's conversions.
+TEST_F(Walks, AContextsFramesAreItsOwnWhateverTheWalkResolvesAfter) {
+  ray_hit on_sphere, on_plane;
+  clear_ray_hit(on_sphere);
+  clear_ray_hit(on_plane);
+  const ray to_sphere{vec3_make(-5, 0, 0), vec3_x};
+  const ray to_plane{vec3_make(-20, 20, 5), vec3_make(0, 0, -1)};
+  const float t_sphere = ray_first_hit(on_sphere, to_sphere);
+  const float t_plane = ray_first_hit(on_plane, to_plane);
+  ASSERT_EQ(on_sphere.inst, sphere);
+  ASSERT_EQ(on_plane.inst, plane);
+  shade_context &c = *thread_shade_context;
+  c.frames.face_forward = 0;
+  begin_hit_sample(c, to_sphere, on_sphere, t_sphere, to_sphere.direction);
+  expect_near(get_sample_location(c, primitive_coords), vec3_make(-1, 0, 0));
+  {
+    secondary_ray_context child_ray(c);
+    shade_context &child = child_ray.child;
+    prepare_secondary_shading(child_ray);
+    begin_hit_sample(child, to_plane, on_plane, t_plane, to_plane.direction);
+    expect_near(get_sample_location(child, primitive_coords), vec3_make(-20, 20, 0));
+  }
+  coord_stack *objects = nullptr, *normals = nullptr;
+  int level = -1;
+  const coord_axes *frame = nullptr, *normal_frame = nullptr;
+  resolve_hit_frames(objects, normals, on_plane, level, frame, normal_frame);
+  // A new location is carried through the parent's own frames.
+  clear_sample_location();
+  set_sample_location(world_coords, vec3_make(3, 2, 1));
+  expect_near(get_sample_location(primitive_coords), vec3_make(0, 2, 1));
+  // The database built again, the sphere moved: the frames are made again.
+  sphere->object_frame = make_coord_axes(trans{vec3_make(3, 0, 0.5f), vec3_x, vec3_y, vec3_z});
+  ray_database_generation++;
+  begin_hit_sample(c, to_sphere, on_sphere, t_sphere, to_sphere.direction);
+  clear_sample_location();
+  set_sample_location(world_coords, vec3_make(3, 2, 1));
+  expect_near(get_sample_location(primitive_coords), vec3_make(0, 2, 0.5f));
+}

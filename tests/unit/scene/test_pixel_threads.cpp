@@ -86,6 +86,23 @@ vec3 numbered_pixel(int x, int) {
   return {float(x), 0.0f, 0.0f};
 }
 
+// Builds in the thread's own context a point at (2x, 2, 3) in the world
+// on a primitive whose one frame moves it by x: its frames held in the
+// context, as a ray hit's are.
+vec3 framed_pixel(int x, int) {
+  shade_context &c = *thread_shade_context;
+  coords_frames &f = c.frames;
+  f.source = hit_frames;
+  f.held.made = false;
+  f.held.level = 1;
+  f.held.positions[1] = make_coord_axes(trans{vec3{float(x), 0, 0}, vec3_x, vec3_y, vec3_z});
+  f.held.normals[1] = identity_coord_axes;
+  f.object_level = 0;
+  f.primitive_level = 1;
+  start_hit_sample(c, vec3{2.0f * float(x), 2, 3}, vec3{float(x), 2, 3}, vec3_z, vec3_y, x);
+  return {float(x), 0.0f, 0.0f};
+}
+
 // A worker's set-up that fails to allocate from the batch given on.
 std::atomic<int> set_ups{0};
 int failing_from = 0;
@@ -150,6 +167,33 @@ TEST(PixelThreads, TheLastColoursContextIsHandedBackToTheMainThread) {
   EXPECT_EQ(get_sample_distance(), -1.0f);
   unsetenv("TSL_THREADS");
   reset_worker_pool();
+}
+
+// The main thread's own context after a batch is a whole copy of the one
+// the last colour left, frames and all: a new point in it is carried
+// through the last pixel's frames, as on one thread.
+TEST(PixelThreads, TheLastColoursFramesComeBackWithItsContext) {
+  init_coord_axes();
+  init_coords();
+  for (const char *threads : {"1", "4"}) {
+    setenv("TSL_THREADS", threads, 1);
+    set_pixel_thread_hooks({});
+    for (int count : {1, 33, 5000}) {
+      SCOPED_TRACE(std::string(threads) + " threads, " + std::to_string(count));
+      take_all(start_pixel_rows(count, 1, framed_pixel, no_sample), count);
+      EXPECT_EQ(shading_context, &picture_shade_context);
+      const float last = float(count - 1);
+      expect_near(get_sample_location(world_coords), vec3{2 * last, 2, 3});
+      expect_near(get_sample_location(primitive_coords), vec3{last, 2, 3});
+      clear_sample_location();
+      set_sample_location(world_coords, vec3_zero);
+      expect_near(get_sample_location(primitive_coords), vec3{-last, 0, 0});
+      EXPECT_EQ(get_sample_distance(), last);
+    }
+  }
+  unsetenv("TSL_THREADS");
+  reset_worker_pool();
+  init_coords();
 }
 
 namespace {
