@@ -298,15 +298,24 @@ TEST(RayPictureFiles, AShaderErrorOnThreadsIsTheFirstInScanOrder) {
 }  // namespace
 
 namespace {
-// The scene of a reflecting floor and ball, each in an object of its own
-// in a third, turned, so that their frames stack two deep.
-const char *const mirrored_scene =
+// The picture pic of a reflecting floor and a ball (whose shader, shiny,
+// the program gives), each in an object of its own in a third, turned, so
+// that their frames stack two deep.
+const char *const mirrored_picture =
+    "shader mirror return vector c = 0 0 0; is\n"
+    "  c = (0.2 0.3 0.2) * (light_intensity 1) + (reflect (0.6 0.6 0.6));\n"
+    "end;\n"
     "object ball is sphere at 0 5 0 radius 1.5; end;\n"
     "object floor is block at -20 -10 -3 edges 40 0 0  0 40 0  0 0 1; end;\n"
     "object stand is\n"
     "  shiny ball with rotate 10 about 0 0 1; end;\n"
     "  mirror floor with rotate 5 about 0 0 1; end;\n"
-    "end;\n";
+    "end;\n"
+    "picture pic with show_pictures = false; save_pictures = true;\n"
+    "  file_format = raw_format; width = 41; height = 31; facets = 0;\n"
+    "  render_mode = shaded; eye = 0 -2 1; lookat = 0 5 0;\n"
+    "  shadows = true; reflections = true;\n"
+    "is\n  distant_light direction 1 -2 3;\n  stand with rotate -3 about 0 0 1; end;\nend;\n";
 }  // namespace
 
 // After a ray-traced picture on threads the shaded point is the one that
@@ -319,16 +328,8 @@ TEST(RayPictureFiles, TheLastShadedPointAfterAPictureOnThreadsIsThatOfOneThread)
       "shader shiny return vector c = 0 0 0; is\n"
       "  c = (0.6 0.5 0.4) * (light_intensity 1) * (larger 0 (normal dot (light_direction 1)))\n"
       "    + (reflect (0.3 0.3 0.3));\n"
-      "end;\n"
-      "shader mirror return vector c = 0 0 0; is\n"
-      "  c = (0.2 0.3 0.2) * (light_intensity 1) + (reflect (0.6 0.6 0.6));\n"
       "end;\n" +
-      std::string(mirrored_scene) +
-      "picture pic with show_pictures = false; save_pictures = true;\n"
-      "  file_format = raw_format; width = 41; height = 31; facets = 0;\n"
-      "  render_mode = shaded; eye = 0 -2 1; lookat = 0 5 0;\n"
-      "  shadows = true; reflections = true;\n"
-      "is\n  distant_light direction 1 -2 3;\n  stand with rotate -3 about 0 0 1; end;\nend;\n"
+      std::string(mirrored_picture) +
       "procedure report is\n"
       "  writeln location ' ' (location in shader_coords) ' ' (location in surface_coords);\n"
       "  writeln (normal in shader_coords) ' ' (location in parametric_coords) ' ' distance;\n"
@@ -349,16 +350,8 @@ TEST(RayPictureFiles, AShaderErrorInASecondaryRayOnThreadsStopsAsOnOneThread) {
       "  integer k = 0;\n"
       "  if (reflection_level > 0) and (location dot (0 0 1) < -0.8) then k = 5; end;\n"
       "  if k > 3 then a[k] = 1; end;\n"
-      "end;\n"
-      "shader mirror return vector c = 0 0 0; is\n"
-      "  c = (0.2 0.3 0.2) * (light_intensity 1) + (reflect (0.6 0.6 0.6));\n"
       "end;\n" +
-      std::string(mirrored_scene) +
-      "picture pic with show_pictures = false; save_pictures = true;\n"
-      "  file_format = raw_format; width = 41; height = 31; facets = 0;\n"
-      "  render_mode = shaded; eye = 0 -2 1; lookat = 0 5 0;\n"
-      "  shadows = true; reflections = true;\n"
-      "is\n  distant_light direction 1 -2 3;\n  stand with rotate -3 about 0 0 1; end;\nend;\n";
+      std::string(mirrored_picture);
   std::string one = saved_with_threads(program, "1", 0);
   EXPECT_EQ(one.substr(0, 11), "status 255\n") << one;
   EXPECT_NE(one.find("Error - array index out of range"), std::string::npos) << one;
