@@ -228,22 +228,22 @@ bool face_has_origin_point(const point *p, const struct face *f) {
   return false;
 }
 
-float cached_face_hit(face_node *node, ray r) {
+float cached_face_hit(face_node *node, ray r, const point *start_point) {
   face_test &last = face_test_rows[size_t(node->serial)];
   if (same_ray(last.last_ray, r)) return last.last_t;
-  if (face_has_origin_point(origin_point, node->face)) return infinity;
+  if (face_has_origin_point(start_point, node->face)) return infinity;
   float t = face_plane_hit(node->face, r);
   last.last_ray = r;
   last.last_t = t;
   return t;
 }
 
-float walk_face_voxels(voxel *root, ray r, surface_hit &hit) {
+float walk_face_voxels(voxel *root, ray r, surface_hit &hit, const surface_origin &origin) {
   return walk_octree(root, r, [&](voxel *leaf, float &best) {
     bool improved = false;
     for (face_node_ref *item = leaf->items.faces; item; item = item->next) {
-      if (item->node->face == origin_face) continue;
-      float t = cached_face_hit(item->node, r);
+      if (item->node->face == origin.face) continue;
+      float t = cached_face_hit(item->node, r, origin.start_point);
       if (t < best) {
         best = t;
         hit.face = item->node->face;

@@ -10,6 +10,7 @@
 #include "base/vectors.h"
 #include "scene/b_rep.h"
 #include "scene/bounds.h"
+#include "scene/ray_objects.h"
 
 struct voxel;
 struct ray_mesh_data;
@@ -49,13 +50,15 @@ float ray_plane_hit(ray r, vec3 point, vec3 normal);
 float face_plane_hit(const struct face *f, ray r);
 // The point is one of the points of the face's outer cycle.
 bool face_has_origin_point(const point *p, const struct face *f);
-// face_plane_hit through the node's cache of its last ray.
-float cached_face_hit(face_node *node, ray r);
+// face_plane_hit through the node's cache of its last ray; a face that
+// holds the point the ray starts from is a miss.
+float cached_face_hit(face_node *node, ray r, const point *start_point);
 
 // The nearest face the ray (in primitive space) meets, skipping the face
-// it starts on; infinity when none. At a hit, hit.face is that face; the
-// rest of hit is left to the caller.
-float walk_face_voxels(voxel *root, ray r, surface_hit &hit);
+// it starts on (the origin's); infinity when none. At a hit, hit.face is
+// that face; the rest of hit is left to the caller.
+float walk_face_voxels(voxel *root, ray r, surface_hit &hit,
+                       const surface_origin &origin = no_surface_origin);
 
 // The points of a cycle in boundary order: each directed edge's start.
 inline point *directed_edge_start(const directed_edge *de) {

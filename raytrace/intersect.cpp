@@ -234,15 +234,16 @@ bool is_planar_kind(primitive_kind kind) {
   }
 }
 
-float intersect_triangle_mesh(const ray_object_inst *inst, ray r, surface_hit &hit) {
+float intersect_triangle_mesh(const ray_object_inst *inst, ray r, surface_hit &hit,
+                              const surface_origin &origin) {
   if (!inst->mesh_data) return infinity;
-  return walk_triangle_voxels(inst->mesh_data->triangle_octree, r, hit);
+  return walk_triangle_voxels(inst->mesh_data->triangle_octree, r, hit, origin);
 }
 
 // One choice by kind: a curved kind with mesh data is traced through its
 // faces, a planar one only entering.
 float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray &r,
-                                surface_hit &hit) {
+                                surface_hit &hit, const surface_origin &origin) {
   const vec3 &o = r.origin;
   const vec3 &d = r.direction;
   primitive_kind kind = static_cast<primitive_kind>(inst->kind);
@@ -253,15 +254,15 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
     case primitive_kind::paraboloid:
     case primitive_kind::hyperboloid1:
     case primitive_kind::hyperboloid2:
-      if (inst->mesh_data) return walk_face_voxels(inst->mesh_data->face_octree, r, hit);
+      if (inst->mesh_data) return walk_face_voxels(inst->mesh_data->face_octree, r, hit, origin);
       return intersect_quadric(kind, flag, o, d, shape_parameter(inst),
                                sweep_angles{inst->u_min, inst->u_max, inst->v_min, inst->v_max});
     case primitive_kind::torus:
-      if (inst->mesh_data) return walk_face_voxels(inst->mesh_data->face_octree, r, hit);
+      if (inst->mesh_data) return walk_face_voxels(inst->mesh_data->face_octree, r, hit, origin);
       return intersect_torus(flag, o, d, shape_parameter(inst), inst->u_min, inst->u_max,
                              inst->v_min, inst->v_max);
     case primitive_kind::blob: {
-      if (inst->mesh_data) return walk_face_voxels(inst->mesh_data->face_octree, r, hit);
+      if (inst->mesh_data) return walk_face_voxels(inst->mesh_data->face_octree, r, hit, origin);
       const blob_data *b = std::get_if<blob_data>(&inst->data);
       if (!b) return infinity;
       return intersect_blob(flag, b->metaballs, o, d, b->threshold, b->axis_scales.x,
@@ -272,7 +273,7 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
       return intersect_box(flag, o, d);
     case primitive_kind::mesh:
     case primitive_kind::volume:
-      return intersect_triangle_mesh(inst, r, hit);
+      return intersect_triangle_mesh(inst, r, hit, origin);
     case primitive_kind::points:
     case primitive_kind::lines:
       return infinity;
@@ -285,14 +286,14 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
 }
 
 surface_hit intersect_with(ray_object_inst *inst, const coord_axes &frame, const ray &world,
-                           int flag) {
+                           int flag, const surface_origin &origin) {
   surface_hit hit;
   hit.object_ray = world;
   axes_unxform_ray(hit.object_ray, frame);
   hit.face = nullptr;
   hit.triangle = nullptr;
   hit.u = hit.v = 0;
-  hit.t = intersect_in_object_space(inst, flag, hit.object_ray, hit);
+  hit.t = intersect_in_object_space(inst, flag, hit.object_ray, hit, origin);
   return hit;
 }
 
@@ -304,17 +305,18 @@ surface_hit planar_leaving_miss() {
 }  // namespace
 
 surface_hit intersect_object(ray_object_inst *inst, const ray &r) {
-  return intersect_with(inst, inst->object_frame, r, entering);
+  return intersect_with(inst, inst->object_frame, r, entering, no_surface_origin);
 }
 
 surface_hit intersect_object_placed(ray_object_inst *inst, const coord_axes &frame, const ray &r) {
-  return intersect_with(inst, frame, r, entering);
+  return intersect_with(inst, frame, r, entering, no_surface_origin);
 }
 
-surface_hit intersect_object_leaving(ray_object_inst *inst, const ray &r) {
+surface_hit intersect_object_leaving(ray_object_inst *inst, const ray &r,
+                                     const surface_origin &origin) {
   // A surface without thickness is never left: no need to carry the ray.
   if (is_planar_kind(static_cast<primitive_kind>(inst->kind))) return planar_leaving_miss();
-  return intersect_with(inst, inst->object_frame, r, leaving);
+  return intersect_with(inst, inst->object_frame, r, leaving, origin);
 }
 
 void keep_hit_records(const ray_hit &hit, hit_records &records) {

@@ -20,9 +20,12 @@
 void reset_intersect();
 
 // The ray is in the space the instance lives in; the distance is the same
-// in object space. A planar kind's leaving test is a miss at once.
+// in object space. A planar kind's leaving test is a miss at once; the
+// ray leaves from the origin's face and point, which a faceted kind's
+// walk never reports.
 surface_hit intersect_object(ray_object_inst *inst, const ray &r);
-surface_hit intersect_object_leaving(ray_object_inst *inst, const ray &r);
+surface_hit intersect_object_leaving(ray_object_inst *inst, const ray &r,
+                                     const surface_origin &origin = no_surface_origin);
 // intersect_object with the ray carried into object space by frame in
 // place of the instance's own object frame: the instance placed elsewhere.
 surface_hit intersect_object_placed(ray_object_inst *inst, const coord_axes &frame, const ray &r);

@@ -666,8 +666,6 @@ float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double
     // As the walk tests a primitive: only a distance strictly below the
     // limit is a hit.
     if (ray_counting) count_intersection_test();
-    origin_face = nullptr;
-    origin_point = nullptr;
     surface_hit s = intersect_object_placed(p.source, p.frame, camera_ray);
     if (!(s.t < float(limit))) return infinity;
     hit.inst = p.source;
@@ -695,9 +693,6 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
   r = sample ? screen_ray(fx - float(picture_center_x), float(picture_center_y) - fy)
              : pixel_ray(x, y);
   r.direction = vec3_normalize(r.direction);
-  same_origin_rule = 0;
-  origin_face = nullptr;
-  origin_point = nullptr;
   float best = infinity;
   ray_hit scratch;
   // The point of the picture the ray passes through, and how far from an

@@ -238,14 +238,15 @@ bool triangle_has_origin_point(const point *p, const struct triangle *tri) {
   return false;
 }
 
-float cached_triangle_hit(triangle_node *node, ray r, float &a, float &y) {
+float cached_triangle_hit(triangle_node *node, ray r, float &a, float &y,
+                          const point *start_point) {
   triangle_test &last = triangle_test_rows[size_t(node->serial)];
   if (same_ray(last.last_ray, r)) {
     a = last.last_a;
     y = last.last_y;
     return last.last_t;
   }
-  if (triangle_has_origin_point(origin_point, node->triangle)) return infinity;
+  if (triangle_has_origin_point(start_point, node->triangle)) return infinity;
   float t = triangle_distance(node->triangle, r, a, y);
   last.last_ray = r;
   last.last_t = t;
@@ -254,14 +255,14 @@ float cached_triangle_hit(triangle_node *node, ray r, float &a, float &y) {
   return t;
 }
 
-float walk_triangle_voxels(voxel *root, ray r, surface_hit &hit) {
+float walk_triangle_voxels(voxel *root, ray r, surface_hit &hit, const surface_origin &origin) {
   return walk_octree(root, r, [&](voxel *leaf, float &best) {
     bool improved = false;
     for (triangle_node_ref *item = leaf->items.triangles; item; item = item->next) {
       triangle_node *node = item->node;
-      if (node->triangle->face == origin_face) continue;
+      if (node->triangle->face == origin.face) continue;
       float a = 0, y = 0;
-      float t = cached_triangle_hit(node, r, a, y);
+      float t = cached_triangle_hit(node, r, a, y, origin.start_point);
       if (t < best) {
         best = t;
         hit.face = node->triangle->face;

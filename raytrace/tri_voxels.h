@@ -10,6 +10,7 @@
 #include "base/trans.h"
 #include "base/vectors.h"
 #include "scene/bounds.h"
+#include "scene/ray_objects.h"
 
 struct voxel;
 struct triangle;
@@ -64,11 +65,14 @@ float ray_triangle_hit(const struct triangle *tri, ray r, interpolation &params,
                        interpolation &u_tangents, interpolation &v_tangents);
 bool triangle_has_origin_point(const point *p, const struct triangle *tri);
 // triangle_distance through the node's cache of its last ray, which keeps
-// the place of a hit too.
-float cached_triangle_hit(triangle_node *node, ray r, float &a, float &y);
+// the place of a hit too; a triangle that holds the point the ray starts
+// from is a miss.
+float cached_triangle_hit(triangle_node *node, ray r, float &a, float &y,
+                          const point *start_point);
 
 // The nearest triangle the ray (in primitive space) meets, skipping the
-// face it starts on; infinity when none. At a hit, hit receives the face,
-// the triangle and the place in it (u = a, v = y); its distance and ray
-// are left to the caller.
-float walk_triangle_voxels(voxel *root, ray r, surface_hit &hit);
+// face it starts on (the origin's); infinity when none. At a hit, hit
+// receives the face, the triangle and the place in it (u = a, v = y); its
+// distance and ray are left to the caller.
+float walk_triangle_voxels(voxel *root, ray r, surface_hit &hit,
+                           const surface_origin &origin = no_surface_origin);

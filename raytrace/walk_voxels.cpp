@@ -13,9 +13,6 @@
 #include "raytrace/torus_blob.h"
 #include "raytrace/tri_voxels.h"
 
-thread_local constinit ray_hit ray_origin_hit = {};
-thread_local constinit unsigned char same_origin_rule = 0;
-
 // What the walks and the resolutions write is the running thread's own:
 // each thread traces its rays through state of its own.
 namespace {
@@ -138,26 +135,25 @@ void name_walk_path(ray_hit &out) {
 
 // Whether m, reached through the walk's path, is the primitive the ray
 // leaves.
-bool is_ray_origin(const ray_object_inst *m) {
-  return m == ray_origin_hit.inst && same_inst_path(walk_path, ray_origin_hit);
+bool is_ray_origin(const ray_object_inst *m, const ray_origin &origin) {
+  const ray_hit *from = origin.leaves;
+  return from && m == from->inst && same_inst_path(walk_path, *from);
 }
 
 // A member tested against the walk ray of the given number.
-bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best, unsigned number);
+bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best, unsigned number,
+                 const ray_origin &origin);
 
 // A primitive member: a distance strictly below best makes it the answer.
 bool test_primitive(ray_object_inst *m, ray_hit &out, const ray &r, float &best,
-                    unsigned number) {
+                    unsigned number, const ray_origin &origin) {
   if (tested_already(m, number)) return false;
   surface_hit s;
   if (ray_counting) count_intersection_test();
-  if (same_origin_rule == 1 && is_ray_origin(m)) {
-    origin_face = ray_origin_hit.face;
-    origin_point = ray_origin_hit.origin_point;
-    s = intersect_object_leaving(m, r);
+  if (is_ray_origin(m, origin)) {
+    const ray_hit &from = *origin.leaves;
+    s = intersect_object_leaving(m, r, surface_origin{from.face, from.origin_point});
   } else {
-    origin_face = nullptr;
-    origin_point = nullptr;
     s = intersect_object(m, r);
   }
   if (!(s.t < best)) return false;
@@ -170,31 +166,33 @@ bool test_primitive(ray_object_inst *m, ray_hit &out, const ray &r, float &best,
 
 // The members of the kind-0 instance's declaration along the ray, with
 // the instance on the walk's path; best lowered by what is nearer.
-bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &best);
+bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &best,
+                    const ray_origin &origin);
 
 // A kind-0 member: its declaration's members along the ray, once per
 // walk ray.
 bool test_decl_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best,
-                      unsigned number) {
+                      unsigned number, const ray_origin &origin) {
   if (tested_already(m, number)) return false;
-  return walk_decl_inst(m, out, r, best);
+  return walk_decl_inst(m, out, r, best, origin);
 }
 
-bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best, unsigned number) {
-  if (m->kind == 0) return test_decl_member(m, out, r, best, number);
-  return test_primitive(m, out, r, best, number);
+bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best, unsigned number,
+                 const ray_origin &origin) {
+  if (m->kind == 0) return test_decl_member(m, out, r, best, number, origin);
+  return test_primitive(m, out, r, best, number, origin);
 }
 
 // Leaves from start along the ray (declaration space), each leaf's
 // members tested, until a leaf holds the nearest hit found.
 bool walk_object_voxels(voxel *start, ray_hit &out, const ray &r, float &best,
-                        unsigned number) {
+                        unsigned number, const ray_origin &origin) {
   bool found = false;
   voxel *leaf = start;
   for (int step = 0; leaf && step < octree_walk_steps(object_voxel_max_level); step++) {
     bool improved = false;
     for (object_ref *ref = leaf->items.objects; ref; ref = ref->next) {
-      if (test_member(ref->inst, out, r, best, number)) {
+      if (test_member(ref->inst, out, r, best, number, origin)) {
         if (first_hit_ends_walk) return true;
         improved = true;
       }
@@ -209,10 +207,10 @@ bool walk_object_voxels(voxel *start, ray_hit &out, const ray &r, float &best,
 
 // Every member of the declaration, in order.
 bool walk_decl_members(const ray_object_decl *decl, ray_hit &out, const ray &r, float &best,
-                       unsigned number) {
+                       unsigned number, const ray_origin &origin) {
   bool found = false;
   for (ray_object_inst *m = decl->first; m; m = m->next) {
-    if (test_member(m, out, r, best, number)) {
+    if (test_member(m, out, r, best, number, origin)) {
       if (first_hit_ends_walk) return true;
       found = true;
     }
@@ -220,7 +218,8 @@ bool walk_decl_members(const ray_object_decl *decl, ray_hit &out, const ray &r, 
   return found;
 }
 
-bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &best) {
+bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &best,
+                    const ray_origin &origin) {
   ray_object_decl *decl = inst->decl;
   if (!decl) return false;
   ray local = r;
@@ -232,9 +231,10 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
   bool found = false;
   if (entered) {
     if (decl->octree)
-      found = walk_object_voxels(voxel_at_point(decl->octree, start), out, local, best, number);
+      found = walk_object_voxels(voxel_at_point(decl->octree, start), out, local, best, number,
+                                 origin);
     else
-      found = walk_decl_members(decl, out, local, best, number);
+      found = walk_decl_members(decl, out, local, best, number, origin);
   }
   // What lies beyond the box: a missed box leaves only these to test,
   // and an octree walk may end before the leaves that list them.
@@ -243,7 +243,8 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
     return true;
   }
   auto test = [&](ray_object_inst *m) {
-    if (!(found && first_hit_ends_walk) && test_member(m, out, local, best, number)) found = true;
+    if (!(found && first_hit_ends_walk) && test_member(m, out, local, best, number, origin))
+      found = true;
     return best;
   };
   if (decl->planes) {
@@ -264,12 +265,21 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
   return found;
 }
 
-float scene_query(ray_hit &hit, ray r, double limit) {
+// The instance named by hit.inst, reached through hit's path, as
+// ray_hit_inst tests it, for a ray from the origin.
+float ray_hit_inst_from(ray_hit &hit, const ray &r, double limit, const ray_origin &origin) {
+  copy_hit_path(walk_path, hit);
+  float best = float(limit);
+  if (!test_member(hit.inst, hit, r, best, next_walk_ray(), origin)) return infinity;
+  return best;
+}
+
+float scene_query(ray_hit &hit, ray r, double limit, const ray_origin &origin) {
   if (!top_ray_object_inst) return infinity;
   ray_hit found;
   found.inst = top_ray_object_inst;
   found.path_count = 0;
-  float t = ray_hit_inst(found, r, limit);
+  float t = ray_hit_inst_from(found, r, limit, origin);
   if (!(t < limit)) return infinity;
   copy_ray_hit(hit, found);
   return t;
@@ -289,44 +299,32 @@ void init_walk_voxels() {
   attributes_resolution.made = frames_resolution.made = false;
   reset_coord_stack(object_frames);
   reset_coord_stack(normal_frames);
-  clear_ray_hit(ray_origin_hit);
   clear_ray_hit(walk_path);
   first_hit_ends_walk = false;
-  same_origin_rule = 0;
   for (beyond_box_list &list : beyond_box_lists) list = beyond_box_list{};
 }
 
 float ray_first_hit(ray_hit &hit, ray r) {
   if (ray_counting) count_ray(counted_ray::camera);
-  same_origin_rule = 0;
-  origin_face = nullptr;
-  origin_point = nullptr;
-  return scene_query(hit, r, infinity);
+  return scene_query(hit, r, infinity, ray_origin{nullptr});
 }
 
 float ray_hit_before(ray_hit &hit, const ray_hit &from, ray r, double limit) {
   if (ray_counting) count_ray(counted_ray::other);
-  same_origin_rule = 1;
-  copy_ray_hit(ray_origin_hit, from);
-  return scene_query(hit, r, limit);
+  return scene_query(hit, r, limit, ray_origin{&from});
 }
 
 bool ray_blocked_before(const ray_hit &from, ray r, double limit) {
   if (ray_counting) count_ray(counted_ray::shadow);
-  same_origin_rule = 1;
-  copy_ray_hit(ray_origin_hit, from);
   ray_hit hit;
   first_hit_ends_walk = true;
-  bool blocked = scene_query(hit, r, limit) < infinity;
+  bool blocked = scene_query(hit, r, limit, ray_origin{&from}) < infinity;
   first_hit_ends_walk = false;
   return blocked;
 }
 
 float ray_hit_inst(ray_hit &hit, const ray &r, double limit) {
-  copy_hit_path(walk_path, hit);
-  float best = float(limit);
-  if (!test_member(hit.inst, hit, r, best, next_walk_ray())) return infinity;
-  return best;
+  return ray_hit_inst_from(hit, r, limit, ray_origin{nullptr});
 }
 
 bool same_inst_path(const ray_hit &a, const ray_hit &b) {

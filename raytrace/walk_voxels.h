@@ -20,10 +20,12 @@
 #include "scene/ray_objects.h"
 #include "scene/stacks.h"
 
-// The hit the running thread's current secondary ray leaves.
-extern thread_local constinit ray_hit ray_origin_hit;
-// 1 while the running thread traces a ray leaving a surface.
-extern thread_local constinit unsigned char same_origin_rule;
+// Where a walk's ray starts: the hit it leaves, whose primitive, reached
+// through the hit's path, is tested as a ray leaving its surface, from
+// the hit's face and B-rep point; none for a ray that leaves no surface.
+struct ray_origin {
+  const ray_hit *leaves;
+};
 
 // Run start: the running thread's walk state.
 void init_walk_voxels();
@@ -43,9 +45,10 @@ float ray_hit_before(ray_hit &hit, const ray_hit &from, ray r, double limit);
 bool ray_blocked_before(const ray_hit &from, ray r, double limit);
 
 // The instance named by hit.inst, reached through hit's path, with the
-// ray in the space it lives in: the distance of its nearest hit below
-// limit, hit then naming what was hit, where and through which path;
-// infinity (hit untouched) when nothing is below limit.
+// ray (which leaves no surface) in the space it lives in: the distance of
+// its nearest hit below limit, hit then naming what was hit, where and
+// through which path; infinity (hit untouched) when nothing is below
+// limit.
 float ray_hit_inst(ray_hit &hit, const ray &r, double limit);
 
 bool same_inst_path(const ray_hit &a, const ray_hit &b);

@@ -18,8 +18,6 @@
 
 ray_object_inst *top_ray_object_inst;
 unsigned ray_database_generation;
-thread_local constinit const struct face *origin_face = nullptr;
-thread_local constinit point *origin_point = nullptr;
 decl_chain<ray_object_decl> ray_object_decls;
 ray_mesh_data *shared_ray_mesh_data[primitive_kind_count];
 thread_local constinit unsigned *inst_ray_mailboxes = nullptr;
@@ -98,8 +96,6 @@ void reset_ray_objects() {
   ray_object_decls = {nullptr, nullptr};
   ray_decl_stack.reset();
   top_ray_object_inst = nullptr;
-  origin_face = nullptr;
-  origin_point = nullptr;
   decl_records.reset();
   inst_records.reset();
   mesh_data_records.reset();

@@ -167,11 +167,14 @@ extern decl_chain<ray_object_decl> ray_object_decls;
 // primitive kind; an instance never frees its kind's shared record.
 extern ray_mesh_data *shared_ray_mesh_data[primitive_kind_count];
 
-// The face and the B-rep point the current ray starts from, none for a
-// ray that starts on no surface: the walks never report them.
-// Each thread's own.
-extern thread_local constinit const struct face *origin_face;
-extern thread_local constinit point *origin_point;
+// The face and the B-rep point a ray starts from, given to the test of
+// the primitive it leaves; none for a ray that starts on no surface: the
+// walks of faces and triangles never report them.
+struct surface_origin {
+  const struct face *face;
+  const point *start_point;
+};
+constexpr surface_origin no_surface_origin{nullptr, nullptr};
 
 // The declaration stored for object number n, or none.
 ray_object_decl *raytracing_decl_of(int n);

@@ -13,6 +13,7 @@
 #include "app/run_start.h"
 #include "test_support.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -266,6 +267,16 @@ class Walks : public ::testing::Test {
     ray_database_generation++;
     new_decl_inst(decl, identity_coord_axes, attributes{}, identity_coord_axes);
   }
+  // The hits of a ray along x on the sphere and of a ray down on the
+  // plane.
+  void hit_sphere_and_plane(ray_hit &on_sphere, ray_hit &on_plane) {
+    clear_ray_hit(on_sphere);
+    clear_ray_hit(on_plane);
+    ASSERT_LT(ray_first_hit(on_sphere, ray{vec3_make(-5, 0, 0), vec3_x}), infinity);
+    ASSERT_LT(ray_first_hit(on_plane, ray{vec3_make(-20, 20, 5), vec3_make(0, 0, -1)}), infinity);
+    ASSERT_EQ(on_sphere.inst, sphere);
+    ASSERT_EQ(on_plane.inst, plane);
+  }
   ray_object_inst *sphere = nullptr;
   ray_object_inst *plane = nullptr;
 };
@@ -429,11 +440,7 @@ TEST_F(Walks, ResolvingMergesThePathAttributesAndStacksTheFrames) {
 // or the same one in a database built again, is resolved anew.
 TEST_F(Walks, AResolutionIsMadeAgainForAnotherHitOrANewDatabase) {
   ray_hit on_sphere, on_plane;
-  clear_ray_hit(on_sphere);
-  clear_ray_hit(on_plane);
-  ASSERT_LT(ray_first_hit(on_sphere, ray{vec3_make(-5, 0, 0), vec3_x}), infinity);
-  ASSERT_LT(ray_first_hit(on_plane, ray{vec3_make(-20, 20, 5), vec3_make(0, 0, -1)}), infinity);
-  ASSERT_EQ(on_plane.inst, plane);
+  hit_sphere_and_plane(on_sphere, on_plane);
   auto top_origin = [](const ray_hit &hit) {
     coord_stack *objects = nullptr, *normals = nullptr;
     int level = -1;
@@ -496,4 +503,42 @@ TEST_F(Walks, AContextsFramesAreItsOwnWhateverTheWalkResolvesAfter) {
   clear_sample_location();
   set_sample_location(world_coords, vec3_make(3, 2, 1));
   expect_near(get_sample_location(primitive_coords), vec3_make(0, 2, 0.5f));
+}
+
+// Each walk takes the hit its ray leaves as it is called: a ray just
+// above the plane going down meets the plane when it leaves no surface or
+// leaves the sphere, and passes it when it leaves the plane itself,
+// whatever walks ran before and in whichever order.
+TEST_F(Walks, EachWalkTakesTheHitItsRayLeavesAsItIsCalled) {
+  ray_hit on_sphere, on_plane;
+  hit_sphere_and_plane(on_sphere, on_plane);
+  const ray down{vec3_make(0.25f, 0.5f, -0.9f), vec3_make(0, 0, -1)};
+  auto from_no_surface = [&] {
+    ray_hit hit;
+    clear_ray_hit(hit);
+    EXPECT_NEAR(ray_first_hit(hit, down), 0.1f, 1e-4);
+    EXPECT_EQ(hit.inst, plane);
+  };
+  auto leaving_the_sphere = [&] {
+    ray_hit hit;
+    clear_ray_hit(hit);
+    EXPECT_NEAR(ray_hit_before(hit, on_sphere, down, 1), 0.1f, 1e-4);
+    EXPECT_EQ(hit.inst, plane);
+    EXPECT_TRUE(ray_blocked_before(on_sphere, down, 1));
+  };
+  auto leaving_the_plane = [&] {
+    ray_hit hit;
+    clear_ray_hit(hit);
+    EXPECT_EQ(ray_hit_before(hit, on_plane, down, 1), infinity);
+    EXPECT_EQ(hit.inst, nullptr);
+    EXPECT_FALSE(ray_blocked_before(on_plane, down, 1));
+  };
+  const std::function<void()> walks[] = {from_no_surface, leaving_the_sphere, leaving_the_plane};
+  for (int first = 0; first < 3; first++) {
+    for (int k = 0; k < 3; k++) {
+      SCOPED_TRACE(first * 3 + k);
+      walks[(first + k) % 3]();
+    }
+  }
+  for (int k = 2; k >= 0; k--) walks[k]();
 }

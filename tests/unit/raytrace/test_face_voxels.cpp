@@ -120,12 +120,10 @@ TEST_F(FaceVoxels, StartFaceAndStartPointAreSkipped) {
   ASSERT_NE(up, infinity);
   const face *top = hit.face;
   ASSERT_NE(top, nullptr);
-  origin_face = top;
   ray from_hit{vec3_add(in.origin, vec3_scale(in.direction, up)), vec3_negate(in.direction)};
-  float back = walk_face_voxels(r.face_octree, from_hit, hit);
+  float back = walk_face_voxels(r.face_octree, from_hit, hit, surface_origin{top, nullptr});
   EXPECT_NE(back, infinity);
   EXPECT_NE(hit.face, top);
-  origin_face = nullptr;
   // A ray from outside that misses the cube tests nothing.
   EXPECT_EQ(walk_face_voxels(r.face_octree, ray{{3, 3, 3}, {1, 0, 0}}, scratch_hit), infinity);
 }

@@ -218,10 +218,10 @@ TEST_F(TriVoxels, StartFaceIsSkipped) {
   ray down{{0.03f, 0.02f, 2}, {0, 0, -1}};
   float first = walk_triangle_voxels(h.data.triangle_octree, down, hit);
   ASSERT_NE(first, infinity);
-  origin_face = hit.face;
   ray again{{0.03f, 0.02f, 1.5f}, {0, 0, -1}};
-  EXPECT_EQ(walk_triangle_voxels(h.data.triangle_octree, again, hit), infinity);
-  origin_face = nullptr;
+  EXPECT_EQ(walk_triangle_voxels(h.data.triangle_octree, again, hit,
+                                 surface_origin{hit.face, nullptr}),
+            infinity);
 }
 
 TEST_F(TriVoxels, FreedOctreeGoesBackToThePools) {
