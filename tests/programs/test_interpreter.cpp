@@ -75,6 +75,11 @@ const run_case statements_cases[] = {
              "  write z; write b; writeln true 'c' ' ' -0.25;\n"
              "  c = 'q';\n  write c; writeln 7;\n"),
      "", 0, "70.50001.0000 2.0000 3.0000\n1.0000 -2.0000falsetruec -0.2500\nq7\n"},
+    {"integers are written in every length and sign",
+     program("  integer i;\n"
+             "  for i = -2 .. 1 do write i * 5 ','; end;\n"
+             "  writeln 10 ',' 99 ',' 1000000 ',' 2147483647 ',' -2147483647 - 1 ',' 0;\n"),
+     "", 0, "-10,-5,0,5,10,99,1000000,2147483647,-2147483648,0\n"},
     {"for each writes the counter back into each element",
      program("  integer a[1..3] = [10 20 30];\n  integer e;\n"
              "  for each e within a do write e ' '; e = e * 2; end;\n"
