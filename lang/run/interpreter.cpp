@@ -73,6 +73,10 @@ int target_address(const cref *var) {
 // Stores into a local of the current frame, with no built-in to tell:
 // the commonest statement, one closure per type of value.
 void store_local_constant(const cstmt *s) { set_local(s->local, s->k); }
+void store_local_constants(const cstmt *s) {
+  stack_value *frame = run_stack_slots + run_stack_base + 1;
+  for (const auto &[local, value] : s->constants) frame[local] = value;
+}
 void store_local_value(const cstmt *s) {
   stack_value v = run_exp(s->value);
   set_local(s->local, v);
@@ -1022,14 +1026,46 @@ bool reads_current_frame(const cexp *e) {
 }
 }  // namespace
 
+namespace {
+bool is_value_store(stmt_closure run) {
+  return run == store_local_value || run == store_local_integer || run == store_local_scalar ||
+         run == store_local_boolean || run == store_local_vector;
+}
+}  // namespace
+
 int plain_local_store(const cstmt *s) {
   stmt_closure run = s->run;
   if (run == store_local_constant) return s->local;
-  bool typed_store = run == store_local_value || run == store_local_integer ||
-                     run == store_local_scalar || run == store_local_boolean ||
-                     run == store_local_vector;
-  if (typed_store && !reads_current_frame(s->value)) return s->local;
+  if (is_value_store(run) && !reads_current_frame(s->value)) return s->local;
   return -1;
+}
+
+int local_store_target(const cstmt *s, local_store_kind *kind) {
+  stmt_closure run = s->run;
+  if (run == store_local_constant) {
+    *kind = local_store_kind::constant;
+    return s->local;
+  }
+  if (run == store_local_copy || is_value_store(run)) {
+    *kind = run != store_local_copy && !reads_current_frame(s->value) ? local_store_kind::plain
+                                                                       : local_store_kind::other;
+    return s->local;
+  }
+  return -1;
+}
+
+void fuse_constant_stores(cstmt *list) {
+  for (cstmt *s = list; s; s = const_cast<cstmt *>(s->next)) {
+    if (s->run != store_local_constant || !s->next || s->next->run != store_local_constant)
+      continue;
+    s->constants.clear();
+    s->constants.emplace_back(s->local, s->k);
+    const cstmt *t = s->next;
+    for (; t && t->run == store_local_constant; t = t->next)
+      s->constants.emplace_back(t->local, t->k);
+    s->run = store_local_constants;
+    s->next = t;
+  }
 }
 
 cstmt *translate_stmt_list(ast_node *list) {
