@@ -4,24 +4,49 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
 constexpr int console_line_size = 64;
 
 std::string console_model;
-char console_line[console_line_size + 1];
+// The pending line, and room after it for a short text that is written
+// out with it.
+constexpr std::size_t console_line_room = 256;
+char console_line[console_line_room];
 int console_line_count = 0;
 void (*changed_hook)() = nullptr;
 // Where the thread's writes are held, when they are.
 thread_local constinit std::string *held_writes = nullptr;
 
 void append_to_model(const char *text, std::size_t length) {
-  for (std::size_t i = 0; i < length; i++) {
-    if (text[i] == '\n') console_model += '\r';
-    console_model += text[i];
+  const char *end = text + length;
+  while (text < end) {
+    const char *line_end = static_cast<const char *>(std::memchr(text, '\n', std::size_t(end - text)));
+    if (!line_end) {
+      console_model.append(text, std::size_t(end - text));
+      break;
+    }
+    console_model.append(text, std::size_t(line_end - text));
+    console_model.append("\r\n", 2);
+    text = line_end + 1;
   }
   if (changed_hook) changed_hook();
+}
+
+// Writes a text out after the pending line (the caller holds no writes):
+// a short one in one piece with the line.
+void write_out(const char *text, std::size_t length) {
+  if (std::size_t(console_line_count) + length <= console_line_room) {
+    std::memcpy(console_line + console_line_count, text, length);
+    console_line_count += int(length);
+    console_flush();
+    return;
+  }
+  if (console_line_count > 0) console_flush();
+  std::fwrite(text, 1, length, stdout);
+  append_to_model(text, length);
 }
 }  // namespace
 
@@ -50,8 +75,7 @@ int console_printf(const char *format, ...) {
     held_writes->append(text, std::size_t(count));
     return count;
   }
-  std::fwrite(text, 1, std::size_t(count), stdout);
-  append_to_model(text, std::size_t(count));
+  write_out(text, std::size_t(count));
   return count;
 }
 
@@ -75,6 +99,26 @@ void console_putc(char c) {
   if (console_line_count >= console_line_size || c == '\n') console_flush();
 }
 
+void console_put_chars(const char *chars, std::size_t n) {
+  if (held_writes) {
+    held_writes->append(chars, n);
+    return;
+  }
+  for (std::size_t i = 0; i < n; i++) {
+    char c = chars[i];
+    console_line[console_line_count++] = c;
+    if (console_line_count >= console_line_size || c == '\n') console_flush();
+  }
+}
+
+void console_put_text(const char *text, std::size_t n) {
+  if (held_writes) {
+    held_writes->append(text, n);
+    return;
+  }
+  if (n > 0) write_out(text, n);
+}
+
 void console_flush() {
   if (console_line_count == 0 || held_writes) return;
   int count = console_line_count;
@@ -94,10 +138,7 @@ void discard_console_writes(bool on) {
 }
 
 void console_write(const std::string &text) {
-  if (text.empty()) return;
-  if (console_line_count > 0) console_flush();
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  append_to_model(text.data(), text.size());
+  if (!text.empty()) write_out(text.data(), text.size());
 }
 
 const std::string &console_text() { return console_model; }

@@ -8,6 +8,7 @@
 // comes, so tsl is usable from a shell and in batch.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Formats like printf and appends the text at the end of the console;
@@ -22,6 +23,15 @@ int error_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Appends one character to the pending line, which is written out when it
 // holds 64 characters or the character is "\n".
 void console_putc(char c);
+
+// Appends n characters to the pending line one by one, as n calls of
+// console_putc would.
+void console_put_chars(const char *chars, std::size_t n);
+
+// Writes n characters (NUL characters too) after the pending line: what
+// console_printf("%s", ...) writes for a text without NULs, without
+// formatting it.
+void console_put_text(const char *text, std::size_t n);
 
 // Writes the pending line out.
 void console_flush();

@@ -27,9 +27,29 @@ namespace {
 constexpr int64_t look_interval_ms = 4;
 int64_t last_look_ms = INT64_MIN / 2;
 
+// Standard output is line buffered: what waits in its buffer is the
+// start of a line. A poll writes it out when this long has passed since
+// the last time (so a watcher of a pipe sees it soon, without a write
+// per poll), every look, and before a wait or a read.
+constexpr int64_t flush_interval_ms = 4;
+int64_t last_flush_ms = INT64_MIN / 2;
+
+void flush_output() {
+  if (__fpending(stdout) > 0) std::fflush(stdout);
+}
+
+void flush_output_when_due() {
+  if (__fpending(stdout) == 0) return;
+  int64_t now = coarse_clock_ms();
+  if (now - last_flush_ms < flush_interval_ms) return;
+  last_flush_ms = now;
+  std::fflush(stdout);
+}
+
 void pump() {
   platform_dispatch_pending_events();
   last_look_ms = coarse_clock_ms();
+  flush_output();
 }
 
 // A look is due when an event or an interrupt waits, or when the
@@ -40,18 +60,26 @@ bool look_due() {
 }
 
 void end_when_asked() {
-  // Flush only when text is waiting in the buffer.
-  if (__fpending(stdout) > 0) std::fflush(stdout);
   if (quit_flag == 1 || last_key == 27) tsl_exit(quit_status);
 }
 }  // namespace
 
 void poll_events() {
-  if (look_due()) pump();
+  if (look_due()) {
+    pump();
+  } else {
+    flush_output_when_due();
+  }
   end_when_asked();
 }
 
+void poll_events_before_input() {
+  poll_events();
+  flush_output();
+}
+
 bool wait_and_poll_events() {
+  flush_output();
   if (!platform_wait_for_event()) return false;
   pump();
   end_when_asked();

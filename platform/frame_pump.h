@@ -27,9 +27,14 @@ extern unsigned long current_picture_window_id;
 // Dispatches every pending window event without blocking, and runs the
 // pump hooks; then exits with quit_status (process_exit) when quit_flag is
 // set or the last key was Escape (27). Cheap enough to call per pixel: it
-// reads the X connection only every few milliseconds, or at once when
-// events or an interrupt already wait.
+// reads the X connection, and writes out a line that standard output holds
+// unended, only every few milliseconds, or at once when events or an
+// interrupt already wait.
 void poll_events();
+
+// poll_events, then writes out what waits in standard output: before a
+// read of standard input, which may wait for what the text asks.
+void poll_events_before_input();
 
 // Blocks until a window event arrives (windowed) and then pumps.
 // Returns false at once when there is no display to wait on.

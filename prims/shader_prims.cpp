@@ -22,25 +22,25 @@ void require_renderer() {
 }
 
 // The shaded point.
-void location_function(int g) {
-  store_result(g, make_vector_value(get_sample_location(coords_argument(get_local_integer(1)))));
+stack_value location_function(const stack_value *args) {
+  return make_vector_value(get_sample_location(coords_argument(args[0].integer)));
 }
-void normal_function(int g) {
-  store_result(g, make_vector_value(get_sample_normal(coords_argument(get_local_integer(1)))));
+stack_value normal_function(const stack_value *args) {
+  return make_vector_value(get_sample_normal(coords_argument(args[0].integer)));
 }
-void direction_function(int g) {
-  store_result(g, make_vector_value(get_sample_direction(coords_argument(get_local_integer(1)))));
+stack_value direction_function(const stack_value *args) {
+  return make_vector_value(get_sample_direction(coords_argument(args[0].integer)));
 }
-void distance_function(int g) { store_result(g, make_scalar_value(get_sample_distance())); }
-void inside_glass_function(int g) { store_result(g, make_boolean_value(shading_context->inside_glass != 0)); }
-void shadow_ray_function(int g) {
-  store_result(g, make_boolean_value(shading_context->ray_kind == shadow_ray));
+stack_value distance_function(const stack_value *) { return make_scalar_value(get_sample_distance()); }
+stack_value inside_glass_function(const stack_value *) { return make_boolean_value(shading_context->inside_glass != 0); }
+stack_value shadow_ray_function(const stack_value *) {
+  return make_boolean_value(shading_context->ray_kind == shadow_ray);
 }
-void reflection_level_function(int g) {
-  store_result(g, make_integer_value(shading_context->reflection_depth));
+stack_value reflection_level_function(const stack_value *) {
+  return make_integer_value(shading_context->reflection_depth);
 }
-void refraction_level_function(int g) {
-  store_result(g, make_integer_value(shading_context->refraction_depth));
+stack_value refraction_level_function(const stack_value *) {
+  return make_integer_value(shading_context->refraction_depth);
 }
 
 // The procedures that set the shaded point: each clears what it sets.
@@ -73,42 +73,43 @@ bool binding_shader() { return shader_binding_only != 0; }
 bool no_lights_seen() {
   return binding_shader() || shading_context->ray_kind == shadow_ray;
 }
-void light_number_function(int g) {
+stack_value light_number_function(const stack_value *) {
   require_renderer();
-  store_result(g, make_integer_value(no_lights_seen() ? 0 : light_count()));
+  return make_integer_value(no_lights_seen() ? 0 : light_count());
 }
-void light_direction_function(int g) {
+stack_value light_direction_function(const stack_value *args) {
   require_renderer();
   vec3 l = vec3_zero;
   if (!no_lights_seen()) {
     float distance;
-    l = light_direction(get_local_integer(1), get_sample_location(world_coords), distance);
+    l = light_direction(args[0].integer, get_sample_location(world_coords), distance);
   }
-  store_result(g, make_vector_value(l));
+  return make_vector_value(l);
 }
-void light_intensity_function(int g) {
+stack_value light_intensity_function(const stack_value *args) {
   require_renderer();
   vec3 c = vec3_zero;
   if (!no_lights_seen()) {
-    int light = get_local_integer(1);
+    int light = args[0].integer;
     vec3 p = get_sample_location(world_coords);
     c = shadows_on() && select_light(light) ? shadow_light_colour(light, p)
                                             : light_arriving(light, p);
   }
-  store_result(g, make_vector_value(c));
+  return make_vector_value(c);
 }
 
 // Secondary rays from the shaded point.
-void reflect_function(int g) {
+stack_value reflect_function(const stack_value *args) {
   require_renderer();
-  vec3 c = binding_shader() ? vec3_zero : reflect_colour(get_local_vector(1));
-  store_result(g, make_vector_value(c));
+  vec3 c = binding_shader() ? vec3_zero : reflect_colour(args[0].vector_);
+  return make_vector_value(c);
 }
-void refract_function(int g) {
+stack_value refract_function(const stack_value *args) {
   require_renderer();
-  vec3 w = get_local_vector(2);
-  vec3 c = binding_shader() ? vec3_zero : refract_colour(get_local_scalar(1), w);
-  store_result(g, make_vector_value(c));
+  vec3 w = args[1].vector_;
+  float index = args[0].scalar;
+  vec3 c = binding_shader() ? vec3_zero : refract_colour(index, w);
+  return make_vector_value(c);
 }
 }  // namespace
 
@@ -117,21 +118,23 @@ void refract_function(int g) {
 // walk state of the thread's own, and its result: a shader that calls
 // them may run on any thread.
 void register_shader_prims() {
-  register_thread_safe_prim(location_index, location_function);
-  register_thread_safe_prim(normal_index, normal_function);
-  register_thread_safe_prim(direction_index, direction_function);
-  register_thread_safe_prim(distance_index, distance_function);
-  register_thread_safe_prim(inside_glass_index, inside_glass_function);
-  register_thread_safe_prim(shadow_ray_index, shadow_ray_function);
-  register_thread_safe_prim(reflection_level_index, reflection_level_function);
-  register_thread_safe_prim(refraction_level_index, refraction_level_function);
+  constexpr prim_units none = prim_units::runs_none, units = prim_units::runs_units;
+  register_thread_safe_prim_function(location_index, location_function, none);
+  register_thread_safe_prim_function(normal_index, normal_function, none);
+  register_thread_safe_prim_function(direction_index, direction_function, none);
+  register_thread_safe_prim_function(distance_index, distance_function, none);
+  register_thread_safe_prim_function(inside_glass_index, inside_glass_function, none);
+  register_thread_safe_prim_function(shadow_ray_index, shadow_ray_function, none);
+  register_thread_safe_prim_function(reflection_level_index, reflection_level_function, none);
+  register_thread_safe_prim_function(refraction_level_index, refraction_level_function, none);
   register_thread_safe_prim(set_location_index, set_location_procedure);
   register_thread_safe_prim(set_normal_index, set_normal_procedure);
   register_thread_safe_prim(set_direction_index, set_direction_procedure);
   register_thread_safe_prim(set_distance_index, set_distance_procedure);
-  register_thread_safe_prim(light_number_index, light_number_function);
-  register_thread_safe_prim(light_direction_index, light_direction_function);
-  register_thread_safe_prim(light_intensity_index, light_intensity_function);
-  register_thread_safe_prim(reflect_index, reflect_function);
-  register_thread_safe_prim(refract_index, refract_function);
+  register_thread_safe_prim_function(light_number_index, light_number_function, none);
+  register_thread_safe_prim_function(light_direction_index, light_direction_function, none);
+  // Shadow rays and secondary rays run the shaders of what they meet.
+  register_thread_safe_prim_function(light_intensity_index, light_intensity_function, units);
+  register_thread_safe_prim_function(reflect_index, reflect_function, units);
+  register_thread_safe_prim_function(refract_index, refract_function, units);
 }

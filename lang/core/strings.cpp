@@ -44,5 +44,5 @@ void print_string_value(const string_value &value) {
   for (const string_node *node = value.first; node && node != value.last; node = node->next)
     console_printf("%.*s", string_node_size, node->chars);
   int count = (value.length - 1) % string_node_size + 1;
-  for (int i = 0; i < count; i++) console_putc(value.last->chars[i]);
+  console_put_chars(value.last->chars, std::size_t(count));
 }

@@ -25,6 +25,7 @@
 #include "lang/core/stacks.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct ast_node;
@@ -40,6 +41,11 @@ using boolean_closure = bool (*)(const cexp *);
 using vector_closure = vec3 (*)(const cexp *);
 using value_closure = stack_value (*)(const cexp *);
 using stmt_closure = void (*)(const cstmt *);
+
+// A built-in function's handler that takes its arguments as values
+// (lang/run/prim_calls.h), and the most locals such a built-in has.
+using prim_function = stack_value (*)(const stack_value *args);
+constexpr int max_prim_function_locals = 8;
 
 // A variable reference: an identifier (its address, attributes and
 // index expressions), or a reference parameter read through (deref).
@@ -87,6 +93,8 @@ struct cstmt {
   std::vector<const cref *> vars;    // read targets
   std::vector<const ast_node *> strings;  // write items' string literals
   std::vector<int> values;           // an array declaration's constant bounds
+  // Constant stores fused into one statement: each local and its value.
+  std::vector<std::pair<int, stack_value>> constants;
   const ccall *call;
   cunit *unit;
   const ast_node *node;
@@ -94,6 +102,10 @@ struct cstmt {
   int local;
   int tag;
   void (*handler)(int);  // a built-in's call: its handler, given its global offset
+  // A built-in function's call: its function handler (prim_calls.h),
+  // given the frame's locals; local is then the return variable and tag
+  // the count of locals.
+  prim_function function;
 };
 
 // A unit declaration.
@@ -147,6 +159,11 @@ struct ccall {
   // binding list's first statements store every local of it, reading
   // nothing of the frame before.
   bool zero_frame;
+  // The callee's frame as the call pushes it when it must be zeroed: the
+  // zeros and the constants that the binding list stores first, which it
+  // then leaves out. Empty when the binding list stores every local
+  // first: the frame is pushed as it lies.
+  std::vector<stack_value> frame_image;
   const ccall *first_shader, *second_shader;  // object statements' shaders
   // A bound shader's call: how its arguments' leaves are frozen, and
   // how many there are.
@@ -155,6 +172,21 @@ struct ccall {
   // A bound shader's call that is pure (lang/run/purity.h), so that it
   // may run on any thread.
   bool pure;
+  // A call of a built-in function whose function handler takes its
+  // arguments as values (prim_calls.h), made without binding the callee
+  // as declared: the handler (null for a call that binds), the callee's
+  // locals, their values before the arguments (the constant defaults,
+  // zero elsewhere), the locals that the arguments store, and whether the
+  // call keeps a frame: while the arguments are stored when one of them
+  // may read or push frames, and while the handler runs when it runs
+  // units. Without one the arguments are stored in scratch slots above
+  // the top, as a frame would hold them.
+  prim_function direct;
+  int direct_locals;
+  stack_value direct_defaults[max_prim_function_locals];
+  int direct_given_count;
+  int direct_given[max_prim_function_locals];
+  bool direct_frame;
 };
 
 // A shader bound to an object: its compiled call and the values its

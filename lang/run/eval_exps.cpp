@@ -450,6 +450,17 @@ cexp *new_exp(const ast_node *node) {
 }
 
 // Sets the closures of an expression from its whole-value closure.
+// Every reading of a function call computed by the call itself.
+template <value_closure value, integer_closure integer, scalar_closure scalar,
+          boolean_closure boolean, vector_closure vector>
+void set_call_closures(cexp *e) {
+  e->value = value;
+  e->integer = integer;
+  e->scalar = scalar;
+  e->boolean = boolean;
+  e->vector = vector;
+}
+
 void set_value_closure(cexp *e, value_closure value) {
   e->value = value;
   e->integer = integer_of_value;
@@ -698,11 +709,14 @@ cexp *translate_exp_node(ast_node *node) {
         set_value_closure(e, shader_call_value);
         return e;
       }
-      set_value_closure(e, function_call_value);
-      e->integer = function_call_integer;
-      e->scalar = function_call_scalar;
-      e->boolean = function_call_boolean;
-      e->vector = function_call_vector;
+      const cunit *callee = e->call->callee_unit;
+      if (callee && callee->builtin_offset && prim_function_at(callee->builtin_offset)) {
+        set_call_closures<prim_call_value, prim_call_integer, prim_call_scalar,
+                          prim_call_boolean, prim_call_vector>(e);
+      } else {
+        set_call_closures<function_call_value, function_call_integer, function_call_scalar,
+                          function_call_boolean, function_call_vector>(e);
+      }
       return e;
     }
     case address_op:

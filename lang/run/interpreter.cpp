@@ -73,6 +73,10 @@ int target_address(const cref *var) {
 // Stores into a local of the current frame, with no built-in to tell:
 // the commonest statement, one closure per type of value.
 void store_local_constant(const cstmt *s) { set_local(s->local, s->k); }
+void store_local_constants(const cstmt *s) {
+  stack_value *frame = run_stack_slots + run_stack_base + 1;
+  for (const auto &[local, value] : s->constants) frame[local] = value;
+}
 void store_local_value(const cstmt *s) {
   stack_value v = run_exp(s->value);
   set_local(s->local, v);
@@ -271,19 +275,36 @@ void run_root(const cstmt *s) {
 // A writer of text: the console or a file stream.
 struct text_sink {
   FILE *stream;  // null for the console
-  void put(const char *text) const {
+  void put(const char *text, size_t length) const {
     if (stream) {
-      std::fputs(text, stream);
+      std::fwrite(text, 1, length, stream);
     } else {
-      console_printf("%s", text);
+      console_put_text(text, length);
     }
+  }
+  template <size_t n>
+  void put(const char (&text)[n]) const {
+    put(text, n - 1);
   }
 };
 
 void put_scalar(const text_sink &out, double x) {
   char text[64];
-  std::snprintf(text, sizeof text, "%4.4f", x);
-  out.put(text);
+  int length = std::snprintf(text, sizeof text, "%4.4f", x);
+  out.put(text, size_t(length));
+}
+
+// The decimal text of n, as "%ld" prints it, at the end of text[0 .. 11];
+// gives its first character.
+char *integer_text(int32_t n, char (&text)[12]) {
+  char *p = text + sizeof text;
+  uint32_t magnitude = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
+  do {
+    *--p = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (n < 0) *--p = '-';
+  return p;
 }
 
 void write_item(const text_sink &out, const cexp *item, const ast_node *string) {
@@ -297,9 +318,14 @@ void write_item(const text_sink &out, const cexp *item, const ast_node *string) 
     return;
   }
   stack_value v = run_exp(item);
-  char text[32];
   switch (v.value_tag) {
-    case boolean_tag: out.put(v.byte_ ? "true" : "false"); return;
+    case boolean_tag:
+      if (v.byte_) {
+        out.put("true");
+      } else {
+        out.put("false");
+      }
+      return;
     case char_tag:
       if (out.stream) {
         std::fputc(v.byte_, out.stream);
@@ -307,10 +333,12 @@ void write_item(const text_sink &out, const cexp *item, const ast_node *string) 
         console_putc(char(v.byte_));
       }
       return;
-    case integer_tag:
-      std::snprintf(text, sizeof text, "%ld", long(v.integer));
-      out.put(text);
+    case integer_tag: {
+      char text[12];
+      const char *first = integer_text(v.integer, text);
+      out.put(first, size_t(text + sizeof text - first));
       return;
+    }
     case scalar_tag: put_scalar(out, v.scalar); return;
     case complex_tag:
       put_scalar(out, v.complex_.real);
@@ -607,7 +635,7 @@ stmt_closure for_counter_by_first(int first, int last) {
 }
 
 [[gnu::noinline]] void run_read(const cstmt *s) {
-  poll_events();
+  poll_events_before_input();
   value_source in{stdin, false};
   read_vars(in, s, s->node->kind == readln_stmt);
 }
@@ -998,14 +1026,46 @@ bool reads_current_frame(const cexp *e) {
 }
 }  // namespace
 
+namespace {
+bool is_value_store(stmt_closure run) {
+  return run == store_local_value || run == store_local_integer || run == store_local_scalar ||
+         run == store_local_boolean || run == store_local_vector;
+}
+}  // namespace
+
 int plain_local_store(const cstmt *s) {
   stmt_closure run = s->run;
   if (run == store_local_constant) return s->local;
-  bool typed_store = run == store_local_value || run == store_local_integer ||
-                     run == store_local_scalar || run == store_local_boolean ||
-                     run == store_local_vector;
-  if (typed_store && !reads_current_frame(s->value)) return s->local;
+  if (is_value_store(run) && !reads_current_frame(s->value)) return s->local;
   return -1;
+}
+
+int local_store_target(const cstmt *s, local_store_kind *kind) {
+  stmt_closure run = s->run;
+  if (run == store_local_constant) {
+    *kind = local_store_kind::constant;
+    return s->local;
+  }
+  if (run == store_local_copy || is_value_store(run)) {
+    *kind = run != store_local_copy && !reads_current_frame(s->value) ? local_store_kind::plain
+                                                                       : local_store_kind::other;
+    return s->local;
+  }
+  return -1;
+}
+
+void fuse_constant_stores(cstmt *list) {
+  for (cstmt *s = list; s; s = const_cast<cstmt *>(s->next)) {
+    if (s->run != store_local_constant || !s->next || s->next->run != store_local_constant)
+      continue;
+    s->constants.clear();
+    s->constants.emplace_back(s->local, s->k);
+    const cstmt *t = s->next;
+    for (; t && t->run == store_local_constant; t = t->next)
+      s->constants.emplace_back(t->local, t->k);
+    s->run = store_local_constants;
+    s->next = t;
+  }
 }
 
 cstmt *translate_stmt_list(ast_node *list) {

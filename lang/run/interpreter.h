@@ -41,6 +41,18 @@ cstmt *translate_assignment(ast_node *stmt, const cexp *value);
 // for any other statement.
 int plain_local_store(const cstmt *s);
 
+// The local of the current frame that a statement stores into when it
+// stores a value into a plain local, and how: a constant (its k), a
+// value that reads nothing of the current frame (plain_local_store), or
+// another; -1 for any other statement.
+enum class local_store_kind { constant, plain, other };
+int local_store_target(const cstmt *s, local_store_kind *kind);
+
+// Makes each run of two or more stores of constants into locals, in a list
+// of statement copies that nothing else refers to, one statement that
+// stores them in the same order.
+void fuse_constant_stores(cstmt *list);
+
 // The statements that give each simple variable of a declaration list
 // without an initial value (statics aside) the zero of its type: run
 // when a frame is reserved, so such a declaration reads as its type.

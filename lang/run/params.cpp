@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -156,6 +157,9 @@ void append_copies(const cstmt *list, cstmt **first, cstmt **last) {
 
 void call_builtin(const cstmt *s) { call_prim_unit(s->local); }
 void call_handler(const cstmt *s) { s->handler(s->local); }
+void call_function_handler(const cstmt *s) {
+  call_prim_function_in_frame(s->function, s->tag, s->local);
+}
 
 // The run list of a unit: its declarations, then its body or built-in.
 const cstmt *unit_run_list(const cunit *u) {
@@ -167,11 +171,19 @@ const cstmt *unit_run_list(const cunit *u) {
     prim->local = u->builtin_offset;
     // Handlers are registered before any program is translated.
     prim->handler = prim_handler_at(u->builtin_offset);
+    prim->function = prim_function_at(u->builtin_offset);
     prim->run = prim->handler ? call_handler : call_builtin;
+    if (!prim->handler && prim->function && u->result_local >= 1 &&
+        u->frame_size <= max_prim_function_locals) {
+      prim->run = call_function_handler;
+      prim->local = u->result_local;
+      prim->tag = u->frame_size;
+    }
     append_copies(prim, &first, &last);
   } else {
     append_copies(u->body, &first, &last);
   }
+  fuse_constant_stores(first);
   return first;
 }
 
@@ -202,6 +214,76 @@ cstmt *translate_args(ast_node *args) {
     last = s;
   }
   return first;
+}
+
+// Makes a call of a built-in function direct (ccall::direct) when its
+// handler takes its arguments as values and the callee's sections and
+// the arguments only store values into its locals.
+void make_direct_call(ccall *call) {
+  const cunit *u = call->callee_unit;
+  call->direct = nullptr;
+  if (!u->builtin_offset || call->node->kind != node_kind::function_stmt) return;
+  prim_function function = prim_function_at(u->builtin_offset);
+  int n = u->frame_size;
+  if (!function || u->result_local < 1 || n > max_prim_function_locals || u->cleared || u->withs)
+    return;
+  for (int k = 0; k < n; k++) call->direct_defaults[k] = words_value(0, 0, 0);
+  local_store_kind kind;
+  for (const cstmt *list : {u->params, u->returns}) {
+    for (const cstmt *s = list; s; s = s->next) {
+      int local = local_store_target(s, &kind);
+      if (local < 1 || local > n || kind != local_store_kind::constant) return;
+      call->direct_defaults[local - 1] = s->k;
+    }
+  }
+  bool frame = prim_function_runs_units(u->builtin_offset);
+  int given = 0;
+  for (const cstmt *s = call->args; s; s = s->next) {
+    int local = local_store_target(s, &kind);
+    if (local < 1 || local > n || given == max_prim_function_locals) return;
+    if (kind == local_store_kind::other) frame = true;
+    call->direct_given[given++] = local;
+  }
+  call->direct_locals = n;
+  call->direct_given_count = given;
+  call->direct_frame = frame;
+  call->direct = function;
+}
+
+// The frame image of a call (ccall::frame_image) whose frame must be
+// zeroed: the zeroed frame with the binding list's constant stores that
+// can be made first already made; those leave the list. A constant store
+// is made first when only stores into other locals whose values read
+// nothing of the frame come before it: it reads nothing either, so the
+// order of the two does not show.
+void make_frame_image(ccall *call, int n) {
+  call->frame_image.clear();
+  if (!call->zero_frame) return;  // the list stores every local first: nothing to copy
+  std::vector<stack_value> image(size_t(n), words_value(0, 0, 0));
+  std::vector<bool> stored(size_t(n) + 1, false);
+  bool hoisting = true;
+  cstmt *kept_first = nullptr, *kept_last = nullptr;
+  for (cstmt *s = const_cast<cstmt *>(call->bind_list); s;) {
+    cstmt *next = const_cast<cstmt *>(s->next);
+    local_store_kind kind;
+    int local = local_store_target(s, &kind);
+    bool in_frame = local >= 1 && local <= n;
+    if (hoisting && in_frame && kind == local_store_kind::constant && !stored[size_t(local)]) {
+      image[size_t(local) - 1] = s->k;
+    } else {
+      if (!in_frame || kind == local_store_kind::other) hoisting = false;
+      s->next = nullptr;
+      if (kept_last)
+        kept_last->next = s;
+      else
+        kept_first = s;
+      kept_last = s;
+    }
+    if (in_frame) stored[size_t(local)] = true;
+    s = next;
+  }
+  call->bind_list = kept_first;
+  call->frame_image = std::move(image);
 }
 }  // namespace
 
@@ -240,6 +322,9 @@ void finish_calls() {
       }
     }
     call->zero_frame = unstored > 0;
+    make_frame_image(call, u->frame_size);
+    fuse_constant_stores(const_cast<cstmt *>(call->bind_list));
+    make_direct_call(call);
   }
   pending_calls.clear();
   for (ccall *call : pending_shaders) call->pure = pure_bound_call(call->node);
@@ -289,18 +374,34 @@ namespace {
   return unit;
 }
 
+// The frame of a call that starts from its frame image, copied in one
+// piece.
+[[gnu::noinline]] void push_image_frame(int link, const std::vector<stack_value> &image) {
+  int n = int(image.size());
+  if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
+  std::memcpy(static_cast<void *>(run_stack_slots + run_stack_top + 2), image.data(),
+              image.size() * sizeof(stack_value));
+  push_bound_frame(link, n);
+}
+
+// The global offset of the callee's slot (in *g), and whether the call
+// is the common one: the slot holds the callee (or no unit value), the
+// binding list is made, and no unit value has stood in for the callee.
+[[gnu::always_inline]] inline bool common_call(const ccall *call, int *g) {
+  *g = call->global ? call->offset
+                    : var_index(call->offset, call->static_hops, call->dynamic_hops);
+  const stack_value &v = run_stack_slots[*g + 2];
+  bool holds_callee = v.value_tag != unit_tag || !v.unit || v.unit == call->callee;
+  return holds_callee && call->bind_ready && !call->callee_unit->stands_for;
+}
+
 [[gnu::always_inline]] inline const cunit *bind_call_inline(const ccall *call) {
   check_call_depth();
-  int g = call->global ? call->offset
-                       : var_index(call->offset, call->static_hops, call->dynamic_hops);
-  const stack_value &v = run_stack_slots[g + 2];
-  cunit *callee_unit = call->callee_unit;
-  // The common call: the callee's slot holds the callee (or no unit
-  // value), and no unit value has stood in for the callee.
-  bool holds_callee = v.value_tag != unit_tag || !v.unit || v.unit == call->callee;
-  if (holds_callee && call->bind_ready && !callee_unit->stands_for) {
+  int g;
+  if (common_call(call, &g)) {
+    cunit *callee_unit = call->callee_unit;
     if (call->zero_frame)
-      push_call_frame(g - call->offset + 1, callee_unit->frame_size);
+      push_image_frame(g - call->offset + 1, call->frame_image);
     else
       push_bound_frame(g - call->offset + 1, callee_unit->frame_size);
     run_stmts(call->bind_list);
@@ -353,6 +454,64 @@ stack_value run_shader_call(const ccall *call) {
   free_nested_insts(unit);
   return result;
 }
+
+namespace {
+// The arguments of a direct call that keeps no frame, stored as a frame
+// would hold them in the slots above the top (nothing they read pushes),
+// then read into args.
+[[gnu::always_inline]] inline void store_direct_args(const ccall *call, int link,
+                                                     stack_value *args) {
+  int n = call->direct_locals;
+  if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
+  int caller = run_stack_base, b = run_stack_top;
+  run_stack_slots[b] = make_integer_value(link);
+  run_stack_slots[b + 1] = make_integer_value(caller);
+  run_stack_base = b;
+  run_stmts(call->args);
+  run_stack_base = caller;
+  for (int i = 0; i < call->direct_given_count; i++) {
+    int k = call->direct_given[i];
+    args[k - 1] = run_stack_slots[b + k + 1];
+  }
+}
+
+// A built-in function's call: direct when it was made so and the
+// callee's slot holds the callee, else bound as every call is.
+template <class T, T (*read)(const stack_value &)>
+[[gnu::always_inline]] inline T prim_call(const ccall *call) {
+  if (!call->direct) return function_call<T, read>(call);
+  check_call_depth();
+  int g;
+  if (!common_call(call, &g)) return function_call<T, read>(call);
+  int link = g - call->offset + 1;
+  if (!call->direct_frame) {
+    if (!call->args) return read(call->direct(call->direct_defaults));
+    stack_value args[max_prim_function_locals];
+    for (int k = 0; k < call->direct_locals; k++) args[k] = call->direct_defaults[k];
+    store_direct_args(call, link, args);
+    return read(call->direct(args));
+  }
+  stack_value args[max_prim_function_locals];
+  for (int k = 0; k < call->direct_locals; k++) args[k] = call->direct_defaults[k];
+  push_call_frame(link, call->direct_locals);
+  run_stmts(call->args);
+  for (int i = 0; i < call->direct_given_count; i++) {
+    int k = call->direct_given[i];
+    args[k - 1] = get_local(k);
+  }
+  stack_value result = call->direct(args);
+  pop_frame();
+  return read(result);
+}
+}  // namespace
+
+stack_value prim_call_value(const cexp *e) {
+  return prim_call<stack_value, whole_value>(e->call);
+}
+int32_t prim_call_integer(const cexp *e) { return prim_call<int32_t, integer_payload>(e->call); }
+float prim_call_scalar(const cexp *e) { return prim_call<float, scalar_payload>(e->call); }
+bool prim_call_boolean(const cexp *e) { return prim_call<bool, boolean_payload>(e->call); }
+vec3 prim_call_vector(const cexp *e) { return prim_call<vec3, vector_payload>(e->call); }
 
 stack_value function_call_value(const cexp *e) { return run_function_call(e->call); }
 int32_t function_call_integer(const cexp *e) {

@@ -57,6 +57,17 @@ bool function_call_boolean(const cexp *e);
 vec3 function_call_vector(const cexp *e);
 stack_value shader_call_value(const cexp *e);
 
+// Calls of a built-in function whose handler takes its arguments as
+// values (prim_calls.h): the handler called with them, with no binding
+// of the callee's sections and, unless an argument or the handler needs
+// one, no frame; any other call of it (through a unit value, or before
+// its binding is made) as function_call_value and the others.
+stack_value prim_call_value(const cexp *e);
+int32_t prim_call_integer(const cexp *e);
+float prim_call_scalar(const cexp *e);
+bool prim_call_boolean(const cexp *e);
+vec3 prim_call_vector(const cexp *e);
+
 // A bound shader's call, its arguments' leaves reading the values frozen
 // when it was bound.
 stack_value run_bound_shader(const bound_shader *shader);

@@ -6,6 +6,8 @@
 
 namespace {
 prim_handler handlers[prim_index_count];
+prim_function functions[prim_index_count];
+bool functions_run_units[prim_index_count];
 prim_variable_reader readers[prim_index_count];
 void (*variable_hook)(int) = nullptr;
 
@@ -25,15 +27,50 @@ void register_thread_safe_prim(prim_index index, prim_handler handler) {
   mark_prim_thread_safe(index);
 }
 
+void register_prim_function(prim_index index, prim_function function, prim_units units) {
+  functions[index] = function;
+  functions_run_units[index] = units == prim_units::runs_units;
+}
+
+void register_thread_safe_prim_function(prim_index index, prim_function function,
+                                        prim_units units) {
+  register_prim_function(index, function, units);
+  mark_prim_thread_safe(index);
+}
+
 prim_handler prim_handler_at(int g) {
   int index = prim_index_of_offset(g);
   return index >= 0 ? handlers[index] : nullptr;
 }
 
+prim_function prim_function_at(int g) {
+  int index = prim_index_of_offset(g);
+  return index >= 0 ? functions[index] : nullptr;
+}
+
+bool prim_function_runs_units(int g) {
+  int index = prim_index_of_offset(g);
+  return index >= 0 && functions_run_units[index];
+}
+
+void call_prim_function_in_frame(prim_function function, int locals, int result_local) {
+  stack_value args[max_prim_function_locals];
+  for (int k = 1; k <= locals; k++) args[k - 1] = get_local(k);
+  stack_value result = function(args);
+  set_local(result_local, result);
+}
+
 void call_prim_unit(int g) {
-  prim_handler handler = prim_handler_at(g);
-  if (!handler) prim_not_available(g);
-  handler(g);
+  if (prim_handler handler = prim_handler_at(g)) {
+    handler(g);
+    return;
+  }
+  prim_function function = prim_function_at(g);
+  const ast_node *unit = prim_unit(g);
+  const cunit *u = unit ? unit_of(unit) : nullptr;
+  if (!function || !u || u->result_local < 1 || u->frame_size > max_prim_function_locals)
+    prim_not_available(g);
+  call_prim_function_in_frame(function, u->frame_size, u->result_local);
 }
 
 void set_prim_variable_hook(void (*hook)(int)) { variable_hook = hook; }

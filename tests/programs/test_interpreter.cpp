@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 struct run_case {
@@ -75,6 +76,11 @@ const run_case statements_cases[] = {
              "  write z; write b; writeln true 'c' ' ' -0.25;\n"
              "  c = 'q';\n  write c; writeln 7;\n"),
      "", 0, "70.50001.0000 2.0000 3.0000\n1.0000 -2.0000falsetruec -0.2500\nq7\n"},
+    {"integers are written in every length and sign",
+     program("  integer i;\n"
+             "  for i = -2 .. 1 do write i * 5 ','; end;\n"
+             "  writeln 10 ',' 99 ',' 1000000 ',' 2147483647 ',' -2147483647 - 1 ',' 0;\n"),
+     "", 0, "-10,-5,0,5,10,99,1000000,2147483647,-2147483648,0\n"},
     {"for each writes the counter back into each element",
      program("  integer a[1..3] = [10 20 30];\n  integer e;\n"
              "  for each e within a do write e ' '; e = e * 2; end;\n"
@@ -129,6 +135,21 @@ const run_case statements_cases[] = {
      "", 0, "2 3 3 3 8 9\n"},
 };
 CASE_TABLE(Interpreter, Statements, statements_cases, check_run);
+
+// A recursion down to the given level (below main's), whose deepest
+// level runs the statement given.
+std::string deepest_call(const std::string &bottom, int levels) {
+  return "do main;\ninteger k;\nvector v;\n"
+         "function f return integer r = 0; is r = 1; end;\n"
+         "procedure down integer n; is\n"
+         "  if n > 0 then down (n - 1); else " + bottom + " writeln 'bottom'; end;\nend;\n"
+         "procedure main is down " + std::to_string(levels) + "; end;\n";
+}
+
+const std::string outside_renderer =
+    "Error - shading functions may not be called\n"
+    "        except in shaders which may be invoked\n"
+    "        only by the renderer.\n";
 
 const std::string call_units =
     "procedure hello is writeln 'hello'; end;\n"
@@ -205,6 +226,26 @@ const run_case unit_calls_and_parameters_cases[] = {
              "  integer x;\n  return integer r = 0;\nis\n  r = (f x) + 1;\n"
              "end;\n"),
      "", 0, "11\n"},
+    // A built-in function's call counts as a call nesting one level more,
+    // as a unit's does: the recursion that leaves room for one more call
+    // runs it (and the built-in stops outside a renderer); one level
+    // deeper the call itself is refused.
+    {"a function call on the deepest level the limit leaves", deepest_call("k = f;", 199996), "",
+     0, "bottom\n"},
+    {"a function call one level deeper", deepest_call("k = f;", 199997), "", 255,
+     "Error - unit calls nested too deeply\n"},
+    {"a built-in function's call on the deepest level", deepest_call("k = light_number;", 199996),
+     "", 255, outside_renderer},
+    {"a built-in function's call one level deeper", deepest_call("k = light_number;", 199997), "",
+     255, "Error - unit calls nested too deeply\n"},
+    {"a built-in function given an argument on the deepest level",
+     deepest_call("v = light_direction (n + 1);", 199996), "", 255, outside_renderer},
+    {"a built-in function given an argument one level deeper",
+     deepest_call("v = light_direction (n + 1);", 199997), "", 255,
+     "Error - unit calls nested too deeply\n"},
+    {"a built-in function that casts rays, one level deeper",
+     deepest_call("v = reflect (1 1 1);", 199997), "", 255,
+     "Error - unit calls nested too deeply\n"},
     {"endless recursion stops at the call depth limit",
      program("  forever 0;\n", "procedure forever integer n; is forever (n + 1); end;\n"), "",
      255, "Error - unit calls nested too deeply\n"},
@@ -374,4 +415,27 @@ const run_case read_and_files_cases[] = {
      "", 0, "ok\n"},
 };
 CASE_TABLE(Interpreter, ReadAndFiles, read_and_files_cases, check_run);
+}  // namespace
+
+namespace {
+// A read waits for its input with what was written before it already
+// out, the start of a line included, so a program can prompt through a
+// pipe; what it reads then follows.
+TEST(InterpreterInput, AReadWaitsWithThePromptWrittenOut) {
+  scratch_folder folder;
+  folder.write("tslrc", "search_path = " + source_dir() + "\n");
+  folder.write("p.kepl", "do main;\nprocedure main is\n  integer n;\n"
+                         "  writeln 'ready';\n  write 'give ' 7 '? ';\n  readln n;\n"
+                         "  writeln 'got ' n;\nend;\n");
+  tsl_run_options options;
+  options.cwd = folder.path();
+  options.keep_input_open = true;
+  tsl_process process = start_program({"p.kepl"}, options);
+  ASSERT_TRUE(wait_for_output(process, "give 7", 60));
+  EXPECT_EQ(process.output_so_far.find("got"), std::string::npos);
+  ASSERT_EQ(write(process.in_fd, "5\n", 2), 2);
+  tsl_result r = finish_program(process, 60);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(run_output(r), "ready\ngive 7? got 5\n");
+}
 }  // namespace

@@ -47,6 +47,20 @@ const run_case shaded_point_cases[] = {
      program("  writeln inside_glass ' ' shadow_ray ' ' reflection_level ' '"
              " refraction_level;\n"),
      0, "false false 0 0\n"},
+    {"the system read from a local, a parameter and a global, or left to its default",
+     "do main;\ncoords_kind g = world_coords;\n"
+     "procedure show coords_kind k; is writeln location in k; end;\n"
+     "procedure main is\n  coords_kind m = world_coords;\n"
+     "  set_location 1 2 3;\n  set_normal 0 0 2;\n"
+     "  writeln location in m;\n  show m;\n  writeln location in g;\n"
+     "  writeln (location in m) + (normal in g) + (direction);\nend;\n",
+     0, "1.0000 2.0000 3.0000\n1.0000 2.0000 3.0000\n1.0000 2.0000 3.0000\n"
+        "1.0000 2.0000 4.0000\n"},
+    {"a call in a built-in's argument runs before the built-in stops",
+     "do main;\n"
+     "function noisy integer n; return integer r = 0; is writeln 'argument ' n; r = n; end;\n"
+     "procedure main is\n  integer i = 2;\n  vector v = light_direction (noisy i + 1);\nend;\n",
+     255, "argument 3\n" + outside_renderer},
     {"light_number outside a renderer", program("  integer n = light_number;\n"), 255,
      outside_renderer},
     {"light_direction outside a renderer",

@@ -97,7 +97,10 @@ tsl_process start_program(const std::vector<std::string> &args,
   signal(SIGPIPE, SIG_IGN);
   if (!options.input.empty())
     (void)!write(in_pipe[1], options.input.data(), options.input.size());
-  close(in_pipe[1]);
+  if (options.keep_input_open)
+    process.in_fd = in_pipe[1];
+  else
+    close(in_pipe[1]);
   process.pid = child;
   process.out_fd = out_pipe[0];
   process.err_fd = err_pipe[0];
@@ -129,6 +132,10 @@ bool wait_for_output(tsl_process &process, const std::string &text, int timeout_
 tsl_result finish_program(tsl_process &process, int timeout_seconds) {
   tsl_result result;
   if (process.pid < 0) return result;
+  if (process.in_fd >= 0) {
+    close(process.in_fd);
+    process.in_fd = -1;
+  }
   result.output = process.output_so_far;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   bool out_open = true, err_open = true;

@@ -18,6 +18,7 @@ struct tsl_run_options {
   std::string input;                  // standard input
   int timeout_seconds = 20;
   bool headless = true;               // DISPLAY removed
+  bool keep_input_open = false;       // start_program: standard input stays open (in_fd)
   std::string binary = TSL_BINARY;    // the program to run
 };
 
@@ -28,6 +29,7 @@ struct tsl_process {
   int pid = -1;
   int out_fd = -1;
   int err_fd = -1;
+  int in_fd = -1;             // standard input, when kept open: finish_program closes it
   std::string output_so_far;  // read by wait_for_output
 };
 tsl_process start_program(const std::vector<std::string> &args, const tsl_run_options &options);

@@ -50,6 +50,47 @@ TEST_F(ConsoleTest, PrintfWritesThePendingLineFirst) {
   console_printf("q");
   EXPECT_EQ(console_text(), "pq");
 }
+
+// Characters put in a run hold and end the pending line exactly as one
+// console_putc each would: at 64 characters and at each line end.
+TEST_F(ConsoleTest, PutCharsHoldsTheLineAsPutcDoes) {
+  std::string run = std::string(60, 'a') + "bcdefg\nhi";
+  console_put_chars(run.data(), 10);
+  EXPECT_EQ(console_text(), "");
+  console_put_chars(run.data() + 10, run.size() - 10);
+  EXPECT_EQ(console_text(), std::string(60, 'a') + "bcde" + "fg\r\n");
+  console_flush();
+  EXPECT_EQ(console_text(), std::string(60, 'a') + "bcdefg\r\nhi");
+  console_put_chars("x", 0);
+  console_flush();
+  EXPECT_EQ(console_text().size(), 60u + 6u + 2u + 2u);
+}
+
+// A text put whole comes after the pending line, at once, with its NUL
+// characters and its line ends, short or long.
+TEST_F(ConsoleTest, PutTextWritesAfterThePendingLine) {
+  console_putc('p');
+  console_put_text("1\n2\0", 4);
+  EXPECT_EQ(console_text(), std::string("p1\r\n2\0", 6));
+  std::string long_text(1000, 'l');
+  console_putc('q');
+  console_put_text(long_text.data(), long_text.size());
+  EXPECT_EQ(console_text().substr(6), "q" + long_text);
+  console_put_text("", 0);
+  EXPECT_EQ(console_text().size(), 6u + 1u + 1000u);
+}
+
+TEST_F(ConsoleTest, PutTextAndCharsAreHeldOnAThreadThatHoldsWrites) {
+  std::string held;
+  std::thread([&held] {
+    hold_console_writes(&held);
+    console_put_chars("ab\n", 3);
+    console_put_text("7", 1);
+    hold_console_writes(nullptr);
+  }).join();
+  EXPECT_EQ(console_text(), "");
+  EXPECT_EQ(held, "ab\n7");
+}
 }  // namespace
 
 namespace {
