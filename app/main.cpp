@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace {
 // The console dialog's procedure: OK or Cancel (the close box) hides the
@@ -42,7 +43,13 @@ void *run_driver(void *data) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // A terminal shows each line as it is written. To a pipe or a file the
+  // text goes in large writes: the frame pump writes out what waits every
+  // few milliseconds, before a wait or a read, and at the end.
+  if (isatty(fileno(stdout)))
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  else
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   if (platform_open_display()) {
     set_console_changed_hook(console_window_text_changed);
     console_window_open(console_text, console_proc);

@@ -27,10 +27,11 @@ namespace {
 constexpr int64_t look_interval_ms = 4;
 int64_t last_look_ms = INT64_MIN / 2;
 
-// Standard output is line buffered: what waits in its buffer is the
-// start of a line. A poll writes it out when this long has passed since
-// the last time (so a watcher of a pipe sees it soon, without a write
-// per poll), every look, and before a wait or a read.
+// What waits in standard output's buffer (the start of a line on a
+// terminal, any text on a pipe or a file) is written out by a poll when
+// this long has passed since the last time (so a watcher of a pipe sees
+// it soon, without a write per poll), at every look, and before a wait or
+// a read.
 constexpr int64_t flush_interval_ms = 4;
 int64_t last_flush_ms = INT64_MIN / 2;
 
