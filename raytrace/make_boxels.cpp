@@ -377,7 +377,7 @@ bool open_surface(const surface *s) {
 void bin_object(int object, bool clipped) {
   primary_object &p = objects[size_t(object)];
   surface *s;
-  switch (p.source->bounds.bounding_kind) {
+  switch (p.source->bounding_kind) {
     case planar: s = unit_square; break;
     case non_planar: s = unit_cube; break;
     case infinite_planar:
@@ -453,12 +453,10 @@ int make_primary_object(ray_object_inst *source, const ray_hit &path, const attr
     ray_object_inst *copy = new_ray_object_inst();
     copy_ray_object_inst(copy, *source);  // the declaration shared with the source
     copy->next = nullptr;
-    copy->attributes = a;
-    copy->shader_frame = s;
-    copy->shader_normal_frame = sn;
     copy->object_frame = frame;
-    copy->normal_frame = normal_frame;
-    copy->bounds = placed;
+    set_inst_attributes(copy, a);
+    set_inst_normal_frame(copy, normal_frame);
+    set_inst_shader_frames(copy, s, sn);
     p.copy = copy;
   }
   p.frame = frame;
@@ -476,12 +474,12 @@ void add_inst_to_boxels(ray_object_inst *inst, int v, ray_hit &path, const attri
                         const coord_axes &parent_normals) {
   coord_axes frame = inst->object_frame;
   axes_xform_axes(frame, parent);
-  coord_axes normal_frame = inst->normal_frame;
+  coord_axes normal_frame = *inst->normal_frame;
   axes_xform_axes(normal_frame, parent_normals);
-  bool infinite = unbounded(inst->bounds.bounding_kind);
+  bool infinite = unbounded(inst->bounding_kind);
   bool holds_plane = inst->kind == 0 && inst->decl && inst->decl->has_plane;
-  // The bounds are kept in the declaration's space: carried to the camera.
-  bounds placed = inst->bounds;
+  // The bounds lie in the declaration's space: carried to the camera.
+  bounds placed = inst_bounds(inst);
   if (!infinite) xform_bounds(placed, parent);
   if (infinite) {
     v = partially_visible;
@@ -492,11 +490,11 @@ void add_inst_to_boxels(ray_object_inst *inst, int v, ray_hit &path, const attri
   trans t = frame.trans;
   bool small = !infinite && apparent_size(placed.bounding_kind, t.origin, t.X_axis, t.Y_axis,
                                           t.Z_axis) < 0.5f;
-  attributes merged = inst->attributes;
+  attributes merged = *inst->attributes;
   merge_attributes(merged, outer);
-  if (inst->attributes.shader) {
-    s = inst->shader_frame;
-    sn = inst->shader_normal_frame;
+  if (inst->attributes->shader) {
+    s = inst_shader_frame(inst);
+    sn = inst_shader_normal_frame(inst);
   }
   if (inst->kind == 0 && !small) {
     if (!inst->decl) return;
@@ -656,7 +654,7 @@ const ray_hit &primary_object_path(const primary_object &p) { return paths[size_
 
 bounds primary_object_bounds(const primary_object &p) {
   bounds b;
-  set_bounds(b, p.source->bounds.bounding_kind, p.frame.trans);
+  set_bounds(b, p.source->bounding_kind, p.frame.trans);
   return b;
 }
 

@@ -79,7 +79,7 @@ struct object_policy {
   // every corner beyond one face.
   static bool meets(const ref *r, const voxel *child) {
     return !extents_apart(r->extent, child->box) &&
-           bounds_meet_extent(child->box, r->inst->bounds, r->inst->object_frame);
+           bounds_meet_extent(child->box, inst_bounds(r->inst), r->inst->object_frame);
   }
   static bool crowded(const voxel *leaf) { return object_voxel_crowded(leaf); }
   static unsigned char split_axes(const voxel *leaf) { return object_split_axes(leaf); }
@@ -165,10 +165,9 @@ coord_axes normal_axes(const trans &t) {
 // frame of its normalised surface.
 void set_volume_frames(ray_object_inst *m, const coord_axes &frame, const coord_axes &shader) {
   m->object_frame = frame;
-  m->shader_frame = shader;
-  m->normal_frame = normal_axes(frame.trans);
-  m->shader_normal_frame = normal_axes(shader.trans);
-  set_bounds(m->bounds, non_planar, frame.trans);
+  set_inst_normal_frame(m, normal_axes(frame.trans));
+  set_inst_shader_frames(m, shader, normal_axes(shader.trans));
+  m->bounding_kind = non_planar;
   m->extent_frame_applied = true;
 }
 
@@ -181,13 +180,14 @@ void place_in_extent_frame(ray_object_inst *m) {
   coord_axes frame = r->extent_frame;
   axes_xform_axes(frame, m->object_frame);
   m->object_frame = frame;
-  m->normal_frame = normal_axes(frame.trans);
-  if (m->shader_frame_inherited) {
+  set_inst_normal_frame(m, normal_axes(frame.trans));
+  if (m->shader_frame_inherited && m->shader_frames) {
     // The parent's shader frame, expressed in the member's new axes.
-    axes_unxform_axes(m->shader_frame, r->extent_frame);
-    m->shader_normal_frame = normal_axes(m->shader_frame.trans);
+    coord_axes shader = m->shader_frames->frame;
+    axes_unxform_axes(shader, r->extent_frame);
+    set_inst_shader_frames(m, shader, normal_axes(shader.trans));
   }
-  set_bounds(m->bounds, non_planar, frame.trans);
+  m->bounding_kind = non_planar;
   m->extent_frame_applied = true;
 }
 
@@ -242,7 +242,7 @@ void build_object_octree(ray_object_decl *decl) {
     if (decl->planes && m->kind == int(primitive_kind::plane)) continue;
     object_ref *item = object_ref_pool.take_unset();
     item->inst = m;
-    item->extent = bounds_box(m->bounds);
+    item->extent = bounds_box(inst_bounds(m));
     item->next = root->items.objects;
     root->items.objects = item;
   }
@@ -286,8 +286,6 @@ unsigned char object_split_axes(const voxel *leaf) {
 }
 
 void make_object_voxels(ray_object_decl *decl, trans view) {
-  for (ray_object_inst *m = decl->first; m; m = m->next)
-    set_bounds(m->bounds, m->bounds.bounding_kind, m->object_frame.trans);
   if (show_voxels) {
     trans draw = decl->bounding_frame.trans;
     xform_trans(draw, view);
@@ -461,9 +459,9 @@ void make_decl_surfaces(ray_object_decl *decl, trans view) {
 namespace {
 // What the instance and every instance below it hold.
 held_shaders shaders_below(const ray_object_inst *inst) {
-  held_shaders held{inst->attributes.shader != nullptr,
-                    pure_shader(inst->attributes.shader) &&
-                        pure_shader(inst->attributes.second_shader)};
+  held_shaders held{inst->attributes->shader != nullptr,
+                    pure_shader(inst->attributes->shader) &&
+                        pure_shader(inst->attributes->second_shader)};
   if (inst->kind != 0 || !inst->decl) return held;
   const ray_object_decl *decl = inst->decl;
   auto seen = decl_shaders.find(decl);

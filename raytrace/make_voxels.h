@@ -39,8 +39,9 @@ constexpr int object_crowd_of_many = 256;
 // parts. 0 when there are none: a split would part nothing.
 unsigned char object_split_axes(const voxel *leaf);
 
-// Every member's bounds from its frame, then the octree; drawn when
-// show_voxels is on, through the decl's bounding frame and view.
+// The octree over the members' bounds as their frames now place them;
+// drawn when show_voxels is on, through the decl's bounding frame and
+// view.
 void make_object_voxels(ray_object_decl *decl, trans view);
 
 // Whether the declaration gets an octree: more than object_group_threshold

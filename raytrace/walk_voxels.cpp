@@ -343,9 +343,9 @@ bool same_hit_object(const ray_hit &a, const ray_hit &b) {
 
 const attributes &resolve_hit_object(const ray_hit &hit) {
   if (still_resolved(attributes_resolution, hit)) return resolved_attributes;
-  resolved_attributes = hit.inst->attributes;
+  resolved_attributes = *hit.inst->attributes;
   for (int i = hit.path_count - 1; i >= 0; i--)
-    merge_attributes(resolved_attributes, hit.path[i]->attributes);
+    merge_attributes(resolved_attributes, *hit.path[i]->attributes);
   return resolved_attributes;
 }
 
@@ -368,15 +368,15 @@ void resolve_frames_anew(const ray_hit &hit) {
   reset_coord_stack(object_frames);
   reset_coord_stack(normal_frames);
   auto push_level = [&](const ray_object_inst *inst, int level) {
-    if (inst->attributes.shader) {
+    if (inst->attributes->shader) {
       resolved_shader_level = level;
-      resolved_shader_frame = inst->shader_frame;
-      resolved_shader_normal_frame = inst->shader_normal_frame;
+      resolved_shader_frame = inst_shader_frame(inst);
+      resolved_shader_normal_frame = inst_shader_normal_frame(inst);
     }
     push_coords(object_frames);
     set_top_coords(object_frames, inst->object_frame);
     push_coords(normal_frames);
-    set_top_coords(normal_frames, inst->normal_frame);
+    set_top_coords(normal_frames, *inst->normal_frame);
   };
   for (int i = 0; i < hit.path_count; i++) push_level(hit.path[i], i + 1);
   push_level(hit.inst, hit.path_count + 1);

@@ -324,14 +324,16 @@ TEST(WalkPlanes, PlanesOutsideTheBoxAreFoundByDistanceThenMemberOrder) {
 }
 
 TEST_F(Walks, ResolvingMergesThePathAttributesAndStacksTheFrames) {
-  set_color_attribute(top_ray_object_inst->attributes, vec3_make(0.1f, 0.2f, 0.3f));
+  attributes coloured = *top_ray_object_inst->attributes;
+  set_color_attribute(coloured, vec3_make(0.1f, 0.2f, 0.3f));
+  set_inst_attributes(top_ray_object_inst, coloured);
   ray_hit hit;
   clear_ray_hit(hit);
   ray_first_hit(hit, ray{vec3_make(-5, 0, 0), vec3_x});
   const attributes &merged = resolve_hit_object(hit);
   expect_near(merged.color, vec3_make(0.1f, 0.2f, 0.3f));
   // The instance itself keeps its own attributes.
-  EXPECT_FALSE(hit.inst->attributes.defined[color_attributes]);
+  EXPECT_FALSE(hit.inst->attributes->defined[color_attributes]);
   coord_stack *objects = nullptr, *normals = nullptr;
   int level = -1;
   const coord_axes *frame = nullptr, *normal_frame = nullptr;
@@ -364,7 +366,9 @@ TEST_F(Walks, AResolutionIsMadeAgainForAnotherHitOrANewDatabase) {
   EXPECT_FALSE(resolve_hit_object(on_sphere).defined[color_attributes]);
   // The database built again, the sphere moved and coloured.
   sphere->object_frame = make_coord_axes(trans{vec3_make(3, 0, 0.5f), vec3_x, vec3_y, vec3_z});
-  set_color_attribute(sphere->attributes, vec3_make(0.4f, 0.5f, 0.6f));
+  attributes coloured = *sphere->attributes;
+  set_color_attribute(coloured, vec3_make(0.4f, 0.5f, 0.6f));
+  set_inst_attributes(sphere, coloured);
   ray_database_generation++;
   expect_near(top_origin(on_sphere), vec3_make(3, 0, 0.5f));
   const attributes &merged = resolve_hit_object(on_sphere);

@@ -34,14 +34,13 @@ class DeclSurfaces : public ::testing::Test {
   ray_object_inst *sphere(float u_min, float u_max) {
     ray_object_inst *m = new_ray_object_inst();
     m->kind = int(primitive_kind::sphere);
-    m->object_frame = identity_coord_axes;
-    m->shader_frame = identity_coord_axes;
+    place_ray_object_inst(m, identity_coord_axes, default_attributes, identity_coord_axes);
     m->master = m;
     m->u_min = u_min;
     m->u_max = u_max;
     m->v_min = -90;
     m->v_max = 90;
-    set_bounds(m->bounds, non_planar, identity_trans);
+    m->bounding_kind = non_planar;
     add_ray_object_inst(m);
     view_object_inst item{};
     item.trans = identity_trans;

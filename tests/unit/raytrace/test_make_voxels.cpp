@@ -27,7 +27,7 @@ class ObjectOctree : public ::testing::Test {
       ray_object_inst &m = members[i];
       m.kind = 14;
       m.object_frame = make_coord_axes(frames[i]);
-      set_bounds(m.bounds, non_planar, frames[i]);
+      m.bounding_kind = non_planar;
       m.next = i + 1 < frames.size() ? &members[i + 1] : nullptr;
     }
     decl.first = members.empty() ? nullptr : &members[0];
