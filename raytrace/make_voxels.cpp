@@ -32,7 +32,12 @@
 namespace {
 
 record_pool<voxel> object_voxel_pool;
-record_pool<object_ref> object_ref_pool;
+// While an octree is built: the box around each member's bounds in the
+// declaration's space (all of space for the unbounded kinds), by the
+// member's serial, which the building reads in place of the bounds'
+// corners.
+std::vector<extent_box> member_extents;
+const extent_box &extent_of(const ray_object_inst *m) { return member_extents[size_t(m->serial)]; }
 
 // Some face of b has all of a strictly beyond it.
 bool extents_apart(const extent_box &a, const extent_box &b) {
@@ -66,20 +71,13 @@ extent_box bounds_box(const bounds &b) {
 }
 
 struct object_policy {
-  using ref = object_ref;
-  static ref *&items(voxel *leaf) { return leaf->items.objects; }
-  static ref *copy_ref(const ref *r) {
-    ref *copy = object_ref_pool.take_unset();
-    copy->inst = r->inst;
-    copy->extent = r->extent;
-    return copy;
-  }
-  static void give_ref(ref *r) { object_ref_pool.give(r); }
+  using item = ray_object_inst *;
+  static item *&items(voxel *leaf) { return leaf->leaf.items.objects; }
   // Boxes apart are exactly what the corners' test would find apart:
   // every corner beyond one face.
-  static bool meets(const ref *r, const voxel *child) {
-    return !extents_apart(r->extent, child->box) &&
-           bounds_meet_extent(child->box, inst_bounds(r->inst), r->inst->object_frame);
+  static bool meets(const ray_object_inst *m, const voxel *child) {
+    return !extents_apart(extent_of(m), child->leaf.box) &&
+           bounds_meet_extent(child->leaf.box, inst_bounds(m), m->object_frame);
   }
   static bool crowded(const voxel *leaf) { return object_voxel_crowded(leaf); }
   static unsigned char split_axes(const voxel *leaf) { return object_split_axes(leaf); }
@@ -225,7 +223,6 @@ std::unordered_map<const ray_object_decl *, held_shaders> decl_shaders;
 
 void reset_make_voxels() {
   object_voxel_pool.reset();
-  object_ref_pool.reset();
   faceted_data_resolution = 0;
   shaders_seen = scene_shaders{0, nullptr, true, false};
   set_ray_octree_frees({free_object_octree, free_mesh_octrees});
@@ -238,37 +235,43 @@ void build_object_octree(ray_object_decl *decl) {
   // Many planes are walked through their index, not through the leaves:
   // each would be listed in every leaf it crosses.
   decl->planes = make_plane_index(decl);
+  // The root lists the members in reverse order.
+  std::vector<ray_object_inst *> members;
+  members.reserve(size_t(std::max(decl->member_count, 0)));
   for (ray_object_inst *m = decl->first; m; m = m->next) {
     if (decl->planes && m->kind == int(primitive_kind::plane)) continue;
-    object_ref *item = object_ref_pool.take_unset();
-    item->inst = m;
-    item->extent = bounds_box(inst_bounds(m));
-    item->next = root->items.objects;
-    root->items.objects = item;
+    members.push_back(m);
+    if (size_t(m->serial) >= member_extents.size()) member_extents.resize(size_t(m->serial) + 1);
+    member_extents[size_t(m->serial)] = bounds_box(inst_bounds(m));
   }
-  object_octree::build(root);
+  std::reverse(members.begin(), members.end());
+  decl->octree_members = object_octree::build(root, members);
+  member_extents.clear();
+  member_extents.shrink_to_fit();
 }
 
 void free_object_octree(ray_object_decl *decl) {
-  object_octree::free_octree(decl->octree);
+  object_octree::free_octree(decl->octree, decl->octree_members);
   free_plane_index(decl->planes);
 }
 
 bool object_voxel_crowded(const voxel *leaf) {
   int count = 0;
-  for (const object_ref *r = leaf->items.objects; r; r = r->next) {
-    if (!extent_covers(r->extent, leaf->box) && ++count > 7) return true;
+  ray_object_inst *const *items = leaf->leaf.items.objects;
+  for (int i = 0; i < leaf->item_count; i++) {
+    if (!extent_covers(extent_of(items[i]), leaf->leaf.box) && ++count > 7) return true;
   }
   return false;
 }
 
 unsigned char object_split_axes(const voxel *leaf) {
-  const extent_box &box = leaf->box;
+  const extent_box &box = leaf->leaf.box;
   const float half[3] = {0.5f * (box.right - box.left), 0.5f * (box.back - box.front),
                          0.5f * (box.top - box.bottom)};
   int members = 0, short_along[3] = {0, 0, 0};
-  for (const object_ref *r = leaf->items.objects; r; r = r->next) {
-    const extent_box &e = r->extent;
+  ray_object_inst *const *items = leaf->leaf.items.objects;
+  for (int i = 0; i < leaf->item_count; i++) {
+    const extent_box &e = extent_of(items[i]);
     if (extent_covers(e, box)) continue;
     members++;
     short_along[0] += e.right - e.left <= half[0];

@@ -20,8 +20,10 @@ struct voxel;
 // Run start: the pools forgotten.
 void reset_make_voxels();
 
-// The root over the unit cube with one ref per member (the list in
-// reverse member order) and the passes; stored as the decl's octree.
+// The root over the unit cube listing every member (in reverse member
+// order) and the passes; stored as the decl's octree, the leaves' lists
+// in its octree_members. The members' serials tell them apart while
+// building, as the instance pool numbers them.
 void build_object_octree(ray_object_decl *decl);
 // The octree back to the free lists; the decl has none after.
 void free_object_octree(ray_object_decl *decl);

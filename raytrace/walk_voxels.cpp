@@ -193,14 +193,16 @@ bool walk_object_voxels(voxel *start, ray_hit &out, const ray &r, float &best,
   voxel *leaf = start;
   for (int step = 0; leaf && step < octree_walk_steps(object_voxel_max_level); step++) {
     bool improved = false;
-    for (object_ref *ref = leaf->items.objects; ref; ref = ref->next) {
-      if (test_member(ref->inst, out, r, best, number)) {
+    ray_object_inst *const *items = leaf->leaf.items.objects;
+    for (int i = 0, count = leaf->item_count; i < count; i++) {
+      if (test_member(items[i], out, r, best, number)) {
         if (first_hit_ends_walk) return true;
         improved = true;
       }
     }
     found = found || improved;
-    if (improved && extent_contains(leaf->box, vec3_add(r.origin, vec3_scale(r.direction, best))))
+    if (improved &&
+        extent_contains(leaf->leaf.box, vec3_add(r.origin, vec3_scale(r.direction, best))))
       break;
     leaf = next_voxel(leaf, r);
   }

@@ -4,9 +4,8 @@
 #include "scene/shared_records.h"
 #include "test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 
