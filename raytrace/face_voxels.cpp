@@ -233,9 +233,8 @@ float cached_face_hit(face_node *node, ray r) {
 float walk_face_voxels(voxel *root, ray r, surface_hit &hit) {
   return walk_octree(root, r, [&](voxel *leaf, float &best) {
     bool improved = false;
-    face_node *const *items = leaf->leaf.items.faces;
-    for (int i = 0, count = leaf->item_count; i < count; i++) {
-      face_node *node = items[i];
+    for (face_node *const *item = leaf->leaf.items.faces; *item; item++) {
+      face_node *node = *item;
       if (node->face == origin_face) continue;
       float t = cached_face_hit(node, r);
       if (t < best) {

@@ -284,11 +284,11 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
   }
 }
 
-surface_hit intersect_with(ray_object_inst *inst, const coord_axes &frame, const ray &world,
-                           int flag) {
+surface_hit intersect_with(ray_object_inst *inst, const trans &to_object,
+                           const axis_alignment alignment[3], const ray &world, int flag) {
   surface_hit hit;
   hit.object_ray = world;
-  axes_unxform_ray(hit.object_ray, frame);
+  axes_carry_ray(hit.object_ray, to_object, alignment);
   hit.face = nullptr;
   hit.triangle = nullptr;
   hit.u = hit.v = 0;
@@ -304,17 +304,20 @@ surface_hit planar_leaving_miss() {
 }  // namespace
 
 surface_hit intersect_object(ray_object_inst *inst, const ray &r) {
-  return intersect_with(inst, inst->object_frame, r, entering);
+  const coord_axes &frame = inst->object_frame;
+  return intersect_with(inst, frame.inverse, frame.inverse_alignment, r, entering);
 }
 
-surface_hit intersect_object_placed(ray_object_inst *inst, const coord_axes &frame, const ray &r) {
-  return intersect_with(inst, frame, r, entering);
+surface_hit intersect_object_placed(ray_object_inst *inst, const trans &to_object,
+                                    const axis_alignment alignment[3], const ray &r) {
+  return intersect_with(inst, to_object, alignment, r, entering);
 }
 
 surface_hit intersect_object_leaving(ray_object_inst *inst, const ray &r) {
   // A surface without thickness is never left: no need to carry the ray.
   if (is_planar_kind(static_cast<primitive_kind>(inst->kind))) return planar_leaving_miss();
-  return intersect_with(inst, inst->object_frame, r, leaving);
+  const coord_axes &frame = inst->object_frame;
+  return intersect_with(inst, frame.inverse, frame.inverse_alignment, r, leaving);
 }
 
 void keep_hit_records(const ray_hit &hit, hit_records &records) {

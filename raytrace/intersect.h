@@ -23,9 +23,11 @@ void reset_intersect();
 // in object space. A planar kind's leaving test is a miss at once.
 surface_hit intersect_object(ray_object_inst *inst, const ray &r);
 surface_hit intersect_object_leaving(ray_object_inst *inst, const ray &r);
-// intersect_object with the ray carried into object space by frame in
-// place of the instance's own object frame: the instance placed elsewhere.
-surface_hit intersect_object_placed(ray_object_inst *inst, const coord_axes &frame, const ray &r);
+// intersect_object with the ray carried into object space by to_object
+// (a frame's inverse, its axes of the given alignments) in place of the
+// instance's own object frame: the instance placed elsewhere.
+surface_hit intersect_object_placed(ray_object_inst *inst, const trans &to_object,
+                                    const axis_alignment alignment[3], const ray &r);
 
 // The corner records of the hit into records (those of its shading
 // context), where the normals and the textures of the shaded point read

@@ -35,8 +35,8 @@ constexpr unsigned char split_x = 4, split_y = 2, split_z = 1, split_all = 7;
 // A cell is either subdivided, with its centre and children, or a leaf,
 // with its box, its items and its neighbours: the two never both matter,
 // and they share their storage. A leaf's items lie in one array of the
-// whole octree (the block octree_builder::build gives), item_count of
-// them from its pointer.
+// whole octree (the block octree_builder::build gives): item_count of
+// them from its pointer, then a null one, where the walks stop.
 struct voxel {
   unsigned char level;  // 1 for the root
   unsigned char subdivided;
@@ -131,8 +131,8 @@ struct octree_builder {
   // each only while the one before split something. A pass looks only at
   // the children of the cells the pass before split (the leaves of its
   // level), in the order a walk of the tree meets them. Every leaf's items
-  // end in one block, which the caller keeps and hands to free_octree;
-  // none when no leaf lists any.
+  // end in one block, each leaf's followed by a null item, which the
+  // caller keeps and hands to free_octree.
   static item *build(voxel *root, const std::vector<item> &root_items) {
     // The items of the leaves of the pass, and of those its splits make.
     std::vector<item> pass_items(root_items), next_items;
@@ -147,6 +147,7 @@ struct octree_builder {
       kept_leaves.emplace_back(leaf, kept.size());
       item *first = Policy::items(leaf);
       kept.insert(kept.end(), first, first + leaf->item_count);
+      kept.push_back(nullptr);
     };
     for (int level = 1; level < Policy::max_level && !leaves.empty(); level++) {
       split_cells.clear();
@@ -170,10 +171,6 @@ struct octree_builder {
       leaves.swap(next_leaves);
     }
     for (voxel *leaf : leaves) keep(leaf);
-    if (kept.empty()) {
-      for (auto &[leaf, first] : kept_leaves) Policy::items(leaf) = nullptr;
-      return nullptr;
-    }
     item *block = new item[kept.size()];
     std::copy(kept.begin(), kept.end(), block);
     for (auto &[leaf, first] : kept_leaves) Policy::items(leaf) = block + first;

@@ -249,9 +249,8 @@ float cached_triangle_hit(triangle_node *node, ray r, float &a, float &y) {
 float walk_triangle_voxels(voxel *root, ray r, surface_hit &hit) {
   return walk_octree(root, r, [&](voxel *leaf, float &best) {
     bool improved = false;
-    triangle_node *const *items = leaf->leaf.items.triangles;
-    for (int i = 0, count = leaf->item_count; i < count; i++) {
-      triangle_node *node = items[i];
+    for (triangle_node *const *item = leaf->leaf.items.triangles; *item; item++) {
+      triangle_node *node = *item;
       if (node->triangle->face == origin_face) continue;
       float a = 0, y = 0;
       float t = cached_triangle_hit(node, r, a, y);

@@ -37,7 +37,8 @@ thread_local constinit resolution attributes_resolution = {}, frames_resolution 
 thread_local constinit int resolved_shader_level = 0;
 thread_local constinit coord_axes resolved_shader_frame = {}, resolved_shader_normal_frame = {};
 
-void resolve_frames_anew(const ray_hit &hit);
+// Out of line: the reuse of a resolution, the common case, stays short.
+[[gnu::noinline]] void resolve_frames_anew(const ray_hit &hit);
 
 // Whether the resolution holds for the hit; if not, it is made for it.
 bool still_resolved(resolution &made, const ray_hit &hit) {
@@ -193,17 +194,17 @@ bool walk_object_voxels(voxel *start, ray_hit &out, const ray &r, float &best,
   voxel *leaf = start;
   for (int step = 0; leaf && step < octree_walk_steps(object_voxel_max_level); step++) {
     bool improved = false;
-    ray_object_inst *const *items = leaf->leaf.items.objects;
-    for (int i = 0, count = leaf->item_count; i < count; i++) {
-      if (test_member(items[i], out, r, best, number)) {
+    for (ray_object_inst *const *item = leaf->leaf.items.objects; *item; item++) {
+      if (test_member(*item, out, r, best, number)) {
         if (first_hit_ends_walk) return true;
         improved = true;
       }
     }
-    found = found || improved;
-    if (improved &&
-        extent_contains(leaf->leaf.box, vec3_add(r.origin, vec3_scale(r.direction, best))))
-      break;
+    if (improved) {
+      found = true;
+      if (extent_contains(leaf->leaf.box, vec3_add(r.origin, vec3_scale(r.direction, best))))
+        break;
+    }
     leaf = next_voxel(leaf, r);
   }
   return found;
