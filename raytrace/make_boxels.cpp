@@ -444,6 +444,17 @@ int path_index(const ray_hit &path) {
   return int(paths.size() - 1);
 }
 
+// Room for as many more objects as a declaration entered has members, at
+// least doubling what is kept when it grows: the objects of a large
+// declaration are made without the copies growing by halves would make.
+void make_room_for(int members) {
+  size_t wanted = objects.size() + size_t(std::max(members, 0));
+  if (wanted <= objects.capacity()) return;
+  wanted = std::max(wanted, 2 * objects.capacity());
+  objects.reserve(wanted);
+  ranges.reserve(wanted);
+}
+
 int make_primary_object(ray_object_inst *source, const ray_hit &path, const attributes &a,
                         const coord_axes &s, const coord_axes &sn, const coord_axes &frame,
                         const coord_axes &normal_frame, const bounds &placed) {
@@ -501,6 +512,7 @@ void add_inst_to_boxels(ray_object_inst *inst, int v, ray_hit &path, const attri
   }
   if (inst->kind == 0 && !small) {
     if (!inst->decl) return;
+    make_room_for(inst->decl->member_count);
     push_ray_hit_path(path, inst);
     for (ray_object_inst *m = inst->decl->first; m; m = m->next)
       add_inst_to_boxels(m, v, path, merged, s, sn, frame, normal_frame);

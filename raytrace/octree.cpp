@@ -4,6 +4,15 @@
 #include "raytrace/octree.h"
 
 #include <cmath>
+#include <new>
+
+void free_octree_items(octree_items *&blocks) {
+  while (blocks) {
+    octree_items *next = blocks->next;
+    ::operator delete(static_cast<void *>(blocks));
+    blocks = next;
+  }
+}
 
 voxel *voxel_at_point(voxel *cell, vec3 p) {
   while (cell->subdivided) cell = cell->inner.children[child_slot(p, cell->inner.centre)];

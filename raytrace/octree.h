@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -34,9 +35,9 @@ constexpr unsigned char split_x = 4, split_y = 2, split_z = 1, split_all = 7;
 
 // A cell is either subdivided, with its centre and children, or a leaf,
 // with its box, its items and its neighbours: the two never both matter,
-// and they share their storage. A leaf's items lie in one array of the
-// whole octree (the block octree_builder::build gives): item_count of
-// them from its pointer, then a null one, where the walks stop.
+// and they share their storage. A leaf's items lie in one run of the
+// octree's item blocks (octree_items): item_count of them from its
+// pointer, then a null one, where the walks stop.
 struct voxel {
   unsigned char level;  // 1 for the root
   unsigned char subdivided;
@@ -59,6 +60,66 @@ struct voxel {
       voxel *neighbours[6];  // by box_side, none at the boundary
     } leaf;
   };
+};
+
+// Runs of items in blocks that never move, each run within one block: the
+// header of a block, its items following it. An octree keeps the list of
+// its blocks; while it is built the runs of each pass have blocks of
+// their own, let go once the next pass is made.
+struct octree_items {
+  octree_items *next;  // the block made before
+  std::size_t capacity, used;
+};
+
+// The items of every block of the list back to the heap; the list is
+// cleared.
+void free_octree_items(octree_items *&blocks);
+
+// Where runs of items of one type are made.
+template <class item>
+class octree_item_runs {
+ public:
+  octree_item_runs() = default;
+  octree_item_runs(const octree_item_runs &) = delete;
+  octree_item_runs &operator=(const octree_item_runs &) = delete;
+  ~octree_item_runs() { free_octree_items(blocks); }
+
+  // Room for a run of at most n items: where it starts. The run is as
+  // long as what end_run is given says.
+  item *begin_run(std::size_t n) {
+    if (!blocks || blocks->capacity - blocks->used < n) {
+      const std::size_t capacity = std::max(n, block_items);
+      void *memory =
+          ::operator new(sizeof(octree_items) + capacity * sizeof(item), std::nothrow);
+      if (!memory) FAILED_MALLOC();
+      octree_items *block = static_cast<octree_items *>(memory);
+      *block = octree_items{blocks, capacity, 0};
+      blocks = block;
+    }
+    return items_of(blocks) + blocks->used;
+  }
+  void end_run(std::size_t length) { blocks->used += length; }
+  // A copy of first .. first + count - 1 and a null item after them.
+  item *copy_run(const item *first, std::size_t count) {
+    item *run = begin_run(count + 1);
+    std::copy(first, first + count, run);
+    run[count] = nullptr;
+    end_run(count + 1);
+    return run;
+  }
+  // The blocks made so far, which the caller now keeps; none are left.
+  octree_items *release() {
+    octree_items *kept = blocks;
+    blocks = nullptr;
+    return kept;
+  }
+  void swap(octree_item_runs &other) { std::swap(blocks, other.blocks); }
+  void clear() { free_octree_items(blocks); }
+
+ private:
+  static constexpr std::size_t block_items = 1 << 15;
+  static item *items_of(octree_items *block) { return reinterpret_cast<item *>(block + 1); }
+  octree_items *blocks = nullptr;
 };
 
 // The child slot of p in a cell with centre c; a coordinate on the centre
@@ -130,29 +191,21 @@ struct octree_builder {
   // The root's items, then the passes at levels 1 to the deepest's parent,
   // each only while the one before split something. A pass looks only at
   // the children of the cells the pass before split (the leaves of its
-  // level), in the order a walk of the tree meets them. Every leaf's items
-  // end in one block, each leaf's followed by a null item, which the
-  // caller keeps and hands to free_octree.
-  static item *build(voxel *root, const std::vector<item> &root_items) {
-    // The items of the leaves of the pass, and of those its splits make.
-    std::vector<item> pass_items(root_items), next_items;
-    std::vector<std::size_t> next_firsts;
-    // The leaves done, with where their items start in kept.
-    std::vector<item> kept;
-    std::vector<std::pair<voxel *, std::size_t>> kept_leaves;
+  // level), in the order a walk of the tree meets them. Each leaf's items
+  // end in the blocks returned, which the caller keeps and hands to
+  // free_octree.
+  static octree_items *build(voxel *root, const std::vector<item> &root_items) {
+    // The runs of the leaves of the pass, of those its splits make, and of
+    // the leaves done.
+    octree_item_runs<item> pass_runs, next_runs, kept;
     std::vector<voxel *> split_cells, leaves{root}, next_leaves;
-    Policy::items(root) = pass_items.data();
-    root->item_count = int(pass_items.size());
+    Policy::items(root) = pass_runs.copy_run(root_items.data(), root_items.size());
+    root->item_count = int(root_items.size());
     auto keep = [&](voxel *leaf) {
-      kept_leaves.emplace_back(leaf, kept.size());
-      item *first = Policy::items(leaf);
-      kept.insert(kept.end(), first, first + leaf->item_count);
-      kept.push_back(nullptr);
+      Policy::items(leaf) = kept.copy_run(Policy::items(leaf), std::size_t(leaf->item_count));
     };
     for (int level = 1; level < Policy::max_level && !leaves.empty(); level++) {
       split_cells.clear();
-      next_items.clear();
-      next_firsts.clear();
       next_leaves.clear();
       for (voxel *leaf : leaves) {
         unsigned char axes = split_wanted(leaf, level);
@@ -160,21 +213,17 @@ struct octree_builder {
           keep(leaf);
           continue;
         }
-        split(leaf, axes, next_items, next_firsts, next_leaves);
+        split(leaf, axes, next_runs, next_leaves);
         split_cells.push_back(leaf);
       }
       for (voxel *cell : split_cells) link_children(cell, level);
-      // Their items stay where they are until the next pass is done.
-      for (std::size_t i = 0; i < next_leaves.size(); i++)
-        Policy::items(next_leaves[i]) = next_items.data() + next_firsts[i];
-      pass_items.swap(next_items);
+      // The runs of this pass's leaves are done with.
+      pass_runs.swap(next_runs);
+      next_runs.clear();
       leaves.swap(next_leaves);
     }
     for (voxel *leaf : leaves) keep(leaf);
-    item *block = new item[kept.size()];
-    std::copy(kept.begin(), kept.end(), block);
-    for (auto &[leaf, first] : kept_leaves) Policy::items(leaf) = block + first;
-    return block;
+    return kept.release();
   }
 
   // The axes a leaf of the pass level is split along; 0: it stays a leaf.
@@ -186,11 +235,11 @@ struct octree_builder {
     return Policy::split_axes(leaf);
   }
 
-  // The children's items go to the end of items, each child's from
-  // firsts' entry, the children to leaves; a child lists the items of
-  // the parent that meet its box, in the parent's order turned round.
-  static void split(voxel *leaf, unsigned char axes, std::vector<item> &items,
-                    std::vector<std::size_t> &firsts, std::vector<voxel *> &leaves) {
+  // Each child's items get a run of runs, the children go to leaves; a
+  // child lists the items of the parent that meet its box, in the
+  // parent's order turned round.
+  static void split(voxel *leaf, unsigned char axes, octree_item_runs<item> &runs,
+                    std::vector<voxel *> &leaves) {
     // The leaf's own fields give way to the subdivided cell's.
     const extent_box box = leaf->leaf.box;
     vec3 c = extent_centre(box);
@@ -228,11 +277,14 @@ struct octree_builder {
       n[int(box_side::bottom)] = k ? children[slot - 1] : outer[int(box_side::bottom)];
       n[int(box_side::top)] = k || !by_z ? outer[int(box_side::top)] : children[slot + 1];
       Policy::draw(child);
-      const std::size_t first = items.size();
+      item *run = runs.begin_run(std::size_t(ref_count) + 1);
+      int count = 0;
       for (int r = ref_count - 1; r >= 0; r--)
-        if (Policy::meets(refs[r], child)) items.push_back(refs[r]);
-      child->item_count = int(items.size() - first);
-      firsts.push_back(first);
+        if (Policy::meets(refs[r], child)) run[count++] = refs[r];
+      run[count] = nullptr;
+      runs.end_run(std::size_t(count) + 1);
+      Policy::items(child) = run;
+      child->item_count = count;
       leaves.push_back(child);
     }
     Policy::split_done(leaf);
@@ -281,12 +333,11 @@ struct octree_builder {
     return x && y && z;
   }
 
-  // Every cell of the octree back to the free list and its block of items
-  // freed; both are cleared.
-  static void free_octree(voxel *&root, item *&block) {
+  // Every cell of the octree back to the free list and its blocks of
+  // items freed; both are cleared.
+  static void free_octree(voxel *&root, octree_items *&blocks) {
     free_cells(root);
-    delete[] block;
-    block = nullptr;
+    free_octree_items(blocks);
   }
 
   static void free_cells(voxel *&cell) {

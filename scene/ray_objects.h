@@ -57,10 +57,10 @@ struct ray_mesh_data {
   struct triangle *triangles;   // of that surface
   face_node *face_nodes;
   voxel *face_octree;
-  face_node **face_items;  // the face octree's leaves list theirs in this block
+  struct octree_items *face_items;  // the blocks the face octree's leaves list theirs in
   triangle_node *triangle_nodes;
   voxel *triangle_octree;
-  triangle_node **triangle_items;  // likewise for the triangle octree
+  struct octree_items *triangle_items;  // likewise for the triangle octree
   int faceted_resolution;  // the grid resolution of a faceted surface; 0: not faceted
   // A volume's surface is normalised to its extent; this frame places it
   // in the instance's unit space (has_extent_frame: it is known).
@@ -103,7 +103,7 @@ struct ray_hit {
 
 struct ray_object_decl {
   voxel *octree;     // none: the members are walked as a list
-  ray_object_inst **octree_members;  // the octree's leaves list theirs in this block
+  struct octree_items *octree_members;  // the blocks the octree's leaves list theirs in
   int object_number;  // the object declaration's id
   int member_count;
   ray_object_inst *first;
