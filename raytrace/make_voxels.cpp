@@ -322,11 +322,12 @@ bool is_swept(const ray_object_inst *m) {
   switch (kind_of(m)) {
     case primitive_kind::sphere:
       // The latitude band is full from -90 to 90.
-      return !full_turn(m->u_min, m->u_max) || m->v_min != -90 || m->v_max != 90;
+      return !full_turn(m->shape->u_min, m->shape->u_max) || m->shape->v_min != -90 ||
+             m->shape->v_max != 90;
     case primitive_kind::cylinder:
     case primitive_kind::paraboloid:
     case primitive_kind::disk:
-      return !full_turn(m->u_min, m->u_max);
+      return !full_turn(m->shape->u_min, m->shape->u_max);
     case primitive_kind::triangle:
     case primitive_kind::parallelogram:
     case primitive_kind::block:
@@ -374,9 +375,9 @@ void make_polygon_triangles(ray_object_inst *m, view_object_inst *item) {
   surface *s = item_surface(item);
   if (!s) {
     switch (kind_of(m)) {
-      case primitive_kind::polygon: s = polygon_b_rep(std::get<::polygon *>(m->data)); break;
+      case primitive_kind::polygon: s = polygon_b_rep(std::get<::polygon *>(m->shape->data)); break;
       case primitive_kind::shaded_polygon:
-        s = shaded_polygon_b_rep(std::get<::shaded_polygon *>(m->data));
+        s = shaded_polygon_b_rep(std::get<::shaded_polygon *>(m->shape->data));
         break;
       default: CASE_NOT_HANDLED();
     }
@@ -392,12 +393,12 @@ void make_mesh_voxels(ray_object_inst *m, view_object_inst *item, ray_object_dec
   if (!s) {
     switch (kind_of(m)) {
       case primitive_kind::mesh: {
-        const mesh_data &data = std::get<mesh_data>(m->data);
+        const mesh_data &data = std::get<mesh_data>(m->shape->data);
         s = mesh_b_rep(data.mesh, data.smooth != 0, true);
         break;
       }
       case primitive_kind::volume: {
-        s = volume_b_rep(std::get<::volume *>(m->data));
+        s = volume_b_rep(std::get<::volume *>(m->shape->data));
         trans extent;
         normalize_to_extent(s, extent);
         ray_mesh_data *r = own_mesh_data(m);

@@ -57,6 +57,8 @@ void release_inst_records(ray_object_inst *inst) {
   release_attributes(inst->attributes);
   release_coord_axes(inst->normal_frame);
   release_shader_axes(inst->shader_frames);
+  release_inst_shape(inst->shape);
+  inst->shape = &no_inst_shape;
   inst->attributes = &default_attributes;
   inst->normal_frame = &identity_coord_axes;
   inst->shader_frames = nullptr;
@@ -183,11 +185,8 @@ void precalc_object(const object_decl *decl) {
     m->kind = int(inst->kind);
     place_ray_object_inst(m, frame, inst->attributes, shader_frame);
     m->master = m;
-    m->u_min = inst->kind_parameters[0];
-    m->u_max = inst->kind_parameters[1];
-    m->v_min = inst->kind_parameters[2];
-    m->v_max = inst->kind_parameters[3];
-    m->data = inst->data;
+    set_inst_shape(m, inst_shape{inst->kind_parameters[0], inst->kind_parameters[1],
+                                 inst->kind_parameters[2], inst->kind_parameters[3], inst->data});
     if (needs_mesh_data(inst->kind)) m->mesh_data = new_ray_mesh_data();
     m->bounding_kind = (unsigned char)primitive_bounding_kind(inst->kind);
     add_ray_object_inst(m);
@@ -275,6 +274,7 @@ void copy_ray_object_inst(ray_object_inst *to, const ray_object_inst &from) {
   hold_attributes(to->attributes);
   hold_coord_axes(to->normal_frame);
   hold_shader_axes(to->shader_frames);
+  hold_inst_shape(to->shape);
   to->serial = serial;
   inst_ray_mailboxes[serial] = 0;
 }
@@ -289,6 +289,12 @@ void set_inst_attributes(ray_object_inst *inst, const attributes &a) {
   const attributes *held = inst->attributes;
   inst->attributes = share_attributes(a);
   release_attributes(held);
+}
+
+void set_inst_shape(ray_object_inst *inst, const inst_shape &shape) {
+  const inst_shape *held = inst->shape;
+  inst->shape = share_inst_shape(shape);
+  release_inst_shape(held);
 }
 
 void set_inst_normal_frame(ray_object_inst *inst, const coord_axes &normal_frame) {
@@ -340,7 +346,6 @@ void free_ray_object_inst(ray_object_inst *&inst) {
 void recycle_ray_object_inst(ray_object_inst *&inst) {
   if (!inst) return;
   release_inst_records(inst);
-  inst->data = std::monostate{};
   inst_records.give(inst);
   inst = nullptr;
 }

@@ -116,10 +116,11 @@ struct ray_object_decl {
 };
 
 // What an instance holds alike with others (its attributes, its normal
-// frame, its shader's frames) it points at in a shared record
-// (shared_records.h), which the setters below take and let go; its
-// bounds are made from its frame when they are read. A new record points
-// at default_attributes and identity_coord_axes and has no shader frames.
+// frame, its shader's frames, its sweeps and kind data) it points at in a
+// shared record (shared_records.h), which the setters below take and let
+// go; its bounds are made from its frame when they are read. A new record
+// points at default_attributes, identity_coord_axes and no_inst_shape and
+// has no shader frames.
 struct ray_object_inst {
   int object_number;  // kind 0: the instanced declaration's
   // The record's own number, kept while it is reused: where the walks
@@ -132,11 +133,12 @@ struct ray_object_inst {
   // In the instance's own axes, with the frame carrying its normals; kept
   // only while the attributes hold a shader, the only time it is read.
   const shader_axes *shader_frames = nullptr;
-  float u_min, u_max, v_min, v_max;  // sweeps in degrees
+  // The sweeps and, for other kinds than 0, the object instance's kind
+  // data.
+  const inst_shape *shape = &no_inst_shape;
   ray_mesh_data *mesh_data;
   ray_object_inst *master;  // the owner of mesh_data
   ray_object_decl *decl;  // kind 0: the instanced declaration
-  ::kind_data data;       // other kinds: the object instance's kind data
   int kind;  // 0, or the primitive kind 1..21
   unsigned char bounding_kind;  // of its bounds, which the object frame carries
   bool extent_frame_applied;  // volume: object_frame includes mesh_data's extent frame
@@ -157,6 +159,7 @@ inline const coord_axes &inst_shader_normal_frame(const ray_object_inst *inst) {
 // one it held let go.
 void set_inst_attributes(ray_object_inst *inst, const attributes &a);
 void set_inst_normal_frame(ray_object_inst *inst, const coord_axes &normal_frame);
+void set_inst_shape(ray_object_inst *inst, const inst_shape &shape);
 // Kept only when the instance's attributes hold a shader: set the
 // attributes first.
 void set_inst_shader_frames(ray_object_inst *inst, const coord_axes &frame,
@@ -243,8 +246,8 @@ ray_object_decl *new_ray_object_decl();
 void end_ray_object_decl();
 ray_object_decl *current_ray_object_decl();
 
-// An unlinked instance with zero sweeps, no mesh data, no master and an
-// empty mailbox; a copy made from another instance keeps its own serial
+// An unlinked instance with zero sweeps, no kind data, no mesh data, no
+// master and an empty mailbox; a copy made from another instance keeps its own serial
 // (copy_ray_object_inst).
 ray_object_inst *new_ray_object_inst();
 // to := from, but for to's serial, with to's mailbox emptied; to holds

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
+#include <variant>
+
+const inst_shape no_inst_shape = {};
 
 namespace {
 
@@ -44,6 +48,34 @@ value_bytes bytes_of(const attributes &a) {
   b.add(a.shadows);
   b.add(a.reflections);
   b.add(a.refractions);
+  return b;
+}
+
+value_bytes bytes_of(const inst_shape &shape) {
+  value_bytes b;
+  b.add(shape.u_min);
+  b.add(shape.u_max);
+  b.add(shape.v_min);
+  b.add(shape.v_max);
+  b.add(shape.data.index());
+  std::visit(
+      [&](const auto &value) {
+        using value_type = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<value_type, mesh_data>) {
+          b.add(value.mesh);
+          b.add(value.smooth);
+        } else if constexpr (std::is_same_v<value_type, blob_data>) {
+          b.add(value.threshold);
+          b.add(value.axis_scales);
+          b.add(value.metaballs);
+        } else if constexpr (std::is_same_v<value_type, light_data>) {
+          b.add(value.shadows);
+          b.add(value.spot_angle);
+        } else if constexpr (!std::is_same_v<value_type, std::monostate>) {
+          b.add(value);  // a float or a pointer
+        }
+      },
+      shape.data);
   return b;
 }
 
@@ -115,9 +147,11 @@ class shared_table {
 shared_table<coord_axes> frames;
 shared_table<shader_axes> shader_frames;
 shared_table<attributes> attribute_records;
+shared_table<inst_shape> shapes;
 
 bool is_default(const coord_axes *axes) { return axes == &identity_coord_axes; }
 bool is_default(const attributes *a) { return a == &default_attributes; }
+bool is_default(const inst_shape *shape) { return shape == &no_inst_shape; }
 
 }  // namespace
 
@@ -125,11 +159,13 @@ void reset_shared_records() {
   frames.reset();
   shader_frames.reset();
   attribute_records.reset();
+  shapes.reset();
 }
 
 const coord_axes *share_coord_axes(const coord_axes &axes) { return frames.share(axes); }
 const shader_axes *share_shader_axes(const shader_axes &axes) { return shader_frames.share(axes); }
 const attributes *share_attributes(const attributes &a) { return attribute_records.share(a); }
+const inst_shape *share_inst_shape(const inst_shape &shape) { return shapes.share(shape); }
 
 void hold_coord_axes(const coord_axes *axes) {
   if (!is_default(axes)) shared_table<coord_axes>::hold(axes);
@@ -137,6 +173,9 @@ void hold_coord_axes(const coord_axes *axes) {
 void hold_shader_axes(const shader_axes *axes) { shared_table<shader_axes>::hold(axes); }
 void hold_attributes(const attributes *a) {
   if (!is_default(a)) shared_table<attributes>::hold(a);
+}
+void hold_inst_shape(const inst_shape *shape) {
+  if (!is_default(shape)) shared_table<inst_shape>::hold(shape);
 }
 
 void release_coord_axes(const coord_axes *axes) {
@@ -146,7 +185,10 @@ void release_shader_axes(const shader_axes *axes) { shader_frames.release(axes);
 void release_attributes(const attributes *a) {
   if (!is_default(a)) attribute_records.release(a);
 }
+void release_inst_shape(const inst_shape *shape) {
+  if (!is_default(shape)) shapes.release(shape);
+}
 
 shared_record_counts shared_records_kept() {
-  return {frames.size(), shader_frames.size(), attribute_records.size()};
+  return {frames.size(), shader_frames.size(), attribute_records.size(), shapes.size()};
 }

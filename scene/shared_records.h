@@ -12,6 +12,7 @@
 
 #include "scene/attributes.h"
 #include "scene/coord_axes.h"
+#include "scene/geometry.h"
 
 #include <cstddef>
 
@@ -22,6 +23,17 @@ struct shader_axes {
   coord_axes normal_frame;
 };
 
+// What an instance's kind reads beyond its frames: the sweeps in degrees
+// (0 until set) and the object instance's kind data (none for spheres,
+// cylinders, paraboloids, blocks, planes, disks, triangles and
+// parallelograms).
+struct inst_shape {
+  float u_min, u_max, v_min, v_max;
+  ::kind_data data;
+};
+// Zero sweeps, no kind data: what a new instance points at.
+extern const inst_shape no_inst_shape;
+
 // Run start: no record kept. Records shared before are forgotten, not
 // released: their holders went with the run.
 void reset_shared_records();
@@ -30,18 +42,21 @@ void reset_shared_records();
 const coord_axes *share_coord_axes(const coord_axes &axes);
 const shader_axes *share_shader_axes(const shader_axes &axes);
 const attributes *share_attributes(const attributes &a);
+const inst_shape *share_inst_shape(const inst_shape &shape);
 // One more holder of a record already shared; none stays none.
 void hold_coord_axes(const coord_axes *axes);
 void hold_shader_axes(const shader_axes *axes);
 void hold_attributes(const attributes *a);
+void hold_inst_shape(const inst_shape *shape);
 // One holder fewer; the last one's release frees the record. None, and
 // the default records below, are never freed.
 void release_coord_axes(const coord_axes *axes);
 void release_shader_axes(const shader_axes *axes);
 void release_attributes(const attributes *a);
+void release_inst_shape(const inst_shape *shape);
 
 // The shared records kept, for the tests.
 struct shared_record_counts {
-  std::size_t frames, shader_frames, attributes;
+  std::size_t frames, shader_frames, attributes, shapes;
 };
 shared_record_counts shared_records_kept();  // kept without a caller: a test entry

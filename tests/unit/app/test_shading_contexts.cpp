@@ -9,6 +9,7 @@
 #include "raytrace/walk_voxels.h"
 #include "prims/shading.h"
 #include "app/run_start.h"
+#include "ray_inst_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,7 @@ ray_object_inst *add_sphere(const coord_axes &frame) {
   ray_object_inst *sphere = new_ray_object_inst();
   sphere->kind = int(primitive_kind::sphere);
   sphere->object_frame = frame;
-  sphere->u_max = 360;
-  sphere->v_min = -90;
-  sphere->v_max = 90;
+  set_full_sweeps(*sphere);
   sphere->master = sphere;
   add_ray_object_inst(sphere);
   return sphere;

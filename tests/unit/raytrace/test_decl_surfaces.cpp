@@ -8,6 +8,7 @@
 #include "scene/viewing.h"
 #include "raytrace/intersect.h"
 #include "octree_support.h"
+#include "ray_inst_support.h"
 #include "test_support.h"
 
 #include <cmath>
@@ -36,10 +37,7 @@ class DeclSurfaces : public ::testing::Test {
     m->kind = int(primitive_kind::sphere);
     place_ray_object_inst(m, identity_coord_axes, default_attributes, identity_coord_axes);
     m->master = m;
-    m->u_min = u_min;
-    m->u_max = u_max;
-    m->v_min = -90;
-    m->v_max = 90;
+    set_sweeps(*m, u_min, u_max, -90, 90);
     m->bounding_kind = non_planar;
     add_ray_object_inst(m);
     view_object_inst item{};
@@ -101,9 +99,6 @@ TEST_F(DeclSurfaces, ASweptSphereAfterAnUnsweptOneKeepsItsSweep) {
 
 TEST_F(DeclSurfaces, IsSweptByKind) {
   ray_object_inst m{};
-  m.u_max = 360;
-  m.v_min = -90;
-  m.v_max = 90;
   struct swept_case {
     primitive_kind kind;
     float u_min, u_max, v_min, v_max;
@@ -126,10 +121,7 @@ TEST_F(DeclSurfaces, IsSweptByKind) {
   };
   for (const swept_case &c : cases) {
     m.kind = int(c.kind);
-    m.u_min = c.u_min;
-    m.u_max = c.u_max;
-    m.v_min = c.v_min;
-    m.v_max = c.v_max;
+    set_sweeps(m, c.u_min, c.u_max, c.v_min, c.v_max);
     EXPECT_EQ(is_swept(&m), c.swept) << m.kind << " " << c.u_min << ".." << c.u_max;
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <variant>
 
 namespace {
 
@@ -130,6 +131,35 @@ TEST_F(SharedRecords, ShaderFramesAreKeptOnlyWithAShaderAndCopiesHoldTheirRecord
   EXPECT_EQ(again->attributes, &default_attributes);
   EXPECT_EQ(again->normal_frame, &identity_coord_axes);
   EXPECT_EQ(again->shader_frames, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SharedRecords, SweepsAndKindDataAreSharedByValue) {
+  const inst_shape *whole = share_inst_shape(inst_shape{0, 360, -90, 90, {}});
+  EXPECT_EQ(share_inst_shape(inst_shape{0, 360, -90, 90, {}}), whole);
+  EXPECT_NE(share_inst_shape(inst_shape{0, 180, -90, 90, {}}), whole);
+  const inst_shape *cone = share_inst_shape(inst_shape{0, 360, 0, 0, 0.5f});
+  EXPECT_EQ(share_inst_shape(inst_shape{0, 360, 0, 0, 0.5f}), cone);
+  EXPECT_NE(share_inst_shape(inst_shape{0, 360, 0, 0, 0.25f}), cone);
+  // Alike but for the alternative the kind data holds, or one field of it.
+  EXPECT_NE(share_inst_shape(inst_shape{0, 360, 0, 0, light_data{1, 0.5f}}), cone);
+  const inst_shape *smooth = share_inst_shape(inst_shape{0, 0, 0, 0, mesh_data{nullptr, 1}});
+  EXPECT_NE(share_inst_shape(inst_shape{0, 0, 0, 0, mesh_data{nullptr, 0}}), smooth);
+  EXPECT_EQ(share_inst_shape(inst_shape{0, 0, 0, 0, mesh_data{nullptr, 1}}), smooth);
+  EXPECT_EQ(shared_records_kept().shapes, 7u);
+  // A new instance points at zero sweeps and no kind data, never freed.
+  ray_object_inst *m = new_ray_object_inst();
+  EXPECT_EQ(m->shape, &no_inst_shape);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(m->shape->data));
+  set_inst_shape(m, inst_shape{0, 360, -90, 90, {}});
+  EXPECT_EQ(m->shape, whole);
+  recycle_ray_object_inst(m);
+  release_inst_shape(whole);
+  release_inst_shape(whole);
+  EXPECT_EQ(shared_records_kept().shapes, 6u);
 }
 
 }  // namespace
