@@ -182,7 +182,7 @@ void precalc_object(const object_decl *decl) {
         CASE_NOT_HANDLED();
     }
     ray_object_inst *m = new_ray_object_inst();
-    m->kind = int(inst->kind);
+    m->kind = (unsigned char)inst->kind;
     place_ray_object_inst(m, frame, inst->attributes, shader_frame);
     m->master = m;
     set_inst_shape(m, inst_shape{inst->kind_parameters[0], inst->kind_parameters[1],
@@ -216,7 +216,6 @@ ray_object_inst *new_decl_inst(ray_object_decl *d, const coord_axes &frame,
   ray_object_inst *inst = new_ray_object_inst();
   inst->decl = d;
   inst->kind = 0;
-  inst->object_number = d->object_number;
   place_ray_object_inst(inst, frame, attrs, shader_frame);
   // A declaration with a plane reaches beyond its box.
   inst->bounding_kind = d->has_plane ? infinite_non_planar : non_planar;

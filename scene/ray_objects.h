@@ -122,7 +122,6 @@ struct ray_object_decl {
 // points at default_attributes, identity_coord_axes and no_inst_shape and
 // has no shader frames.
 struct ray_object_inst {
-  int object_number;  // kind 0: the instanced declaration's
   // The record's own number, kept while it is reused: where the walks
   // keep what they remember of it (inst_ray_mailboxes).
   int serial;
@@ -139,7 +138,7 @@ struct ray_object_inst {
   ray_mesh_data *mesh_data;
   ray_object_inst *master;  // the owner of mesh_data
   ray_object_decl *decl;  // kind 0: the instanced declaration
-  int kind;  // 0, or the primitive kind 1..21
+  unsigned char kind;  // 0, or the primitive kind 1..21
   unsigned char bounding_kind;  // of its bounds, which the object frame carries
   bool extent_frame_applied;  // volume: object_frame includes mesh_data's extent frame
   bool shader_frame_inherited;  // a flattened copy's shader frame is its parent's

@@ -85,7 +85,7 @@ TEST(Precalc, ThirtyTwoMembersAreFlattenedAndThirtyThreeAreShared) {
       shared++;
       ASSERT_NE(m->decl, nullptr);
       EXPECT_EQ(m->decl->member_count, 34);
-      EXPECT_EQ(m->object_number, m->decl->object_number);
+      EXPECT_EQ(raytracing_decl_of(m->decl->object_number), m->decl);
       EXPECT_EQ(m->decl->has_plane, 1);
     }
   }

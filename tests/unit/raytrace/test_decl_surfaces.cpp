@@ -122,7 +122,7 @@ TEST_F(DeclSurfaces, IsSweptByKind) {
   for (const swept_case &c : cases) {
     m.kind = int(c.kind);
     set_sweeps(m, c.u_min, c.u_max, c.v_min, c.v_max);
-    EXPECT_EQ(is_swept(&m), c.swept) << m.kind << " " << c.u_min << ".." << c.u_max;
+    EXPECT_EQ(is_swept(&m), c.swept) << int(m.kind) << " " << c.u_min << ".." << c.u_max;
   }
 }
 
