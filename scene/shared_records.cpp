@@ -2,6 +2,7 @@
 
 #include "base/record_blocks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -79,9 +80,15 @@ value_bytes bytes_of(const inst_shape &shape) {
   return b;
 }
 
+// Eight bytes at a time, the last word filled out with zeros.
 std::size_t hash_of(const value_bytes &b) {
   std::uint64_t h = 14695981039346656037ull;
-  for (std::size_t i = 0; i < b.size; i++) h = (h ^ b.bytes[i]) * 1099511628211ull;
+  for (std::size_t i = 0; i < b.size; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, b.bytes + i, std::min<std::size_t>(8, b.size - i));
+    h = (h ^ word) * 1099511628211ull;
+    h ^= h >> 29;
+  }
   return std::size_t(h);
 }
 
@@ -91,13 +98,18 @@ class shared_table {
  public:
   const T *share(const T &value) {
     const value_bytes b = bytes_of(value);
+    // Instances made one after another often hold the same value.
+    if (last && same_bytes(bytes_of(last->value), b)) {
+      last->holders++;
+      return &last->value;
+    }
     const std::size_t hash = hash_of(b);
     auto [first, end] = by_hash.equal_range(hash);
     for (auto it = first; it != end; ++it) {
       entry *e = it->second;
-      const value_bytes kept = bytes_of(e->value);
-      if (std::memcmp(kept.bytes, b.bytes, b.size) == 0) {
+      if (same_bytes(bytes_of(e->value), b)) {
         e->holders++;
+        last = e;
         return &e->value;
       }
     }
@@ -106,6 +118,7 @@ class shared_table {
     e->hash = hash;
     e->holders = 1;
     by_hash.emplace(hash, e);
+    last = e;
     return &e->value;
   }
   static void hold(const T *value) {
@@ -115,6 +128,7 @@ class shared_table {
     if (!value) return;
     entry *e = entry_of(value);
     if (--e->holders > 0) return;
+    if (last == e) last = nullptr;
     auto [first, end] = by_hash.equal_range(e->hash);
     for (auto it = first; it != end; ++it) {
       if (it->second == e) {
@@ -125,6 +139,7 @@ class shared_table {
     records.give(e);
   }
   void reset() {
+    last = nullptr;
     by_hash.clear();
     records.reset();
   }
@@ -140,7 +155,11 @@ class shared_table {
   static entry *entry_of(const T *value) {
     return reinterpret_cast<entry *>(const_cast<T *>(value));
   }
+  static bool same_bytes(const value_bytes &a, const value_bytes &b) {
+    return a.size == b.size && std::memcmp(a.bytes, b.bytes, a.size) == 0;
+  }
   record_pool<entry, 64> records;
+  entry *last = nullptr;  // the record shared last
   std::unordered_multimap<std::size_t, entry *> by_hash;
 };
 
