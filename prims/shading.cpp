@@ -28,9 +28,9 @@ vec3 fogged(vec3 colour, double distance) {
 // Whether the hit instance or an instance on its path has a shader: the
 // shader of the resolved hit.
 bool holds_shader(const ray_hit &hit) {
-  if (hit.inst->attributes.shader) return true;
+  if (hit.inst->attributes->shader) return true;
   for (int i = 0; i < hit.path_count; i++) {
-    if (hit.path[i]->attributes.shader) return true;
+    if (hit.path[i]->attributes->shader) return true;
   }
   return false;
 }

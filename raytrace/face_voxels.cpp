@@ -11,6 +11,7 @@
 #include "raytrace/octree.h"
 #include "raytrace/voxel_display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -28,19 +29,12 @@ std::vector<face_test> face_tests;
 // worker thread's own.
 thread_local constinit face_test *face_test_rows = nullptr;
 thread_local std::vector<face_test> thread_face_tests;
-record_pool<face_node_ref> face_ref_pool;
 
 struct face_policy {
-  using ref = face_node_ref;
-  static ref *&items(voxel *leaf) { return leaf->items.faces; }
-  static ref *copy_ref(const ref *r) {
-    ref *copy = face_ref_pool.take();
-    copy->node = r->node;
-    return copy;
-  }
-  static void give_ref(ref *r) { face_ref_pool.give(r); }
-  static bool meets(const ref *r, const voxel *child) {
-    return !extents_disjoint(r->node->box, child->box);
+  using item = face_node *;
+  static item *&items(voxel *leaf) { return leaf->leaf.items.faces; }
+  static bool meets(const face_node *node, const voxel *child) {
+    return !extents_disjoint(node->box, child->leaf.box);
   }
   static bool crowded(const voxel *leaf) { return face_voxel_crowded(leaf); }
   static unsigned char split_axes(const voxel *) { return split_all; }
@@ -60,7 +54,6 @@ using face_octree = octree_builder<face_policy>;
 void reset_face_voxels() {
   face_voxel_pool.reset();
   face_node_pool.reset();
-  face_ref_pool.reset();
 }
 
 void make_surface_voxels(ray_object_inst *inst, trans t, trans view) {
@@ -96,17 +89,15 @@ void build_face_octree(ray_mesh_data *r) {
     node->next = r->face_nodes;
     r->face_nodes = node;
   }
-  for (face_node *node = r->face_nodes; node; node = node->next) {
-    face_node_ref *item = face_ref_pool.take();
-    item->node = node;
-    item->next = root->items.faces;
-    root->items.faces = item;
-  }
-  face_octree::build(root);
+  // The root lists the nodes in reverse order.
+  std::vector<face_node *> nodes;
+  for (face_node *node = r->face_nodes; node; node = node->next) nodes.push_back(node);
+  std::reverse(nodes.begin(), nodes.end());
+  r->face_items = face_octree::build(root, nodes);
 }
 
 void free_face_octree(ray_mesh_data *r) {
-  face_octree::free_octree(r->face_octree);
+  face_octree::free_octree(r->face_octree, r->face_items);
   while (r->face_nodes) {
     face_node *next = r->face_nodes->next;
     face_node_pool.give(r->face_nodes);
@@ -126,8 +117,9 @@ void face_extent(const struct face *f, extent_box &box) {
 
 bool face_voxel_crowded(const voxel *leaf) {
   int count = 0;
-  for (const face_node_ref *r = leaf->items.faces; r; r = r->next) {
-    if (!extents_disjoint(r->node->box, leaf->box) && ++count > 12) return true;
+  face_node *const *items = leaf->leaf.items.faces;
+  for (int i = 0; i < leaf->item_count; i++) {
+    if (!extents_disjoint(items[i]->box, leaf->leaf.box) && ++count > 12) return true;
   }
   return false;
 }
@@ -241,12 +233,13 @@ float cached_face_hit(face_node *node, ray r, const point *start_point) {
 float walk_face_voxels(voxel *root, ray r, surface_hit &hit, const surface_origin &origin) {
   return walk_octree(root, r, [&](voxel *leaf, float &best) {
     bool improved = false;
-    for (face_node_ref *item = leaf->items.faces; item; item = item->next) {
-      if (item->node->face == origin.face) continue;
-      float t = cached_face_hit(item->node, r, origin.start_point);
+    for (face_node *const *item = leaf->leaf.items.faces; *item; item++) {
+      face_node *node = *item;
+      if (node->face == origin.face) continue;
+      float t = cached_face_hit(node, r, origin.start_point);
       if (t < best) {
         best = t;
-        hit.face = item->node->face;
+        hit.face = node->face;
         improved = true;
       }
     }

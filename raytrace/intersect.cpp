@@ -24,8 +24,9 @@ void reset_intersect() {
 }
 
 bool smooth_flag(const ray_object_inst *inst) {
-  if (const mesh_data *m = std::get_if<mesh_data>(&inst->data)) return m->smooth != 0;
-  if (volume *const *v = std::get_if<volume *>(&inst->data)) return *v && (*v)->smooth != 0;
+  if (const mesh_data *m = std::get_if<mesh_data>(&inst->shape->data)) return m->smooth != 0;
+  if (volume *const *v = std::get_if<volume *>(&inst->shape->data))
+    return *v && (*v)->smooth != 0;
   return false;
 }
 
@@ -138,7 +139,7 @@ interpolation corner_patch(float u, float v, vec3 c1, vec3 c2, vec3 c3, vec3 c4)
 }
 
 float shape_parameter(const ray_object_inst *inst) {
-  const float *k = std::get_if<float>(&inst->data);
+  const float *k = std::get_if<float>(&inst->shape->data);
   return k ? *k : 0;
 }
 
@@ -187,11 +188,12 @@ float intersect_planar(const ray_object_inst *inst, vec3 o, vec3 d, surface_hit 
       inside = true;
       break;
     case primitive_kind::disk:
-      inside = r2 <= 1 && in_u_sweep(x, y, inst->u_min, inst->u_max);
+      inside = r2 <= 1 && in_u_sweep(x, y, inst->shape->u_min, inst->shape->u_max);
       break;
     case primitive_kind::ring: {
       float k = shape_parameter(inst);
-      inside = k * k <= r2 && r2 <= 1 && in_u_sweep(x, y, inst->u_min, inst->u_max);
+      inside =
+          k * k <= r2 && r2 <= 1 && in_u_sweep(x, y, inst->shape->u_min, inst->shape->u_max);
       break;
     }
     case primitive_kind::triangle:
@@ -247,6 +249,7 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
   const vec3 &o = r.origin;
   const vec3 &d = r.direction;
   primitive_kind kind = static_cast<primitive_kind>(inst->kind);
+  const inst_shape &shape = *inst->shape;
   switch (kind) {
     case primitive_kind::sphere:
     case primitive_kind::cylinder:
@@ -256,14 +259,14 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
     case primitive_kind::hyperboloid2:
       if (inst->mesh_data) return walk_face_voxels(inst->mesh_data->face_octree, r, hit, origin);
       return intersect_quadric(kind, flag, o, d, shape_parameter(inst),
-                               sweep_angles{inst->u_min, inst->u_max, inst->v_min, inst->v_max});
+                               sweep_angles{shape.u_min, shape.u_max, shape.v_min, shape.v_max});
     case primitive_kind::torus:
       if (inst->mesh_data) return walk_face_voxels(inst->mesh_data->face_octree, r, hit, origin);
-      return intersect_torus(flag, o, d, shape_parameter(inst), inst->u_min, inst->u_max,
-                             inst->v_min, inst->v_max);
+      return intersect_torus(flag, o, d, shape_parameter(inst), shape.u_min, shape.u_max,
+                             shape.v_min, shape.v_max);
     case primitive_kind::blob: {
       if (inst->mesh_data) return walk_face_voxels(inst->mesh_data->face_octree, r, hit, origin);
-      const blob_data *b = std::get_if<blob_data>(&inst->data);
+      const blob_data *b = std::get_if<blob_data>(&inst->shape->data);
       if (!b) return infinity;
       return intersect_blob(flag, b->metaballs, o, d, b->threshold, b->axis_scales.x,
                             b->axis_scales.y, b->axis_scales.z);
@@ -285,11 +288,12 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
   }
 }
 
-surface_hit intersect_with(ray_object_inst *inst, const coord_axes &frame, const ray &world,
-                           int flag, const surface_origin &origin) {
+surface_hit intersect_with(ray_object_inst *inst, const trans &to_object,
+                           const axis_alignment alignment[3], const ray &world, int flag,
+                           const surface_origin &origin) {
   surface_hit hit;
   hit.object_ray = world;
-  axes_unxform_ray(hit.object_ray, frame);
+  axes_carry_ray(hit.object_ray, to_object, alignment);
   hit.face = nullptr;
   hit.triangle = nullptr;
   hit.u = hit.v = 0;
@@ -305,18 +309,22 @@ surface_hit planar_leaving_miss() {
 }  // namespace
 
 surface_hit intersect_object(ray_object_inst *inst, const ray &r) {
-  return intersect_with(inst, inst->object_frame, r, entering, no_surface_origin);
+  const coord_axes &frame = inst->object_frame;
+  return intersect_with(inst, frame.inverse, frame.inverse_alignment, r, entering,
+                        no_surface_origin);
 }
 
-surface_hit intersect_object_placed(ray_object_inst *inst, const coord_axes &frame, const ray &r) {
-  return intersect_with(inst, frame, r, entering, no_surface_origin);
+surface_hit intersect_object_placed(ray_object_inst *inst, const trans &to_object,
+                                    const axis_alignment alignment[3], const ray &r) {
+  return intersect_with(inst, to_object, alignment, r, entering, no_surface_origin);
 }
 
 surface_hit intersect_object_leaving(ray_object_inst *inst, const ray &r,
                                      const surface_origin &origin) {
   // A surface without thickness is never left: no need to carry the ray.
   if (is_planar_kind(static_cast<primitive_kind>(inst->kind))) return planar_leaving_miss();
-  return intersect_with(inst, inst->object_frame, r, leaving, origin);
+  const coord_axes &frame = inst->object_frame;
+  return intersect_with(inst, frame.inverse, frame.inverse_alignment, r, leaving, origin);
 }
 
 void keep_hit_records(const ray_hit &hit, hit_records &records) {
@@ -326,7 +334,7 @@ void keep_hit_records(const ray_hit &hit, hit_records &records) {
   primitive_kind kind = static_cast<primitive_kind>(inst->kind);
   switch (kind) {
     case primitive_kind::shaded_triangle: {
-      triangle_normals *const *normals = std::get_if<triangle_normals *>(&inst->data);
+      triangle_normals *const *normals = std::get_if<triangle_normals *>(&inst->shape->data);
       if (normals && *normals)
         records.normal_patch = shaded_triangle_patch((*normals)->normals, hit.u, hit.v);
       return;

@@ -26,9 +26,11 @@ void reset_intersect();
 surface_hit intersect_object(ray_object_inst *inst, const ray &r);
 surface_hit intersect_object_leaving(ray_object_inst *inst, const ray &r,
                                      const surface_origin &origin = no_surface_origin);
-// intersect_object with the ray carried into object space by frame in
-// place of the instance's own object frame: the instance placed elsewhere.
-surface_hit intersect_object_placed(ray_object_inst *inst, const coord_axes &frame, const ray &r);
+// intersect_object with the ray carried into object space by to_object
+// (a frame's inverse, its axes of the given alignments) in place of the
+// instance's own object frame: the instance placed elsewhere.
+surface_hit intersect_object_placed(ray_object_inst *inst, const trans &to_object,
+                                    const axis_alignment alignment[3], const ray &r);
 
 // The corner records of the hit into records (those of its shading
 // context), where the normals and the textures of the shaded point read

@@ -31,6 +31,8 @@ coord_axes boxel_view_axes;
 namespace {
 // Kept for the run so that later pictures reuse their storage.
 std::vector<primary_object> objects;
+// The copies of the kind-0 sources, by primary_object::copy.
+std::vector<ray_object_inst *> copies;
 // The paths of the primary objects, each once: the objects made under one
 // kind-0 instance share the last one.
 std::vector<ray_hit> paths;
@@ -374,10 +376,10 @@ bool open_surface(const surface *s) {
 // covers or passes near: the faces of the unit square or cube that face
 // the eye, carried into camera space by the copy's frame, projected
 // (clipped first unless the object is completely visible) and scanned.
-void bin_object(int object, bool clipped) {
+void bin_object(int object, bool clipped, const trans &t) {
   primary_object &p = objects[size_t(object)];
   surface *s;
-  switch (p.source->bounds.bounding_kind) {
+  switch (p.source->bounding_kind) {
     case planar: s = unit_square; break;
     case non_planar: s = unit_cube; break;
     case infinite_planar:
@@ -386,7 +388,6 @@ void bin_object(int object, bool clipped) {
   }
   p.left = p.top = infinity;
   p.right = p.bottom = -infinity;
-  trans t = p.frame.trans;
   topology *top = s->topology;
   bind_point_geometries(s, s->geometry);
   bind_face_geometries(s, s->geometry);
@@ -443,25 +444,36 @@ int path_index(const ray_hit &path) {
   return int(paths.size() - 1);
 }
 
+// Room for as many more objects as a declaration entered has members, at
+// least doubling what is kept when it grows: the objects of a large
+// declaration are made without the copies growing by halves would make.
+void make_room_for(int members) {
+  size_t wanted = objects.size() + size_t(std::max(members, 0));
+  if (wanted <= objects.capacity()) return;
+  wanted = std::max(wanted, 2 * objects.capacity());
+  objects.reserve(wanted);
+  ranges.reserve(wanted);
+}
+
 int make_primary_object(ray_object_inst *source, const ray_hit &path, const attributes &a,
                         const coord_axes &s, const coord_axes &sn, const coord_axes &frame,
                         const coord_axes &normal_frame, const bounds &placed) {
   primary_object p;
   p.source = source;
-  p.copy = nullptr;
+  p.copy = -1;
   if (source->kind == 0) {
     ray_object_inst *copy = new_ray_object_inst();
     copy_ray_object_inst(copy, *source);  // the declaration shared with the source
     copy->next = nullptr;
-    copy->attributes = a;
-    copy->shader_frame = s;
-    copy->shader_normal_frame = sn;
     copy->object_frame = frame;
-    copy->normal_frame = normal_frame;
-    copy->bounds = placed;
-    p.copy = copy;
+    set_inst_attributes(copy, a);
+    set_inst_normal_frame(copy, normal_frame);
+    set_inst_shader_frames(copy, s, sn);
+    p.copy = int(copies.size());
+    copies.push_back(copy);
   }
-  p.frame = frame;
+  p.to_object = frame.inverse;
+  for (int i = 0; i < 3; i++) p.to_object_alignment[i] = frame.inverse_alignment[i];
   p.path = path_index(path);
   p.depth = primary_object_depth(placed, frame);
   p.left = p.top = -infinity;
@@ -476,12 +488,12 @@ void add_inst_to_boxels(ray_object_inst *inst, int v, ray_hit &path, const attri
                         const coord_axes &parent_normals) {
   coord_axes frame = inst->object_frame;
   axes_xform_axes(frame, parent);
-  coord_axes normal_frame = inst->normal_frame;
+  coord_axes normal_frame = *inst->normal_frame;
   axes_xform_axes(normal_frame, parent_normals);
-  bool infinite = unbounded(inst->bounds.bounding_kind);
+  bool infinite = unbounded(inst->bounding_kind);
   bool holds_plane = inst->kind == 0 && inst->decl && inst->decl->has_plane;
-  // The bounds are kept in the declaration's space: carried to the camera.
-  bounds placed = inst->bounds;
+  // The bounds lie in the declaration's space: carried to the camera.
+  bounds placed = inst_bounds(inst);
   if (!infinite) xform_bounds(placed, parent);
   if (infinite) {
     v = partially_visible;
@@ -492,14 +504,15 @@ void add_inst_to_boxels(ray_object_inst *inst, int v, ray_hit &path, const attri
   trans t = frame.trans;
   bool small = !infinite && apparent_size(placed.bounding_kind, t.origin, t.X_axis, t.Y_axis,
                                           t.Z_axis) < 0.5f;
-  attributes merged = inst->attributes;
+  attributes merged = *inst->attributes;
   merge_attributes(merged, outer);
-  if (inst->attributes.shader) {
-    s = inst->shader_frame;
-    sn = inst->shader_normal_frame;
+  if (inst->attributes->shader) {
+    s = inst_shader_frame(inst);
+    sn = inst_shader_normal_frame(inst);
   }
   if (inst->kind == 0 && !small) {
     if (!inst->decl) return;
+    make_room_for(inst->decl->member_count);
     push_ray_hit_path(path, inst);
     for (ray_object_inst *m = inst->decl->first; m; m = m->next)
       add_inst_to_boxels(m, v, path, merged, s, sn, frame, normal_frame);
@@ -510,7 +523,7 @@ void add_inst_to_boxels(ray_object_inst *inst, int v, ray_hit &path, const attri
   if (infinite || holds_plane)
     always.push_back(p);
   else
-    bin_object(p, v != completely_visible);
+    bin_object(p, v != completely_visible, frame.trans);
 }
 }  // namespace
 
@@ -567,6 +580,7 @@ void reset_boxels() {
   boxel_width = boxel_height = 8;
   boxel_list_cap = default_boxel_list_cap;
   objects.clear();
+  copies.clear();
   paths.clear();
   entries.clear();
   heads.clear();
@@ -621,8 +635,8 @@ void make_boxels(ray_object_inst *top, trans view) {
 
 void free_boxels() {
   if (!boxels_made) return;
-  for (primary_object &p : objects)
-    if (p.copy) recycle_ray_object_inst(p.copy);
+  for (ray_object_inst *&copy : copies) recycle_ray_object_inst(copy);
+  copies.clear();
   objects.clear();
   paths.clear();
   ranges.clear();
@@ -654,19 +668,31 @@ int primary_object_count() { return int(objects.size()); }
 
 const ray_hit &primary_object_path(const primary_object &p) { return paths[size_t(p.path)]; }
 
+coord_axes primary_object_frame(const primary_object &p) {
+  const ray_hit &path = paths[size_t(p.path)];
+  coord_axes parent = boxel_view_axes;
+  for (int i = 0; i <= path.path_count; i++) {
+    coord_axes frame = i < path.path_count ? path.path[i]->object_frame : p.source->object_frame;
+    axes_xform_axes(frame, parent);
+    parent = frame;
+  }
+  return parent;
+}
+
 bounds primary_object_bounds(const primary_object &p) {
   bounds b;
-  set_bounds(b, p.source->bounds.bounding_kind, p.frame.trans);
+  set_bounds(b, p.source->bounding_kind, primary_object_frame(p).trans);
   return b;
 }
 
 float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double limit) {
   const ray_hit &path = paths[size_t(p.path)];
-  if (!p.copy) {
+  if (p.copy < 0) {
     // As the walk tests a primitive: only a distance strictly below the
     // limit is a hit.
     if (ray_counting) count_intersection_test();
-    surface_hit s = intersect_object_placed(p.source, p.frame, camera_ray);
+    surface_hit s =
+        intersect_object_placed(p.source, p.to_object, p.to_object_alignment, camera_ray);
     if (!(s.t < float(limit))) return infinity;
     hit.inst = p.source;
     hit.origin_point = nullptr;
@@ -676,7 +702,7 @@ float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double
   }
   // The walk reads only the instance and the path; a hit writes the rest,
   // and below the copy the path it names is the source's own.
-  hit.inst = p.copy;
+  hit.inst = copies[size_t(p.copy)];
   copy_hit_path(hit, path);
   float t = ray_hit_inst(hit, camera_ray, limit);
   if (!(t < infinity)) return t;

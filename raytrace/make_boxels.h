@@ -22,8 +22,11 @@
 // own, whose frames are in camera space and attributes merged.
 struct primary_object {
   ray_object_inst *source;  // the database instance
-  ray_object_inst *copy;    // owned, of a kind-0 source only; none for a primitive
-  coord_axes frame;         // the source's frame in camera space
+  int copy;  // of a kind-0 source only, in the copies of the bins (owned); -1 for a primitive
+  // Camera space to the source's own: the inverse of its frame in camera
+  // space, with the alignments of its axes, which a ray is carried by.
+  trans to_object;
+  axis_alignment to_object_alignment[3];
   int path;                 // primary_object_path: the kind-0 instances above the source
   float depth;              // from the eye to the nearest point of its bounds
   // Where its bounds' projected outline lies on the picture, in pixels:
@@ -36,6 +39,9 @@ struct primary_object {
 // primary object's source (inst none): shared by the objects made under
 // one instance.
 const ray_hit &primary_object_path(const primary_object &p);
+// The source's frame in camera space, composed again as the bins composed
+// it: the view axes, then the path's frames, then its own.
+coord_axes primary_object_frame(const primary_object &p);
 // The bounds of the object in camera space.
 bounds primary_object_bounds(const primary_object &p);
 

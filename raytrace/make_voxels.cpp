@@ -32,7 +32,12 @@
 namespace {
 
 record_pool<voxel> object_voxel_pool;
-record_pool<object_ref> object_ref_pool;
+// While an octree is built: the box around each member's bounds in the
+// declaration's space (all of space for the unbounded kinds), by the
+// member's serial, which the building reads in place of the bounds'
+// corners.
+std::vector<extent_box> member_extents;
+const extent_box &extent_of(const ray_object_inst *m) { return member_extents[size_t(m->serial)]; }
 
 // Some face of b has all of a strictly beyond it.
 bool extents_apart(const extent_box &a, const extent_box &b) {
@@ -66,20 +71,13 @@ extent_box bounds_box(const bounds &b) {
 }
 
 struct object_policy {
-  using ref = object_ref;
-  static ref *&items(voxel *leaf) { return leaf->items.objects; }
-  static ref *copy_ref(const ref *r) {
-    ref *copy = object_ref_pool.take_unset();
-    copy->inst = r->inst;
-    copy->extent = r->extent;
-    return copy;
-  }
-  static void give_ref(ref *r) { object_ref_pool.give(r); }
+  using item = ray_object_inst *;
+  static item *&items(voxel *leaf) { return leaf->leaf.items.objects; }
   // Boxes apart are exactly what the corners' test would find apart:
   // every corner beyond one face.
-  static bool meets(const ref *r, const voxel *child) {
-    return !extents_apart(r->extent, child->box) &&
-           bounds_meet_extent(child->box, r->inst->bounds, r->inst->object_frame);
+  static bool meets(const ray_object_inst *m, const voxel *child) {
+    return !extents_apart(extent_of(m), child->leaf.box) &&
+           bounds_meet_extent(child->leaf.box, inst_bounds(m), m->object_frame);
   }
   static bool crowded(const voxel *leaf) { return object_voxel_crowded(leaf); }
   static unsigned char split_axes(const voxel *leaf) { return object_split_axes(leaf); }
@@ -165,10 +163,9 @@ coord_axes normal_axes(const trans &t) {
 // frame of its normalised surface.
 void set_volume_frames(ray_object_inst *m, const coord_axes &frame, const coord_axes &shader) {
   m->object_frame = frame;
-  m->shader_frame = shader;
-  m->normal_frame = normal_axes(frame.trans);
-  m->shader_normal_frame = normal_axes(shader.trans);
-  set_bounds(m->bounds, non_planar, frame.trans);
+  set_inst_normal_frame(m, normal_axes(frame.trans));
+  set_inst_shader_frames(m, shader, normal_axes(shader.trans));
+  m->bounding_kind = non_planar;
   m->extent_frame_applied = true;
 }
 
@@ -181,13 +178,14 @@ void place_in_extent_frame(ray_object_inst *m) {
   coord_axes frame = r->extent_frame;
   axes_xform_axes(frame, m->object_frame);
   m->object_frame = frame;
-  m->normal_frame = normal_axes(frame.trans);
-  if (m->shader_frame_inherited) {
+  set_inst_normal_frame(m, normal_axes(frame.trans));
+  if (m->shader_frame_inherited && m->shader_frames) {
     // The parent's shader frame, expressed in the member's new axes.
-    axes_unxform_axes(m->shader_frame, r->extent_frame);
-    m->shader_normal_frame = normal_axes(m->shader_frame.trans);
+    coord_axes shader = m->shader_frames->frame;
+    axes_unxform_axes(shader, r->extent_frame);
+    set_inst_shader_frames(m, shader, normal_axes(shader.trans));
   }
-  set_bounds(m->bounds, non_planar, frame.trans);
+  m->bounding_kind = non_planar;
   m->extent_frame_applied = true;
 }
 
@@ -225,7 +223,6 @@ std::unordered_map<const ray_object_decl *, held_shaders> decl_shaders;
 
 void reset_make_voxels() {
   object_voxel_pool.reset();
-  object_ref_pool.reset();
   faceted_data_resolution = 0;
   shaders_seen = scene_shaders{0, nullptr, true, false};
   set_ray_octree_frees({free_object_octree, free_mesh_octrees});
@@ -238,37 +235,43 @@ void build_object_octree(ray_object_decl *decl) {
   // Many planes are walked through their index, not through the leaves:
   // each would be listed in every leaf it crosses.
   decl->planes = make_plane_index(decl);
+  // The root lists the members in reverse order.
+  std::vector<ray_object_inst *> members;
+  members.reserve(size_t(std::max(decl->member_count, 0)));
   for (ray_object_inst *m = decl->first; m; m = m->next) {
     if (decl->planes && m->kind == int(primitive_kind::plane)) continue;
-    object_ref *item = object_ref_pool.take_unset();
-    item->inst = m;
-    item->extent = bounds_box(m->bounds);
-    item->next = root->items.objects;
-    root->items.objects = item;
+    members.push_back(m);
+    if (size_t(m->serial) >= member_extents.size()) member_extents.resize(size_t(m->serial) + 1);
+    member_extents[size_t(m->serial)] = bounds_box(inst_bounds(m));
   }
-  object_octree::build(root);
+  std::reverse(members.begin(), members.end());
+  decl->octree_members = object_octree::build(root, members);
+  member_extents.clear();
+  member_extents.shrink_to_fit();
 }
 
 void free_object_octree(ray_object_decl *decl) {
-  object_octree::free_octree(decl->octree);
+  object_octree::free_octree(decl->octree, decl->octree_members);
   free_plane_index(decl->planes);
 }
 
 bool object_voxel_crowded(const voxel *leaf) {
   int count = 0;
-  for (const object_ref *r = leaf->items.objects; r; r = r->next) {
-    if (!extent_covers(r->extent, leaf->box) && ++count > 7) return true;
+  ray_object_inst *const *items = leaf->leaf.items.objects;
+  for (int i = 0; i < leaf->item_count; i++) {
+    if (!extent_covers(extent_of(items[i]), leaf->leaf.box) && ++count > 7) return true;
   }
   return false;
 }
 
 unsigned char object_split_axes(const voxel *leaf) {
-  const extent_box &box = leaf->box;
+  const extent_box &box = leaf->leaf.box;
   const float half[3] = {0.5f * (box.right - box.left), 0.5f * (box.back - box.front),
                          0.5f * (box.top - box.bottom)};
   int members = 0, short_along[3] = {0, 0, 0};
-  for (const object_ref *r = leaf->items.objects; r; r = r->next) {
-    const extent_box &e = r->extent;
+  ray_object_inst *const *items = leaf->leaf.items.objects;
+  for (int i = 0; i < leaf->item_count; i++) {
+    const extent_box &e = extent_of(items[i]);
     if (extent_covers(e, box)) continue;
     members++;
     short_along[0] += e.right - e.left <= half[0];
@@ -286,8 +289,6 @@ unsigned char object_split_axes(const voxel *leaf) {
 }
 
 void make_object_voxels(ray_object_decl *decl, trans view) {
-  for (ray_object_inst *m = decl->first; m; m = m->next)
-    set_bounds(m->bounds, m->bounds.bounding_kind, m->object_frame.trans);
   if (show_voxels) {
     trans draw = decl->bounding_frame.trans;
     xform_trans(draw, view);
@@ -321,11 +322,12 @@ bool is_swept(const ray_object_inst *m) {
   switch (kind_of(m)) {
     case primitive_kind::sphere:
       // The latitude band is full from -90 to 90.
-      return !full_turn(m->u_min, m->u_max) || m->v_min != -90 || m->v_max != 90;
+      return !full_turn(m->shape->u_min, m->shape->u_max) || m->shape->v_min != -90 ||
+             m->shape->v_max != 90;
     case primitive_kind::cylinder:
     case primitive_kind::paraboloid:
     case primitive_kind::disk:
-      return !full_turn(m->u_min, m->u_max);
+      return !full_turn(m->shape->u_min, m->shape->u_max);
     case primitive_kind::triangle:
     case primitive_kind::parallelogram:
     case primitive_kind::block:
@@ -373,9 +375,9 @@ void make_polygon_triangles(ray_object_inst *m, view_object_inst *item) {
   surface *s = item_surface(item);
   if (!s) {
     switch (kind_of(m)) {
-      case primitive_kind::polygon: s = polygon_b_rep(std::get<::polygon *>(m->data)); break;
+      case primitive_kind::polygon: s = polygon_b_rep(std::get<::polygon *>(m->shape->data)); break;
       case primitive_kind::shaded_polygon:
-        s = shaded_polygon_b_rep(std::get<::shaded_polygon *>(m->data));
+        s = shaded_polygon_b_rep(std::get<::shaded_polygon *>(m->shape->data));
         break;
       default: CASE_NOT_HANDLED();
     }
@@ -391,12 +393,12 @@ void make_mesh_voxels(ray_object_inst *m, view_object_inst *item, ray_object_dec
   if (!s) {
     switch (kind_of(m)) {
       case primitive_kind::mesh: {
-        const mesh_data &data = std::get<mesh_data>(m->data);
+        const mesh_data &data = std::get<mesh_data>(m->shape->data);
         s = mesh_b_rep(data.mesh, data.smooth != 0, true);
         break;
       }
       case primitive_kind::volume: {
-        s = volume_b_rep(std::get<::volume *>(m->data));
+        s = volume_b_rep(std::get<::volume *>(m->shape->data));
         trans extent;
         normalize_to_extent(s, extent);
         ray_mesh_data *r = own_mesh_data(m);
@@ -461,9 +463,9 @@ void make_decl_surfaces(ray_object_decl *decl, trans view) {
 namespace {
 // What the instance and every instance below it hold.
 held_shaders shaders_below(const ray_object_inst *inst) {
-  held_shaders held{inst->attributes.shader != nullptr,
-                    pure_shader(inst->attributes.shader) &&
-                        pure_shader(inst->attributes.second_shader)};
+  held_shaders held{inst->attributes->shader != nullptr,
+                    pure_shader(inst->attributes->shader) &&
+                        pure_shader(inst->attributes->second_shader)};
   if (inst->kind != 0 || !inst->decl) return held;
   const ray_object_decl *decl = inst->decl;
   auto seen = decl_shaders.find(decl);

@@ -20,8 +20,10 @@ struct voxel;
 // Run start: the pools forgotten.
 void reset_make_voxels();
 
-// The root over the unit cube with one ref per member (the list in
-// reverse member order) and the passes; stored as the decl's octree.
+// The root over the unit cube listing every member (in reverse member
+// order) and the passes; stored as the decl's octree, the leaves' lists
+// in its octree_members. The members' serials tell them apart while
+// building, as the instance pool numbers them.
 void build_object_octree(ray_object_decl *decl);
 // The octree back to the free lists; the decl has none after.
 void free_object_octree(ray_object_decl *decl);
@@ -39,8 +41,9 @@ constexpr int object_crowd_of_many = 256;
 // parts. 0 when there are none: a split would part nothing.
 unsigned char object_split_axes(const voxel *leaf);
 
-// Every member's bounds from its frame, then the octree; drawn when
-// show_voxels is on, through the decl's bounding frame and view.
+// The octree over the members' bounds as their frames now place them;
+// drawn when show_voxels is on, through the decl's bounding frame and
+// view.
 void make_object_voxels(ray_object_decl *decl, trans view);
 
 // Whether the declaration gets an octree: more than object_group_threshold

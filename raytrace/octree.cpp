@@ -4,35 +4,45 @@
 #include "raytrace/octree.h"
 
 #include <cmath>
+#include <new>
+
+void free_octree_items(octree_items *&blocks) {
+  while (blocks) {
+    octree_items *next = blocks->next;
+    ::operator delete(static_cast<void *>(blocks));
+    blocks = next;
+  }
+}
 
 voxel *voxel_at_point(voxel *cell, vec3 p) {
-  while (cell->subdivided) cell = cell->children[child_slot(p, cell->centre)];
+  while (cell->subdivided) cell = cell->inner.children[child_slot(p, cell->inner.centre)];
   return cell;
 }
 
 voxel *next_voxel(const voxel *leaf, const ray &r) {
   vec3 o = r.origin, d = r.direction;
+  const extent_box &box = leaf->leaf.box;
   float best = infinity;
   box_side side = box_side::left;
   if (d.x != 0) {
-    best = d.x >= 0 ? (leaf->box.right - o.x) / d.x : (leaf->box.left - o.x) / d.x;
+    best = d.x >= 0 ? (box.right - o.x) / d.x : (box.left - o.x) / d.x;
     side = d.x >= 0 ? box_side::right : box_side::left;
   }
   if (d.y != 0) {
-    float t = d.y >= 0 ? (leaf->box.back - o.y) / d.y : (leaf->box.front - o.y) / d.y;
+    float t = d.y >= 0 ? (box.back - o.y) / d.y : (box.front - o.y) / d.y;
     if (t < best) {
       best = t;
       side = d.y >= 0 ? box_side::back : box_side::front;
     }
   }
   if (d.z != 0) {
-    float t = d.z >= 0 ? (leaf->box.top - o.z) / d.z : (leaf->box.bottom - o.z) / d.z;
+    float t = d.z >= 0 ? (box.top - o.z) / d.z : (box.bottom - o.z) / d.z;
     if (t < best) {
       best = t;
       side = d.z >= 0 ? box_side::top : box_side::bottom;
     }
   }
-  voxel *next = leaf->neighbours[int(side)];
+  voxel *next = leaf->leaf.neighbours[int(side)];
   if (next && next->subdivided) {
     vec3 exit{o.x + best * d.x, o.y + best * d.y, o.z + best * d.z};
     next = voxel_at_point(next, exit);

@@ -19,51 +19,107 @@
 #include "base/vectors.h"
 #include "scene/bounds.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <new>
+#include <utility>
 #include <vector>
 
 struct ray_object_inst;
 struct face_node;
 struct triangle_node;
 
-// The items of the leaves of each kind.
-struct object_ref {
-  ray_object_inst *inst;
-  object_ref *next;
-  // The box around the member's bounds in the declaration's space (all
-  // of space for the unbounded kinds), which the building reads in place
-  // of the bounds' corners.
-  extent_box extent;
-};
-struct face_node_ref {
-  face_node *node;
-  face_node_ref *next;
-};
-struct triangle_node_ref {
-  triangle_node *node;
-  triangle_node_ref *next;
-};
-
 constexpr int voxel_max_level = 5;
 // The slot bits of the axes a split halves.
 constexpr unsigned char split_x = 4, split_y = 2, split_z = 1, split_all = 7;
 
+// A cell is either subdivided, with its centre and children, or a leaf,
+// with its box, its items and its neighbours: the two never both matter,
+// and they share their storage. A leaf's items lie in one run of the
+// octree's item blocks (octree_items): item_count of them from its
+// pointer, then a null one, where the walks stop.
 struct voxel {
-  int level;  // 1 for the root
-  extent_box box;
+  unsigned char level;  // 1 for the root
   unsigned char subdivided;
   unsigned char split_axes;  // subdivided: the axes halved, by slot bit
-  vec3 centre;           // subdivided: extent_centre(box), where the children meet
-  // Subdivided: child 4 (x upper) + 2 (y upper) + (z upper). Along an axis
-  // not halved both slots name the one child (the one whose bit is 0).
-  voxel *children[8];
-  voxel *neighbours[6];  // a leaf: by box_side, none at the boundary
+  int item_count;            // a leaf's
   union {
-    object_ref *objects;
-    face_node_ref *faces;
-    triangle_node_ref *triangles;
-  } items;  // a leaf's list, of the octree's own kind
-  voxel *next;
+    struct {
+      vec3 centre;  // extent_centre of the box it had, where the children meet
+      // Child 4 (x upper) + 2 (y upper) + (z upper). Along an axis not
+      // halved both slots name the one child (the one whose bit is 0).
+      voxel *children[8];
+    } inner;  // subdivided
+    struct {
+      extent_box box;
+      union {
+        ray_object_inst **objects;
+        face_node **faces;
+        triangle_node **triangles;
+      } items;  // of the octree's own kind
+      voxel *neighbours[6];  // by box_side, none at the boundary
+    } leaf;
+  };
+};
+
+// Runs of items in blocks that never move, each run within one block: the
+// header of a block, its items following it. An octree keeps the list of
+// its blocks; while it is built the runs of each pass have blocks of
+// their own, let go once the next pass is made.
+struct octree_items {
+  octree_items *next;  // the block made before
+  std::size_t capacity, used;
+};
+
+// The items of every block of the list back to the heap; the list is
+// cleared.
+void free_octree_items(octree_items *&blocks);
+
+// Where runs of items of one type are made.
+template <class item>
+class octree_item_runs {
+ public:
+  octree_item_runs() = default;
+  octree_item_runs(const octree_item_runs &) = delete;
+  octree_item_runs &operator=(const octree_item_runs &) = delete;
+  ~octree_item_runs() { free_octree_items(blocks); }
+
+  // Room for a run of at most n items: where it starts. The run is as
+  // long as what end_run is given says.
+  item *begin_run(std::size_t n) {
+    if (!blocks || blocks->capacity - blocks->used < n) {
+      const std::size_t capacity = std::max(n, block_items);
+      void *memory =
+          ::operator new(sizeof(octree_items) + capacity * sizeof(item), std::nothrow);
+      if (!memory) FAILED_MALLOC();
+      octree_items *block = static_cast<octree_items *>(memory);
+      *block = octree_items{blocks, capacity, 0};
+      blocks = block;
+    }
+    return items_of(blocks) + blocks->used;
+  }
+  void end_run(std::size_t length) { blocks->used += length; }
+  // A copy of first .. first + count - 1 and a null item after them.
+  item *copy_run(const item *first, std::size_t count) {
+    item *run = begin_run(count + 1);
+    std::copy(first, first + count, run);
+    run[count] = nullptr;
+    end_run(count + 1);
+    return run;
+  }
+  // The blocks made so far, which the caller now keeps; none are left.
+  octree_items *release() {
+    octree_items *kept = blocks;
+    blocks = nullptr;
+    return kept;
+  }
+  void swap(octree_item_runs &other) { std::swap(blocks, other.blocks); }
+  void clear() { free_octree_items(blocks); }
+
+ private:
+  static constexpr std::size_t block_items = 1 << 15;
+  static item *items_of(octree_items *block) { return reinterpret_cast<item *>(block + 1); }
+  octree_items *blocks = nullptr;
 };
 
 // The child slot of p in a cell with centre c; a coordinate on the centre
@@ -110,11 +166,9 @@ constexpr int octree_walk_step_limit = octree_walk_steps(voxel_max_level);
 inline bool own_child_slot(int slot, unsigned char axes) { return (slot & ~axes) == 0; }
 
 // Builds and frees octrees of one kind. The policy gives:
-//   using ref = the item record;
-//   static ref *&items(voxel *leaf);
-//   static ref *copy_ref(const ref *r);           a new ref to the same item
-//   static void give_ref(ref *r);                 back to the free list
-//   static bool meets(const ref *r, const voxel *child);
+//   using item = the pointer a leaf lists;
+//   static item *&items(voxel *leaf);
+//   static bool meets(item i, const voxel *child);
 //   static bool crowded(const voxel *leaf);
 //   static unsigned char split_axes(const voxel *leaf);  the axes a split
 //                                                 of a crowded leaf halves; 0: none
@@ -124,106 +178,115 @@ inline bool own_child_slot(int slot, unsigned char axes) { return (slot & ~axes)
 //   static void draw(const voxel *cell);          with show_voxels
 template <class Policy>
 struct octree_builder {
-  using ref = typename Policy::ref;
+  using item = typename Policy::item;
 
   // A root of level 1 over the unit cube, without items.
   static voxel *new_root() {
     voxel *root = Policy::voxels().take();
     root->level = 1;
-    root->box = unit_extent_box;
+    root->leaf.box = unit_extent_box;
     return root;
   }
 
-  // The passes at levels 1 to the deepest's parent, each only while the
-  // one before split something.
-  // A pass looks only at the children of the cells the pass before split
-  // (the leaves of its level), in the order a walk of the tree meets them.
-  static void build(voxel *root) {
-    std::vector<voxel *> split_cells, leaves{root};
+  // The root's items, then the passes at levels 1 to the deepest's parent,
+  // each only while the one before split something. A pass looks only at
+  // the children of the cells the pass before split (the leaves of its
+  // level), in the order a walk of the tree meets them. Each leaf's items
+  // end in the blocks returned, which the caller keeps and hands to
+  // free_octree.
+  static octree_items *build(voxel *root, const std::vector<item> &root_items) {
+    // The runs of the leaves of the pass, of those its splits make, and of
+    // the leaves done.
+    octree_item_runs<item> pass_runs, next_runs, kept;
+    std::vector<voxel *> split_cells, leaves{root}, next_leaves;
+    Policy::items(root) = pass_runs.copy_run(root_items.data(), root_items.size());
+    root->item_count = int(root_items.size());
+    auto keep = [&](voxel *leaf) {
+      Policy::items(leaf) = kept.copy_run(Policy::items(leaf), std::size_t(leaf->item_count));
+    };
     for (int level = 1; level < Policy::max_level && !leaves.empty(); level++) {
       split_cells.clear();
-      for (voxel *leaf : leaves)
-        if (subdivide(leaf, level)) continue;
-        else split_cells.push_back(leaf);
-      for (voxel *cell : split_cells) link_children(cell, level);
-      leaves.clear();
-      for (voxel *cell : split_cells)
-        for (int slot = 0; slot < 8; slot++)
-          if (own_child_slot(slot, cell->split_axes)) leaves.push_back(cell->children[slot]);
-    }
-  }
-
-  // True when nothing was split.
-  static bool subdivide(voxel *cell, int level) {
-    if (cell->level < level) {
-      if (!cell->subdivided) return true;
-      bool none_split = true;
-      for (int slot = 0; slot < 8; slot++) {
-        if (!own_child_slot(slot, cell->split_axes)) continue;
-        if (!subdivide(cell->children[slot], level)) none_split = false;
-      }
-      return none_split;
-    }
-    if (cell->level == level && !cell->subdivided) {
-      if (level < 2) {
-        split(cell, split_all);
-        return false;
-      }
-      if (Policy::crowded(cell)) {
-        unsigned char axes = Policy::split_axes(cell);
-        if (axes) {
-          split(cell, axes);
-          return false;
+      next_leaves.clear();
+      for (voxel *leaf : leaves) {
+        unsigned char axes = split_wanted(leaf, level);
+        if (!axes) {
+          keep(leaf);
+          continue;
         }
+        split(leaf, axes, next_runs, next_leaves);
+        split_cells.push_back(leaf);
       }
+      for (voxel *cell : split_cells) link_children(cell, level);
+      // The runs of this pass's leaves are done with.
+      pass_runs.swap(next_runs);
+      next_runs.clear();
+      leaves.swap(next_leaves);
     }
-    return true;
+    for (voxel *leaf : leaves) keep(leaf);
+    return kept.release();
   }
 
-  static void split(voxel *leaf, unsigned char axes) {
-    vec3 c = extent_centre(leaf->box);
+  // The axes a leaf of the pass level is split along; 0: it stays a leaf.
+  // The root is always split.
+  static unsigned char split_wanted(voxel *leaf, int level) {
+    if (leaf->level != level || leaf->subdivided) return 0;
+    if (level < 2) return split_all;
+    if (!Policy::crowded(leaf)) return 0;
+    return Policy::split_axes(leaf);
+  }
+
+  // Each child's items get a run of runs, the children go to leaves; a
+  // child lists the items of the parent that meet its box, in the
+  // parent's order turned round.
+  static void split(voxel *leaf, unsigned char axes, octree_item_runs<item> &runs,
+                    std::vector<voxel *> &leaves) {
+    // The leaf's own fields give way to the subdivided cell's.
+    const extent_box box = leaf->leaf.box;
+    vec3 c = extent_centre(box);
     voxel *outer[6];
-    for (int side = 0; side < 6; side++) outer[side] = leaf->neighbours[side];
-    ref *refs = Policy::items(leaf);
-    Policy::items(leaf) = nullptr;
+    for (int side = 0; side < 6; side++) outer[side] = leaf->leaf.neighbours[side];
+    const item *refs = Policy::items(leaf);
+    const int ref_count = leaf->item_count;
+    leaf->item_count = 0;
     leaf->subdivided = 1;
     leaf->split_axes = axes;
-    leaf->centre = c;
+    leaf->inner.centre = c;
+    voxel **children = leaf->inner.children;
     for (int slot = 0; slot < 8; slot++)
-      if (own_child_slot(slot, axes)) leaf->children[slot] = Policy::voxels().take();
+      if (own_child_slot(slot, axes)) children[slot] = Policy::voxels().take();
     for (int slot = 0; slot < 8; slot++)
-      if (!own_child_slot(slot, axes)) leaf->children[slot] = leaf->children[slot & axes];
+      if (!own_child_slot(slot, axes)) children[slot] = children[slot & axes];
     const bool by_x = axes & split_x, by_y = axes & split_y, by_z = axes & split_z;
     for (int slot = 0; slot < 8; slot++) {
       if (!own_child_slot(slot, axes)) continue;
-      voxel *child = leaf->children[slot];
+      voxel *child = children[slot];
       int i = (slot >> 2) & 1, j = (slot >> 1) & 1, k = slot & 1;
-      child->level = leaf->level + 1;
-      child->box.left = i ? c.x : leaf->box.left;
-      child->box.right = i || !by_x ? leaf->box.right : c.x;
-      child->box.front = j ? c.y : leaf->box.front;
-      child->box.back = j || !by_y ? leaf->box.back : c.y;
-      child->box.bottom = k ? c.z : leaf->box.bottom;
-      child->box.top = k || !by_z ? leaf->box.top : c.z;
-      voxel **n = child->neighbours;
-      n[int(box_side::left)] = i ? leaf->children[slot - 4] : outer[int(box_side::left)];
-      n[int(box_side::right)] =
-          i || !by_x ? outer[int(box_side::right)] : leaf->children[slot + 4];
-      n[int(box_side::front)] = j ? leaf->children[slot - 2] : outer[int(box_side::front)];
-      n[int(box_side::back)] = j || !by_y ? outer[int(box_side::back)] : leaf->children[slot + 2];
-      n[int(box_side::bottom)] = k ? leaf->children[slot - 1] : outer[int(box_side::bottom)];
-      n[int(box_side::top)] = k || !by_z ? outer[int(box_side::top)] : leaf->children[slot + 1];
+      child->level = (unsigned char)(leaf->level + 1);
+      extent_box &b = child->leaf.box;
+      b.left = i ? c.x : box.left;
+      b.right = i || !by_x ? box.right : c.x;
+      b.front = j ? c.y : box.front;
+      b.back = j || !by_y ? box.back : c.y;
+      b.bottom = k ? c.z : box.bottom;
+      b.top = k || !by_z ? box.top : c.z;
+      voxel **n = child->leaf.neighbours;
+      n[int(box_side::left)] = i ? children[slot - 4] : outer[int(box_side::left)];
+      n[int(box_side::right)] = i || !by_x ? outer[int(box_side::right)] : children[slot + 4];
+      n[int(box_side::front)] = j ? children[slot - 2] : outer[int(box_side::front)];
+      n[int(box_side::back)] = j || !by_y ? outer[int(box_side::back)] : children[slot + 2];
+      n[int(box_side::bottom)] = k ? children[slot - 1] : outer[int(box_side::bottom)];
+      n[int(box_side::top)] = k || !by_z ? outer[int(box_side::top)] : children[slot + 1];
       Policy::draw(child);
-      for (const ref *r = refs; r; r = r->next) {
-        if (Policy::meets(r, child)) {
-          ref *copy = Policy::copy_ref(r);
-          copy->next = Policy::items(child);
-          Policy::items(child) = copy;
-        }
-      }
+      item *run = runs.begin_run(std::size_t(ref_count) + 1);
+      int count = 0;
+      for (int r = ref_count - 1; r >= 0; r--)
+        if (Policy::meets(refs[r], child)) run[count++] = refs[r];
+      run[count] = nullptr;
+      runs.end_run(std::size_t(count) + 1);
+      Policy::items(child) = run;
+      child->item_count = count;
+      leaves.push_back(child);
     }
-    for (int side = 0; side < 6; side++) leaf->neighbours[side] = nullptr;
-    give_refs(refs);
     Policy::split_done(leaf);
   }
 
@@ -235,7 +298,7 @@ struct octree_builder {
   static void link_children(voxel *cell, int level) {
     for (int slot = 0; slot < 8; slot++) {
       if (!own_child_slot(slot, cell->split_axes)) continue;
-      voxel *child = cell->children[slot];
+      voxel *child = cell->inner.children[slot];
       if (child->subdivided) continue;
       for (int side = 0; side < 6; side++) {
         int axis_bit = 4 >> (side / 2);  // x: 4, y: 2, z: 1
@@ -243,10 +306,11 @@ struct octree_builder {
         bool child_upper = (slot & axis_bit) != 0;
         // An inner face: a sibling.
         if ((cell->split_axes & axis_bit) && upper_side != child_upper) continue;
-        voxel *across = child->neighbours[side];
+        voxel *across = child->leaf.neighbours[side];
         if (!across || across->level != level || !across->subdivided) continue;
-        voxel *facing = facing_child(across, child->box, axis_bit, upper_side);
-        if (spans_face(facing->box, child->box, axis_bit)) child->neighbours[side] = facing;
+        voxel *facing = facing_child(across, child->leaf.box, axis_bit, upper_side);
+        if (spans_face(facing->leaf.box, child->leaf.box, axis_bit))
+          child->leaf.neighbours[side] = facing;
       }
     }
   }
@@ -256,9 +320,9 @@ struct octree_builder {
   static voxel *facing_child(const voxel *across, const extent_box &box, int axis_bit,
                              bool upper_side) {
     vec3 middle = extent_centre(box);
-    int slot = child_slot(middle, across->centre) & ~axis_bit;
+    int slot = child_slot(middle, across->inner.centre) & ~axis_bit;
     if (!upper_side) slot |= axis_bit;  // the near half is across's upper one
-    return across->children[slot];
+    return across->inner.children[slot];
   }
 
   // Whether a spans b along the two axes other than the given one.
@@ -269,26 +333,21 @@ struct octree_builder {
     return x && y && z;
   }
 
-  static void give_refs(ref *refs) {
-    while (refs) {
-      ref *next = refs->next;
-      Policy::give_ref(refs);
-      refs = next;
-    }
+  // Every cell of the octree back to the free list and its blocks of
+  // items freed; both are cleared.
+  static void free_octree(voxel *&root, octree_items *&blocks) {
+    free_cells(root);
+    free_octree_items(blocks);
   }
 
-  // Every cell and ref of the octree back to the free lists; the root is
-  // cleared.
-  static void free_octree(voxel *&root) {
-    if (!root) return;
-    if (root->subdivided) {
+  static void free_cells(voxel *&cell) {
+    if (!cell) return;
+    if (cell->subdivided) {
       for (int slot = 0; slot < 8; slot++)
-        if (own_child_slot(slot, root->split_axes)) free_octree(root->children[slot]);
-    } else {
-      give_refs(Policy::items(root));
+        if (own_child_slot(slot, cell->split_axes)) free_cells(cell->inner.children[slot]);
     }
-    Policy::voxels().give(root);
-    root = nullptr;
+    Policy::voxels().give(cell);
+    cell = nullptr;
   }
 };
 
@@ -306,7 +365,7 @@ float walk_octree(voxel *root, ray r, int step_limit, visit_leaf visit) {
   voxel *leaf = voxel_at_point(root, start);
   for (int step = 0; leaf && step < step_limit; step++) {
     if (visit(leaf, best) &&
-        extent_contains(leaf->box, vec3_add(r.origin, vec3_scale(r.direction, best))))
+        extent_contains(leaf->leaf.box, vec3_add(r.origin, vec3_scale(r.direction, best))))
       break;
     leaf = next_voxel(leaf, r);
   }

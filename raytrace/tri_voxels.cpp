@@ -13,6 +13,7 @@
 #include "raytrace/octree.h"
 #include "raytrace/voxel_display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -32,19 +33,12 @@ std::vector<triangle_test> triangle_tests;
 // a worker thread's own.
 thread_local constinit triangle_test *triangle_test_rows = nullptr;
 thread_local std::vector<triangle_test> thread_triangle_tests;
-record_pool<triangle_node_ref> triangle_ref_pool;
 
 struct triangle_policy {
-  using ref = triangle_node_ref;
-  static ref *&items(voxel *leaf) { return leaf->items.triangles; }
-  static ref *copy_ref(const ref *r) {
-    ref *copy = triangle_ref_pool.take();
-    copy->node = r->node;
-    return copy;
-  }
-  static void give_ref(ref *r) { triangle_ref_pool.give(r); }
-  static bool meets(const ref *r, const voxel *child) {
-    return triangle_meets_box(r->node->triangle, child->box);
+  using item = triangle_node *;
+  static item *&items(voxel *leaf) { return leaf->leaf.items.triangles; }
+  static bool meets(const triangle_node *node, const voxel *child) {
+    return triangle_meets_box(node->triangle, child->leaf.box);
   }
   static bool crowded(const voxel *leaf) { return triangle_voxel_crowded(leaf); }
   static unsigned char split_axes(const voxel *) { return split_all; }
@@ -69,7 +63,6 @@ vec3 vertex_position(const vertex *v) {
 void reset_tri_voxels() {
   triangle_voxel_pool.reset();
   triangle_node_pool.reset();
-  triangle_ref_pool.reset();
 }
 
 void make_tri_voxels(ray_object_inst *inst, trans t, trans view) {
@@ -101,17 +94,15 @@ void build_triangle_octree(ray_mesh_data *r) {
     node->next = r->triangle_nodes;
     r->triangle_nodes = node;
   }
-  for (triangle_node *node = r->triangle_nodes; node; node = node->next) {
-    triangle_node_ref *item = triangle_ref_pool.take();
-    item->node = node;
-    item->next = root->items.triangles;
-    root->items.triangles = item;
-  }
-  triangle_octree::build(root);
+  // The root lists the nodes in reverse order.
+  std::vector<triangle_node *> nodes;
+  for (triangle_node *node = r->triangle_nodes; node; node = node->next) nodes.push_back(node);
+  std::reverse(nodes.begin(), nodes.end());
+  r->triangle_items = triangle_octree::build(root, nodes);
 }
 
 void free_triangle_octree(ray_mesh_data *r) {
-  triangle_octree::free_octree(r->triangle_octree);
+  triangle_octree::free_octree(r->triangle_octree, r->triangle_items);
   while (r->triangle_nodes) {
     triangle_node *next = r->triangle_nodes->next;
     triangle_node_pool.give(r->triangle_nodes);
@@ -155,8 +146,9 @@ bool triangle_meets_box(const struct triangle *tri, const extent_box &box) {
 
 bool triangle_voxel_crowded(const voxel *leaf) {
   int count = 0;
-  for (const triangle_node_ref *r = leaf->items.triangles; r; r = r->next) {
-    if (triangle_meets_box(r->node->triangle, leaf->box) && ++count > 12) return true;
+  triangle_node *const *items = leaf->leaf.items.triangles;
+  for (int i = 0; i < leaf->item_count; i++) {
+    if (triangle_meets_box(items[i]->triangle, leaf->leaf.box) && ++count > 12) return true;
   }
   return false;
 }
@@ -258,8 +250,8 @@ float cached_triangle_hit(triangle_node *node, ray r, float &a, float &y,
 float walk_triangle_voxels(voxel *root, ray r, surface_hit &hit, const surface_origin &origin) {
   return walk_octree(root, r, [&](voxel *leaf, float &best) {
     bool improved = false;
-    for (triangle_node_ref *item = leaf->items.triangles; item; item = item->next) {
-      triangle_node *node = item->node;
+    for (triangle_node *const *item = leaf->leaf.items.triangles; *item; item++) {
+      triangle_node *node = *item;
       if (node->triangle->face == origin.face) continue;
       float a = 0, y = 0;
       float t = cached_triangle_hit(node, r, a, y, origin.start_point);

@@ -59,7 +59,7 @@ void draw_voxel(const voxel *cell) {
       break;
   }
   vec3 corners[8];
-  extent_corners(cell->box, corners);
+  extent_corners(cell->leaf.box, corners);
   for (vec3 &corner : corners) xform_point(corner, voxel_draw_trans);
   show_box_outline(corners);
 }

@@ -34,7 +34,8 @@ thread_local constinit resolution attributes_resolution = {}, frames_resolution 
 thread_local constinit int resolved_shader_level = 0;
 thread_local constinit coord_axes resolved_shader_frame = {}, resolved_shader_normal_frame = {};
 
-void resolve_frames_anew(const ray_hit &hit);
+// Out of line: the reuse of a resolution, the common case, stays short.
+[[gnu::noinline]] void resolve_frames_anew(const ray_hit &hit);
 
 // Whether the resolution holds for the hit; if not, it is made for it.
 bool still_resolved(resolution &made, const ray_hit &hit) {
@@ -191,15 +192,17 @@ bool walk_object_voxels(voxel *start, ray_hit &out, const ray &r, float &best,
   voxel *leaf = start;
   for (int step = 0; leaf && step < octree_walk_steps(object_voxel_max_level); step++) {
     bool improved = false;
-    for (object_ref *ref = leaf->items.objects; ref; ref = ref->next) {
-      if (test_member(ref->inst, out, r, best, number, origin)) {
+    for (ray_object_inst *const *item = leaf->leaf.items.objects; *item; item++) {
+      if (test_member(*item, out, r, best, number, origin)) {
         if (first_hit_ends_walk) return true;
         improved = true;
       }
     }
-    found = found || improved;
-    if (improved && extent_contains(leaf->box, vec3_add(r.origin, vec3_scale(r.direction, best))))
-      break;
+    if (improved) {
+      found = true;
+      if (extent_contains(leaf->leaf.box, vec3_add(r.origin, vec3_scale(r.direction, best))))
+        break;
+    }
     leaf = next_voxel(leaf, r);
   }
   return found;
@@ -341,9 +344,9 @@ bool same_hit_object(const ray_hit &a, const ray_hit &b) {
 
 const attributes &resolve_hit_object(const ray_hit &hit) {
   if (still_resolved(attributes_resolution, hit)) return resolved_attributes;
-  resolved_attributes = hit.inst->attributes;
+  resolved_attributes = *hit.inst->attributes;
   for (int i = hit.path_count - 1; i >= 0; i--)
-    merge_attributes(resolved_attributes, hit.path[i]->attributes);
+    merge_attributes(resolved_attributes, *hit.path[i]->attributes);
   return resolved_attributes;
 }
 
@@ -366,15 +369,15 @@ void resolve_frames_anew(const ray_hit &hit) {
   reset_coord_stack(object_frames);
   reset_coord_stack(normal_frames);
   auto push_level = [&](const ray_object_inst *inst, int level) {
-    if (inst->attributes.shader) {
+    if (inst->attributes->shader) {
       resolved_shader_level = level;
-      resolved_shader_frame = inst->shader_frame;
-      resolved_shader_normal_frame = inst->shader_normal_frame;
+      resolved_shader_frame = inst_shader_frame(inst);
+      resolved_shader_normal_frame = inst_shader_normal_frame(inst);
     }
     push_coords(object_frames);
     set_top_coords(object_frames, inst->object_frame);
     push_coords(normal_frames);
-    set_top_coords(normal_frames, inst->normal_frame);
+    set_top_coords(normal_frames, *inst->normal_frame);
   };
   for (int i = 0; i < hit.path_count; i++) push_level(hit.path[i], i + 1);
   push_level(hit.inst, hit.path_count + 1);

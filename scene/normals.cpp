@@ -12,7 +12,7 @@
 
 // The float shape parameter of the kind: ratio, shape value or tube radius.
 static float shape_parameter(const ray_object_inst *inst) {
-  const float *q = std::get_if<float>(&inst->data);
+  const float *q = std::get_if<float>(&inst->shape->data);
   return q ? *q : 0.0f;
 }
 
@@ -84,14 +84,14 @@ vec3 normal_at_point(const ray_object_inst *inst, const hit_records &records, ve
     case primitive_kind::shaded_polygon:
       return corner_value(records, corner_normals);
     case primitive_kind::mesh: {
-      const mesh_data *m = std::get_if<mesh_data>(&inst->data);
+      const mesh_data *m = std::get_if<mesh_data>(&inst->shape->data);
       if (m && !m->smooth) return records.face_normal;
       return corner_value(records, corner_normals);
     }
     case primitive_kind::blob:
-      return blob_normal(std::get<blob_data>(inst->data), p);
+      return blob_normal(std::get<blob_data>(inst->shape->data), p);
     case primitive_kind::volume: {
-      ::volume *const *v = std::get_if<::volume *>(&inst->data);
+      ::volume *const *v = std::get_if<::volume *>(&inst->shape->data);
       if (v && *v && !(*v)->smooth) return records.face_normal;
       return corner_value(records, corner_normals);
     }

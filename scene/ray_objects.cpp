@@ -44,17 +44,22 @@ bool owns_mesh_data(const ray_object_inst *inst) {
          inst->mesh_data != shared_ray_mesh_data[inst->kind];
 }
 
-// Normal frames of the inst's frames, and the current declaration's plane
-// flag.
-void finish_inst(ray_object_inst *inst) {
-  const trans &o = inst->object_frame.trans;
-  inst->normal_frame = make_normal_coord_axes(o.origin.x, o.origin.y, o.origin.z, o.X_axis.x,
-                                              o.X_axis.y, o.X_axis.z, o.Y_axis.x, o.Y_axis.y,
-                                              o.Y_axis.z, o.Z_axis.x, o.Z_axis.y, o.Z_axis.z);
-  const trans &s = inst->shader_frame.trans;
-  inst->shader_normal_frame = make_normal_coord_axes(
-      s.origin.x, s.origin.y, s.origin.z, s.X_axis.x, s.X_axis.y, s.X_axis.z, s.Y_axis.x,
-      s.Y_axis.y, s.Y_axis.z, s.Z_axis.x, s.Z_axis.y, s.Z_axis.z);
+coord_axes normal_axes_of(const trans &t) {
+  return make_normal_coord_axes(t.origin.x, t.origin.y, t.origin.z, t.X_axis.x, t.X_axis.y,
+                                t.X_axis.z, t.Y_axis.x, t.Y_axis.y, t.Y_axis.z, t.Z_axis.x,
+                                t.Z_axis.y, t.Z_axis.z);
+}
+
+// What the instance holds of the shared records, let go.
+void release_inst_records(ray_object_inst *inst) {
+  release_attributes(inst->attributes);
+  release_coord_axes(inst->normal_frame);
+  release_shader_axes(inst->shader_frames);
+  release_inst_shape(inst->shape);
+  inst->shape = &no_inst_shape;
+  inst->attributes = &default_attributes;
+  inst->normal_frame = &identity_coord_axes;
+  inst->shader_frames = nullptr;
 }
 
 void append_member(ray_object_decl *decl, ray_object_inst *inst) {
@@ -98,6 +103,7 @@ void reset_ray_objects() {
   top_ray_object_inst = nullptr;
   decl_records.reset();
   inst_records.reset();
+  reset_shared_records();
   mesh_data_records.reset();
   for (ray_mesh_data *&shared : shared_ray_mesh_data) shared = nullptr;
 }
@@ -172,18 +178,13 @@ void precalc_object(const object_decl *decl) {
         CASE_NOT_HANDLED();
     }
     ray_object_inst *m = new_ray_object_inst();
-    m->kind = int(inst->kind);
-    m->object_frame = frame;
-    m->attributes = inst->attributes;
-    m->shader_frame = shader_frame;
+    m->kind = (unsigned char)inst->kind;
+    place_ray_object_inst(m, frame, inst->attributes, shader_frame);
     m->master = m;
-    m->u_min = inst->kind_parameters[0];
-    m->u_max = inst->kind_parameters[1];
-    m->v_min = inst->kind_parameters[2];
-    m->v_max = inst->kind_parameters[3];
-    m->data = inst->data;
+    set_inst_shape(m, inst_shape{inst->kind_parameters[0], inst->kind_parameters[1],
+                                 inst->kind_parameters[2], inst->kind_parameters[3], inst->data});
     if (needs_mesh_data(inst->kind)) m->mesh_data = new_ray_mesh_data();
-    set_bounds(m->bounds, primitive_bounding_kind(inst->kind), frame.trans);
+    m->bounding_kind = (unsigned char)primitive_bounding_kind(inst->kind);
     add_ray_object_inst(m);
   }
 }
@@ -191,8 +192,8 @@ void precalc_object(const object_decl *decl) {
 void precalc_instance_tree(const ray_object_decl *d, const coord_axes &frame,
                            const attributes &attrs, const coord_axes &shader_frame) {
   for (const ray_object_inst *m = d->first; m; m = m->next) {
-    coord_axes composed = m->object_frame, shader = m->shader_frame;
-    attributes merged = m->attributes;
+    coord_axes composed = m->object_frame, shader = inst_shader_frame(m);
+    attributes merged = *m->attributes;
     place_member(composed, merged, shader, frame, attrs, shader_frame);
     if (m->kind == 0) {
       add_nested(m->decl, composed, merged, shader);
@@ -200,12 +201,8 @@ void precalc_instance_tree(const ray_object_decl *d, const coord_axes &frame,
     }
     ray_object_inst *copy = new_ray_object_inst();
     copy_ray_object_inst(copy, *m);  // kind data, mesh data and master shared with m
-    copy->object_frame = composed;
-    copy->attributes = merged;
-    copy->shader_frame = shader;
-    copy->shader_frame_inherited = !m->attributes.shader;
-    // Bounds of the copy's own place, not of m's.
-    set_bounds(copy->bounds, m->bounds.bounding_kind, composed.trans);
+    place_ray_object_inst(copy, composed, merged, shader);
+    copy->shader_frame_inherited = !m->attributes->shader;
     add_ray_object_inst(copy);
   }
 }
@@ -215,13 +212,9 @@ ray_object_inst *new_decl_inst(ray_object_decl *d, const coord_axes &frame,
   ray_object_inst *inst = new_ray_object_inst();
   inst->decl = d;
   inst->kind = 0;
-  inst->object_number = d->object_number;
-  inst->object_frame = frame;
-  inst->attributes = attrs;
-  inst->shader_frame = shader_frame;
+  place_ray_object_inst(inst, frame, attrs, shader_frame);
   // A declaration with a plane reaches beyond its box.
-  set_bounds(inst->bounds, d->has_plane ? infinite_non_planar : non_planar, frame.trans);
-  finish_inst(inst);
+  inst->bounding_kind = d->has_plane ? infinite_non_planar : non_planar;
   ray_object_decl *current = current_ray_object_decl();
   if (current) {
     if (d->has_plane) current->has_plane = 1;
@@ -271,13 +264,67 @@ void clear_ray_mailboxes() {
 
 void copy_ray_object_inst(ray_object_inst *to, const ray_object_inst &from) {
   const int serial = to->serial;
+  release_inst_records(to);
   *to = from;
+  hold_attributes(to->attributes);
+  hold_coord_axes(to->normal_frame);
+  hold_shader_axes(to->shader_frames);
+  hold_inst_shape(to->shape);
   to->serial = serial;
   inst_ray_mailboxes[serial] = 0;
 }
 
+bounds inst_bounds(const ray_object_inst *inst) {
+  bounds b;
+  set_bounds(b, inst->bounding_kind, inst->object_frame.trans);
+  return b;
+}
+
+void set_inst_attributes(ray_object_inst *inst, const attributes &a) {
+  const attributes *held = inst->attributes;
+  inst->attributes = share_attributes(a);
+  release_attributes(held);
+}
+
+void set_inst_shape(ray_object_inst *inst, const inst_shape &shape) {
+  const inst_shape *held = inst->shape;
+  inst->shape = share_inst_shape(shape);
+  release_inst_shape(held);
+}
+
+void set_inst_normal_frame(ray_object_inst *inst, const coord_axes &normal_frame) {
+  const coord_axes *held = inst->normal_frame;
+  inst->normal_frame = share_coord_axes(normal_frame);
+  release_coord_axes(held);
+}
+
+void set_inst_shader_frames(ray_object_inst *inst, const coord_axes &frame,
+                            const coord_axes &normal_frame) {
+  const shader_axes *held = inst->shader_frames;
+  inst->shader_frames =
+      inst->attributes->shader ? share_shader_axes(shader_axes{frame, normal_frame}) : nullptr;
+  release_shader_axes(held);
+}
+
+void make_inst_normal_frames(ray_object_inst *inst) {
+  set_inst_normal_frame(inst, normal_axes_of(inst->object_frame.trans));
+  if (inst->shader_frames)
+    set_inst_shader_frames(inst, inst->shader_frames->frame,
+                           normal_axes_of(inst->shader_frames->frame.trans));
+}
+
+void place_ray_object_inst(ray_object_inst *inst, const coord_axes &frame,
+                           const attributes &attrs, const coord_axes &shader_frame) {
+  inst->object_frame = frame;
+  set_inst_attributes(inst, attrs);
+  set_inst_normal_frame(inst, normal_axes_of(frame.trans));
+  if (attrs.shader)
+    set_inst_shader_frames(inst, shader_frame, normal_axes_of(shader_frame.trans));
+  else
+    set_inst_shader_frames(inst, identity_coord_axes, identity_coord_axes);
+}
+
 void add_ray_object_inst(ray_object_inst *inst) {
-  finish_inst(inst);
   ray_object_decl *current = current_ray_object_decl();
   if (!current) CASE_NOT_HANDLED();  // members go into an open declaration
   if (inst->kind == int(primitive_kind::plane)) current->has_plane = 1;
@@ -293,7 +340,7 @@ void free_ray_object_inst(ray_object_inst *&inst) {
 
 void recycle_ray_object_inst(ray_object_inst *&inst) {
   if (!inst) return;
-  inst->data = std::monostate{};
+  release_inst_records(inst);
   inst_records.give(inst);
   inst = nullptr;
 }

@@ -17,6 +17,7 @@
 #include "scene/coord_axes.h"
 #include "scene/decl_lists.h"
 #include "scene/geometry.h"
+#include "scene/shared_records.h"
 
 #include <cstddef>
 
@@ -56,8 +57,10 @@ struct ray_mesh_data {
   struct triangle *triangles;   // of that surface
   face_node *face_nodes;
   voxel *face_octree;
+  struct octree_items *face_items;  // the blocks the face octree's leaves list theirs in
   triangle_node *triangle_nodes;
   voxel *triangle_octree;
+  struct octree_items *triangle_items;  // likewise for the triangle octree
   int faceted_resolution;  // the grid resolution of a faceted surface; 0: not faceted
   // A volume's surface is normalised to its extent; this frame places it
   // in the instance's unit space (has_extent_frame: it is known).
@@ -100,6 +103,7 @@ struct ray_hit {
 
 struct ray_object_decl {
   voxel *octree;     // none: the members are walked as a list
+  struct octree_items *octree_members;  // the blocks the octree's leaves list theirs in
   int object_number;  // the object declaration's id
   int member_count;
   ray_object_inst *first;
@@ -111,27 +115,61 @@ struct ray_object_decl {
   ray_object_decl *previous;
 };
 
+// What an instance holds alike with others (its attributes, its normal
+// frame, its shader's frames, its sweeps and kind data) it points at in a
+// shared record (shared_records.h), which the setters below take and let
+// go; its bounds are made from its frame when they are read. A new record
+// points at default_attributes, identity_coord_axes and no_inst_shape and
+// has no shader frames.
 struct ray_object_inst {
-  int object_number;  // kind 0: the instanced declaration's
-  ray_object_inst *next;  // member link; the free-list link
-  ::attributes attributes;
-  coord_axes object_frame;  // the unit shape (kind 0: the cube -1..1) into the declaration
-  coord_axes shader_frame;  // in the instance's own axes
-  coord_axes normal_frame;  // carries normals of object_frame
-  coord_axes shader_normal_frame;
-  float u_min, u_max, v_min, v_max;  // sweeps in degrees
-  ray_mesh_data *mesh_data;
-  ray_object_inst *master;  // the owner of mesh_data
-  ::bounds bounds;
   // The record's own number, kept while it is reused: where the walks
   // keep what they remember of it (inst_ray_mailboxes).
   int serial;
-  int kind;  // 0, or the primitive kind 1..21
+  ray_object_inst *next;  // member link; the free-list link
+  coord_axes object_frame;  // the unit shape (kind 0: the cube -1..1) into the declaration
+  const ::attributes *attributes = &default_attributes;
+  const coord_axes *normal_frame = &identity_coord_axes;  // carries normals of object_frame
+  // In the instance's own axes, with the frame carrying its normals; kept
+  // only while the attributes hold a shader, the only time it is read.
+  const shader_axes *shader_frames = nullptr;
+  // The sweeps and, for other kinds than 0, the object instance's kind
+  // data.
+  const inst_shape *shape = &no_inst_shape;
+  ray_mesh_data *mesh_data;
+  ray_object_inst *master;  // the owner of mesh_data
   ray_object_decl *decl;  // kind 0: the instanced declaration
-  ::kind_data data;       // other kinds: the object instance's kind data
+  unsigned char kind;  // 0, or the primitive kind 1..21
+  unsigned char bounding_kind;  // of its bounds, which the object frame carries
   bool extent_frame_applied;  // volume: object_frame includes mesh_data's extent frame
-  bool shader_frame_inherited;  // a flattened copy's shader_frame is its parent's
+  bool shader_frame_inherited;  // a flattened copy's shader frame is its parent's
 };
+
+// The unit shape's bounds of the instance's bounding kind, carried by its
+// object frame.
+bounds inst_bounds(const ray_object_inst *inst);
+// The shader frames the instance's attributes use; identity without them.
+inline const coord_axes &inst_shader_frame(const ray_object_inst *inst) {
+  return inst->shader_frames ? inst->shader_frames->frame : identity_coord_axes;
+}
+inline const coord_axes &inst_shader_normal_frame(const ray_object_inst *inst) {
+  return inst->shader_frames ? inst->shader_frames->normal_frame : identity_coord_axes;
+}
+// The shared records an instance points at, each taken for it and the
+// one it held let go.
+void set_inst_attributes(ray_object_inst *inst, const attributes &a);
+void set_inst_normal_frame(ray_object_inst *inst, const coord_axes &normal_frame);
+void set_inst_shape(ray_object_inst *inst, const inst_shape &shape);
+// Kept only when the instance's attributes hold a shader: set the
+// attributes first.
+void set_inst_shader_frames(ray_object_inst *inst, const coord_axes &frame,
+                            const coord_axes &normal_frame);
+// The object frame, the attributes and the shader frame (its normal frame
+// made from it), and the normal frame made from the object frame.
+void place_ray_object_inst(ray_object_inst *inst, const coord_axes &frame,
+                           const attributes &attrs, const coord_axes &shader_frame);
+// The normal frame of the object frame (make_normal_coord_axes of its
+// trans), and the shader's normal frame likewise.
+void make_inst_normal_frames(ray_object_inst *inst);
 
 // The records made so far of each pool (each record from the heap is made
 // once; released ones are used again), for the tests.
@@ -210,11 +248,12 @@ ray_object_decl *new_ray_object_decl();
 void end_ray_object_decl();
 ray_object_decl *current_ray_object_decl();
 
-// An unlinked instance with zero sweeps, no mesh data, no master and an
-// empty mailbox; a copy made from another instance keeps its own serial
+// An unlinked instance with zero sweeps, no kind data, no mesh data, no
+// master and an empty mailbox; a copy made from another instance keeps its own serial
 // (copy_ray_object_inst).
 ray_object_inst *new_ray_object_inst();
-// to := from, but for to's serial, with to's mailbox emptied.
+// to := from, but for to's serial, with to's mailbox emptied; to holds
+// from's shared records too.
 void copy_ray_object_inst(ray_object_inst *to, const ray_object_inst &from);
 
 // The walks' mailboxes, one for every instance record made, by serial:
@@ -230,7 +269,8 @@ extern thread_local constinit unsigned *inst_ray_mailboxes;
 void use_thread_ray_mailboxes();
 // The running thread's mailboxes all emptied (when its ray numbers wrap).
 void clear_ray_mailboxes();
-// Computes the normal frames and appends inst to the current declaration.
+// Appends inst, its frames and attributes placed, to the current
+// declaration.
 void add_ray_object_inst(ray_object_inst *inst);
 
 // Each releases what the record owns, returns it to its free list and
@@ -239,8 +279,8 @@ void add_ray_object_inst(ray_object_inst *inst);
 void free_ray_object_inst(ray_object_inst *&inst);
 void free_ray_object_decl(ray_object_decl *&decl);
 void free_ray_mesh_data(ray_mesh_data *&data);
-// Back to the free list without releasing what it refers to (for copies
-// that share their kind data); clears the slot.
+// Back to the free list without releasing its kind data (for copies
+// that share it), letting go of its shared records; clears the slot.
 void recycle_ray_object_inst(ray_object_inst *&inst);
 
 ray_mesh_data *new_ray_mesh_data();

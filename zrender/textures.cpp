@@ -23,7 +23,7 @@ float fraction(double a) {
 }
 
 float kind_parameter(const ray_object_inst *inst) {
-  const float *k = std::get_if<float>(&inst->data);
+  const float *k = std::get_if<float>(&inst->shape->data);
   return k ? *k : 0.0f;
 }
 
@@ -55,8 +55,8 @@ float latitude_degrees(double x, double y, double z) {
 }
 
 vec3 texture_coords(const ray_object_inst *inst, const hit_records &records, vec3 p) {
-  const double u_min = inst->u_min, u_max = inst->u_max;
-  const double v_min = inst->v_min, v_max = inst->v_max;
+  const double u_min = inst->shape->u_min, u_max = inst->shape->u_max;
+  const double v_min = inst->shape->v_min, v_max = inst->shape->v_max;
   const double k = kind_parameter(inst);
   auto around = [&] { return sweep_fraction(longitude_degrees(p.x, p.y), u_min, u_max); };
   const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y);

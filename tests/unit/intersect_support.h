@@ -6,6 +6,7 @@
 #include "scene/coord_axes.h"
 #include "scene/geometry.h"
 #include "raytrace/intersect.h"
+#include "ray_inst_support.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,9 @@ class RayTest : public ::testing::Test {
   static ray_object_inst make_inst(primitive_kind kind, kind_data data = {}) {
     ray_object_inst inst{};
     inst.kind = int(kind);
-    inst.data = data;
+    set_kind_data(inst, data);
     inst.object_frame = identity_coord_axes;
-    inst.u_min = 0;
-    inst.u_max = 360;
-    inst.v_min = -90;
-    inst.v_max = 90;
+    set_full_sweeps(inst);
     return inst;
   }
 

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <random>
+#include <vector>
 
 inline void reset_octree_modules() {
   init_math_constants();
@@ -57,8 +58,28 @@ struct random_rays {
 inline void for_each_leaf(voxel *cell, const std::function<void(voxel *)> &visit) {
   if (cell->subdivided) {
     for (int slot = 0; slot < 8; slot++)
-      if (own_child_slot(slot, cell->split_axes)) for_each_leaf(cell->children[slot], visit);
+      if (own_child_slot(slot, cell->split_axes)) for_each_leaf(cell->inner.children[slot], visit);
   } else {
     visit(cell);
   }
+}
+
+// The box of any cell: a leaf's own, a subdivided cell's the box around
+// its leaves' (a subdivided cell keeps only its centre).
+inline extent_box cell_box(voxel *cell) {
+  if (!cell->subdivided) return cell->leaf.box;
+  extent_box box;
+  init_extent_box(box);
+  for_each_leaf(cell, [&](voxel *leaf) {
+    const extent_box &b = leaf->leaf.box;
+    extent_add_point(box, b.left, b.front, b.bottom);
+    extent_add_point(box, b.right, b.back, b.top);
+  });
+  return box;
+}
+
+// The items a leaf lists, in order.
+template <class item>
+std::vector<item> leaf_items(item *first, const voxel *leaf) {
+  return std::vector<item>(first, first + leaf->item_count);
 }

@@ -60,6 +60,15 @@ TEST(ScreenBins, BinnedPrimaryRaysAgreeWithTheWalkForTenThousandPixels) {
   for (int i = 0; i < primary_object_count(); i++)
     if (primary_object_at(i).source->kind == 0) small_groups++;
   EXPECT_GE(small_groups, 1);  // the far pair, tested through its own members
+  // Each object carries rays by the inverse of its frame in camera space,
+  // bit for bit as the frame composed again gives it.
+  for (int i = 0; i < primary_object_count(); i++) {
+    const primary_object &p = primary_object_at(i);
+    const coord_axes frame = primary_object_frame(p);
+    EXPECT_EQ(std::memcmp(&frame.inverse, &p.to_object, sizeof p.to_object), 0) << "object " << i;
+    for (int axis = 0; axis < 3; axis++)
+      EXPECT_EQ(frame.inverse_alignment[axis], p.to_object_alignment[axis]) << "object " << i;
+  }
   // Every boxel's list runs nearest first and names an object once.
   int listed = 0;
   for (int r = 0; r <= boxel_rows(); r++) {

@@ -59,7 +59,7 @@ TEST(Precalc, APictureOfMoreThan64DeclarationsHasOneForEach) {
     vec3 centre = vec3_zero;
     axes_xform_point(centre, m->object_frame);
     vec3 corner_sum = vec3_zero;
-    for (const vec3 &c : m->bounds.corners) corner_sum = vec3_add(corner_sum, c);
+    for (const vec3 &c : inst_bounds(m).corners) corner_sum = vec3_add(corner_sum, c);
     vec3 bounds_centre = vec3_scale(corner_sum, 1.0f / 8);
     expect_near(bounds_centre, centre, 1e-4);
     EXPECT_NE(m->master, m);  // a copy of the ball's own sphere
@@ -85,7 +85,7 @@ TEST(Precalc, ThirtyTwoMembersAreFlattenedAndThirtyThreeAreShared) {
       shared++;
       ASSERT_NE(m->decl, nullptr);
       EXPECT_EQ(m->decl->member_count, 34);
-      EXPECT_EQ(m->object_number, m->decl->object_number);
+      EXPECT_EQ(raytracing_decl_of(m->decl->object_number), m->decl);
       EXPECT_EQ(m->decl->has_plane, 1);
     }
   }
@@ -229,7 +229,7 @@ TEST_F(RayObjectRecords, FreeingADeclarationEmptiesItsSlotAndTheList) {
   set_raytracing_decl(a, 3);
   ray_object_inst *m = new_ray_object_inst();
   m->kind = int(primitive_kind::plane);
-  m->object_frame = m->shader_frame = identity_coord_axes;
+  place_ray_object_inst(m, identity_coord_axes, default_attributes, identity_coord_axes);
   add_ray_object_inst(m);
   EXPECT_EQ(a->has_plane, 1);
   EXPECT_EQ(a->member_count, 1);

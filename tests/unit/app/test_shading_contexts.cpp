@@ -11,6 +11,7 @@
 #include "raytrace/walk_voxels.h"
 #include "prims/shading.h"
 #include "app/run_start.h"
+#include "ray_inst_support.h"
 #include "test_support.h"
 
 #include <functional>
@@ -27,9 +28,7 @@ ray_object_inst *add_sphere(const coord_axes &frame) {
   ray_object_inst *sphere = new_ray_object_inst();
   sphere->kind = int(primitive_kind::sphere);
   sphere->object_frame = frame;
-  sphere->u_max = 360;
-  sphere->v_min = -90;
-  sphere->v_max = 90;
+  set_full_sweeps(*sphere);
   sphere->master = sphere;
   add_ray_object_inst(sphere);
   return sphere;
@@ -419,14 +418,16 @@ TEST(WalkPlanes, PlanesOutsideTheBoxAreFoundByDistanceThenMemberOrder) {
 }
 
 TEST_F(Walks, ResolvingMergesThePathAttributesAndStacksTheFrames) {
-  set_color_attribute(top_ray_object_inst->attributes, vec3_make(0.1f, 0.2f, 0.3f));
+  attributes coloured = *top_ray_object_inst->attributes;
+  set_color_attribute(coloured, vec3_make(0.1f, 0.2f, 0.3f));
+  set_inst_attributes(top_ray_object_inst, coloured);
   ray_hit hit;
   clear_ray_hit(hit);
   ray_first_hit(hit, ray{vec3_make(-5, 0, 0), vec3_x});
   const attributes &merged = resolve_hit_object(hit);
   expect_near(merged.color, vec3_make(0.1f, 0.2f, 0.3f));
   // The instance itself keeps its own attributes.
-  EXPECT_FALSE(hit.inst->attributes.defined[color_attributes]);
+  EXPECT_FALSE(hit.inst->attributes->defined[color_attributes]);
   coord_stack *objects = nullptr, *normals = nullptr;
   int level = -1;
   const coord_axes *frame = nullptr, *normal_frame = nullptr;
@@ -455,7 +456,9 @@ TEST_F(Walks, AResolutionIsMadeAgainForAnotherHitOrANewDatabase) {
   EXPECT_FALSE(resolve_hit_object(on_sphere).defined[color_attributes]);
   // The database built again, the sphere moved and coloured.
   sphere->object_frame = make_coord_axes(trans{vec3_make(3, 0, 0.5f), vec3_x, vec3_y, vec3_z});
-  set_color_attribute(sphere->attributes, vec3_make(0.4f, 0.5f, 0.6f));
+  attributes coloured = *sphere->attributes;
+  set_color_attribute(coloured, vec3_make(0.4f, 0.5f, 0.6f));
+  set_inst_attributes(sphere, coloured);
   ray_database_generation++;
   expect_near(top_origin(on_sphere), vec3_make(3, 0, 0.5f));
   const attributes &merged = resolve_hit_object(on_sphere);

@@ -8,6 +8,7 @@
 #include "scene/viewing.h"
 #include "raytrace/intersect.h"
 #include "octree_support.h"
+#include "ray_inst_support.h"
 #include "test_support.h"
 
 #include <cmath>
@@ -34,14 +35,10 @@ class DeclSurfaces : public ::testing::Test {
   ray_object_inst *sphere(float u_min, float u_max) {
     ray_object_inst *m = new_ray_object_inst();
     m->kind = int(primitive_kind::sphere);
-    m->object_frame = identity_coord_axes;
-    m->shader_frame = identity_coord_axes;
+    place_ray_object_inst(m, identity_coord_axes, default_attributes, identity_coord_axes);
     m->master = m;
-    m->u_min = u_min;
-    m->u_max = u_max;
-    m->v_min = -90;
-    m->v_max = 90;
-    set_bounds(m->bounds, non_planar, identity_trans);
+    set_sweeps(*m, u_min, u_max, -90, 90);
+    m->bounding_kind = non_planar;
     add_ray_object_inst(m);
     view_object_inst item{};
     item.trans = identity_trans;
@@ -102,9 +99,6 @@ TEST_F(DeclSurfaces, ASweptSphereAfterAnUnsweptOneKeepsItsSweep) {
 
 TEST_F(DeclSurfaces, IsSweptByKind) {
   ray_object_inst m{};
-  m.u_max = 360;
-  m.v_min = -90;
-  m.v_max = 90;
   struct swept_case {
     primitive_kind kind;
     float u_min, u_max, v_min, v_max;
@@ -127,11 +121,8 @@ TEST_F(DeclSurfaces, IsSweptByKind) {
   };
   for (const swept_case &c : cases) {
     m.kind = int(c.kind);
-    m.u_min = c.u_min;
-    m.u_max = c.u_max;
-    m.v_min = c.v_min;
-    m.v_max = c.v_max;
-    EXPECT_EQ(is_swept(&m), c.swept) << m.kind << " " << c.u_min << ".." << c.u_max;
+    set_sweeps(m, c.u_min, c.u_max, c.v_min, c.v_max);
+    EXPECT_EQ(is_swept(&m), c.swept) << int(m.kind) << " " << c.u_min << ".." << c.u_max;
   }
 }
 

@@ -141,9 +141,9 @@ TEST_F(FaceVoxels, LeavesHoldEveryFaceTheirBoxesMeet) {
   ray_mesh_data r = faceted(sphere_b_rep(0, 360, -90, 90));
   for_each_leaf(r.face_octree, [&](voxel *leaf) {
     int listed = 0, meeting = 0;
-    for (face_node_ref *x = leaf->items.faces; x; x = x->next) listed++;
+    listed += leaf->item_count;
     for (face_node *n = r.face_nodes; n; n = n->next)
-      meeting += !extents_disjoint(n->box, leaf->box);
+      meeting += !extents_disjoint(n->box, leaf->leaf.box);
     EXPECT_EQ(listed, meeting);
     EXPECT_LE(leaf->level, voxel_max_level);
   });

@@ -3,6 +3,7 @@
 #include "raytrace/intersect.h"
 #include "raytrace/octree.h"
 #include "intersect_support.h"
+#include "ray_inst_support.h"
 #include "test_support.h"
 
 #include <cmath>
@@ -86,15 +87,13 @@ TEST_F(Intersect, ConeAlongAGenerator) {
 
 TEST_F(Intersect, SphereSweeps) {
   ray_object_inst half = make_inst(primitive_kind::sphere);
-  half.u_min = 0;
-  half.u_max = 180;
+  set_sweeps(half, 0, 180, -90, 90);
   // The near side at y = -1 is swept away: the far side at y = 1.
   EXPECT_FLOAT_EQ(intersect_object(&half, make_ray(0, -5, 0, 0, 1, 0)).t, 6);
   EXPECT_EQ(intersect_object_leaving(&half, make_ray(0, 1, 0, 0, -1, 0)).t, infinity);
 
   ray_object_inst wrap = make_inst(primitive_kind::sphere);
-  wrap.u_min = 270;
-  wrap.u_max = 90;
+  set_sweeps(wrap, 270, 90, -90, 90);
   EXPECT_FLOAT_EQ(intersect_object(&wrap, make_ray(5, 0, 0, -1, 0, 0)).t, 4);  // angle 0
   float c = float(std::cos(300 * M_PI / 180)), s = float(std::sin(300 * M_PI / 180));
   EXPECT_NEAR(intersect_object(&wrap, make_ray(5 * c, 5 * s, 0, -c, -s, 0)).t, 4, 1e-5);
@@ -102,7 +101,7 @@ TEST_F(Intersect, SphereSweeps) {
   EXPECT_FLOAT_EQ(intersect_object(&wrap, make_ray(-5, 0, 0, 1, 0, 0)).t, 6);
 
   ray_object_inst north = make_inst(primitive_kind::sphere);
-  north.v_min = 0;
+  set_sweeps(north, 0, 360, 0, 90);
   EXPECT_FLOAT_EQ(intersect_object(&north, make_ray(0, 0, -5, 0, 0, 1)).t, 6);
   EXPECT_FLOAT_EQ(intersect_object(&north, make_ray(0, 0, 5, 0, 0, -1)).t, 4);
 }
@@ -173,8 +172,8 @@ TEST_F(Intersect, PlanarKindsMissRaysInTheirPlane) {
                             primitive_kind::polygon,       primitive_kind::shaded_polygon};
   for (primitive_kind kind : kinds) {
     ray_object_inst inst = make_inst(kind);
-    if (kind == primitive_kind::ring) inst.data = 0.5f;
-    if (kind == primitive_kind::shaded_triangle) inst.data = &normals;
+    if (kind == primitive_kind::ring) set_kind_data(inst, 0.5f);
+    if (kind == primitive_kind::shaded_triangle) set_kind_data(inst, &normals);
     EXPECT_EQ(intersect_object(&inst, make_ray(-5, -0.5f, 0, 1, 0, 0)).t, infinity) << int(kind);
     EXPECT_EQ(intersect_object(&inst, make_ray(-0.5f, -0.5f, 1, 1, 0, 0)).t, infinity)
         << int(kind);
@@ -234,7 +233,7 @@ TEST_F(Intersect, PlanarKinds) {
     EXPECT_EQ(t, c.hit ? 2 : infinity) << int(c.kind) << " at " << c.x << ", " << c.y;
   }
   ray_object_inst quarter = make_inst(primitive_kind::disk);
-  quarter.u_max = 90;
+  set_sweeps(quarter, 0, 90, -90, 90);
   EXPECT_EQ(intersect_object(&quarter, make_ray(0.5f, 0.5f, 1, 0, 0, -1)).t, 1);
   EXPECT_EQ(intersect_object(&quarter, make_ray(-0.5f, 0.5f, 1, 0, 0, -1)).t, infinity);
 }

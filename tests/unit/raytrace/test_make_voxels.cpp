@@ -26,8 +26,9 @@ class ObjectOctree : public ::testing::Test {
     for (size_t i = 0; i < frames.size(); i++) {
       ray_object_inst &m = members[i];
       m.kind = 14;
+      m.serial = int(i);  // as the pool numbers its records
       m.object_frame = make_coord_axes(frames[i]);
-      set_bounds(m.bounds, non_planar, frames[i]);
+      m.bounding_kind = non_planar;
       m.next = i + 1 < frames.size() ? &members[i + 1] : nullptr;
     }
     decl.first = members.empty() ? nullptr : &members[0];
@@ -82,7 +83,7 @@ TEST_F(ObjectOctree, SevenNonCoveringStayWholeAndEightSplit) {
     for (int i = 0; i < count; i++) boxes.push_back(box_at(0.1f + 0.1f * float(i), 0.5f, 0.5f, 0.04f));
     build_object_octree(decl_of(boxes));
     // Every small box lies in the child of the upper octant, 7.
-    voxel *child = decl.octree->children[7];
+    voxel *child = decl.octree->inner.children[7];
     EXPECT_EQ(bool(child->subdivided), count == 8);
     free_object_octree(&decl);
   }
@@ -102,19 +103,20 @@ TEST_F(ObjectOctree, NeighboursOuterNoneAndNeverFiner) {
   build_object_octree(decl_of(boxes));
   int deepest = 0;
   for_each_leaf(decl.octree, [&](voxel *leaf) {
-    deepest = std::max(deepest, leaf->level);
+    deepest = std::max(deepest, int(leaf->level));
     EXPECT_LE(leaf->level, object_voxel_max_level);
-    const float faces[6] = {leaf->box.left, leaf->box.right, leaf->box.front,
-                            leaf->box.back, leaf->box.bottom, leaf->box.top};
+    const float faces[6] = {leaf->leaf.box.left, leaf->leaf.box.right, leaf->leaf.box.front,
+                            leaf->leaf.box.back, leaf->leaf.box.bottom, leaf->leaf.box.top};
     for (int side = 0; side < 6; side++) {
-      voxel *n = leaf->neighbours[side];
+      voxel *n = leaf->leaf.neighbours[side];
       bool outer = std::fabs(faces[side]) == 1;
       EXPECT_EQ(n == nullptr, outer) << "side " << side;
       if (!n) continue;
       EXPECT_LE(n->level, leaf->level);
       // The neighbour lies across that face.
-      const float across[6] = {n->box.right, n->box.left, n->box.back,
-                               n->box.front, n->box.top, n->box.bottom};
+      const extent_box nb = cell_box(n);
+      const float across[6] = {nb.right, nb.left, nb.back,
+                               nb.front, nb.top, nb.bottom};
       EXPECT_EQ(across[side], faces[side]);
     }
   });
@@ -162,11 +164,11 @@ TEST_F(ObjectOctree, WalkAgreesWithLinearScan) {
       float walked = walk_octree(decl.octree, r, octree_walk_steps(object_voxel_max_level),
                                  [&](voxel *leaf, float &best) {
         bool improved = false;
-        for (object_ref *x = leaf->items.objects; x; x = x->next) {
-          float t = member_hit(x->inst, r);
+        for (ray_object_inst *m : leaf_items(leaf->leaf.items.objects, leaf)) {
+          float t = member_hit(m, r);
           if (t < best) {
             best = t;
-            walked_inst = x->inst;
+            walked_inst = m;
             improved = true;
           }
         }
@@ -198,7 +200,7 @@ TEST_F(ObjectOctree, AFlatFieldSplitsAcrossItUntilLeavesHoldFew) {
   int refs = 0, most = 0;
   for_each_leaf(decl.octree, [&](voxel *leaf) {
     int listed = 0;
-    for (object_ref *r = leaf->items.objects; r; r = r->next) listed++;
+    listed += leaf->item_count;
     refs += listed;
     most = std::max(most, listed);
     EXPECT_LE(leaf->level, object_voxel_max_level);
@@ -215,7 +217,7 @@ TEST_F(ObjectOctree, MembersOnOneSpotStopTheSplitting) {
   std::vector<trans> boxes(20, box_at(0.3f, 0.3f, 0.3f, 0.01f));
   build_object_octree(decl_of(boxes));
   int deepest = 0;
-  for_each_leaf(decl.octree, [&](voxel *leaf) { deepest = std::max(deepest, leaf->level); });
+  for_each_leaf(decl.octree, [&](voxel *leaf) { deepest = std::max(deepest, int(leaf->level)); });
   EXPECT_LT(deepest, object_voxel_max_level);
   // A leaf of level n is 2^(2 - n) across: no smaller than the boxes.
   EXPECT_GE(std::ldexp(1.0f, 2 - deepest), 0.02f);
@@ -245,23 +247,23 @@ TEST_F(ObjectOctree, PointsFindTheLeafThatHoldsThem) {
   int deepest = 0;
   std::function<void(voxel *)> check_cells = [&](voxel *cell) {
     if (!cell->subdivided) return;
-    EXPECT_TRUE(vec3_equal(cell->centre, extent_centre(cell->box)));
+    EXPECT_TRUE(vec3_equal(cell->inner.centre, extent_centre(cell_box(cell))));
     // The children meet at the centre along the axes halved, and span
     // the cell along the others.
-    EXPECT_EQ(cell->children[7]->box.left,
-              cell->split_axes & split_x ? cell->centre.x : cell->box.left);
-    EXPECT_EQ(cell->children[0]->box.top,
-              cell->split_axes & split_z ? cell->centre.z : cell->box.top);
+    EXPECT_EQ(cell_box(cell->inner.children[7]).left,
+              cell->split_axes & split_x ? cell->inner.centre.x : cell_box(cell).left);
+    EXPECT_EQ(cell_box(cell->inner.children[0]).top,
+              cell->split_axes & split_z ? cell->inner.centre.z : cell_box(cell).top);
     for (int slot = 0; slot < 8; slot++)
-      if (own_child_slot(slot, cell->split_axes)) check_cells(cell->children[slot]);
+      if (own_child_slot(slot, cell->split_axes)) check_cells(cell->inner.children[slot]);
   };
   check_cells(decl.octree);
   for (int i = 0; i < 2000; i++) {
     vec3 p{place(random), place(random), i % 2 ? 0.7f : place(random)};
     voxel *leaf = voxel_at_point(decl.octree, p);
     ASSERT_FALSE(leaf->subdivided);
-    EXPECT_TRUE(extent_contains(leaf->box, p)) << p.x << " " << p.y << " " << p.z;
-    deepest = std::max(deepest, leaf->level);
+    EXPECT_TRUE(extent_contains(leaf->leaf.box, p)) << p.x << " " << p.y << " " << p.z;
+    deepest = std::max(deepest, int(leaf->level));
   }
   EXPECT_GE(deepest, 4);
   free_object_octree(&decl);

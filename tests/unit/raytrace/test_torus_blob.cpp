@@ -1,6 +1,7 @@
 #include "scene/volumes.h"
 #include "raytrace/torus_blob.h"
 #include "intersect_support.h"
+#include "ray_inst_support.h"
 #include "test_support.h"
 
 #include <cmath>
@@ -71,8 +72,7 @@ TEST_F(TorusBlob, TorusLeavingTakesTheNextCrossing) {
 
 TEST_F(TorusBlob, TorusThroughTheDispatch) {
   ray_object_inst inst = make_inst(primitive_kind::torus, 0.25f);
-  inst.v_min = 0;  // around the tube
-  inst.v_max = 360;
+  set_sweeps(inst, 0, 360, 0, 360);  // around the tube
   EXPECT_NEAR(intersect_object(&inst, make_ray(-5, 0, 0, 1, 0, 0)).t, 4, 1e-4);
   EXPECT_NEAR(intersect_object_leaving(&inst, make_ray(-1, 0, 0, 1, 0, 0)).t, 0.5, 1e-4);
 }

@@ -3,6 +3,7 @@
 #include "scene/normals.h"
 #include "scene/ray_objects.h"
 #include "scene/volumes.h"
+#include "ray_inst_support.h"
 #include "test_support.h"
 
 #include <cmath>
@@ -29,7 +30,7 @@ class Normals : public ::testing::Test {
 ray_object_inst inst_of(primitive_kind kind, kind_data data = {}) {
   ray_object_inst inst{};
   inst.kind = int(kind);
-  inst.data = data;
+  set_kind_data(inst, data);
   return inst;
 }
 

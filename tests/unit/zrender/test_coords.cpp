@@ -6,6 +6,7 @@
 #include "scene/ray_objects.h"
 #include "scene/state_vars.h"
 #include "zrender/textures.h"
+#include "ray_inst_support.h"
 #include "test_support.h"
 
 #include <cmath>
@@ -219,9 +220,7 @@ TEST_F(Coords, UnreachableSlotsKeepTheirContent) {
 TEST_F(Coords, ParametricCoordinatesComeFromTheTexturesOfThePrimitive) {
   ray_object_inst sphere{};
   sphere.kind = 1;
-  sphere.u_max = 360;
-  sphere.v_min = -90;
-  sphere.v_max = 90;
+  set_full_sweeps(sphere);
   clear_sample();
   set_sample_location(primitive_coords, vec3{0, 1, 0});
   set_parametric_coords_hook(nullptr);

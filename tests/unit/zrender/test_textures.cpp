@@ -1,6 +1,7 @@
 #include "scene/geometry.h"
 #include "scene/ray_objects.h"
 #include "zrender/textures.h"
+#include "ray_inst_support.h"
 #include "test_support.h"
 
 #include <cmath>
@@ -22,10 +23,8 @@ class Textures : public ::testing::Test {
 ray_object_inst make_inst(primitive_kind kind, float k = 0) {
   ray_object_inst inst{};
   inst.kind = int(kind);
-  inst.u_max = 360;
-  inst.v_min = -90;
-  inst.v_max = 90;
-  if (k != 0) inst.data = k;
+  set_full_sweeps(inst);
+  if (k != 0) set_kind_data(inst, k);
   return inst;
 }
 
@@ -67,14 +66,14 @@ TEST_F(Textures, CoordinatesPerKind) {
 TEST_F(Textures, DegenerateParametersGiveZero) {
   using enum primitive_kind;
   ray_object_inst swept = make_inst(cylinder);
-  swept.u_min = swept.u_max = 90;  // no sweep
+  set_sweeps(swept, 90, 90, -90, 90);  // no sweep
   EXPECT_EQ(texture_coords(&swept, no_records, vec3{0, 1, 0.5f}).x, 0);
   ray_object_inst ring_one = make_inst(ring, 1);
   EXPECT_EQ(texture_coords(&ring_one, no_records, vec3{1, 0, 0}).y, 0);
   ray_object_inst hyperbola = make_inst(hyperboloid2, -0.5f);
   EXPECT_EQ(texture_coords(&hyperbola, no_records, vec3{1, 0, 0}).y, 0);
   ray_object_inst flat_sphere = make_inst(sphere);
-  flat_sphere.v_min = flat_sphere.v_max = 0;
+  set_sweeps(flat_sphere, 0, 360, 0, 0);
   vec3 t = texture_coords(&flat_sphere, no_records, vec3{1, 0, 0.5f});
   EXPECT_EQ(t.y, 0);
   EXPECT_TRUE(std::isfinite(t.x));
