@@ -126,7 +126,11 @@ void prepare_databases(bool secondary_rays) {
     if (display_get_hold() == 0 && render_state.min_feature_size == 0) {
       set_grid_resolution(4);
       precalc_picture();
-      build_previews();
+      // The ray tracer reads the previews only for its polygons, meshes
+      // and volumes; without those the previews are left owed to the next
+      // picture or query that draws or walks them, so that a scene of
+      // many objects is not also tessellated for nothing.
+      build_previews_for_ray_tracing();
     } else {
       set_grid_resolution(render_state.facets);
       precalc_picture();

@@ -338,6 +338,95 @@ TEST_F(Preview, ItemsFollowTheRayMembersWhenThePictureCastsRays) {
     EXPECT_EQ(item->ray_inst, nullptr);
 }
 
+// A declaration holding one point list of two points.
+object_inst *two_points() {
+  points *p = new_points();
+  add_point_vertex(p, 0, 0, 0);
+  add_point_vertex(p, 1, 1, 1);
+  return make_point(p);
+}
+
+// Before a ray-traced picture of unit shapes only, the previews are owed:
+// none is made and the scene has no item until the next build_previews,
+// which ties the owed ones to the ray members as the ray-traced picture
+// would have, whatever the render state has become.
+TEST_F(Preview, RayTracedUnitShapesOweTheirPreviews) {
+  object_decl *decl = spheres(2);
+  object_decl *scene = scene_of({decl});
+  ray_object_inst members[2] = {};
+  members[0].next = &members[1];
+  ray_object_decl ray_decl = {};
+  ray_decl.first = &members[0];
+  set_raytracing_decl(&ray_decl, decl->id);
+  build_previews();  // an earlier picture's scene item
+  free_all_previews();
+  ASSERT_NE(scene_view_object_inst, nullptr);
+  render_state.render_mode = shaded;
+  render_state.facets = 0;
+  build_previews_for_ray_tracing();
+  EXPECT_EQ(preview_of(decl->id), nullptr);
+  EXPECT_EQ(preview_of(scene->id), nullptr);
+  EXPECT_EQ(scene_view_object_inst, nullptr);
+  render_state.render_mode = wireframe;
+  build_previews();
+  ASSERT_NE(preview_of(decl->id), nullptr);
+  const view_object_inst *item = preview_of(decl->id)->first;
+  for (const ray_object_inst &member : members) {
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->ray_inst, &member);
+    item = item->next;
+  }
+  ASSERT_NE(scene_view_object_inst, nullptr);
+  EXPECT_EQ(scene_view_object_inst->group, preview_of(scene->id));
+  // Owed once only: built again, a preview follows the state it is built in.
+  free_all_previews();
+  build_previews();
+  EXPECT_EQ(preview_of(decl->id)->first->ray_inst, nullptr);
+}
+
+// A kind whose preview items the ray tracer reads, in the scene directly
+// or through a flattened declaration, has every preview built at once.
+TEST_F(Preview, RayTracerReadersAreBuiltAtOnce) {
+  for (bool nested_deeper : {false, true}) {
+    SCOPED_TRACE(nested_deeper);
+    object_decl *shapes = open_decl();
+    add_primitive(make_sphere({0, 0, 0}, 1, 0, 360, -90, 90));
+    add_primitive(two_points());
+    end_object();
+    object_decl *middle = shapes;
+    if (nested_deeper) middle = scene_of({shapes});
+    object_decl *scene = scene_of({middle, spheres(1)});
+    render_state.render_mode = shaded;
+    render_state.facets = 0;
+    build_previews_for_ray_tracing();
+    ASSERT_NE(preview_of(scene->id), nullptr);
+    EXPECT_EQ(preview_of(scene->id)->count, 3);
+    ASSERT_NE(scene_view_object_inst, nullptr);
+    EXPECT_EQ(scene_view_object_inst->group, preview_of(scene->id));
+    free_all_previews();
+  }
+}
+
+// A change of grid resolution drops what is owed with the previews: they
+// are made for the picture that builds them.
+TEST_F(Preview, AResolutionChangeDropsOwedPreviews) {
+  object_decl *decl = spheres(1);
+  scene_of({decl});
+  ray_object_inst member = {};
+  ray_object_decl ray_decl = {};
+  ray_decl.first = &member;
+  set_raytracing_decl(&ray_decl, decl->id);
+  render_state.render_mode = shaded;
+  render_state.facets = 0;
+  build_previews_for_ray_tracing();
+  render_state.render_mode = wireframe;
+  set_grid_resolution(6);
+  build_previews();
+  ASSERT_NE(preview_of(decl->id), nullptr);
+  EXPECT_EQ(preview_of(decl->id)->first->ray_inst, nullptr);
+  set_grid_resolution(4);
+}
+
 TEST_F(Preview, RunStartKeepsTheGridAndEmptiesTheTable) {
   object_decl *scene = scene_of({spheres(2)});
   build_previews();
