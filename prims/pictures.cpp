@@ -255,7 +255,7 @@ void make_lights(const object_inst *inst, trans t) {
         (vec3_length(placed.X_axis) + vec3_length(placed.Y_axis) + vec3_length(placed.Z_axis)) / 3;
     unsigned char shadows = 0;
     if (const light_data *light = std::get_if<light_data>(&inst->data)) shadows = light->shadows;
-    vec3 color = inst->attributes.color;
+    vec3 color = inst->attributes->color;
     switch (inst->kind) {
       case primitive_kind::complex_object: {
         object_decl *decl = std::get<object_decl *>(inst->data);

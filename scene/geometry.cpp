@@ -9,10 +9,12 @@
 #include "scene/coord_axes.h"
 #include "scene/linked_lists.h"
 #include "scene/polygons.h"
+#include "scene/shared_attributes.h"
 #include "scene/state_vars.h"
 #include "scene/volumes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -47,6 +49,14 @@ attributes_stack *object_attributes_stack;
 int current_trans_kind;
 
 static record_pool<object_inst> inst_records;
+// Kind parameters of an instance's own.
+struct own_kind_parameters {
+  float values[4];
+};
+static record_pool<own_kind_parameters> kind_parameter_records;
+// The shared kind parameters: none, a full turn of u, a whole sphere.
+static const float shared_kind_parameters[][4] = {
+    {0, 0, 0, 0}, {0, 360, 0, 0}, {0, 360, -90, 90}};
 static record_list<object_decl> decl_records;
 static record_pool<triangle_normals> normals_records;
 
@@ -110,6 +120,8 @@ void init_geometry() {
   shader_trans_stack = new_trans_stack();
   object_attributes_stack = new_attr_stack();
   inst_records.reset();
+  kind_parameter_records.reset();
+  reset_shared_attributes();
   decl_records.reset();
   normals_records.reset();
   shader_holds.clear();
@@ -137,9 +149,43 @@ object_decl *new_object_decl() {
 
 object_inst *new_object_inst(primitive_kind kind) {
   object_inst *inst = inst_records.take();
-  inst->attributes = default_attributes;
+  inst->attributes = hold_shared_attributes(default_attributes);
+  inst->kind_parameters = shared_kind_parameters[0];
   inst->kind = kind;
   return inst;
+}
+
+void set_inst_attributes(object_inst *inst, const attributes &a) {
+  const attributes *held = hold_shared_attributes(a);
+  release_shared_attributes(inst->attributes);
+  inst->attributes = held;
+}
+
+static bool owns_kind_parameters(const object_inst *inst) {
+  for (const float *shared : shared_kind_parameters)
+    if (inst->kind_parameters == shared) return false;
+  return inst->kind_parameters != nullptr;
+}
+
+static void free_kind_parameters(object_inst *inst) {
+  if (owns_kind_parameters(inst))
+    kind_parameter_records.give(reinterpret_cast<own_kind_parameters *>(
+        const_cast<float *>(inst->kind_parameters)));
+  inst->kind_parameters = shared_kind_parameters[0];
+}
+
+void set_kind_parameters(object_inst *inst, float u_start, float u_end, float v_start,
+                         float v_end) {
+  const float values[4] = {u_start, u_end, v_start, v_end};
+  for (const float *shared : shared_kind_parameters) {
+    if (std::memcmp(shared, values, sizeof values) != 0) continue;
+    free_kind_parameters(inst);
+    inst->kind_parameters = shared;
+    return;
+  }
+  if (!owns_kind_parameters(inst))
+    inst->kind_parameters = kind_parameter_records.take_unset()->values;
+  std::memcpy(const_cast<float *>(inst->kind_parameters), values, sizeof values);
 }
 
 triangle_normals *new_triangle_normals(float x1, float y1, float z1, float x2, float y2,
@@ -167,11 +213,18 @@ bool is_light_kind(primitive_kind kind) {
          kind == primitive_kind::spot_light;
 }
 
-void set_kind_color(object_inst *inst) {
-  int k = int(inst->kind);
+// The attributes a with the default colour of the kind.
+static void color_for_kind(attributes &a, primitive_kind kind) {
+  int k = int(kind);
   if (k < 0 || k >= primitive_kind_count) CASE_NOT_HANDLED();
-  bool white = inst->kind == primitive_kind::complex_object || is_light_kind(inst->kind);
-  set_default_color_attribute(inst->attributes, white ? vec3_one : render_state.kind_colors[k]);
+  bool white = kind == primitive_kind::complex_object || is_light_kind(kind);
+  set_default_color_attribute(a, white ? vec3_one : render_state.kind_colors[k]);
+}
+
+void set_kind_color(object_inst *inst) {
+  attributes a = *inst->attributes;
+  color_for_kind(a, inst->kind);
+  set_inst_attributes(inst, a);
 }
 
 // One more holder of a shader; a null shader is none.
@@ -210,9 +263,10 @@ int bound_shader_holds(const bound_shader *shader) {
 // kind colour, and its shader trans: the top of the shader stack carried
 // into the instance's own axes.
 static void take_current_state(object_inst *inst) {
-  inst->attributes = top_attributes(object_attributes_stack);
-  hold_bound_shaders(inst->attributes);
-  set_kind_color(inst);
+  attributes a = top_attributes(object_attributes_stack);
+  hold_bound_shaders(a);
+  color_for_kind(a, inst->kind);
+  set_inst_attributes(inst, a);
   inst->shader_trans = top_trans(shader_trans_stack);
   axes_unxform_trans(inst->shader_trans, make_coord_axes(inst->trans));
 }
@@ -239,7 +293,10 @@ static void free_kind_data(object_inst *inst) {
 
 // An instance with everything it owns back to the free lists.
 static void free_object_inst(object_inst *inst) {
-  release_bound_shaders(inst->attributes);
+  release_bound_shaders(*inst->attributes);
+  release_shared_attributes(inst->attributes);
+  inst->attributes = nullptr;
+  free_kind_parameters(inst);
   free_kind_data(inst);
   inst_records.give(inst);
 }

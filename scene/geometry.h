@@ -77,12 +77,17 @@ using kind_data = std::variant<std::monostate, float, object_decl *, triangle_no
 
 struct object_inst {
   object_inst *next;  // in its declaration
-  ::attributes attributes;
+  // A shared record (scene/shared_attributes), read only: changed through
+  // set_inst_attributes.
+  const ::attributes *attributes;
   // Maps the kind's unit shape (for complex_object the instanced
   // declaration's cube -1..1) into the frame of the declaration holding it.
   ::trans trans;
   ::trans shader_trans;  // in the instance's own axes
-  float kind_parameters[4];  // sweeps in degrees: u start, u end, v start, v end
+  // Sweeps in degrees: u start, u end, v start, v end; set through
+  // set_kind_parameters. The usual values (none, a full turn, a whole
+  // sphere) are shared; others are the instance's own.
+  const float *kind_parameters;
   primitive_kind kind;
   kind_data data;
 };
@@ -139,8 +144,13 @@ object_decl *pop_object();
 
 // A cleared declaration with the identity frame, pushed as the current one.
 object_decl *new_object_decl();
-// A cleared instance of the kind with default_attributes.
+// A cleared instance of the kind with default_attributes and kind
+// parameters 0.
 object_inst *new_object_inst(primitive_kind kind);
+// The instance's attributes become a (its shared record, held).
+void set_inst_attributes(object_inst *inst, const attributes &a);
+void set_kind_parameters(object_inst *inst, float u_start, float u_end, float v_start,
+                         float v_end);
 
 triangle_normals *new_triangle_normals(float x1, float y1, float z1, float x2, float y2,
                                        float z2, float x3, float y3, float z3);

@@ -155,11 +155,11 @@ void add_preview_items(const object_decl *decl) {
         view_object_decl *group = preview_of(nested->id);
         if (!group) CASE_NOT_HANDLED();  // nested declarations are previewed first
         if (group->count > object_group_threshold) {
-          add_borrowed_view_object_inst(group, ray_link, inst->trans, inst->attributes,
+          add_borrowed_view_object_inst(group, ray_link, inst->trans, *inst->attributes,
                                         inst->shader_trans, inst, group_bounding_kind(nested));
           advance_ray_link();
         } else {
-          flatten_instances(group, inst->trans, inst->attributes, inst->shader_trans);
+          flatten_instances(group, inst->trans, *inst->attributes, inst->shader_trans);
         }
         break;
       }
@@ -175,7 +175,7 @@ void add_preview_items(const object_decl *decl) {
           normalize_to_extent(surfaces, t);
           xform_trans(t, inst->trans);
         }
-        add_view_object_inst(surfaces, ray_link, t, inst->attributes, inst->shader_trans, inst,
+        add_view_object_inst(surfaces, ray_link, t, *inst->attributes, inst->shader_trans, inst,
                              primitive_bounding_kind(inst->kind));
         advance_ray_link();
         break;

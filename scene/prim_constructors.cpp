@@ -18,10 +18,8 @@ float to_float(double x) { return static_cast<float>(x); }
 float reduce_turns(float a) { return to_float(a - 360 * std::trunc(double(a) / 360)); }
 
 void set_sweeps(object_inst *inst, double u_start, double u_end, double v_start, double v_end) {
-  inst->kind_parameters[0] = to_float(u_start);
-  inst->kind_parameters[1] = to_float(u_end);
-  inst->kind_parameters[2] = to_float(v_start);
-  inst->kind_parameters[3] = to_float(v_end);
+  set_kind_parameters(inst, to_float(u_start), to_float(u_end), to_float(v_start),
+                      to_float(v_end));
 }
 
 void set_u_sweep(object_inst *inst, double u_start, double u_end) {

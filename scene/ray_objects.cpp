@@ -156,7 +156,7 @@ void precalc_object(const object_decl *decl) {
     switch (inst->kind) {
       case primitive_kind::complex_object:
         add_nested(raytracing_decl_of(std::get<object_decl *>(inst->data)->id), frame,
-                   inst->attributes, shader_frame);
+                   *inst->attributes, shader_frame);
         continue;
       case primitive_kind::distant_light:
       case primitive_kind::point_light:
@@ -178,7 +178,7 @@ void precalc_object(const object_decl *decl) {
     ray_object_inst *m = new_ray_object_inst();
     m->kind = int(inst->kind);
     m->object_frame = frame;
-    m->attributes = inst->attributes;
+    m->attributes = *inst->attributes;
     m->shader_frame = shader_frame;
     m->master = m;
     m->u_min = inst->kind_parameters[0];

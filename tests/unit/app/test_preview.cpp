@@ -159,13 +159,17 @@ TEST_F(Preview, FlatteningMergesAttributesAndCarriesShaderFrames) {
   object_decl *nested = open_decl();
   object_inst *sphere = make_sphere({0, 0, 0}, 2, 0, 360, -90, 90);
   add_primitive(sphere);  // takes the current attributes
-  set_shading_attribute(sphere->attributes, vertex_shading);
+  attributes own = *sphere->attributes;
+  set_shading_attribute(own, vertex_shading);
+  set_inst_attributes(sphere, own);
   end_object();
   object_decl *scene = open_decl();
   add_object_instance(nested, {{1, 0, 0}, vec3_x, vec3_y, vec3_z});
   object_inst *holder = scene->last;
-  set_color_attribute(holder->attributes, {1, 0, 0});
-  set_shading_attribute(holder->attributes, face_shading);
+  attributes held = *holder->attributes;
+  set_color_attribute(held, {1, 0, 0});
+  set_shading_attribute(held, face_shading);
+  set_inst_attributes(holder, held);
   holder->shader_trans = {{0, 3, 0}, vec3_x, vec3_y, vec3_z};
   end_object();
   add_object_instance(scene, identity_trans);

@@ -120,18 +120,18 @@ TEST(ShapeStatements, InstancesTakeTheirColourAndAttributes) {
       "  point_light color 0 0 1;\n",
       "cone_color = 0 1 0; ");
   ASSERT_EQ(insts.size(), 4u);
-  const attributes &cone = insts[0]->attributes;
+  const attributes &cone = *insts[0]->attributes;
   EXPECT_FALSE(cone.defined[color_attributes]);
   EXPECT_TRUE(same_vec(cone.default_color, {0, 1, 0}));
-  const attributes &sphere = insts[1]->attributes;
+  const attributes &sphere = *insts[1]->attributes;
   EXPECT_TRUE(sphere.defined[color_attributes]);
   EXPECT_TRUE(same_vec(sphere.color, {1, 0, 0}));
-  const attributes &block = insts[2]->attributes;
+  const attributes &block = *insts[2]->attributes;
   EXPECT_TRUE(same_vec(block.color, {0, 1, 1}));
   EXPECT_TRUE(block.defined[render_mode_attributes]);
   EXPECT_EQ(block.render_mode, wireframe);
   // The light's colour stays within its statement.
-  EXPECT_TRUE(same_vec(insts[3]->attributes.color, {0, 0, 1}));
+  EXPECT_TRUE(same_vec(insts[3]->attributes->color, {0, 0, 1}));
 }
 
 TEST(ShapeStatements, LightsAreAddedWithTheirColours) {

@@ -3,11 +3,13 @@
 #include "lang/run/compiled.h"
 #include "scene/geometry.h"
 #include "scene/polygons.h"
+#include "scene/shared_attributes.h"
 #include "scene/state_vars.h"
 #include "scene/volumes.h"
 #include "stop_cases.h"
 #include "test_support.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -117,11 +119,62 @@ TEST_F(Geometry, AddingTakesTheCurrentState) {
   expect_trans(cone->trans, frame({11, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}));
   // The shader trans in the cone's own axes.
   expect_trans(cone->shader_trans, frame({-5.5f, 1, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 0.5f}));
-  EXPECT_EQ(cone->attributes.shading, pixel_shading);
-  EXPECT_TRUE(cone->attributes.defined[shading_attributes]);
-  EXPECT_TRUE(cone->attributes.defined[default_color_attributes]);
-  expect_near(cone->attributes.default_color, {1, 0, 0}, 0);
+  EXPECT_EQ(cone->attributes->shading, pixel_shading);
+  EXPECT_TRUE(cone->attributes->defined[shading_attributes]);
+  EXPECT_TRUE(cone->attributes->defined[default_color_attributes]);
+  expect_near(cone->attributes->default_color, {1, 0, 0}, 0);
   end_object();
+}
+
+// Instances made under the same state share one attributes record; a
+// changed state gives another; the records go with the last instance.
+TEST_F(Geometry, InstancesShareEqualAttributes) {
+  render_state.kind_colors[int(primitive_kind::cone)] = {0, 1, 0};
+  object_decl *decl = new_object_decl();
+  object_inst *first = add_shape(primitive_kind::sphere, frame({0, 0, 0}, vec3_x, vec3_y, vec3_z));
+  object_inst *second = add_shape(primitive_kind::sphere, frame({3, 0, 0}, vec3_x, vec3_y, vec3_z));
+  object_inst *cone = add_shape(primitive_kind::cone, frame({6, 0, 0}, vec3_x, vec3_y, vec3_z));
+  attributes red = default_attributes;
+  set_color_attribute(red, {1, 0, 0});
+  set_top_attributes(object_attributes_stack, red);
+  object_inst *third = add_shape(primitive_kind::sphere, frame({9, 0, 0}, vec3_x, vec3_y, vec3_z));
+  end_object();
+  EXPECT_EQ(first->attributes, second->attributes);
+  EXPECT_NE(cone->attributes, first->attributes);  // another kind colour
+  EXPECT_NE(third->attributes, first->attributes);
+  expect_near(third->attributes->color, {1, 0, 0}, 0);
+  free_object_decl(decl);
+  EXPECT_EQ(shared_attributes_count(), 0u);
+}
+
+// The usual sweeps are shared records; others are the instance's own,
+// and setting them again keeps every value the instance was given.
+TEST_F(Geometry, KindParametersShareTheUsualSweeps) {
+  object_inst *a = new_object_inst(primitive_kind::sphere);
+  object_inst *b = new_object_inst(primitive_kind::sphere);
+  EXPECT_EQ(a->kind_parameters, b->kind_parameters);  // none: all 0
+  struct sweeps {
+    float u0, u1, v0, v1;
+    bool shared;
+  };
+  const sweeps cases[] = {{0, 360, -90, 90, true}, {0, 360, 0, 0, true},
+                          {0, 0, 0, 0, true},      {0, 180, -90, 90, false},
+                          {-0.0f, 360, 0, 0, false}, {10, 20, 30, 40, false}};
+  for (const sweeps &c : cases) {
+    SCOPED_TRACE(c.u1);
+    set_kind_parameters(a, c.u0, c.u1, c.v0, c.v1);
+    set_kind_parameters(b, c.u0, c.u1, c.v0, c.v1);
+    EXPECT_EQ(a->kind_parameters == b->kind_parameters, c.shared);
+    EXPECT_EQ(a->kind_parameters[1], c.u1);
+    EXPECT_EQ(a->kind_parameters[3], c.v1);
+    EXPECT_EQ(std::signbit(a->kind_parameters[0]), std::signbit(c.u0));
+  }
+  set_kind_parameters(a, 1, 2, 3, 4);
+  const float *own = a->kind_parameters;
+  set_kind_parameters(a, 5, 6, 7, 8);  // the instance's record rewritten
+  EXPECT_EQ(a->kind_parameters, own);
+  EXPECT_EQ(b->kind_parameters[0], 10);
+  EXPECT_EQ(a->kind_parameters[2], 7);
 }
 
 TEST_F(Geometry, KindColours) {
@@ -130,9 +183,9 @@ TEST_F(Geometry, KindColours) {
     object_inst *inst = new_object_inst(primitive_kind(k));
     set_kind_color(inst);
     bool white = k == 0 || k >= 22;
-    expect_near(inst->attributes.default_color, white ? vec3_one : render_state.kind_colors[k], 0);
+    expect_near(inst->attributes->default_color, white ? vec3_one : render_state.kind_colors[k], 0);
     // The colour itself is still undefined, so it follows the default.
-    EXPECT_FALSE(inst->attributes.defined[color_attributes]);
+    EXPECT_FALSE(inst->attributes->defined[color_attributes]);
   }
   stop_result r = run_to_stop([] {
     object_inst *inst = new_object_inst(primitive_kind(25));
@@ -178,7 +231,7 @@ TEST_F(Geometry, InstancesPassOnLightsAndPlanes) {
   object_inst *first = room->first;
   EXPECT_EQ(first->kind, primitive_kind::complex_object);
   EXPECT_EQ(std::get<object_decl *>(first->data), lamp);
-  expect_near(first->attributes.default_color, vec3_one, 0);
+  expect_near(first->attributes->default_color, vec3_one, 0);
   end_object();
   // The lamp's box is its sphere's at x = 4; the floor's instance counts
   // as the cube of its identity frame.
