@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct own_kind_parameters {
   float values[4];
 };
 static record_pool<own_kind_parameters> kind_parameter_records;
+static record_list<mesh_data> mesh_data_records;
+static record_list<blob_data> blob_data_records;
 // The shared kind parameters: none, a full turn of u, a whole sphere.
 static const float shared_kind_parameters[][4] = {
     {0, 0, 0, 0}, {0, 360, 0, 0}, {0, 360, -90, 90}};
@@ -121,6 +124,8 @@ void init_geometry() {
   object_attributes_stack = new_attr_stack();
   inst_records.reset();
   kind_parameter_records.reset();
+  mesh_data_records.reset();
+  blob_data_records.reset();
   reset_shared_attributes();
   decl_records.reset();
   normals_records.reset();
@@ -213,6 +218,30 @@ bool is_light_kind(primitive_kind kind) {
          kind == primitive_kind::spot_light;
 }
 
+void set_mesh_data(object_inst *inst, ::mesh *m, bool smooth) {
+  mesh_data *record = mesh_data_records.take();
+  *record = {m, static_cast<unsigned char>(smooth ? 1 : 0)};
+  inst->data = record;
+}
+
+void set_blob_data(object_inst *inst, float threshold, vec3 axis_scales, metaball *metaballs) {
+  blob_data *record = blob_data_records.take();
+  *record = {threshold, axis_scales, metaballs};
+  inst->data = record;
+}
+
+kind_data instance_kind_data(const object_inst *inst) {
+  return std::visit(
+      [](auto value) -> kind_data {
+        using held = decltype(value);
+        if constexpr (std::is_same_v<held, mesh_data *> || std::is_same_v<held, blob_data *>)
+          return *value;
+        else
+          return value;
+      },
+      inst->data);
+}
+
 // The attributes a with the default colour of the kind.
 static void color_for_kind(attributes &a, primitive_kind kind) {
   int k = int(kind);
@@ -279,12 +308,17 @@ static void append_instance(object_decl *decl, object_inst *inst) {
 
 // The kind's own records back to their free lists.
 static void free_kind_data(object_inst *inst) {
-  kind_data &data = inst->data;
+  inst_kind_data &data = inst->data;
   if (auto *p = std::get_if<::polygon *>(&data)) free_polygon(*p);
   else if (auto *n = std::get_if<triangle_normals *>(&data)) free_triangle_normals(*n);
   else if (auto *s = std::get_if<::shaded_polygon *>(&data)) free_shaded_polygon(*s);
-  else if (auto *m = std::get_if<mesh_data>(&data)) free_mesh(m->mesh);
-  else if (auto *b = std::get_if<blob_data>(&data)) free_metaballs(b->metaballs);
+  else if (auto *m = std::get_if<mesh_data *>(&data)) {
+    free_mesh((*m)->mesh);
+    mesh_data_records.give(*m);
+  } else if (auto *b = std::get_if<blob_data *>(&data)) {
+    free_metaballs((*b)->metaballs);
+    blob_data_records.give(*b);
+  }
   else if (auto *pt = std::get_if<::points *>(&data)) free_points(*pt);
   else if (auto *l = std::get_if<::lines *>(&data)) free_lines(*l);
   else if (auto *v = std::get_if<::volume *>(&data)) free_volume(*v);

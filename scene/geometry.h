@@ -75,6 +75,13 @@ using kind_data = std::variant<std::monostate, float, object_decl *, triangle_no
                                ::polygon *, ::shaded_polygon *, mesh_data, blob_data,
                                ::points *, ::lines *, ::volume *, light_data>;
 
+// The same for an instance, as small as each kind needs: the mesh and
+// blob records are taken from pools (set_mesh_data, set_blob_data) and
+// owned by the instance.
+using inst_kind_data = std::variant<std::monostate, float, object_decl *, triangle_normals *,
+                                    ::polygon *, ::shaded_polygon *, mesh_data *, blob_data *,
+                                    ::points *, ::lines *, ::volume *, light_data>;
+
 struct object_inst {
   object_inst *next;  // in its declaration
   // A shared record (scene/shared_attributes), read only: changed through
@@ -89,7 +96,7 @@ struct object_inst {
   // sphere) are shared; others are the instance's own.
   const float *kind_parameters;
   primitive_kind kind;
-  kind_data data;
+  inst_kind_data data;
 };
 
 struct object_decl {
@@ -151,6 +158,11 @@ object_inst *new_object_inst(primitive_kind kind);
 void set_inst_attributes(object_inst *inst, const attributes &a);
 void set_kind_parameters(object_inst *inst, float u_start, float u_end, float v_start,
                          float v_end);
+// The kind data of a mesh or a blob, in a record the instance owns.
+void set_mesh_data(object_inst *inst, ::mesh *m, bool smooth);
+void set_blob_data(object_inst *inst, float threshold, vec3 axis_scales, metaball *metaballs);
+// The instance's kind data by value, as the ray tracer keeps it.
+kind_data instance_kind_data(const object_inst *inst);
 
 triangle_normals *new_triangle_normals(float x1, float y1, float z1, float x2, float y2,
                                        float z2, float x3, float y3, float z3);

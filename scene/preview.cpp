@@ -125,11 +125,11 @@ static surface *primitive_surface(const object_inst *inst) {
     case primitive_kind::shaded_polygon:
       return shaded_polygon_b_rep(std::get<::shaded_polygon *>(inst->data));
     case primitive_kind::mesh: {
-      const mesh_data &m = std::get<mesh_data>(inst->data);
+      const mesh_data &m = *std::get<mesh_data *>(inst->data);
       return mesh_b_rep(m.mesh, m.smooth != 0, true);
     }
     case primitive_kind::blob: {
-      const blob_data &b = std::get<blob_data>(inst->data);
+      const blob_data &b = *std::get<blob_data *>(inst->data);
       return blob_b_rep(b.metaballs, b.threshold, b.axis_scales);
     }
     case primitive_kind::points:

@@ -381,7 +381,7 @@ object_inst *make_shaded_polygon(::shaded_polygon *p) {
 object_inst *make_mesh(::mesh *m, bool smooth) {
   trans t = extent_frame(m->vertices);
   object_inst *inst = inst_with(primitive_kind::mesh, t);
-  inst->data = mesh_data{m, static_cast<unsigned char>(smooth ? 1 : 0)};
+  set_mesh_data(inst, m, smooth);
   return inst;
 }
 
@@ -398,7 +398,7 @@ object_inst *make_blob(metaball *metaballs, double threshold) {
   trans t = extent_axes(box);
   for (metaball *m = metaballs; m; m = m->next) m->centre = vec3_subtract(m->centre, t.origin);
   object_inst *inst = inst_with(primitive_kind::blob, t);
-  inst->data = blob_data{to_float(threshold), half_sizes(t), metaballs};
+  set_blob_data(inst, to_float(threshold), half_sizes(t), metaballs);
   return inst;
 }
 

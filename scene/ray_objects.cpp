@@ -185,7 +185,7 @@ void precalc_object(const object_decl *decl) {
     m->u_max = inst->kind_parameters[1];
     m->v_min = inst->kind_parameters[2];
     m->v_max = inst->kind_parameters[3];
-    m->data = inst->data;
+    m->data = instance_kind_data(inst);
     if (needs_mesh_data(inst->kind)) m->mesh_data = new_ray_mesh_data();
     set_bounds(m->bounds, primitive_bounding_kind(inst->kind), frame.trans);
     add_ray_object_inst(m);

@@ -198,7 +198,7 @@ TEST(ShapeStatements, MeshFacesEndAtZeros) {
       "  integer g[1..4] = [1 2 3 0];\n"
       "  mesh v e f smooth true;\n  mesh v e g;\n");
   ASSERT_EQ(insts.size(), 2u);
-  const mesh_data &two = std::get<mesh_data>(insts[0]->data);
+  const mesh_data &two = *std::get<mesh_data *>(insts[0]->data);
   EXPECT_EQ(two.smooth, 1);
   EXPECT_EQ(two.mesh->vertex_count, 4);
   EXPECT_EQ(two.mesh->edge_count, 6);
@@ -207,7 +207,7 @@ TEST(ShapeStatements, MeshFacesEndAtZeros) {
   EXPECT_EQ(two.mesh->faces->first_edge->next->next->edge, -3);
   EXPECT_EQ(two.mesh->faces->next->edge_count, 3);
   // A final 0 begins no empty face.
-  EXPECT_EQ(std::get<mesh_data>(insts[1]->data).mesh->face_count, 1);
+  EXPECT_EQ(std::get<mesh_data *>(insts[1]->data)->mesh->face_count, 1);
 }
 
 TEST(ShapeStatements, BlobsCountTheShortestGivenArray) {
@@ -215,7 +215,7 @@ TEST(ShapeStatements, BlobsCountTheShortestGivenArray) {
       "  vector c[1..3] = [0 0 0  4 0 0  8 0 0];\n  scalar s[1..2] = [2 3];\n"
       "  blob c strengths s;\n");
   ASSERT_EQ(insts.size(), 1u);
-  const blob_data &blob = std::get<blob_data>(insts[0]->data);
+  const blob_data &blob = *std::get<blob_data *>(insts[0]->data);
   int count = 0;
   for (const metaball *m = blob.metaballs; m; m = m->next, count++)
     EXPECT_FLOAT_EQ(m->radius, 1);

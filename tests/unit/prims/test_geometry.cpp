@@ -177,6 +177,34 @@ TEST_F(Geometry, KindParametersShareTheUsualSweeps) {
   EXPECT_EQ(a->kind_parameters[2], 7);
 }
 
+// The ray tracer's copy of an instance's kind data holds the values of
+// the records the instance owns; other kinds are copied as they are.
+TEST_F(Geometry, KindDataByValue) {
+  object_inst *mesh_inst = new_object_inst(primitive_kind::mesh);
+  mesh *m = new_mesh();
+  set_mesh_data(mesh_inst, m, true);
+  kind_data copy = instance_kind_data(mesh_inst);
+  ASSERT_TRUE(std::holds_alternative<mesh_data>(copy));
+  EXPECT_EQ(std::get<mesh_data>(copy).mesh, m);
+  EXPECT_EQ(std::get<mesh_data>(copy).smooth, 1);
+  object_inst *blob_inst = new_object_inst(primitive_kind::blob);
+  metaball *ball = new_metaball(0, 0, 0, 1, 1);
+  set_blob_data(blob_inst, 0.25f, {1, 2, 3}, ball);
+  copy = instance_kind_data(blob_inst);
+  ASSERT_TRUE(std::holds_alternative<blob_data>(copy));
+  EXPECT_EQ(std::get<blob_data>(copy).threshold, 0.25f);
+  expect_near(std::get<blob_data>(copy).axis_scales, {1, 2, 3}, 0);
+  EXPECT_EQ(std::get<blob_data>(copy).metaballs, ball);
+  object_inst *cone = new_object_inst(primitive_kind::cone);
+  cone->data = 0.5f;
+  EXPECT_EQ(std::get<float>(instance_kind_data(cone)), 0.5f);
+  object_inst *light = new_object_inst(primitive_kind::spot_light);
+  light->data = light_data{1, 30};
+  EXPECT_EQ(std::get<light_data>(instance_kind_data(light)).spot_angle, 30);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(
+      instance_kind_data(new_object_inst(primitive_kind::sphere))));
+}
+
 TEST_F(Geometry, KindColours) {
   for (int k = 1; k <= 21; k++) render_state.kind_colors[k] = vec3_make(k / 100.0, 0, 0);
   for (int k = 0; k < primitive_kind_count; k++) {
@@ -318,32 +346,34 @@ TEST_F(Geometry, KindRecordsGoBackToTheirFreeLists) {
   // declaration and handed out again first.
   struct kind_case {
     primitive_kind kind;
-    void *(*make)(kind_data &data);
+    void *(*make)(object_inst *inst);
     void *(*remake)();
   } cases[] = {
       {primitive_kind::shaded_polygon,
-       [](kind_data &d) -> void * { return std::get<shaded_polygon *>(d = new_shaded_polygon()); },
+       [](object_inst *i) -> void * {
+         return std::get<shaded_polygon *>(i->data = new_shaded_polygon());
+       },
        []() -> void * { return new_shaded_polygon(); }},
       {primitive_kind::mesh,
-       [](kind_data &d) -> void * {
+       [](object_inst *i) -> void * {
          mesh *m = new_mesh();
-         d = mesh_data{m, 1};
+         set_mesh_data(i, m, true);
          return m;
        },
        []() -> void * { return new_mesh(); }},
       {primitive_kind::points,
-       [](kind_data &d) -> void * { return std::get<points *>(d = new_points()); },
+       [](object_inst *i) -> void * { return std::get<points *>(i->data = new_points()); },
        []() -> void * { return new_points(); }},
       {primitive_kind::lines,
-       [](kind_data &d) -> void * { return std::get<lines *>(d = new_lines()); },
+       [](object_inst *i) -> void * { return std::get<lines *>(i->data = new_lines()); },
        []() -> void * { return new_lines(); }},
       {primitive_kind::volume,
-       [](kind_data &d) -> void * { return std::get<volume *>(d = new_volume(1, 0, 0.5)); },
+       [](object_inst *i) -> void * { return std::get<volume *>(i->data = new_volume(1, 0, 0.5)); },
        []() -> void * { return new_volume(0, 0, 0); }},
       {primitive_kind::blob,
-       [](kind_data &d) -> void * {
+       [](object_inst *i) -> void * {
          metaball *m = new_metaball(0, 0, 0, 1, 2);
-         d = blob_data{0.5f, vec3_one, m};
+         set_blob_data(i, 0.5f, vec3_one, m);
          return m;
        },
        []() -> void * { return new_metaball(1, 1, 1, 1, 1); }},
@@ -351,7 +381,7 @@ TEST_F(Geometry, KindRecordsGoBackToTheirFreeLists) {
   for (const kind_case &c : cases) {
     object_decl *decl = new_object_decl();
     object_inst *inst = new_object_inst(c.kind);
-    void *record = c.make(inst->data);
+    void *record = c.make(inst);
     add_primitive(inst);
     end_object();
     free_object_decl(decl);

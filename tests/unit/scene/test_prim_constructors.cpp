@@ -170,7 +170,7 @@ TEST_F(PrimConstructors, ExtentFrames) {
   expect_near(inst->trans.origin, {1, 2, 5});
   for (mesh_vertex *v = m->vertices; v; v = v->next) EXPECT_EQ(v->position.z, 0);
   expect_near(m->vertices->next->position, {1, 1, 0});
-  EXPECT_EQ(std::get<mesh_data>(inst->data).smooth, 1);
+  EXPECT_EQ(std::get<mesh_data *>(inst->data)->smooth, 1);
   free_mesh(m);
   points *p = new_points();
   add_point_vertex(p, -2, 0, 0);
@@ -185,7 +185,7 @@ TEST_F(PrimConstructors, BlobCentresBecomeRelativeToItsBox) {
   metaball *b = new_metaball(4, 0, 0, 1, 1);
   a->next = b;
   object_inst *inst = make_blob(a, 0.5);
-  const blob_data &d = std::get<blob_data>(inst->data);
+  const blob_data &d = *std::get<blob_data *>(inst->data);
   expect_near(inst->trans.origin, {2, 0, 0});
   expect_near(d.axis_scales, {3, 1, 1});
   expect_near(a->centre, {-2, 0, 0});
