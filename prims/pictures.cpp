@@ -247,9 +247,9 @@ void begin_picture(const ast_node *picture) {
   compute_eye_transforms();
 }
 
-void make_lights(const object_inst *inst, trans t) {
+void make_lights(const object_inst *inst, const object_decl *holder, trans t) {
   for (; inst; inst = inst->next) {
-    trans placed = inst->trans;
+    trans placed = instance_trans(inst, holder);
     xform_trans(placed, t);
     float brightness =
         (vec3_length(placed.X_axis) + vec3_length(placed.Y_axis) + vec3_length(placed.Z_axis)) / 3;
@@ -259,7 +259,7 @@ void make_lights(const object_inst *inst, trans t) {
     switch (inst->kind) {
       case primitive_kind::complex_object: {
         object_decl *decl = std::get<object_decl *>(inst->data);
-        if (decl && decl->has_light) make_lights(decl->first, placed);
+        if (decl && decl->has_light) make_lights(decl->first, decl, placed);
         break;
       }
       case primitive_kind::distant_light:
@@ -277,7 +277,7 @@ void make_lights(const object_inst *inst, trans t) {
   }
 }
 
-void make_scene_lights() { make_lights(root_object_inst, identity_trans); }
+void make_scene_lights() { make_lights(root_object_inst, nullptr, identity_trans); }
 
 void end_picture(const ast_node *picture) {
   prepare_picture(unit_data(picture));

@@ -56,6 +56,14 @@ struct own_kind_parameters {
 };
 static record_pool<own_kind_parameters> kind_parameter_records;
 static record_list<mesh_data> mesh_data_records;
+// Shader stack tops that are not the identity, shared by the instances
+// added under them; the last one held is found again.
+struct shared_shader_top {
+  trans value;  // first: a record's address is its value's
+  int holds;
+};
+static record_pool<shared_shader_top, 64> shader_top_records;
+static shared_shader_top *last_shader_top;
 static record_list<blob_data> blob_data_records;
 // The shared kind parameters: none, a full turn of u, a whole sphere.
 static const float shared_kind_parameters[][4] = {
@@ -126,6 +134,8 @@ void init_geometry() {
   kind_parameter_records.reset();
   mesh_data_records.reset();
   blob_data_records.reset();
+  shader_top_records.reset();
+  last_shader_top = nullptr;
   reset_shared_attributes();
   decl_records.reset();
   normals_records.reset();
@@ -148,6 +158,7 @@ object_decl *pop_object() {
 object_decl *new_object_decl() {
   object_decl *decl = decl_records.take();
   decl->frame = identity_trans;
+  decl->re_expressed = 0;
   push_object(decl);
   return decl;
 }
@@ -230,6 +241,48 @@ void set_blob_data(object_inst *inst, float threshold, vec3 axis_scales, metabal
   inst->data = record;
 }
 
+static bool same_trans_bits(const trans &a, const trans &b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+static void release_shader_top(object_inst *inst) {
+  if (!inst->shader_top) return;
+  auto *record = reinterpret_cast<shared_shader_top *>(const_cast<trans *>(inst->shader_top));
+  inst->shader_top = nullptr;
+  if (--record->holds > 0) return;
+  if (last_shader_top == record) last_shader_top = nullptr;
+  shader_top_records.give(record);
+}
+
+void set_shader_top(object_inst *inst, const trans &s) {
+  release_shader_top(inst);
+  if (same_trans_bits(s, identity_trans)) return;
+  if (!last_shader_top || !same_trans_bits(last_shader_top->value, s)) {
+    last_shader_top = shader_top_records.take_unset();
+    last_shader_top->value = s;
+    last_shader_top->holds = 0;
+  }
+  last_shader_top->holds++;
+  inst->shader_top = &last_shader_top->value;
+}
+
+trans instance_trans(const object_inst *inst, const object_decl *holder) {
+  trans t = inst->placed_trans;
+  if (!holder || !holder->re_expressed) return t;
+  const coord_axes &axes = holder->frame_axes;
+  axes_unxform_point(t.origin, axes);
+  axes_unxform_vector(t.X_axis, axes);
+  axes_unxform_vector(t.Y_axis, axes);
+  axes_unxform_vector(t.Z_axis, axes);
+  return t;
+}
+
+trans instance_shader_trans(const object_inst *inst) {
+  trans s = inst->shader_top ? *inst->shader_top : identity_trans;
+  axes_unxform_trans(s, make_coord_axes(inst->placed_trans));
+  return s;
+}
+
 kind_data instance_kind_data(const object_inst *inst) {
   return std::visit(
       [](auto value) -> kind_data {
@@ -296,8 +349,7 @@ static void take_current_state(object_inst *inst) {
   hold_bound_shaders(a);
   color_for_kind(a, inst->kind);
   set_inst_attributes(inst, a);
-  inst->shader_trans = top_trans(shader_trans_stack);
-  axes_unxform_trans(inst->shader_trans, make_coord_axes(inst->trans));
+  set_shader_top(inst, top_trans(shader_trans_stack));
 }
 
 static void append_instance(object_decl *decl, object_inst *inst) {
@@ -331,6 +383,7 @@ static void free_object_inst(object_inst *inst) {
   release_shared_attributes(inst->attributes);
   inst->attributes = nullptr;
   free_kind_parameters(inst);
+  release_shader_top(inst);
   free_kind_data(inst);
   inst_records.give(inst);
 }
@@ -344,7 +397,7 @@ void add_primitive(object_inst *inst) {
   }
   if (inst->kind == primitive_kind::plane) decl->has_plane = 1;
   if (is_light_kind(inst->kind)) decl->has_light = 1;
-  xform_trans(inst->trans, top_trans(object_trans_stack));
+  xform_trans(inst->placed_trans, top_trans(object_trans_stack));
   take_current_state(inst);
   append_instance(decl, inst);
 }
@@ -352,7 +405,7 @@ void add_primitive(object_inst *inst) {
 void add_object_instance(object_decl *decl, trans t) {
   if (!decl) return;
   object_inst *inst = new_object_inst(primitive_kind::complex_object);
-  inst->trans = t;
+  inst->placed_trans = t;
   inst->data = decl;
   take_current_state(inst);
   object_decl *holder = current_object_decl;
@@ -367,7 +420,7 @@ void add_object_instance(object_decl *decl, trans t) {
 }
 
 void primitive_bounds(bounds &b, const object_inst *inst) {
-  set_bounds(b, primitive_bounding_kind(inst->kind), inst->trans);
+  set_bounds(b, primitive_bounding_kind(inst->kind), inst->placed_trans);
 }
 
 // The frame that maps the cube -1..1 onto the box around the instances'
@@ -392,15 +445,12 @@ void end_object() {
   bool bounded = false;
   for (const object_inst *inst = decl->first; inst && !bounded; inst = inst->next)
     bounded = inst->kind != primitive_kind::plane && !is_light_kind(inst->kind);
+  // The instances keep their placed trans; instance_trans re-expresses
+  // it in the frame when it is read.
   if (bounded) {
     decl->frame = bounding_frame(decl);
-    coord_axes axes = make_coord_axes(decl->frame);
-    for (object_inst *inst = decl->first; inst; inst = inst->next) {
-      axes_unxform_point(inst->trans.origin, axes);
-      axes_unxform_vector(inst->trans.X_axis, axes);
-      axes_unxform_vector(inst->trans.Y_axis, axes);
-      axes_unxform_vector(inst->trans.Z_axis, axes);
-    }
+    decl->frame_axes = make_coord_axes(decl->frame);
+    decl->re_expressed = 1;
   }
   chain_append(object_decl_list, decl);
 }

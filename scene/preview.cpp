@@ -149,33 +149,32 @@ static int group_bounding_kind(const object_decl *decl) {
 
 void add_preview_items(const object_decl *decl) {
   for (object_inst *inst = decl->first; inst; inst = inst->next) {
+    if (is_light_kind(inst->kind)) continue;  // lights give no items
+    const trans placed = instance_trans(inst, decl);
+    const trans shader = instance_shader_trans(inst);
     switch (inst->kind) {
       case primitive_kind::complex_object: {
         const object_decl *nested = std::get<object_decl *>(inst->data);
         view_object_decl *group = preview_of(nested->id);
         if (!group) CASE_NOT_HANDLED();  // nested declarations are previewed first
         if (group->count > object_group_threshold) {
-          add_borrowed_view_object_inst(group, ray_link, inst->trans, *inst->attributes,
-                                        inst->shader_trans, inst, group_bounding_kind(nested));
+          add_borrowed_view_object_inst(group, ray_link, placed, *inst->attributes, shader, inst,
+                                        group_bounding_kind(nested));
           advance_ray_link();
         } else {
-          flatten_instances(group, inst->trans, *inst->attributes, inst->shader_trans);
+          flatten_instances(group, placed, *inst->attributes, shader);
         }
         break;
       }
-      case primitive_kind::distant_light:
-      case primitive_kind::point_light:
-      case primitive_kind::spot_light:
-        break;
       default: {
         surface *surfaces = primitive_surface(inst);
-        trans t = inst->trans;
+        trans t = placed;
         if (inst->kind == primitive_kind::blob || inst->kind == primitive_kind::volume) {
           // A frame that fits the surfaces more tightly than the unit shape.
           normalize_to_extent(surfaces, t);
-          xform_trans(t, inst->trans);
+          xform_trans(t, placed);
         }
-        add_view_object_inst(surfaces, ray_link, t, *inst->attributes, inst->shader_trans, inst,
+        add_view_object_inst(surfaces, ray_link, t, *inst->attributes, shader, inst,
                              primitive_bounding_kind(inst->kind));
         advance_ray_link();
         break;
@@ -269,7 +268,8 @@ void build_previews() {
     if (scene_view_object_inst) free_view_object_inst(scene_view_object_inst);
     return;
   }
-  add_borrowed_view_object_inst(preview_of(scene->id), top_ray_object_inst, root->trans,
+  add_borrowed_view_object_inst(preview_of(scene->id), top_ray_object_inst,
+                                instance_trans(root, nullptr),
                                 default_attributes, identity_trans, root_object_inst,
                                 group_bounding_kind(scene));
 }

@@ -188,7 +188,7 @@ bool polygon_frame(loop *outline, trans &t) {
 
 object_inst *inst_with(primitive_kind kind, const trans &t) {
   object_inst *inst = new_object_inst(kind);
-  inst->trans = t;
+  inst->placed_trans = t;
   return inst;
 }
 

@@ -145,14 +145,14 @@ void precalc_picture() {
     recycle_ray_object_inst(top_ray_object_inst);
     return;
   }
-  new_decl_inst(top, make_coord_axes(root_object_inst->trans), default_attributes,
+  new_decl_inst(top, make_coord_axes(instance_trans(root_object_inst, nullptr)), default_attributes,
                 identity_coord_axes);
 }
 
 void precalc_object(const object_decl *decl) {
   for (const object_inst *inst = decl->first; inst; inst = inst->next) {
-    coord_axes frame = make_coord_axes(inst->trans);
-    coord_axes shader_frame = make_coord_axes(inst->shader_trans);
+    coord_axes frame = make_coord_axes(instance_trans(inst, decl));
+    coord_axes shader_frame = make_coord_axes(instance_shader_trans(inst));
     switch (inst->kind) {
       case primitive_kind::complex_object:
         add_nested(raytracing_decl_of(std::get<object_decl *>(inst->data)->id), frame,

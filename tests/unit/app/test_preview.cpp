@@ -137,7 +137,7 @@ TEST_F(Preview, ThirtyTwoItemsAreFlattenedAndThirtyThreeBorrowed) {
     EXPECT_EQ(item->surfaces->reference_count, 2);
     EXPECT_EQ(copy->inst, item->inst);
     trans expected = item->trans;
-    xform_trans(expected, scene->first->trans);
+    xform_trans(expected, instance_trans(scene->first, scene));
     expect_near(copy->trans.origin, expected.origin);
     expect_near(copy->trans.X_axis, expected.X_axis);
     copy = copy->next;
@@ -170,7 +170,7 @@ TEST_F(Preview, FlatteningMergesAttributesAndCarriesShaderFrames) {
   set_color_attribute(held, {1, 0, 0});
   set_shading_attribute(held, face_shading);
   set_inst_attributes(holder, held);
-  holder->shader_trans = {{0, 3, 0}, vec3_x, vec3_y, vec3_z};
+  set_shader_top(holder, {{0, 3, 0}, vec3_x, vec3_y, vec3_z});
   end_object();
   add_object_instance(scene, identity_trans);
   build_previews();
@@ -181,7 +181,8 @@ TEST_F(Preview, FlatteningMergesAttributesAndCarriesShaderFrames) {
   EXPECT_TRUE(copy->attributes.defined[color_attributes]);
   expect_near(copy->attributes.color, {1, 0, 0});
   // No shader of its own: the holder's shader frame seen from the item.
-  trans expected = holder->shader_trans;
+  trans expected = instance_shader_trans(holder);
+  expect_near(expected.origin, {-1, 3, 0});
   axes_unxform_trans(expected, make_coord_axes(source->trans));
   expect_near(copy->shader_trans.origin, expected.origin);
   expect_near(copy->shader_trans.X_axis, expected.X_axis);
@@ -285,7 +286,7 @@ TEST_F(Preview, BlobAndVolumeItemsGetATighterFrame) {
   ASSERT_NE(item, nullptr);
   // The isosurface lies inside the ball, so its frame is smaller than the
   // ball's box, and every point lies in its unit box.
-  EXPECT_LT(item->trans.X_axis.x, decl->first->trans.X_axis.x);
+  EXPECT_LT(item->trans.X_axis.x, instance_trans(decl->first, decl).X_axis.x);
   EXPECT_GT(item->trans.X_axis.x, 0);
   for (const point_geometry *p = item->surfaces->geometry->point_geometries; p; p = p->next)
     EXPECT_LE(std::fabs(p->x), 1 + 1e-5);

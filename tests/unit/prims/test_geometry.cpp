@@ -49,7 +49,7 @@ void expect_trans(const trans &got, const trans &expected, double tolerance = 1e
 // A primitive of the kind at frame t, added to the current declaration.
 object_inst *add_shape(primitive_kind kind, trans t) {
   object_inst *inst = new_object_inst(kind);
-  inst->trans = t;
+  inst->placed_trans = t;
   add_primitive(inst);
   return inst;
 }
@@ -64,7 +64,8 @@ TEST_F(Geometry, OneSphereGivesItsBoxAsTheFrame) {
   end_object();
   EXPECT_EQ(current_object_decl, nullptr);
   expect_trans(decl->frame, sphere_at_111);
-  expect_trans(sphere->trans, identity_trans);
+  expect_trans(instance_trans(sphere, decl), identity_trans);
+  expect_trans(sphere->placed_trans, sphere_at_111, 0);  // kept as it was placed
   EXPECT_EQ(object_decl_list.head, decl);
   EXPECT_EQ(object_decl_list.tail, decl);
   EXPECT_EQ(decl->has_light, 0);
@@ -89,7 +90,7 @@ TEST_F(Geometry, PlanesAndLightsKeepTheIdentityFrame) {
   add_shape(primitive_kind::point_light, frame({0, 0, 9}, vec3_x, vec3_y, vec3_z));
   end_object();
   expect_trans(decl->frame, identity_trans, 0);
-  expect_trans(plane->trans, plane_frame, 0);
+  expect_trans(instance_trans(plane, decl), plane_frame, 0);
   EXPECT_EQ(decl->has_plane, 1);
   EXPECT_EQ(decl->has_light, 1);
   EXPECT_EQ(object_decl_list.head, empty);
@@ -103,7 +104,8 @@ TEST_F(Geometry, PlaneBesideASphereIsReExpressedInItsBox) {
       add_shape(primitive_kind::plane, frame({1, 1, 0}, vec3_x, vec3_y, {0, 0, 4}));
   end_object();
   expect_trans(decl->frame, sphere_at_111);
-  expect_trans(plane->trans, frame({0, 0, -0.5f}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 2}));
+  expect_trans(instance_trans(plane, decl),
+               frame({0, 0, -0.5f}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 2}));
 }
 
 TEST_F(Geometry, AddingTakesTheCurrentState) {
@@ -116,13 +118,41 @@ TEST_F(Geometry, AddingTakesTheCurrentState) {
 
   new_object_decl();
   object_inst *cone = add_shape(primitive_kind::cone, frame({1, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}));
-  expect_trans(cone->trans, frame({11, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}));
+  object_decl *holder = current_object_decl;
+  expect_trans(instance_trans(cone, holder), frame({11, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}));
   // The shader trans in the cone's own axes.
-  expect_trans(cone->shader_trans, frame({-5.5f, 1, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 0.5f}));
+  expect_trans(instance_shader_trans(cone),
+               frame({-5.5f, 1, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 0.5f}));
   EXPECT_EQ(cone->attributes->shading, pixel_shading);
   EXPECT_TRUE(cone->attributes->defined[shading_attributes]);
   EXPECT_TRUE(cone->attributes->defined[default_color_attributes]);
   expect_near(cone->attributes->default_color, {1, 0, 0}, 0);
+  end_object();
+  // The frame re-expresses the trans; the shader trans stays as it was.
+  expect_trans(instance_trans(cone, holder), identity_trans);
+  expect_trans(instance_shader_trans(cone),
+               frame({-5.5f, 1, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 0.5f}));
+}
+
+// Instances added under the identity shader transformation keep no shader
+// top; those added under another share one record while it stays the top.
+TEST_F(Geometry, ShaderTopsAreSharedAndTheIdentityIsNone) {
+  new_object_decl();
+  object_inst *plain = add_shape(primitive_kind::sphere, frame({1, 0, 0}, vec3_x, vec3_y, vec3_z));
+  EXPECT_EQ(plain->shader_top, nullptr);
+  expect_trans(instance_shader_trans(plain), frame({-1, 0, 0}, vec3_x, vec3_y, vec3_z), 0);
+  const trans lifted = frame({0, 0, 4}, vec3_x, vec3_y, vec3_z);
+  set_top_trans(shader_trans_stack, lifted);
+  object_inst *a = add_shape(primitive_kind::sphere, frame({0, 0, 0}, vec3_x, vec3_y, vec3_z));
+  object_inst *b = add_shape(primitive_kind::sphere, frame({0, 0, 2}, vec3_x, vec3_y, vec3_z));
+  ASSERT_NE(a->shader_top, nullptr);
+  EXPECT_EQ(a->shader_top, b->shader_top);
+  expect_trans(instance_shader_trans(b), frame({0, 0, 2}, vec3_x, vec3_y, vec3_z), 0);
+  set_shader_top(b, frame({0, 0, 5}, vec3_x, vec3_y, vec3_z));
+  EXPECT_NE(a->shader_top, b->shader_top);
+  expect_trans(*a->shader_top, lifted, 0);
+  set_shader_top(b, identity_trans);
+  EXPECT_EQ(b->shader_top, nullptr);
   end_object();
 }
 
@@ -232,7 +262,7 @@ TEST_F(Geometry, BoundingKindsOfThePrimitiveKinds) {
   for (int k = 0; k < primitive_kind_count; k++)
     EXPECT_EQ(primitive_bounding_kind(primitive_kind(k)), expected[k]) << k;
   object_inst *disk = new_object_inst(primitive_kind::disk);
-  disk->trans = frame({0, 0, 1}, vec3_x, vec3_y, vec3_z);
+  disk->placed_trans = frame({0, 0, 1}, vec3_x, vec3_y, vec3_z);
   bounds b;
   primitive_bounds(b, disk);
   EXPECT_EQ(b.bounding_kind, planar);
