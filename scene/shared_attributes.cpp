@@ -1,6 +1,6 @@
 // Shared attributes records: a table by the hash of the fields, and a
-// one-record memory of the last one held, which a loop making many
-// objects of one kind hits every time.
+// memory of the few held last, which a loop making many objects of one
+// kind hits every time.
 
 #include "scene/shared_attributes.h"
 
@@ -20,7 +20,11 @@ struct shared_record {
 
 record_pool<shared_record> records;
 std::unordered_multimap<std::size_t, shared_record *> by_hash;
-shared_record *last_held = nullptr;
+// The records held last, most recent first: a loop making objects holds
+// the same few (the default attributes of each new instance, then the
+// ones it takes) over and over.
+constexpr int recent_count = 4;
+shared_record *recent[recent_count];
 
 struct field_hash {
   std::uint64_t h = 1469598103934665603ull;
@@ -30,41 +34,56 @@ struct field_hash {
   }
 };
 
-// Every field (not the padding between them), floats by their bits.
-template <class visit>
-void each_field(const attributes &a, visit &&v) {
-  v(a.defined, sizeof a.defined);
-  v(&a.color, sizeof a.color);
-  v(&a.default_color, sizeof a.default_color);
-  v(&a.shader, sizeof a.shader);
-  v(&a.second_shader, sizeof a.second_shader);
-  v(&a.render_mode, sizeof a.render_mode);
-  v(&a.edge_mode, sizeof a.edge_mode);
-  v(&a.shading, sizeof a.shading);
-  v(&a.shadows, sizeof a.shadows);
-  v(&a.reflections, sizeof a.reflections);
-  v(&a.refractions, sizeof a.refractions);
-}
-
 std::size_t hash_of(const attributes &a) {
   field_hash h;
-  each_field(a, [&](const void *bytes, std::size_t n) { h.add(bytes, n); });
+  h.add(a.defined, sizeof a.defined);
+  h.add(&a.color, sizeof a.color);
+  h.add(&a.default_color, sizeof a.default_color);
+  h.add(&a.shader, sizeof a.shader);
+  h.add(&a.second_shader, sizeof a.second_shader);
+  h.add(&a.render_mode, sizeof a.render_mode);
+  h.add(&a.edge_mode, sizeof a.edge_mode);
+  h.add(&a.shading, sizeof a.shading);
+  h.add(&a.shadows, sizeof a.shadows);
+  h.add(&a.reflections, sizeof a.reflections);
+  h.add(&a.refractions, sizeof a.refractions);
   return std::size_t(h.h);
 }
 
+// Every field (not the padding between them), floats by their bits.
+bool same_bits(const vec3 &a, const vec3 &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool same_fields(const attributes &a, const attributes &b) {
-  const unsigned char *base_a = reinterpret_cast<const unsigned char *>(&a);
-  const unsigned char *base_b = reinterpret_cast<const unsigned char *>(&b);
-  bool same = true;
-  each_field(a, [&](const void *bytes, std::size_t n) {
-    std::size_t at = std::size_t(static_cast<const unsigned char *>(bytes) - base_a);
-    if (same && std::memcmp(base_a + at, base_b + at, n) != 0) same = false;
-  });
-  return same;
+  return std::memcmp(a.defined, b.defined, sizeof a.defined) == 0 && same_bits(a.color, b.color) &&
+         same_bits(a.default_color, b.default_color) && a.shader == b.shader &&
+         a.second_shader == b.second_shader && a.render_mode == b.render_mode &&
+         a.edge_mode == b.edge_mode && a.shading == b.shading && a.shadows == b.shadows &&
+         a.reflections == b.reflections && a.refractions == b.refractions;
 }
 
 shared_record *record_of(const attributes *value) {
   return reinterpret_cast<shared_record *>(const_cast<attributes *>(value));
+}
+
+void free_record(shared_record *record) {
+  auto range = by_hash.equal_range(record->hash);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second != record) continue;
+    by_hash.erase(it);
+    break;
+  }
+  records.give(record);
+}
+
+// One more holder of record, which becomes the most recent; at is its
+// place among the recent ones, or the last place, whose record (kept
+// only for being recent when nothing holds it) then goes.
+const attributes *held(shared_record *record, int at) {
+  record->holds++;
+  shared_record *dropped = recent[at] == record ? nullptr : recent[at];
+  for (int i = at; i > 0; i--) recent[i] = recent[i - 1];
+  recent[0] = record;
+  if (dropped && dropped->holds == 0) free_record(dropped);
+  return &record->value;
 }
 
 }  // namespace
@@ -72,43 +91,38 @@ shared_record *record_of(const attributes *value) {
 void reset_shared_attributes() {
   records.reset();
   by_hash.clear();
-  last_held = nullptr;
+  for (shared_record *&r : recent) r = nullptr;
 }
 
 const attributes *hold_shared_attributes(const attributes &a) {
-  if (last_held && same_fields(last_held->value, a)) {
-    last_held->holds++;
-    return &last_held->value;
-  }
+  for (int i = 0; i < recent_count && recent[i]; i++)
+    if (same_fields(recent[i]->value, a)) return held(recent[i], i);
   std::size_t hash = hash_of(a);
   auto range = by_hash.equal_range(hash);
-  for (auto it = range.first; it != range.second; ++it) {
-    if (!same_fields(it->second->value, a)) continue;
-    last_held = it->second;
-    last_held->holds++;
-    return &last_held->value;
-  }
+  for (auto it = range.first; it != range.second; ++it)
+    if (same_fields(it->second->value, a)) return held(it->second, recent_count - 1);
   shared_record *record = records.take();
   record->value = a;
   record->hash = hash;
-  record->holds = 1;
+  record->holds = 0;
   by_hash.emplace(hash, record);
-  last_held = record;
-  return &record->value;
+  return held(record, recent_count - 1);
 }
 
 void release_shared_attributes(const attributes *value) {
   if (!value) return;
   shared_record *record = record_of(value);
   if (--record->holds > 0) return;
-  auto range = by_hash.equal_range(record->hash);
-  for (auto it = range.first; it != range.second; ++it) {
-    if (it->second != record) continue;
-    by_hash.erase(it);
-    break;
-  }
-  if (last_held == record) last_held = nullptr;
-  records.give(record);
+  // A recent record is kept while it is recent: the next instance is
+  // likely to hold it again.
+  for (shared_record *r : recent)
+    if (r == record) return;
+  free_record(record);
 }
 
-std::size_t shared_attributes_count() { return by_hash.size(); }
+std::size_t shared_attributes_count() {
+  std::size_t held = 0;
+  for (const auto &entry : by_hash)
+    if (entry.second->holds > 0) held++;
+  return held;
+}

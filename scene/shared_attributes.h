@@ -4,7 +4,8 @@
 // A scene of many objects made in a loop gives most of them the same
 // attributes; each instance refers to a shared record instead of holding
 // a copy. Records count their holders; the last release puts a record
-// back on its free list.
+// back on its free list, unless it is one of the few held last, which
+// wait unheld until they are no longer among those.
 #pragma once
 
 #include "scene/attributes.h"

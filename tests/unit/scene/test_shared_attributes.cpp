@@ -71,10 +71,18 @@ TEST_F(SharedAttributes, TheLastReleaseFreesTheRecord) {
   release_shared_attributes(a);
   EXPECT_EQ(shared_attributes_count(), 0u);
   release_shared_attributes(nullptr);
-  // Held again after its release, an equal set gets a record again.
+  // Held again while it is among the last held, it is the same record.
   const attributes *b = hold_shared_attributes(colored({0, 0, 1}));
-  EXPECT_EQ(b->color.z, 1);
+  EXPECT_EQ(b, a);
   EXPECT_EQ(shared_attributes_count(), 1u);
+  release_shared_attributes(b);
+  // Pushed out of the last held by others, an unheld record goes; an
+  // equal set held again gets a record with its values.
+  for (int i = 1; i <= 6; i++) hold_shared_attributes(colored({float(i), 0, 0}));
+  EXPECT_EQ(shared_attributes_count(), 6u);
+  const attributes *c = hold_shared_attributes(colored({0, 0, 1}));
+  EXPECT_EQ(c->color.z, 1);
+  EXPECT_EQ(shared_attributes_count(), 7u);
 }
 
 }  // namespace
