@@ -18,7 +18,7 @@ struct shared_record {
   int holds;
 };
 
-record_pool<shared_record> records;
+record_pool<shared_record, 64> records;
 std::unordered_multimap<std::size_t, shared_record *> by_hash;
 // The records held last, most recent first: a loop making objects holds
 // the same few (the default attributes of each new instance, then the
