@@ -187,7 +187,7 @@ void flatten_instances(const view_object_decl *group, trans t, const attributes 
                        trans shader_trans) {
   for (const view_object_inst *item = group->first; item; item = item->next) {
     trans composed = item->trans, shader = item->shader_trans;
-    attributes merged = item->attributes;
+    attributes merged = *item->attributes;
     place_member(composed, merged, shader, t, a, shader_trans);
     switch (item->borrowed) {
       case 0:

@@ -177,9 +177,9 @@ TEST_F(Preview, FlatteningMergesAttributesAndCarriesShaderFrames) {
   const view_object_inst *source = preview_of(nested->id)->first;
   const view_object_inst *copy = preview_of(scene->id)->first;
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->attributes.shading, vertex_shading);  // its own wins
-  EXPECT_TRUE(copy->attributes.defined[color_attributes]);
-  expect_near(copy->attributes.color, {1, 0, 0});
+  EXPECT_EQ(copy->attributes->shading, vertex_shading);  // its own wins
+  EXPECT_TRUE(copy->attributes->defined[color_attributes]);
+  expect_near(copy->attributes->color, {1, 0, 0});
   // No shader of its own: the holder's shader frame seen from the item.
   trans expected = instance_shader_trans(holder);
   expect_near(expected.origin, {-1, 3, 0});
