@@ -64,6 +64,8 @@ struct shared_shader_top {
 };
 static record_pool<shared_shader_top, 64> shader_top_records;
 static shared_shader_top *last_shader_top;
+// Placed transs that are not an origin and one scale.
+static record_pool<trans, 64> placed_trans_records;
 static record_list<blob_data> blob_data_records;
 // The shared kind parameters: none, a full turn of u, a whole sphere.
 static const float shared_kind_parameters[][4] = {
@@ -136,6 +138,7 @@ void init_geometry() {
   blob_data_records.reset();
   shader_top_records.reset();
   last_shader_top = nullptr;
+  placed_trans_records.reset();
   reset_shared_attributes();
   decl_records.reset();
   normals_records.reset();
@@ -266,8 +269,34 @@ void set_shader_top(object_inst *inst, const trans &s) {
   inst->shader_top = &last_shader_top->value;
 }
 
+trans placed_trans(const object_inst *inst) {
+  if (inst->placed_full) return *inst->placed_full;
+  const float k = inst->placed_scale;
+  return {inst->placed_origin, {k, 0, 0}, {0, k, 0}, {0, 0, k}};
+}
+
+static void free_placed_trans(object_inst *inst) {
+  placed_trans_records.give(inst->placed_full);
+  inst->placed_full = nullptr;
+}
+
+void set_placed_trans(object_inst *inst, const trans &t) {
+  const float k = t.X_axis.x;
+  const trans scaled = {t.origin, {k, 0, 0}, {0, k, 0}, {0, 0, k}};
+  if (same_trans_bits(t, scaled)) {
+    free_placed_trans(inst);
+    inst->placed_origin = t.origin;
+    inst->placed_scale = k;
+    return;
+  }
+  if (!inst->placed_full) inst->placed_full = placed_trans_records.take_unset();
+  *inst->placed_full = t;
+  inst->placed_origin = t.origin;
+  inst->placed_scale = 0;
+}
+
 trans instance_trans(const object_inst *inst, const object_decl *holder) {
-  trans t = inst->placed_trans;
+  trans t = placed_trans(inst);
   if (!holder || !holder->re_expressed) return t;
   const coord_axes &axes = holder->frame_axes;
   axes_unxform_point(t.origin, axes);
@@ -279,7 +308,7 @@ trans instance_trans(const object_inst *inst, const object_decl *holder) {
 
 trans instance_shader_trans(const object_inst *inst) {
   trans s = inst->shader_top ? *inst->shader_top : identity_trans;
-  axes_unxform_trans(s, make_coord_axes(inst->placed_trans));
+  axes_unxform_trans(s, make_coord_axes(placed_trans(inst)));
   return s;
 }
 
@@ -384,6 +413,7 @@ static void free_object_inst(object_inst *inst) {
   inst->attributes = nullptr;
   free_kind_parameters(inst);
   release_shader_top(inst);
+  free_placed_trans(inst);
   free_kind_data(inst);
   inst_records.give(inst);
 }
@@ -397,7 +427,9 @@ void add_primitive(object_inst *inst) {
   }
   if (inst->kind == primitive_kind::plane) decl->has_plane = 1;
   if (is_light_kind(inst->kind)) decl->has_light = 1;
-  xform_trans(inst->placed_trans, top_trans(object_trans_stack));
+  trans placed = placed_trans(inst);
+  xform_trans(placed, top_trans(object_trans_stack));
+  set_placed_trans(inst, placed);
   take_current_state(inst);
   append_instance(decl, inst);
 }
@@ -405,7 +437,7 @@ void add_primitive(object_inst *inst) {
 void add_object_instance(object_decl *decl, trans t) {
   if (!decl) return;
   object_inst *inst = new_object_inst(primitive_kind::complex_object);
-  inst->placed_trans = t;
+  set_placed_trans(inst, t);
   inst->data = decl;
   take_current_state(inst);
   object_decl *holder = current_object_decl;
@@ -420,7 +452,7 @@ void add_object_instance(object_decl *decl, trans t) {
 }
 
 void primitive_bounds(bounds &b, const object_inst *inst) {
-  set_bounds(b, primitive_bounding_kind(inst->kind), inst->placed_trans);
+  set_bounds(b, primitive_bounding_kind(inst->kind), placed_trans(inst));
 }
 
 // The frame that maps the cube -1..1 onto the box around the instances'

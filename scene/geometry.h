@@ -88,12 +88,16 @@ struct object_inst {
   // A shared record (scene/shared_attributes), read only: changed through
   // set_inst_attributes.
   const ::attributes *attributes;
-  // Maps the kind's unit shape (for complex_object the instanced
-  // declaration's cube -1..1) into the coordinates of the declaration
-  // holding it as they were when it was added, before the declaration's
-  // bounding frame was made: instance_trans gives the instance's trans in
-  // that frame.
-  ::trans placed_trans;
+  // The placed trans (placed_trans, set_placed_trans): maps the kind's
+  // unit shape (for complex_object the instanced declaration's cube
+  // -1..1) into the coordinates of the declaration holding it as they
+  // were when it was added, before the declaration's bounding frame was
+  // made; instance_trans gives the instance's trans in that frame. Kept
+  // as an origin and one scale when its axes are the unit axes all
+  // scaled alike (placed_full null), else in a record of its own.
+  vec3 placed_origin;
+  float placed_scale;
+  ::trans *placed_full;
   // The top of the shader transformation stack when the instance was
   // added, null for the identity; a shared record (the instances made
   // under one shader transformation share it). instance_shader_trans
@@ -171,6 +175,9 @@ void set_kind_parameters(object_inst *inst, float u_start, float u_end, float v_
 // The kind data of a mesh or a blob, in a record the instance owns.
 void set_mesh_data(object_inst *inst, ::mesh *m, bool smooth);
 void set_blob_data(object_inst *inst, float threshold, vec3 axis_scales, metaball *metaballs);
+// The instance's placed trans, and setting it.
+::trans placed_trans(const object_inst *inst);
+void set_placed_trans(object_inst *inst, const ::trans &t);
 // The instance's trans in the frame of holder, the declaration that holds
 // it (null for the root instance): its placed trans until holder is
 // finished, then that trans re-expressed in holder's bounding frame.

@@ -188,7 +188,7 @@ bool polygon_frame(loop *outline, trans &t) {
 
 object_inst *inst_with(primitive_kind kind, const trans &t) {
   object_inst *inst = new_object_inst(kind);
-  inst->placed_trans = t;
+  set_placed_trans(inst, t);
   return inst;
 }
 

@@ -183,7 +183,7 @@ TEST(ShapeStatements, AConsecutiveRepeatIsDropped) {
   std::vector<vec3> va = loop_positions(a), vb = loop_positions(b);
   ASSERT_EQ(va.size(), vb.size());
   for (std::size_t i = 0; i < va.size(); i++) EXPECT_TRUE(same_vec(va[i], vb[i])) << i;
-  const trans &ta = insts[0]->placed_trans, &tb = insts[1]->placed_trans;
+  const trans &ta = placed_trans(insts[0]), &tb = placed_trans(insts[1]);
   EXPECT_TRUE(same_vec(ta.origin, tb.origin));
   EXPECT_TRUE(same_vec(ta.X_axis, tb.X_axis));
   EXPECT_TRUE(same_vec(ta.Y_axis, tb.Y_axis));

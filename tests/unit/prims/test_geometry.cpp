@@ -10,6 +10,7 @@
 #include "test_support.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -49,7 +50,7 @@ void expect_trans(const trans &got, const trans &expected, double tolerance = 1e
 // A primitive of the kind at frame t, added to the current declaration.
 object_inst *add_shape(primitive_kind kind, trans t) {
   object_inst *inst = new_object_inst(kind);
-  inst->placed_trans = t;
+  set_placed_trans(inst, t);
   add_primitive(inst);
   return inst;
 }
@@ -65,7 +66,7 @@ TEST_F(Geometry, OneSphereGivesItsBoxAsTheFrame) {
   EXPECT_EQ(current_object_decl, nullptr);
   expect_trans(decl->frame, sphere_at_111);
   expect_trans(instance_trans(sphere, decl), identity_trans);
-  expect_trans(sphere->placed_trans, sphere_at_111, 0);  // kept as it was placed
+  expect_trans(placed_trans(sphere), sphere_at_111, 0);  // kept as it was placed
   EXPECT_EQ(object_decl_list.head, decl);
   EXPECT_EQ(object_decl_list.tail, decl);
   EXPECT_EQ(decl->has_light, 0);
@@ -235,6 +236,32 @@ TEST_F(Geometry, KindDataByValue) {
       instance_kind_data(new_object_inst(primitive_kind::sphere))));
 }
 
+// A placed trans comes back bit for bit; only one whose axes are the unit
+// axes scaled alike is kept without a record of its own.
+TEST_F(Geometry, PlacedTransKeepsEveryBit) {
+  struct placed_case {
+    const char *name;
+    trans t;
+    bool compact;
+  };
+  const placed_case cases[] = {
+      {"scaled alike", frame({1, 2, 3}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 0.5f}), true},
+      {"zero", frame({0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}), true},
+      {"negative scale", frame({1, 0, 0}, {-2, 0, 0}, {0, -2, 0}, {0, 0, -2}), true},
+      {"a negative zero", frame({1, 0, 0}, {2, -0.0f, 0}, {0, 2, 0}, {0, 0, 2}), false},
+      {"scaled unalike", frame({1, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 2}), false},
+      {"turned", frame({0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}), false},
+  };
+  object_inst *inst = new_object_inst(primitive_kind::sphere);
+  for (const placed_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    set_placed_trans(inst, c.t);
+    EXPECT_EQ(inst->placed_full == nullptr, c.compact);
+    trans back = placed_trans(inst);
+    EXPECT_EQ(std::memcmp(&back, &c.t, sizeof back), 0);
+  }
+}
+
 TEST_F(Geometry, KindColours) {
   for (int k = 1; k <= 21; k++) render_state.kind_colors[k] = vec3_make(k / 100.0, 0, 0);
   for (int k = 0; k < primitive_kind_count; k++) {
@@ -262,7 +289,7 @@ TEST_F(Geometry, BoundingKindsOfThePrimitiveKinds) {
   for (int k = 0; k < primitive_kind_count; k++)
     EXPECT_EQ(primitive_bounding_kind(primitive_kind(k)), expected[k]) << k;
   object_inst *disk = new_object_inst(primitive_kind::disk);
-  disk->placed_trans = frame({0, 0, 1}, vec3_x, vec3_y, vec3_z);
+  set_placed_trans(disk, frame({0, 0, 1}, vec3_x, vec3_y, vec3_z));
   bounds b;
   primitive_bounds(b, disk);
   EXPECT_EQ(b.bounding_kind, planar);
