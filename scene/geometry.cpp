@@ -14,6 +14,7 @@
 #include "scene/volumes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <unordered_map>
@@ -280,10 +281,24 @@ static void free_placed_trans(object_inst *inst) {
   inst->placed_full = nullptr;
 }
 
+static std::uint32_t float_bits(float f) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+// Whether the axes are the unit axes all scaled by X_axis.x, bit for bit
+// (a zero of the axes is +0).
+static bool scaled_alike(const trans &t) {
+  const std::uint32_t k = float_bits(t.X_axis.x);
+  return (float_bits(t.X_axis.y) | float_bits(t.X_axis.z) | float_bits(t.Y_axis.x) |
+          float_bits(t.Y_axis.z) | float_bits(t.Z_axis.x) | float_bits(t.Z_axis.y)) == 0 &&
+         float_bits(t.Y_axis.y) == k && float_bits(t.Z_axis.z) == k;
+}
+
 void set_placed_trans(object_inst *inst, const trans &t) {
   const float k = t.X_axis.x;
-  const trans scaled = {t.origin, {k, 0, 0}, {0, k, 0}, {0, 0, k}};
-  if (same_trans_bits(t, scaled)) {
+  if (scaled_alike(t)) {
     free_placed_trans(inst);
     inst->placed_origin = t.origin;
     inst->placed_scale = k;
