@@ -169,15 +169,24 @@ object_decl *new_object_decl() {
 
 object_inst *new_object_inst(primitive_kind kind) {
   object_inst *inst = inst_records.take();
-  inst->attributes = hold_shared_attributes(default_attributes);
+  // The default attributes themselves until the instance is given its
+  // own: most instances are, at once, by add_primitive.
+  inst->attributes = &default_attributes;
   inst->kind_parameters = shared_kind_parameters[0];
   inst->kind = kind;
   return inst;
 }
 
+// The shared record the instance holds back; the default attributes
+// it starts with are none.
+static void release_inst_attributes(object_inst *inst) {
+  if (inst->attributes != &default_attributes) release_shared_attributes(inst->attributes);
+  inst->attributes = nullptr;
+}
+
 void set_inst_attributes(object_inst *inst, const attributes &a) {
   const attributes *held = hold_shared_attributes(a);
-  release_shared_attributes(inst->attributes);
+  release_inst_attributes(inst);
   inst->attributes = held;
 }
 
@@ -424,8 +433,7 @@ static void free_kind_data(object_inst *inst) {
 // An instance with everything it owns back to the free lists.
 static void free_object_inst(object_inst *inst) {
   release_bound_shaders(*inst->attributes);
-  release_shared_attributes(inst->attributes);
-  inst->attributes = nullptr;
+  release_inst_attributes(inst);
   free_kind_parameters(inst);
   release_shader_top(inst);
   free_placed_trans(inst);

@@ -86,7 +86,7 @@ using inst_kind_data = std::variant<std::monostate, float, object_decl *, triang
 struct object_inst {
   object_inst *next;  // in its declaration
   // A shared record (scene/shared_attributes), read only: changed through
-  // set_inst_attributes.
+  // set_inst_attributes; default_attributes itself until then.
   const ::attributes *attributes;
   // The placed trans (placed_trans, set_placed_trans): maps the kind's
   // unit shape (for complex_object the instanced declaration's cube
