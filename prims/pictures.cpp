@@ -126,7 +126,11 @@ void prepare_databases(bool secondary_rays) {
     if (display_get_hold() == 0 && render_state.min_feature_size == 0) {
       set_grid_resolution(4);
       precalc_picture();
-      build_previews();
+      // The ray tracer reads the previews only for its polygons, meshes
+      // and volumes; without those the previews are left owed to the next
+      // picture or query that draws or walks them, so that a scene of
+      // many objects is not also tessellated for nothing.
+      build_previews_for_ray_tracing();
     } else {
       set_grid_resolution(render_state.facets);
       precalc_picture();
@@ -243,19 +247,19 @@ void begin_picture(const ast_node *picture) {
   compute_eye_transforms();
 }
 
-void make_lights(const object_inst *inst, trans t) {
+void make_lights(const object_inst *inst, const object_decl *holder, trans t) {
   for (; inst; inst = inst->next) {
-    trans placed = inst->trans;
+    trans placed = instance_trans(inst, holder);
     xform_trans(placed, t);
     float brightness =
         (vec3_length(placed.X_axis) + vec3_length(placed.Y_axis) + vec3_length(placed.Z_axis)) / 3;
     unsigned char shadows = 0;
     if (const light_data *light = std::get_if<light_data>(&inst->data)) shadows = light->shadows;
-    vec3 color = inst->attributes.color;
+    vec3 color = inst->attributes->color;
     switch (inst->kind) {
       case primitive_kind::complex_object: {
         object_decl *decl = std::get<object_decl *>(inst->data);
-        if (decl && decl->has_light) make_lights(decl->first, placed);
+        if (decl && decl->has_light) make_lights(decl->first, decl, placed);
         break;
       }
       case primitive_kind::distant_light:
@@ -273,7 +277,7 @@ void make_lights(const object_inst *inst, trans t) {
   }
 }
 
-void make_scene_lights() { make_lights(root_object_inst, identity_trans); }
+void make_scene_lights() { make_lights(root_object_inst, nullptr, identity_trans); }
 
 void end_picture(const ast_node *picture) {
   prepare_picture(unit_data(picture));

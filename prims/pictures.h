@@ -11,6 +11,7 @@
 #include "base/trans.h"
 
 struct ast_node;
+struct object_decl;
 struct object_inst;
 
 // Set while a picture runs to be copied into an image (picture_to_image):
@@ -37,9 +38,10 @@ struct picture_view {
 picture_view save_picture_view();
 void restore_picture_view(const picture_view &view);
 
-// A light for each distant, point and spot light of the instances and of
-// the declarations they hold, placed by t: its colour the instance's
-// colour, its brightness the mean length of the placed axes.
-void make_lights(const object_inst *inst, trans t);
+// A light for each distant, point and spot light of the instances (those
+// of holder, or the root instance when holder is null) and of the
+// declarations they hold, placed by t: its colour the instance's colour,
+// its brightness the mean length of the placed axes.
+void make_lights(const object_inst *inst, const object_decl *holder, trans t);
 // The lights of the whole scene.
 void make_scene_lights();

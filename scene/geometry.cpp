@@ -9,10 +9,14 @@
 #include "scene/coord_axes.h"
 #include "scene/linked_lists.h"
 #include "scene/polygons.h"
+#include "scene/shared_attributes.h"
 #include "scene/state_vars.h"
 #include "scene/volumes.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -47,6 +51,26 @@ attributes_stack *object_attributes_stack;
 int current_trans_kind;
 
 static record_pool<object_inst> inst_records;
+// Kind parameters of an instance's own.
+struct own_kind_parameters {
+  float values[4];
+};
+static record_pool<own_kind_parameters> kind_parameter_records;
+static record_list<mesh_data> mesh_data_records;
+// Shader stack tops that are not the identity, shared by the instances
+// added under them; the last one held is found again.
+struct shared_shader_top {
+  trans value;  // first: a record's address is its value's
+  int holds;
+};
+static record_pool<shared_shader_top, 64> shader_top_records;
+static shared_shader_top *last_shader_top;
+// Placed transs that are not an origin and one scale.
+static record_pool<trans, 64> placed_trans_records;
+static record_list<blob_data> blob_data_records;
+// The shared kind parameters: none, a full turn of u, a whole sphere.
+static const float shared_kind_parameters[][4] = {
+    {0, 0, 0, 0}, {0, 360, 0, 0}, {0, 360, -90, 90}};
 static record_list<object_decl> decl_records;
 static record_pool<triangle_normals> normals_records;
 
@@ -110,6 +134,13 @@ void init_geometry() {
   shader_trans_stack = new_trans_stack();
   object_attributes_stack = new_attr_stack();
   inst_records.reset();
+  kind_parameter_records.reset();
+  mesh_data_records.reset();
+  blob_data_records.reset();
+  shader_top_records.reset();
+  last_shader_top = nullptr;
+  placed_trans_records.reset();
+  reset_shared_attributes();
   decl_records.reset();
   normals_records.reset();
   shader_holds.clear();
@@ -131,15 +162,59 @@ object_decl *pop_object() {
 object_decl *new_object_decl() {
   object_decl *decl = decl_records.take();
   decl->frame = identity_trans;
+  decl->re_expressed = 0;
   push_object(decl);
   return decl;
 }
 
 object_inst *new_object_inst(primitive_kind kind) {
   object_inst *inst = inst_records.take();
-  inst->attributes = default_attributes;
+  // The default attributes themselves until the instance is given its
+  // own: most instances are, at once, by add_primitive.
+  inst->attributes = &default_attributes;
+  inst->kind_parameters = shared_kind_parameters[0];
   inst->kind = kind;
   return inst;
+}
+
+// The shared record the instance holds back; the default attributes
+// it starts with are none.
+static void release_inst_attributes(object_inst *inst) {
+  if (inst->attributes != &default_attributes) release_shared_attributes(inst->attributes);
+  inst->attributes = nullptr;
+}
+
+void set_inst_attributes(object_inst *inst, const attributes &a) {
+  const attributes *held = hold_shared_attributes(a);
+  release_inst_attributes(inst);
+  inst->attributes = held;
+}
+
+static bool owns_kind_parameters(const object_inst *inst) {
+  for (const float *shared : shared_kind_parameters)
+    if (inst->kind_parameters == shared) return false;
+  return inst->kind_parameters != nullptr;
+}
+
+static void free_kind_parameters(object_inst *inst) {
+  if (owns_kind_parameters(inst))
+    kind_parameter_records.give(reinterpret_cast<own_kind_parameters *>(
+        const_cast<float *>(inst->kind_parameters)));
+  inst->kind_parameters = shared_kind_parameters[0];
+}
+
+void set_kind_parameters(object_inst *inst, float u_start, float u_end, float v_start,
+                         float v_end) {
+  const float values[4] = {u_start, u_end, v_start, v_end};
+  for (const float *shared : shared_kind_parameters) {
+    if (std::memcmp(shared, values, sizeof values) != 0) continue;
+    free_kind_parameters(inst);
+    inst->kind_parameters = shared;
+    return;
+  }
+  if (!owns_kind_parameters(inst))
+    inst->kind_parameters = kind_parameter_records.take_unset()->values;
+  std::memcpy(const_cast<float *>(inst->kind_parameters), values, sizeof values);
 }
 
 triangle_normals *new_triangle_normals(float x1, float y1, float z1, float x2, float y2,
@@ -167,11 +242,124 @@ bool is_light_kind(primitive_kind kind) {
          kind == primitive_kind::spot_light;
 }
 
-void set_kind_color(object_inst *inst) {
-  int k = int(inst->kind);
+void set_mesh_data(object_inst *inst, ::mesh *m, bool smooth) {
+  mesh_data *record = mesh_data_records.take();
+  *record = {m, static_cast<unsigned char>(smooth ? 1 : 0)};
+  inst->data = record;
+}
+
+void set_blob_data(object_inst *inst, float threshold, vec3 axis_scales, metaball *metaballs) {
+  blob_data *record = blob_data_records.take();
+  *record = {threshold, axis_scales, metaballs};
+  inst->data = record;
+}
+
+static bool same_trans_bits(const trans &a, const trans &b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+static void release_shader_top(object_inst *inst) {
+  if (!inst->shader_top) return;
+  auto *record = reinterpret_cast<shared_shader_top *>(const_cast<trans *>(inst->shader_top));
+  inst->shader_top = nullptr;
+  if (--record->holds > 0) return;
+  if (last_shader_top == record) last_shader_top = nullptr;
+  shader_top_records.give(record);
+}
+
+void set_shader_top(object_inst *inst, const trans &s) {
+  release_shader_top(inst);
+  if (same_trans_bits(s, identity_trans)) return;
+  if (!last_shader_top || !same_trans_bits(last_shader_top->value, s)) {
+    last_shader_top = shader_top_records.take_unset();
+    last_shader_top->value = s;
+    last_shader_top->holds = 0;
+  }
+  last_shader_top->holds++;
+  inst->shader_top = &last_shader_top->value;
+}
+
+trans placed_trans(const object_inst *inst) {
+  if (inst->placed_full) return *inst->placed_full;
+  const float k = inst->placed_scale;
+  return {inst->placed_origin, {k, 0, 0}, {0, k, 0}, {0, 0, k}};
+}
+
+static void free_placed_trans(object_inst *inst) {
+  placed_trans_records.give(inst->placed_full);
+  inst->placed_full = nullptr;
+}
+
+static std::uint32_t float_bits(float f) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+// Whether the axes are the unit axes all scaled by X_axis.x, bit for bit
+// (a zero of the axes is +0).
+static bool scaled_alike(const trans &t) {
+  const std::uint32_t k = float_bits(t.X_axis.x);
+  return (float_bits(t.X_axis.y) | float_bits(t.X_axis.z) | float_bits(t.Y_axis.x) |
+          float_bits(t.Y_axis.z) | float_bits(t.Z_axis.x) | float_bits(t.Z_axis.y)) == 0 &&
+         float_bits(t.Y_axis.y) == k && float_bits(t.Z_axis.z) == k;
+}
+
+void set_placed_trans(object_inst *inst, const trans &t) {
+  const float k = t.X_axis.x;
+  if (scaled_alike(t)) {
+    free_placed_trans(inst);
+    inst->placed_origin = t.origin;
+    inst->placed_scale = k;
+    return;
+  }
+  if (!inst->placed_full) inst->placed_full = placed_trans_records.take_unset();
+  *inst->placed_full = t;
+  inst->placed_origin = t.origin;
+  inst->placed_scale = 0;
+}
+
+trans instance_trans(const object_inst *inst, const object_decl *holder) {
+  trans t = placed_trans(inst);
+  if (!holder || !holder->re_expressed) return t;
+  const coord_axes &axes = holder->frame_axes;
+  axes_unxform_point(t.origin, axes);
+  axes_unxform_vector(t.X_axis, axes);
+  axes_unxform_vector(t.Y_axis, axes);
+  axes_unxform_vector(t.Z_axis, axes);
+  return t;
+}
+
+trans instance_shader_trans(const object_inst *inst) {
+  trans s = inst->shader_top ? *inst->shader_top : identity_trans;
+  axes_unxform_trans(s, make_coord_axes(placed_trans(inst)));
+  return s;
+}
+
+kind_data instance_kind_data(const object_inst *inst) {
+  return std::visit(
+      [](auto value) -> kind_data {
+        using held = decltype(value);
+        if constexpr (std::is_same_v<held, mesh_data *> || std::is_same_v<held, blob_data *>)
+          return *value;
+        else
+          return value;
+      },
+      inst->data);
+}
+
+// The attributes a with the default colour of the kind.
+static void color_for_kind(attributes &a, primitive_kind kind) {
+  int k = int(kind);
   if (k < 0 || k >= primitive_kind_count) CASE_NOT_HANDLED();
-  bool white = inst->kind == primitive_kind::complex_object || is_light_kind(inst->kind);
-  set_default_color_attribute(inst->attributes, white ? vec3_one : render_state.kind_colors[k]);
+  bool white = kind == primitive_kind::complex_object || is_light_kind(kind);
+  set_default_color_attribute(a, white ? vec3_one : render_state.kind_colors[k]);
+}
+
+void set_kind_color(object_inst *inst) {
+  attributes a = *inst->attributes;
+  color_for_kind(a, inst->kind);
+  set_inst_attributes(inst, a);
 }
 
 // One more holder of a shader; a null shader is none.
@@ -210,11 +398,11 @@ int bound_shader_holds(const bound_shader *shader) {
 // kind colour, and its shader trans: the top of the shader stack carried
 // into the instance's own axes.
 static void take_current_state(object_inst *inst) {
-  inst->attributes = top_attributes(object_attributes_stack);
-  hold_bound_shaders(inst->attributes);
-  set_kind_color(inst);
-  inst->shader_trans = top_trans(shader_trans_stack);
-  axes_unxform_trans(inst->shader_trans, make_coord_axes(inst->trans));
+  attributes a = top_attributes(object_attributes_stack);
+  hold_bound_shaders(a);
+  color_for_kind(a, inst->kind);
+  set_inst_attributes(inst, a);
+  set_shader_top(inst, top_trans(shader_trans_stack));
 }
 
 static void append_instance(object_decl *decl, object_inst *inst) {
@@ -225,12 +413,17 @@ static void append_instance(object_decl *decl, object_inst *inst) {
 
 // The kind's own records back to their free lists.
 static void free_kind_data(object_inst *inst) {
-  kind_data &data = inst->data;
+  inst_kind_data &data = inst->data;
   if (auto *p = std::get_if<::polygon *>(&data)) free_polygon(*p);
   else if (auto *n = std::get_if<triangle_normals *>(&data)) free_triangle_normals(*n);
   else if (auto *s = std::get_if<::shaded_polygon *>(&data)) free_shaded_polygon(*s);
-  else if (auto *m = std::get_if<mesh_data>(&data)) free_mesh(m->mesh);
-  else if (auto *b = std::get_if<blob_data>(&data)) free_metaballs(b->metaballs);
+  else if (auto *m = std::get_if<mesh_data *>(&data)) {
+    free_mesh((*m)->mesh);
+    mesh_data_records.give(*m);
+  } else if (auto *b = std::get_if<blob_data *>(&data)) {
+    free_metaballs((*b)->metaballs);
+    blob_data_records.give(*b);
+  }
   else if (auto *pt = std::get_if<::points *>(&data)) free_points(*pt);
   else if (auto *l = std::get_if<::lines *>(&data)) free_lines(*l);
   else if (auto *v = std::get_if<::volume *>(&data)) free_volume(*v);
@@ -239,7 +432,11 @@ static void free_kind_data(object_inst *inst) {
 
 // An instance with everything it owns back to the free lists.
 static void free_object_inst(object_inst *inst) {
-  release_bound_shaders(inst->attributes);
+  release_bound_shaders(*inst->attributes);
+  release_inst_attributes(inst);
+  free_kind_parameters(inst);
+  release_shader_top(inst);
+  free_placed_trans(inst);
   free_kind_data(inst);
   inst_records.give(inst);
 }
@@ -253,7 +450,9 @@ void add_primitive(object_inst *inst) {
   }
   if (inst->kind == primitive_kind::plane) decl->has_plane = 1;
   if (is_light_kind(inst->kind)) decl->has_light = 1;
-  xform_trans(inst->trans, top_trans(object_trans_stack));
+  trans placed = placed_trans(inst);
+  xform_trans(placed, top_trans(object_trans_stack));
+  set_placed_trans(inst, placed);
   take_current_state(inst);
   append_instance(decl, inst);
 }
@@ -261,7 +460,7 @@ void add_primitive(object_inst *inst) {
 void add_object_instance(object_decl *decl, trans t) {
   if (!decl) return;
   object_inst *inst = new_object_inst(primitive_kind::complex_object);
-  inst->trans = t;
+  set_placed_trans(inst, t);
   inst->data = decl;
   take_current_state(inst);
   object_decl *holder = current_object_decl;
@@ -276,7 +475,7 @@ void add_object_instance(object_decl *decl, trans t) {
 }
 
 void primitive_bounds(bounds &b, const object_inst *inst) {
-  set_bounds(b, primitive_bounding_kind(inst->kind), inst->trans);
+  set_bounds(b, primitive_bounding_kind(inst->kind), placed_trans(inst));
 }
 
 // The frame that maps the cube -1..1 onto the box around the instances'
@@ -301,15 +500,12 @@ void end_object() {
   bool bounded = false;
   for (const object_inst *inst = decl->first; inst && !bounded; inst = inst->next)
     bounded = inst->kind != primitive_kind::plane && !is_light_kind(inst->kind);
+  // The instances keep their placed trans; instance_trans re-expresses
+  // it in the frame when it is read.
   if (bounded) {
     decl->frame = bounding_frame(decl);
-    coord_axes axes = make_coord_axes(decl->frame);
-    for (object_inst *inst = decl->first; inst; inst = inst->next) {
-      axes_unxform_point(inst->trans.origin, axes);
-      axes_unxform_vector(inst->trans.X_axis, axes);
-      axes_unxform_vector(inst->trans.Y_axis, axes);
-      axes_unxform_vector(inst->trans.Z_axis, axes);
-    }
+    decl->frame_axes = make_coord_axes(decl->frame);
+    decl->re_expressed = 1;
   }
   chain_append(object_decl_list, decl);
 }

@@ -16,6 +16,7 @@
 #include "base/vectors.h"
 #include "scene/attributes.h"
 #include "scene/bounds.h"
+#include "scene/coord_axes.h"
 #include "scene/decl_lists.h"
 #include "scene/stacks.h"
 
@@ -75,16 +76,39 @@ using kind_data = std::variant<std::monostate, float, object_decl *, triangle_no
                                ::polygon *, ::shaded_polygon *, mesh_data, blob_data,
                                ::points *, ::lines *, ::volume *, light_data>;
 
+// The same for an instance, as small as each kind needs: the mesh and
+// blob records are taken from pools (set_mesh_data, set_blob_data) and
+// owned by the instance.
+using inst_kind_data = std::variant<std::monostate, float, object_decl *, triangle_normals *,
+                                    ::polygon *, ::shaded_polygon *, mesh_data *, blob_data *,
+                                    ::points *, ::lines *, ::volume *, light_data>;
+
 struct object_inst {
   object_inst *next;  // in its declaration
-  ::attributes attributes;
-  // Maps the kind's unit shape (for complex_object the instanced
-  // declaration's cube -1..1) into the frame of the declaration holding it.
-  ::trans trans;
-  ::trans shader_trans;  // in the instance's own axes
-  float kind_parameters[4];  // sweeps in degrees: u start, u end, v start, v end
+  // A shared record (scene/shared_attributes), read only: changed through
+  // set_inst_attributes; default_attributes itself until then.
+  const ::attributes *attributes;
+  // The placed trans (placed_trans, set_placed_trans): maps the kind's
+  // unit shape (for complex_object the instanced declaration's cube
+  // -1..1) into the coordinates of the declaration holding it as they
+  // were when it was added, before the declaration's bounding frame was
+  // made; instance_trans gives the instance's trans in that frame. Kept
+  // as an origin and one scale when its axes are the unit axes all
+  // scaled alike (placed_full null), else in a record of its own.
+  vec3 placed_origin;
+  float placed_scale;
+  ::trans *placed_full;
+  // The top of the shader transformation stack when the instance was
+  // added, null for the identity; a shared record (the instances made
+  // under one shader transformation share it). instance_shader_trans
+  // gives the shader trans in the instance's own axes.
+  const ::trans *shader_top;
+  // Sweeps in degrees: u start, u end, v start, v end; set through
+  // set_kind_parameters. The usual values (none, a full turn, a whole
+  // sphere) are shared; others are the instance's own.
+  const float *kind_parameters;
   primitive_kind kind;
-  kind_data data;
+  inst_kind_data data;
 };
 
 struct object_decl {
@@ -95,6 +119,8 @@ struct object_decl {
   object_inst *first;
   object_inst *last;
   ::trans frame;     // identity_trans until end_object sets it
+  coord_axes frame_axes;      // make_coord_axes(frame), when re_expressed
+  unsigned char re_expressed;  // end_object gave it a frame its instances are seen in
   unsigned char has_light;  // some instance is or holds a light
   unsigned char has_plane;  // the same for planes
   object_decl *next;  // in object_decl_list
@@ -139,8 +165,31 @@ object_decl *pop_object();
 
 // A cleared declaration with the identity frame, pushed as the current one.
 object_decl *new_object_decl();
-// A cleared instance of the kind with default_attributes.
+// A cleared instance of the kind with default_attributes and kind
+// parameters 0.
 object_inst *new_object_inst(primitive_kind kind);
+// The instance's attributes become a (its shared record, held).
+void set_inst_attributes(object_inst *inst, const attributes &a);
+void set_kind_parameters(object_inst *inst, float u_start, float u_end, float v_start,
+                         float v_end);
+// The kind data of a mesh or a blob, in a record the instance owns.
+void set_mesh_data(object_inst *inst, ::mesh *m, bool smooth);
+void set_blob_data(object_inst *inst, float threshold, vec3 axis_scales, metaball *metaballs);
+// The instance's placed trans, and setting it.
+::trans placed_trans(const object_inst *inst);
+void set_placed_trans(object_inst *inst, const ::trans &t);
+// The instance's trans in the frame of holder, the declaration that holds
+// it (null for the root instance): its placed trans until holder is
+// finished, then that trans re-expressed in holder's bounding frame.
+::trans instance_trans(const object_inst *inst, const object_decl *holder);
+// The shader trans of the instance: the shader stack's top when it was
+// added, carried into the instance's own axes as it was placed.
+::trans instance_shader_trans(const object_inst *inst);
+// The instance's shader stack top becomes s (kept without a copy when
+// it is the identity).
+void set_shader_top(object_inst *inst, const ::trans &s);
+// The instance's kind data by value, as the ray tracer keeps it.
+kind_data instance_kind_data(const object_inst *inst);
 
 triangle_normals *new_triangle_normals(float x1, float y1, float z1, float x2, float y2,
                                        float z2, float x3, float y3, float z3);
@@ -158,6 +207,7 @@ void add_primitive(object_inst *inst);
 // root instance when none is open. Null adds nothing.
 void add_object_instance(object_decl *decl, trans t);
 
+// The bounds of the instance as it was placed (its placed trans).
 void primitive_bounds(bounds &b, const object_inst *inst);
 
 // Pops the current declaration, gives it its bounding frame and appends it

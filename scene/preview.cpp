@@ -26,12 +26,33 @@ static int preview_resolution;  // the grid resolution the previews were built a
 // The ray object that the next item made refers to: the members of the
 // declaration's ray object run in the order its items are made.
 static ray_object_inst *ray_link;
+// By object id: a preview owed by a ray-traced picture that had no use
+// for it, to be built by the next build_previews as it would have been
+// built then (owed_with_rays: tied to the ray tracer's members).
+enum owed_preview : unsigned char { not_owed, owed_without_rays, owed_with_rays };
+static std::vector<unsigned char> owed_previews;
+
+static unsigned char owed_state(int object_id) {
+  return object_id >= 1 && size_t(object_id) <= owed_previews.size()
+             ? owed_previews[size_t(object_id - 1)]
+             : static_cast<unsigned char>(not_owed);
+}
+
+static void set_owed_state(int object_id, unsigned char state) {
+  if (object_id < 1) return;
+  if (size_t(object_id) > owed_previews.size()) {
+    if (state == not_owed) return;
+    owed_previews.resize(size_t(object_id), not_owed);
+  }
+  owed_previews[size_t(object_id - 1)] = state;
+}
 
 void reset_preview() {
   reset_prim_b_reps();
   preview_table.reset();
   preview_resolution = -1;
   ray_link = nullptr;
+  owed_previews.clear();
 }
 
 view_object_decl *preview_of(int object_id) { return preview_table.at(object_id); }
@@ -104,11 +125,11 @@ static surface *primitive_surface(const object_inst *inst) {
     case primitive_kind::shaded_polygon:
       return shaded_polygon_b_rep(std::get<::shaded_polygon *>(inst->data));
     case primitive_kind::mesh: {
-      const mesh_data &m = std::get<mesh_data>(inst->data);
+      const mesh_data &m = *std::get<mesh_data *>(inst->data);
       return mesh_b_rep(m.mesh, m.smooth != 0, true);
     }
     case primitive_kind::blob: {
-      const blob_data &b = std::get<blob_data>(inst->data);
+      const blob_data &b = *std::get<blob_data *>(inst->data);
       return blob_b_rep(b.metaballs, b.threshold, b.axis_scales);
     }
     case primitive_kind::points:
@@ -128,33 +149,32 @@ static int group_bounding_kind(const object_decl *decl) {
 
 void add_preview_items(const object_decl *decl) {
   for (object_inst *inst = decl->first; inst; inst = inst->next) {
+    if (is_light_kind(inst->kind)) continue;  // lights give no items
+    const trans placed = instance_trans(inst, decl);
+    const trans shader = instance_shader_trans(inst);
     switch (inst->kind) {
       case primitive_kind::complex_object: {
         const object_decl *nested = std::get<object_decl *>(inst->data);
         view_object_decl *group = preview_of(nested->id);
         if (!group) CASE_NOT_HANDLED();  // nested declarations are previewed first
         if (group->count > object_group_threshold) {
-          add_borrowed_view_object_inst(group, ray_link, inst->trans, inst->attributes,
-                                        inst->shader_trans, inst, group_bounding_kind(nested));
+          add_borrowed_view_object_inst(group, ray_link, placed, *inst->attributes, shader, inst,
+                                        group_bounding_kind(nested));
           advance_ray_link();
         } else {
-          flatten_instances(group, inst->trans, inst->attributes, inst->shader_trans);
+          flatten_instances(group, placed, *inst->attributes, shader);
         }
         break;
       }
-      case primitive_kind::distant_light:
-      case primitive_kind::point_light:
-      case primitive_kind::spot_light:
-        break;
       default: {
         surface *surfaces = primitive_surface(inst);
-        trans t = inst->trans;
+        trans t = placed;
         if (inst->kind == primitive_kind::blob || inst->kind == primitive_kind::volume) {
           // A frame that fits the surfaces more tightly than the unit shape.
           normalize_to_extent(surfaces, t);
-          xform_trans(t, inst->trans);
+          xform_trans(t, placed);
         }
-        add_view_object_inst(surfaces, ray_link, t, inst->attributes, inst->shader_trans, inst,
+        add_view_object_inst(surfaces, ray_link, t, *inst->attributes, shader, inst,
                              primitive_bounding_kind(inst->kind));
         advance_ray_link();
         break;
@@ -167,7 +187,7 @@ void flatten_instances(const view_object_decl *group, trans t, const attributes 
                        trans shader_trans) {
   for (const view_object_inst *item = group->first; item; item = item->next) {
     trans composed = item->trans, shader = item->shader_trans;
-    attributes merged = item->attributes;
+    attributes merged = *item->attributes;
     place_member(composed, merged, shader, t, a, shader_trans);
     switch (item->borrowed) {
       case 0:
@@ -200,31 +220,45 @@ static bool picture_casts_rays() {
   return top.shadows || top.reflections || top.refractions;
 }
 
-// A new preview of the declaration, stored under its id.
-static void build_preview(const object_decl *decl) {
+// A new preview of the declaration, stored under its id; its items are
+// tied to the ray tracer's members when with_rays.
+static void build_preview(const object_decl *decl, bool with_rays) {
   view_object_decl *group = new_view_object_decl();
   group->trans = decl->frame;
   store_preview(group, decl->id);
-  ray_object_decl *ray_decl = picture_casts_rays() ? raytracing_decl_of(decl->id) : nullptr;
+  ray_object_decl *ray_decl = with_rays ? raytracing_decl_of(decl->id) : nullptr;
   ray_link = ray_decl ? ray_decl->first : nullptr;
   add_preview_items(decl);
   end_view_object_decl();
   ray_link = nullptr;
 }
 
-void build_previews() {
+// The first steps of every bringing up to date: a change of grid
+// resolution drops every preview (and every owed one) and the cached
+// unit surfaces; the previews of declarations about to be freed go.
+static void drop_stale_previews() {
   if (grid_resolution() != preview_resolution) {
     free_all_previews();
     free_cached_b_reps();
+    owed_previews.clear();
     preview_resolution = grid_resolution();
   }
   const object_decl_walks walks = current_object_decl_walks();
   for (object_decl *decl = walks.first_unreachable(); decl; decl = walks.next_unreachable()) {
     view_object_decl **slot = preview_table.slot(decl->id);
     if (slot) free_view_object_decl(*slot);
+    set_owed_state(decl->id, not_owed);
   }
+}
+
+void build_previews() {
+  drop_stale_previews();
+  const object_decl_walks walks = current_object_decl_walks();
   for (object_decl *decl = walks.first_marked(); decl; decl = walks.next_marked()) {
-    if (!preview_of(decl->id)) build_preview(decl);
+    if (preview_of(decl->id)) continue;
+    unsigned char owed = owed_state(decl->id);
+    build_preview(decl, owed == not_owed ? picture_casts_rays() : owed == owed_with_rays);
+    set_owed_state(decl->id, not_owed);
   }
   // The scene's one item: the root instance's preview, made while no
   // group is open.
@@ -234,7 +268,69 @@ void build_previews() {
     if (scene_view_object_inst) free_view_object_inst(scene_view_object_inst);
     return;
   }
-  add_borrowed_view_object_inst(preview_of(scene->id), top_ray_object_inst, root->trans,
+  add_borrowed_view_object_inst(preview_of(scene->id), top_ray_object_inst,
+                                instance_trans(root, nullptr),
                                 default_attributes, identity_trans, root_object_inst,
                                 group_bounding_kind(scene));
+}
+
+// The kinds whose preview items the ray tracer reads (it takes their
+// tessellated surfaces and frames from them), and those whose surfaces
+// are built from lists the program made, whose building is left where
+// it was; the other kinds' surfaces are the cached unit shapes.
+static bool preview_read_by_ray_tracer(primitive_kind kind) {
+  switch (kind) {
+    case primitive_kind::polygon:
+    case primitive_kind::shaded_polygon:
+    case primitive_kind::mesh:
+    case primitive_kind::blob:
+    case primitive_kind::points:
+    case primitive_kind::lines:
+    case primitive_kind::volume:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the declaration or one it instances, at any depth, holds such
+// a kind (a flattened instance brings its items into its user's
+// preview); known answers by object id: 1 no, 2 yes.
+static bool holds_kind_read_by_ray_tracer(const object_decl *decl,
+                                          std::vector<unsigned char> &known) {
+  bool memo = decl->id >= 1;
+  size_t at = memo ? size_t(decl->id - 1) : 0;
+  if (memo && at < known.size() && known[at]) return known[at] == 2;
+  bool holds = false;
+  for (const object_inst *inst = decl->first; inst && !holds; inst = inst->next) {
+    if (inst->kind == primitive_kind::complex_object)
+      holds = holds_kind_read_by_ray_tracer(std::get<object_decl *>(inst->data), known);
+    else
+      holds = preview_read_by_ray_tracer(inst->kind);
+  }
+  if (!memo) return holds;
+  if (at >= known.size()) known.resize(at + 1, 0);
+  known[at] = holds ? 2 : 1;
+  return holds;
+}
+
+void build_previews_for_ray_tracing() {
+  drop_stale_previews();
+  const object_decl_walks walks = current_object_decl_walks();
+  std::vector<unsigned char> known;
+  for (object_decl *decl = walks.first_marked(); decl; decl = walks.next_marked()) {
+    if (!preview_of(decl->id) && holds_kind_read_by_ray_tracer(decl, known)) {
+      build_previews();
+      return;
+    }
+  }
+  // Nothing the picture draws or prints reads the previews: they are owed
+  // to whatever next needs them (a z-buffered or line picture, a query),
+  // which builds them through build_previews, as they would have been
+  // built here. The scene's item would refer to the owed root preview.
+  unsigned char owed = picture_casts_rays() ? owed_with_rays : owed_without_rays;
+  for (object_decl *decl = walks.first_marked(); decl; decl = walks.next_marked())
+    if (!preview_of(decl->id) && owed_state(decl->id) == not_owed)
+      set_owed_state(decl->id, owed);
+  if (scene_view_object_inst) free_view_object_inst(scene_view_object_inst);
 }

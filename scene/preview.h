@@ -43,3 +43,10 @@ void flatten_instances(const view_object_decl *group, trans t, const attributes 
 // without a preview gets one; then the scene's item is made for the root
 // object instance.
 void build_previews();
+// Before a ray-traced picture: build_previews when the ray tracer will
+// read a preview item (one of the declarations to preview holds a
+// polygon, mesh, volume, blob, points or lines, itself or through what
+// it instances); otherwise the previews are only owed, and the next
+// build_previews builds them as they would have been built now, and the
+// scene's item is dropped until then.
+void build_previews_for_ray_tracing();

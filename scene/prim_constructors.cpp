@@ -18,10 +18,8 @@ float to_float(double x) { return static_cast<float>(x); }
 float reduce_turns(float a) { return to_float(a - 360 * std::trunc(double(a) / 360)); }
 
 void set_sweeps(object_inst *inst, double u_start, double u_end, double v_start, double v_end) {
-  inst->kind_parameters[0] = to_float(u_start);
-  inst->kind_parameters[1] = to_float(u_end);
-  inst->kind_parameters[2] = to_float(v_start);
-  inst->kind_parameters[3] = to_float(v_end);
+  set_kind_parameters(inst, to_float(u_start), to_float(u_end), to_float(v_start),
+                      to_float(v_end));
 }
 
 void set_u_sweep(object_inst *inst, double u_start, double u_end) {
@@ -190,7 +188,7 @@ bool polygon_frame(loop *outline, trans &t) {
 
 object_inst *inst_with(primitive_kind kind, const trans &t) {
   object_inst *inst = new_object_inst(kind);
-  inst->trans = t;
+  set_placed_trans(inst, t);
   return inst;
 }
 
@@ -383,7 +381,7 @@ object_inst *make_shaded_polygon(::shaded_polygon *p) {
 object_inst *make_mesh(::mesh *m, bool smooth) {
   trans t = extent_frame(m->vertices);
   object_inst *inst = inst_with(primitive_kind::mesh, t);
-  inst->data = mesh_data{m, static_cast<unsigned char>(smooth ? 1 : 0)};
+  set_mesh_data(inst, m, smooth);
   return inst;
 }
 
@@ -400,7 +398,7 @@ object_inst *make_blob(metaball *metaballs, double threshold) {
   trans t = extent_axes(box);
   for (metaball *m = metaballs; m; m = m->next) m->centre = vec3_subtract(m->centre, t.origin);
   object_inst *inst = inst_with(primitive_kind::blob, t);
-  inst->data = blob_data{to_float(threshold), half_sizes(t), metaballs};
+  set_blob_data(inst, to_float(threshold), half_sizes(t), metaballs);
   return inst;
 }
 

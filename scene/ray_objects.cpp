@@ -147,18 +147,18 @@ void precalc_picture() {
     recycle_ray_object_inst(top_ray_object_inst);
     return;
   }
-  new_decl_inst(top, make_coord_axes(root_object_inst->trans), default_attributes,
+  new_decl_inst(top, make_coord_axes(instance_trans(root_object_inst, nullptr)), default_attributes,
                 identity_coord_axes);
 }
 
 void precalc_object(const object_decl *decl) {
   for (const object_inst *inst = decl->first; inst; inst = inst->next) {
-    coord_axes frame = make_coord_axes(inst->trans);
-    coord_axes shader_frame = make_coord_axes(inst->shader_trans);
+    coord_axes frame = make_coord_axes(instance_trans(inst, decl));
+    coord_axes shader_frame = make_coord_axes(instance_shader_trans(inst));
     switch (inst->kind) {
       case primitive_kind::complex_object:
         add_nested(raytracing_decl_of(std::get<object_decl *>(inst->data)->id), frame,
-                   inst->attributes, shader_frame);
+                   *inst->attributes, shader_frame);
         continue;
       case primitive_kind::distant_light:
       case primitive_kind::point_light:
@@ -179,10 +179,11 @@ void precalc_object(const object_decl *decl) {
     }
     ray_object_inst *m = new_ray_object_inst();
     m->kind = (unsigned char)inst->kind;
-    place_ray_object_inst(m, frame, inst->attributes, shader_frame);
+    place_ray_object_inst(m, frame, *inst->attributes, shader_frame);
     m->master = m;
     set_inst_shape(m, inst_shape{inst->kind_parameters[0], inst->kind_parameters[1],
-                                 inst->kind_parameters[2], inst->kind_parameters[3], inst->data});
+                                 inst->kind_parameters[2], inst->kind_parameters[3],
+                                 instance_kind_data(inst)});
     if (needs_mesh_data(inst->kind)) m->mesh_data = new_ray_mesh_data();
     m->bounding_kind = (unsigned char)primitive_bounding_kind(inst->kind);
     add_ray_object_inst(m);

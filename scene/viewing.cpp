@@ -6,6 +6,7 @@
 #include "scene/b_rep.h"
 #include "scene/bounds.h"
 #include "scene/linked_lists.h"
+#include "scene/shared_attributes.h"
 #include "scene/state_vars.h"
 
 // A null bottom entry and at most 255 groups above it.
@@ -46,8 +47,15 @@ view_object_decl *new_view_object_decl() {
 
 view_object_inst *new_view_object_inst() {
   view_object_inst *item = item_records.take();
-  item->attributes = default_attributes;
+  item->attributes = hold_shared_attributes(default_attributes);
   return item;
+}
+
+// The item back to its free list with the attributes it held.
+static void give_item(view_object_inst *item) {
+  release_shared_attributes(item->attributes);
+  item->attributes = nullptr;
+  item_records.give(item);
 }
 
 // The surfaces an item holds, one reference each.
@@ -62,7 +70,7 @@ static void release_surface_chain(surface *&chain) {
 
 static void release_item(view_object_inst *item) {
   if (!item->borrowed) release_surface_chain(item->surfaces);
-  item_records.give(item);
+  give_item(item);
 }
 
 // A filled item, appended to the current group or, with no group open,
@@ -70,10 +78,10 @@ static void release_item(view_object_inst *item) {
 static void add_item(int borrowed, surface *surfaces, view_object_decl *group,
                      ray_object_inst *ray_inst, trans t, const attributes &a,
                      trans shader_trans, object_inst *inst, int bounding_kind) {
-  view_object_inst *item = new_view_object_inst();
+  view_object_inst *item = item_records.take();
   item->trans = t;
   item->shader_trans = shader_trans;
-  item->attributes = a;
+  item->attributes = hold_shared_attributes(a);
   item->bounding_kind = bounding_kind;
   item->ray_inst = ray_inst;
   item->inst = inst;
@@ -109,7 +117,7 @@ void end_view_object_decl() {
 }
 
 void free_view_object_inst(view_object_inst *&item) {
-  item_records.give(item);
+  if (item) give_item(item);
   item = nullptr;
 }
 

@@ -24,7 +24,8 @@ struct view_object_inst {
   view_object_inst *sort_next;  // in the order the depth sorts make
   ::trans trans;                // in its group's frame
   ::trans shader_trans;         // of the instance it draws
-  ::attributes attributes;
+  // A shared record (scene/shared_attributes) the item holds, read only.
+  const ::attributes *attributes;
   int bounding_kind;            // of the item's bounds
   float depth;                  // the sort key
   ray_object_inst *ray_inst;    // the item's object in the ray object database
@@ -62,7 +63,7 @@ void pop_view_object_decl();
 
 // An empty group with the identity trans, pushed as the current group.
 view_object_decl *new_view_object_decl();
-// An unlinked item with default_attributes.
+// An unlinked item with default_attributes (held).
 view_object_inst *new_view_object_inst();
 
 // An item holding surfaces (borrowed 0), appended to the current group.

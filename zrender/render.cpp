@@ -116,13 +116,13 @@ void render_view_object_inst(view_object_inst *item, visibility clip_state) {
   clip_state = item_visibility(kind, t, clip_state);
   if (clip_state != completely_invisible) {
     push_attributes(render_attribute_stack);
-    apply_attributes(render_attribute_stack, item->attributes);
+    apply_attributes(render_attribute_stack, *item->attributes);
     current_attributes = top_attributes(render_attribute_stack);
     push_coords(object_axes_stack);
     set_top_coords(object_axes_stack, make_coord_axes(item->trans));
     push_coords(object_normal_axes_stack);
     set_top_coords(object_normal_axes_stack, make_coord_axes(normal_trans(item->trans)));
-    bool own_shader = item->attributes.defined[shader_attributes] != 0;
+    bool own_shader = item->attributes->defined[shader_attributes] != 0;
     int old_level = shader_level;
     if (own_shader) {
       push_trans(render_shader_trans);

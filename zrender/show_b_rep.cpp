@@ -61,7 +61,7 @@ void show_view_object_inst(view_object_inst *item, visibility clip_state, int de
   clip_state = item_visibility(kind, t, clip_state);
   if (clip_state != completely_invisible) {
     push_attributes(walk_attributes);
-    apply_attributes(walk_attributes, item->attributes);
+    apply_attributes(walk_attributes, *item->attributes);
     bool clip = clip_state != completely_visible;
     if (item_is_small(kind, t) || (item->borrowed && depth_limit == 0)) {
       show_bounding_shape(kind, clip);

@@ -137,7 +137,7 @@ TEST_F(Preview, ThirtyTwoItemsAreFlattenedAndThirtyThreeBorrowed) {
     EXPECT_EQ(item->surfaces->reference_count, 2);
     EXPECT_EQ(copy->inst, item->inst);
     trans expected = item->trans;
-    xform_trans(expected, scene->first->trans);
+    xform_trans(expected, instance_trans(scene->first, scene));
     expect_near(copy->trans.origin, expected.origin);
     expect_near(copy->trans.X_axis, expected.X_axis);
     copy = copy->next;
@@ -159,25 +159,30 @@ TEST_F(Preview, FlatteningMergesAttributesAndCarriesShaderFrames) {
   object_decl *nested = open_decl();
   object_inst *sphere = make_sphere({0, 0, 0}, 2, 0, 360, -90, 90);
   add_primitive(sphere);  // takes the current attributes
-  set_shading_attribute(sphere->attributes, vertex_shading);
+  attributes own = *sphere->attributes;
+  set_shading_attribute(own, vertex_shading);
+  set_inst_attributes(sphere, own);
   end_object();
   object_decl *scene = open_decl();
   add_object_instance(nested, {{1, 0, 0}, vec3_x, vec3_y, vec3_z});
   object_inst *holder = scene->last;
-  set_color_attribute(holder->attributes, {1, 0, 0});
-  set_shading_attribute(holder->attributes, face_shading);
-  holder->shader_trans = {{0, 3, 0}, vec3_x, vec3_y, vec3_z};
+  attributes held = *holder->attributes;
+  set_color_attribute(held, {1, 0, 0});
+  set_shading_attribute(held, face_shading);
+  set_inst_attributes(holder, held);
+  set_shader_top(holder, {{0, 3, 0}, vec3_x, vec3_y, vec3_z});
   end_object();
   add_object_instance(scene, identity_trans);
   build_previews();
   const view_object_inst *source = preview_of(nested->id)->first;
   const view_object_inst *copy = preview_of(scene->id)->first;
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->attributes.shading, vertex_shading);  // its own wins
-  EXPECT_TRUE(copy->attributes.defined[color_attributes]);
-  expect_near(copy->attributes.color, {1, 0, 0});
+  EXPECT_EQ(copy->attributes->shading, vertex_shading);  // its own wins
+  EXPECT_TRUE(copy->attributes->defined[color_attributes]);
+  expect_near(copy->attributes->color, {1, 0, 0});
   // No shader of its own: the holder's shader frame seen from the item.
-  trans expected = holder->shader_trans;
+  trans expected = instance_shader_trans(holder);
+  expect_near(expected.origin, {-1, 3, 0});
   axes_unxform_trans(expected, make_coord_axes(source->trans));
   expect_near(copy->shader_trans.origin, expected.origin);
   expect_near(copy->shader_trans.X_axis, expected.X_axis);
@@ -281,7 +286,7 @@ TEST_F(Preview, BlobAndVolumeItemsGetATighterFrame) {
   ASSERT_NE(item, nullptr);
   // The isosurface lies inside the ball, so its frame is smaller than the
   // ball's box, and every point lies in its unit box.
-  EXPECT_LT(item->trans.X_axis.x, decl->first->trans.X_axis.x);
+  EXPECT_LT(item->trans.X_axis.x, instance_trans(decl->first, decl).X_axis.x);
   EXPECT_GT(item->trans.X_axis.x, 0);
   for (const point_geometry *p = item->surfaces->geometry->point_geometries; p; p = p->next)
     EXPECT_LE(std::fabs(p->x), 1 + 1e-5);
@@ -336,6 +341,95 @@ TEST_F(Preview, ItemsFollowTheRayMembersWhenThePictureCastsRays) {
   build_previews();
   for (item = preview_of(decl->id)->first; item; item = item->next)
     EXPECT_EQ(item->ray_inst, nullptr);
+}
+
+// A declaration holding one point list of two points.
+object_inst *two_points() {
+  points *p = new_points();
+  add_point_vertex(p, 0, 0, 0);
+  add_point_vertex(p, 1, 1, 1);
+  return make_point(p);
+}
+
+// Before a ray-traced picture of unit shapes only, the previews are owed:
+// none is made and the scene has no item until the next build_previews,
+// which ties the owed ones to the ray members as the ray-traced picture
+// would have, whatever the render state has become.
+TEST_F(Preview, RayTracedUnitShapesOweTheirPreviews) {
+  object_decl *decl = spheres(2);
+  object_decl *scene = scene_of({decl});
+  ray_object_inst members[2] = {};
+  members[0].next = &members[1];
+  ray_object_decl ray_decl = {};
+  ray_decl.first = &members[0];
+  set_raytracing_decl(&ray_decl, decl->id);
+  build_previews();  // an earlier picture's scene item
+  free_all_previews();
+  ASSERT_NE(scene_view_object_inst, nullptr);
+  render_state.render_mode = shaded;
+  render_state.facets = 0;
+  build_previews_for_ray_tracing();
+  EXPECT_EQ(preview_of(decl->id), nullptr);
+  EXPECT_EQ(preview_of(scene->id), nullptr);
+  EXPECT_EQ(scene_view_object_inst, nullptr);
+  render_state.render_mode = wireframe;
+  build_previews();
+  ASSERT_NE(preview_of(decl->id), nullptr);
+  const view_object_inst *item = preview_of(decl->id)->first;
+  for (const ray_object_inst &member : members) {
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->ray_inst, &member);
+    item = item->next;
+  }
+  ASSERT_NE(scene_view_object_inst, nullptr);
+  EXPECT_EQ(scene_view_object_inst->group, preview_of(scene->id));
+  // Owed once only: built again, a preview follows the state it is built in.
+  free_all_previews();
+  build_previews();
+  EXPECT_EQ(preview_of(decl->id)->first->ray_inst, nullptr);
+}
+
+// A kind whose preview items the ray tracer reads, in the scene directly
+// or through a flattened declaration, has every preview built at once.
+TEST_F(Preview, RayTracerReadersAreBuiltAtOnce) {
+  for (bool nested_deeper : {false, true}) {
+    SCOPED_TRACE(nested_deeper);
+    object_decl *shapes = open_decl();
+    add_primitive(make_sphere({0, 0, 0}, 1, 0, 360, -90, 90));
+    add_primitive(two_points());
+    end_object();
+    object_decl *middle = shapes;
+    if (nested_deeper) middle = scene_of({shapes});
+    object_decl *scene = scene_of({middle, spheres(1)});
+    render_state.render_mode = shaded;
+    render_state.facets = 0;
+    build_previews_for_ray_tracing();
+    ASSERT_NE(preview_of(scene->id), nullptr);
+    EXPECT_EQ(preview_of(scene->id)->count, 3);
+    ASSERT_NE(scene_view_object_inst, nullptr);
+    EXPECT_EQ(scene_view_object_inst->group, preview_of(scene->id));
+    free_all_previews();
+  }
+}
+
+// A change of grid resolution drops what is owed with the previews: they
+// are made for the picture that builds them.
+TEST_F(Preview, AResolutionChangeDropsOwedPreviews) {
+  object_decl *decl = spheres(1);
+  scene_of({decl});
+  ray_object_inst member = {};
+  ray_object_decl ray_decl = {};
+  ray_decl.first = &member;
+  set_raytracing_decl(&ray_decl, decl->id);
+  render_state.render_mode = shaded;
+  render_state.facets = 0;
+  build_previews_for_ray_tracing();
+  render_state.render_mode = wireframe;
+  set_grid_resolution(6);
+  build_previews();
+  ASSERT_NE(preview_of(decl->id), nullptr);
+  EXPECT_EQ(preview_of(decl->id)->first->ray_inst, nullptr);
+  set_grid_resolution(4);
 }
 
 TEST_F(Preview, RunStartKeepsTheGridAndEmptiesTheTable) {

@@ -39,7 +39,7 @@ std::string run_in_process(const std::string &program) {
 bound_shader *first_bound_shader() {
   if (!root_object_inst) return nullptr;
   const ::object_decl *picture = std::get<::object_decl *>(root_object_inst->data);
-  return picture && picture->first ? picture->first->attributes.shader : nullptr;
+  return picture && picture->first ? picture->first->attributes->shader : nullptr;
 }
 
 const std::string glow =

@@ -120,18 +120,18 @@ TEST(ShapeStatements, InstancesTakeTheirColourAndAttributes) {
       "  point_light color 0 0 1;\n",
       "cone_color = 0 1 0; ");
   ASSERT_EQ(insts.size(), 4u);
-  const attributes &cone = insts[0]->attributes;
+  const attributes &cone = *insts[0]->attributes;
   EXPECT_FALSE(cone.defined[color_attributes]);
   EXPECT_TRUE(same_vec(cone.default_color, {0, 1, 0}));
-  const attributes &sphere = insts[1]->attributes;
+  const attributes &sphere = *insts[1]->attributes;
   EXPECT_TRUE(sphere.defined[color_attributes]);
   EXPECT_TRUE(same_vec(sphere.color, {1, 0, 0}));
-  const attributes &block = insts[2]->attributes;
+  const attributes &block = *insts[2]->attributes;
   EXPECT_TRUE(same_vec(block.color, {0, 1, 1}));
   EXPECT_TRUE(block.defined[render_mode_attributes]);
   EXPECT_EQ(block.render_mode, wireframe);
   // The light's colour stays within its statement.
-  EXPECT_TRUE(same_vec(insts[3]->attributes.color, {0, 0, 1}));
+  EXPECT_TRUE(same_vec(insts[3]->attributes->color, {0, 0, 1}));
 }
 
 TEST(ShapeStatements, LightsAreAddedWithTheirColours) {
@@ -183,7 +183,7 @@ TEST(ShapeStatements, AConsecutiveRepeatIsDropped) {
   std::vector<vec3> va = loop_positions(a), vb = loop_positions(b);
   ASSERT_EQ(va.size(), vb.size());
   for (std::size_t i = 0; i < va.size(); i++) EXPECT_TRUE(same_vec(va[i], vb[i])) << i;
-  const trans &ta = insts[0]->trans, &tb = insts[1]->trans;
+  const trans &ta = placed_trans(insts[0]), &tb = placed_trans(insts[1]);
   EXPECT_TRUE(same_vec(ta.origin, tb.origin));
   EXPECT_TRUE(same_vec(ta.X_axis, tb.X_axis));
   EXPECT_TRUE(same_vec(ta.Y_axis, tb.Y_axis));
@@ -198,7 +198,7 @@ TEST(ShapeStatements, MeshFacesEndAtZeros) {
       "  integer g[1..4] = [1 2 3 0];\n"
       "  mesh v e f smooth true;\n  mesh v e g;\n");
   ASSERT_EQ(insts.size(), 2u);
-  const mesh_data &two = std::get<mesh_data>(insts[0]->data);
+  const mesh_data &two = *std::get<mesh_data *>(insts[0]->data);
   EXPECT_EQ(two.smooth, 1);
   EXPECT_EQ(two.mesh->vertex_count, 4);
   EXPECT_EQ(two.mesh->edge_count, 6);
@@ -207,7 +207,7 @@ TEST(ShapeStatements, MeshFacesEndAtZeros) {
   EXPECT_EQ(two.mesh->faces->first_edge->next->next->edge, -3);
   EXPECT_EQ(two.mesh->faces->next->edge_count, 3);
   // A final 0 begins no empty face.
-  EXPECT_EQ(std::get<mesh_data>(insts[1]->data).mesh->face_count, 1);
+  EXPECT_EQ(std::get<mesh_data *>(insts[1]->data)->mesh->face_count, 1);
 }
 
 TEST(ShapeStatements, BlobsCountTheShortestGivenArray) {
@@ -215,7 +215,7 @@ TEST(ShapeStatements, BlobsCountTheShortestGivenArray) {
       "  vector c[1..3] = [0 0 0  4 0 0  8 0 0];\n  scalar s[1..2] = [2 3];\n"
       "  blob c strengths s;\n");
   ASSERT_EQ(insts.size(), 1u);
-  const blob_data &blob = std::get<blob_data>(insts[0]->data);
+  const blob_data &blob = *std::get<blob_data *>(insts[0]->data);
   int count = 0;
   for (const metaball *m = blob.metaballs; m; m = m->next, count++)
     EXPECT_FLOAT_EQ(m->radius, 1);

@@ -3,11 +3,14 @@
 #include "lang/run/compiled.h"
 #include "scene/geometry.h"
 #include "scene/polygons.h"
+#include "scene/shared_attributes.h"
 #include "scene/state_vars.h"
 #include "scene/volumes.h"
 #include "stop_cases.h"
 #include "test_support.h"
 
+#include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -47,7 +50,7 @@ void expect_trans(const trans &got, const trans &expected, double tolerance = 1e
 // A primitive of the kind at frame t, added to the current declaration.
 object_inst *add_shape(primitive_kind kind, trans t) {
   object_inst *inst = new_object_inst(kind);
-  inst->trans = t;
+  set_placed_trans(inst, t);
   add_primitive(inst);
   return inst;
 }
@@ -62,7 +65,8 @@ TEST_F(Geometry, OneSphereGivesItsBoxAsTheFrame) {
   end_object();
   EXPECT_EQ(current_object_decl, nullptr);
   expect_trans(decl->frame, sphere_at_111);
-  expect_trans(sphere->trans, identity_trans);
+  expect_trans(instance_trans(sphere, decl), identity_trans);
+  expect_trans(placed_trans(sphere), sphere_at_111, 0);  // kept as it was placed
   EXPECT_EQ(object_decl_list.head, decl);
   EXPECT_EQ(object_decl_list.tail, decl);
   EXPECT_EQ(decl->has_light, 0);
@@ -87,7 +91,7 @@ TEST_F(Geometry, PlanesAndLightsKeepTheIdentityFrame) {
   add_shape(primitive_kind::point_light, frame({0, 0, 9}, vec3_x, vec3_y, vec3_z));
   end_object();
   expect_trans(decl->frame, identity_trans, 0);
-  expect_trans(plane->trans, plane_frame, 0);
+  expect_trans(instance_trans(plane, decl), plane_frame, 0);
   EXPECT_EQ(decl->has_plane, 1);
   EXPECT_EQ(decl->has_light, 1);
   EXPECT_EQ(object_decl_list.head, empty);
@@ -101,7 +105,8 @@ TEST_F(Geometry, PlaneBesideASphereIsReExpressedInItsBox) {
       add_shape(primitive_kind::plane, frame({1, 1, 0}, vec3_x, vec3_y, {0, 0, 4}));
   end_object();
   expect_trans(decl->frame, sphere_at_111);
-  expect_trans(plane->trans, frame({0, 0, -0.5f}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 2}));
+  expect_trans(instance_trans(plane, decl),
+               frame({0, 0, -0.5f}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 2}));
 }
 
 TEST_F(Geometry, AddingTakesTheCurrentState) {
@@ -114,14 +119,147 @@ TEST_F(Geometry, AddingTakesTheCurrentState) {
 
   new_object_decl();
   object_inst *cone = add_shape(primitive_kind::cone, frame({1, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}));
-  expect_trans(cone->trans, frame({11, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}));
+  object_decl *holder = current_object_decl;
+  expect_trans(instance_trans(cone, holder), frame({11, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}));
   // The shader trans in the cone's own axes.
-  expect_trans(cone->shader_trans, frame({-5.5f, 1, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 0.5f}));
-  EXPECT_EQ(cone->attributes.shading, pixel_shading);
-  EXPECT_TRUE(cone->attributes.defined[shading_attributes]);
-  EXPECT_TRUE(cone->attributes.defined[default_color_attributes]);
-  expect_near(cone->attributes.default_color, {1, 0, 0}, 0);
+  expect_trans(instance_shader_trans(cone),
+               frame({-5.5f, 1, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 0.5f}));
+  EXPECT_EQ(cone->attributes->shading, pixel_shading);
+  EXPECT_TRUE(cone->attributes->defined[shading_attributes]);
+  EXPECT_TRUE(cone->attributes->defined[default_color_attributes]);
+  expect_near(cone->attributes->default_color, {1, 0, 0}, 0);
   end_object();
+  // The frame re-expresses the trans; the shader trans stays as it was.
+  expect_trans(instance_trans(cone, holder), identity_trans);
+  expect_trans(instance_shader_trans(cone),
+               frame({-5.5f, 1, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 0.5f}));
+}
+
+// Instances added under the identity shader transformation keep no shader
+// top; those added under another share one record while it stays the top.
+TEST_F(Geometry, ShaderTopsAreSharedAndTheIdentityIsNone) {
+  new_object_decl();
+  object_inst *plain = add_shape(primitive_kind::sphere, frame({1, 0, 0}, vec3_x, vec3_y, vec3_z));
+  EXPECT_EQ(plain->shader_top, nullptr);
+  expect_trans(instance_shader_trans(plain), frame({-1, 0, 0}, vec3_x, vec3_y, vec3_z), 0);
+  const trans lifted = frame({0, 0, 4}, vec3_x, vec3_y, vec3_z);
+  set_top_trans(shader_trans_stack, lifted);
+  object_inst *a = add_shape(primitive_kind::sphere, frame({0, 0, 0}, vec3_x, vec3_y, vec3_z));
+  object_inst *b = add_shape(primitive_kind::sphere, frame({0, 0, 2}, vec3_x, vec3_y, vec3_z));
+  ASSERT_NE(a->shader_top, nullptr);
+  EXPECT_EQ(a->shader_top, b->shader_top);
+  expect_trans(instance_shader_trans(b), frame({0, 0, 2}, vec3_x, vec3_y, vec3_z), 0);
+  set_shader_top(b, frame({0, 0, 5}, vec3_x, vec3_y, vec3_z));
+  EXPECT_NE(a->shader_top, b->shader_top);
+  expect_trans(*a->shader_top, lifted, 0);
+  set_shader_top(b, identity_trans);
+  EXPECT_EQ(b->shader_top, nullptr);
+  end_object();
+}
+
+// Instances made under the same state share one attributes record; a
+// changed state gives another; the records go with the last instance.
+TEST_F(Geometry, InstancesShareEqualAttributes) {
+  render_state.kind_colors[int(primitive_kind::cone)] = {0, 1, 0};
+  object_decl *decl = new_object_decl();
+  object_inst *first = add_shape(primitive_kind::sphere, frame({0, 0, 0}, vec3_x, vec3_y, vec3_z));
+  object_inst *second = add_shape(primitive_kind::sphere, frame({3, 0, 0}, vec3_x, vec3_y, vec3_z));
+  object_inst *cone = add_shape(primitive_kind::cone, frame({6, 0, 0}, vec3_x, vec3_y, vec3_z));
+  attributes red = default_attributes;
+  set_color_attribute(red, {1, 0, 0});
+  set_top_attributes(object_attributes_stack, red);
+  object_inst *third = add_shape(primitive_kind::sphere, frame({9, 0, 0}, vec3_x, vec3_y, vec3_z));
+  end_object();
+  EXPECT_EQ(first->attributes, second->attributes);
+  EXPECT_NE(cone->attributes, first->attributes);  // another kind colour
+  EXPECT_NE(third->attributes, first->attributes);
+  expect_near(third->attributes->color, {1, 0, 0}, 0);
+  free_object_decl(decl);
+  EXPECT_EQ(shared_attributes_count(), 0u);
+}
+
+// The usual sweeps are shared records; others are the instance's own,
+// and setting them again keeps every value the instance was given.
+TEST_F(Geometry, KindParametersShareTheUsualSweeps) {
+  object_inst *a = new_object_inst(primitive_kind::sphere);
+  object_inst *b = new_object_inst(primitive_kind::sphere);
+  EXPECT_EQ(a->kind_parameters, b->kind_parameters);  // none: all 0
+  struct sweeps {
+    float u0, u1, v0, v1;
+    bool shared;
+  };
+  const sweeps cases[] = {{0, 360, -90, 90, true}, {0, 360, 0, 0, true},
+                          {0, 0, 0, 0, true},      {0, 180, -90, 90, false},
+                          {-0.0f, 360, 0, 0, false}, {10, 20, 30, 40, false}};
+  for (const sweeps &c : cases) {
+    SCOPED_TRACE(c.u1);
+    set_kind_parameters(a, c.u0, c.u1, c.v0, c.v1);
+    set_kind_parameters(b, c.u0, c.u1, c.v0, c.v1);
+    EXPECT_EQ(a->kind_parameters == b->kind_parameters, c.shared);
+    EXPECT_EQ(a->kind_parameters[1], c.u1);
+    EXPECT_EQ(a->kind_parameters[3], c.v1);
+    EXPECT_EQ(std::signbit(a->kind_parameters[0]), std::signbit(c.u0));
+  }
+  set_kind_parameters(a, 1, 2, 3, 4);
+  const float *own = a->kind_parameters;
+  set_kind_parameters(a, 5, 6, 7, 8);  // the instance's record rewritten
+  EXPECT_EQ(a->kind_parameters, own);
+  EXPECT_EQ(b->kind_parameters[0], 10);
+  EXPECT_EQ(a->kind_parameters[2], 7);
+}
+
+// The ray tracer's copy of an instance's kind data holds the values of
+// the records the instance owns; other kinds are copied as they are.
+TEST_F(Geometry, KindDataByValue) {
+  object_inst *mesh_inst = new_object_inst(primitive_kind::mesh);
+  mesh *m = new_mesh();
+  set_mesh_data(mesh_inst, m, true);
+  kind_data copy = instance_kind_data(mesh_inst);
+  ASSERT_TRUE(std::holds_alternative<mesh_data>(copy));
+  EXPECT_EQ(std::get<mesh_data>(copy).mesh, m);
+  EXPECT_EQ(std::get<mesh_data>(copy).smooth, 1);
+  object_inst *blob_inst = new_object_inst(primitive_kind::blob);
+  metaball *ball = new_metaball(0, 0, 0, 1, 1);
+  set_blob_data(blob_inst, 0.25f, {1, 2, 3}, ball);
+  copy = instance_kind_data(blob_inst);
+  ASSERT_TRUE(std::holds_alternative<blob_data>(copy));
+  EXPECT_EQ(std::get<blob_data>(copy).threshold, 0.25f);
+  expect_near(std::get<blob_data>(copy).axis_scales, {1, 2, 3}, 0);
+  EXPECT_EQ(std::get<blob_data>(copy).metaballs, ball);
+  object_inst *cone = new_object_inst(primitive_kind::cone);
+  cone->data = 0.5f;
+  EXPECT_EQ(std::get<float>(instance_kind_data(cone)), 0.5f);
+  object_inst *light = new_object_inst(primitive_kind::spot_light);
+  light->data = light_data{1, 30};
+  EXPECT_EQ(std::get<light_data>(instance_kind_data(light)).spot_angle, 30);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(
+      instance_kind_data(new_object_inst(primitive_kind::sphere))));
+}
+
+// A placed trans comes back bit for bit; only one whose axes are the unit
+// axes scaled alike is kept without a record of its own.
+TEST_F(Geometry, PlacedTransKeepsEveryBit) {
+  struct placed_case {
+    const char *name;
+    trans t;
+    bool compact;
+  };
+  const placed_case cases[] = {
+      {"scaled alike", frame({1, 2, 3}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 0.5f}), true},
+      {"zero", frame({0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}), true},
+      {"negative scale", frame({1, 0, 0}, {-2, 0, 0}, {0, -2, 0}, {0, 0, -2}), true},
+      {"a negative zero", frame({1, 0, 0}, {2, -0.0f, 0}, {0, 2, 0}, {0, 0, 2}), false},
+      {"scaled unalike", frame({1, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 2}), false},
+      {"turned", frame({0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}), false},
+  };
+  object_inst *inst = new_object_inst(primitive_kind::sphere);
+  for (const placed_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    set_placed_trans(inst, c.t);
+    EXPECT_EQ(inst->placed_full == nullptr, c.compact);
+    trans back = placed_trans(inst);
+    EXPECT_EQ(std::memcmp(&back, &c.t, sizeof back), 0);
+  }
 }
 
 TEST_F(Geometry, KindColours) {
@@ -130,9 +268,9 @@ TEST_F(Geometry, KindColours) {
     object_inst *inst = new_object_inst(primitive_kind(k));
     set_kind_color(inst);
     bool white = k == 0 || k >= 22;
-    expect_near(inst->attributes.default_color, white ? vec3_one : render_state.kind_colors[k], 0);
+    expect_near(inst->attributes->default_color, white ? vec3_one : render_state.kind_colors[k], 0);
     // The colour itself is still undefined, so it follows the default.
-    EXPECT_FALSE(inst->attributes.defined[color_attributes]);
+    EXPECT_FALSE(inst->attributes->defined[color_attributes]);
   }
   stop_result r = run_to_stop([] {
     object_inst *inst = new_object_inst(primitive_kind(25));
@@ -151,7 +289,7 @@ TEST_F(Geometry, BoundingKindsOfThePrimitiveKinds) {
   for (int k = 0; k < primitive_kind_count; k++)
     EXPECT_EQ(primitive_bounding_kind(primitive_kind(k)), expected[k]) << k;
   object_inst *disk = new_object_inst(primitive_kind::disk);
-  disk->trans = frame({0, 0, 1}, vec3_x, vec3_y, vec3_z);
+  set_placed_trans(disk, frame({0, 0, 1}, vec3_x, vec3_y, vec3_z));
   bounds b;
   primitive_bounds(b, disk);
   EXPECT_EQ(b.bounding_kind, planar);
@@ -178,7 +316,7 @@ TEST_F(Geometry, InstancesPassOnLightsAndPlanes) {
   object_inst *first = room->first;
   EXPECT_EQ(first->kind, primitive_kind::complex_object);
   EXPECT_EQ(std::get<object_decl *>(first->data), lamp);
-  expect_near(first->attributes.default_color, vec3_one, 0);
+  expect_near(first->attributes->default_color, vec3_one, 0);
   end_object();
   // The lamp's box is its sphere's at x = 4; the floor's instance counts
   // as the cube of its identity frame.
@@ -265,32 +403,34 @@ TEST_F(Geometry, KindRecordsGoBackToTheirFreeLists) {
   // declaration and handed out again first.
   struct kind_case {
     primitive_kind kind;
-    void *(*make)(kind_data &data);
+    void *(*make)(object_inst *inst);
     void *(*remake)();
   } cases[] = {
       {primitive_kind::shaded_polygon,
-       [](kind_data &d) -> void * { return std::get<shaded_polygon *>(d = new_shaded_polygon()); },
+       [](object_inst *i) -> void * {
+         return std::get<shaded_polygon *>(i->data = new_shaded_polygon());
+       },
        []() -> void * { return new_shaded_polygon(); }},
       {primitive_kind::mesh,
-       [](kind_data &d) -> void * {
+       [](object_inst *i) -> void * {
          mesh *m = new_mesh();
-         d = mesh_data{m, 1};
+         set_mesh_data(i, m, true);
          return m;
        },
        []() -> void * { return new_mesh(); }},
       {primitive_kind::points,
-       [](kind_data &d) -> void * { return std::get<points *>(d = new_points()); },
+       [](object_inst *i) -> void * { return std::get<points *>(i->data = new_points()); },
        []() -> void * { return new_points(); }},
       {primitive_kind::lines,
-       [](kind_data &d) -> void * { return std::get<lines *>(d = new_lines()); },
+       [](object_inst *i) -> void * { return std::get<lines *>(i->data = new_lines()); },
        []() -> void * { return new_lines(); }},
       {primitive_kind::volume,
-       [](kind_data &d) -> void * { return std::get<volume *>(d = new_volume(1, 0, 0.5)); },
+       [](object_inst *i) -> void * { return std::get<volume *>(i->data = new_volume(1, 0, 0.5)); },
        []() -> void * { return new_volume(0, 0, 0); }},
       {primitive_kind::blob,
-       [](kind_data &d) -> void * {
+       [](object_inst *i) -> void * {
          metaball *m = new_metaball(0, 0, 0, 1, 2);
-         d = blob_data{0.5f, vec3_one, m};
+         set_blob_data(i, 0.5f, vec3_one, m);
          return m;
        },
        []() -> void * { return new_metaball(1, 1, 1, 1, 1); }},
@@ -298,7 +438,7 @@ TEST_F(Geometry, KindRecordsGoBackToTheirFreeLists) {
   for (const kind_case &c : cases) {
     object_decl *decl = new_object_decl();
     object_inst *inst = new_object_inst(c.kind);
-    void *record = c.make(inst->data);
+    void *record = c.make(inst);
     add_primitive(inst);
     end_object();
     free_object_decl(decl);

@@ -57,8 +57,8 @@ TEST_F(PrimConstructors, SphereKeepsItsSweepsAndFrame) {
   object_inst *s = make_sphere({1, 2, 3}, 2, -90, 90, 100, -100);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->kind, primitive_kind::sphere);
-  expect_near(s->trans.origin, {1, 2, 3});
-  expect_near(s->trans.Z_axis, {0, 0, 2});
+  expect_near(placed_trans(s).origin, {1, 2, 3});
+  expect_near(placed_trans(s).Z_axis, {0, 0, 2});
   EXPECT_FLOAT_EQ(s->kind_parameters[0], 270);
   EXPECT_FLOAT_EQ(s->kind_parameters[1], 90);
   EXPECT_FLOAT_EQ(s->kind_parameters[2], -80);
@@ -73,21 +73,21 @@ TEST_F(PrimConstructors, ConesPointTowardTheSmallerRadius) {
   object_inst *a = make_cone({0, 0, 0}, {0, 0, 4}, 2, 1, 0, 360);
   ASSERT_NE(a, nullptr);
   EXPECT_FLOAT_EQ(std::get<float>(a->data), 0.5f);
-  expect_near(a->trans.origin, {0, 0, 2});
-  expect_near(a->trans.Z_axis, {0, 0, 2});  // toward P2
-  EXPECT_NEAR(vec3_length(a->trans.X_axis), 2, 1e-6);
-  EXPECT_NEAR(vec3_length(a->trans.Y_axis), 2, 1e-6);
+  expect_near(placed_trans(a).origin, {0, 0, 2});
+  expect_near(placed_trans(a).Z_axis, {0, 0, 2});  // toward P2
+  EXPECT_NEAR(vec3_length(placed_trans(a).X_axis), 2, 1e-6);
+  EXPECT_NEAR(vec3_length(placed_trans(a).Y_axis), 2, 1e-6);
   object_inst *b = make_cone({0, 0, 0}, {0, 0, 4}, 1, 2, 0, 360);
-  expect_near(b->trans.Z_axis, {0, 0, -2});  // toward P1
-  EXPECT_GE(b->trans.Y_axis.z, 0);
+  expect_near(placed_trans(b).Z_axis, {0, 0, -2});  // toward P1
+  EXPECT_GE(placed_trans(b).Y_axis.z, 0);
   object_inst *equal = make_cone({0, 0, 0}, {0, 0, 4}, 1, 1, 0, 360);
-  expect_near(equal->trans.Z_axis, {0, 0, 2});
+  expect_near(placed_trans(equal).Z_axis, {0, 0, 2});
   EXPECT_FLOAT_EQ(std::get<float>(equal->data), 1);
   EXPECT_EQ(make_cone({0, 0, 0}, {0, 0, 4}, 0, 0, 0, 360), nullptr);
   EXPECT_EQ(make_cylinder({0, 0, 0}, {0, 0, 1}, 0, 0, 360), nullptr);
   object_inst *negative = make_cylinder({0, 0, 0}, {1, 0, 0}, -1, 0, 360);
   object_inst *positive = make_cylinder({0, 0, 0}, {1, 0, 0}, 1, 0, 360);
-  expect_near(negative->trans.X_axis, vec3_negate(positive->trans.X_axis));
+  expect_near(placed_trans(negative).X_axis, vec3_negate(placed_trans(positive).X_axis));
 }
 
 TEST_F(PrimConstructors, DegenerateRingsAndToriGiveNothing) {
@@ -99,7 +99,7 @@ TEST_F(PrimConstructors, DegenerateRingsAndToriGiveNothing) {
   object_inst *t = make_torus({0, 0, 0}, {0, 0, 1}, 1, 3, 0, 360, -180, 180);
   ASSERT_NE(t, nullptr);
   EXPECT_FLOAT_EQ(std::get<float>(t->data), 1.0f / 3);
-  EXPECT_NEAR(vec3_length(t->trans.Z_axis), 1, 1e-6);  // the tube radius (3 - 1) / 2
+  EXPECT_NEAR(vec3_length(placed_trans(t).Z_axis), 1, 1e-6);  // the tube radius (3 - 1) / 2
   EXPECT_FLOAT_EQ(t->kind_parameters[3], 360);
   object_inst *r = make_ring({0, 0, 0}, {0, 0, 1}, -1, 4, 0, 360);
   EXPECT_FLOAT_EQ(std::get<float>(r->data), 0.25f);
@@ -107,15 +107,15 @@ TEST_F(PrimConstructors, DegenerateRingsAndToriGiveNothing) {
 
 TEST_F(PrimConstructors, FlatFrames) {
   object_inst *p = make_parallelogram({0, 0, 0}, {2, 0, 0}, {0, 2, 0});
-  expect_near(p->trans.origin, {1, 1, 0});
-  expect_near(p->trans.X_axis, {1, 0, 0});
-  expect_near(p->trans.Y_axis, {0, 1, 0});
+  expect_near(placed_trans(p).origin, {1, 1, 0});
+  expect_near(placed_trans(p).X_axis, {1, 0, 0});
+  expect_near(placed_trans(p).Y_axis, {0, 1, 0});
   object_inst *t = make_triangle({0, 0, 0}, {2, 0, 0}, {0, 2, 0});
   vec3 corner = {-1, -1, 0};
-  xform_point(corner, t->trans);
+  xform_point(corner, placed_trans(t));
   expect_near(corner, {0, 0, 0});
   object_inst *b = make_block({0, 0, 0}, {2, 0, 0}, {0, 4, 0}, {0, 0, 6});
-  expect_near(b->trans.origin, {1, 2, 3});
+  expect_near(placed_trans(b).origin, {1, 2, 3});
   object_inst *shaded = make_shaded_triangle({0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 3},
                                              {0, 0, 1}, {1, 0, 1});
   const triangle_normals *n = std::get<triangle_normals *>(shaded->data);
@@ -141,7 +141,7 @@ TEST_F(PrimConstructors, PolygonsAreFlattenedIntoTheirPlane) {
     EXPECT_NEAR(std::fabs(v->position.y), 1, 1e-5);
     EXPECT_NEAR(v->position.z, 0, 1e-5);
     vec3 back = v->position;
-    xform_point(back, inst->trans);
+    xform_point(back, placed_trans(inst));
     EXPECT_NEAR(back.z, 5, 1e-5);
   }
   free_polygon(p);
@@ -166,11 +166,11 @@ TEST_F(PrimConstructors, ExtentFrames) {
   add_mesh_vertex(m, {0, 0, 5}, {0, 0, 1});
   add_mesh_vertex(m, {2, 4, 5}, {0, 0, 1});
   object_inst *inst = make_mesh(m, true);
-  EXPECT_FLOAT_EQ(inst->trans.Z_axis.z, 1e-6f);
-  expect_near(inst->trans.origin, {1, 2, 5});
+  EXPECT_FLOAT_EQ(placed_trans(inst).Z_axis.z, 1e-6f);
+  expect_near(placed_trans(inst).origin, {1, 2, 5});
   for (mesh_vertex *v = m->vertices; v; v = v->next) EXPECT_EQ(v->position.z, 0);
   expect_near(m->vertices->next->position, {1, 1, 0});
-  EXPECT_EQ(std::get<mesh_data>(inst->data).smooth, 1);
+  EXPECT_EQ(std::get<mesh_data *>(inst->data)->smooth, 1);
   free_mesh(m);
   points *p = new_points();
   add_point_vertex(p, -2, 0, 0);
@@ -185,8 +185,8 @@ TEST_F(PrimConstructors, BlobCentresBecomeRelativeToItsBox) {
   metaball *b = new_metaball(4, 0, 0, 1, 1);
   a->next = b;
   object_inst *inst = make_blob(a, 0.5);
-  const blob_data &d = std::get<blob_data>(inst->data);
-  expect_near(inst->trans.origin, {2, 0, 0});
+  const blob_data &d = *std::get<blob_data *>(inst->data);
+  expect_near(placed_trans(inst).origin, {2, 0, 0});
   expect_near(d.axis_scales, {3, 1, 1});
   expect_near(a->centre, {-2, 0, 0});
   expect_near(b->centre, {2, 0, 0});
@@ -196,12 +196,12 @@ TEST_F(PrimConstructors, BlobCentresBecomeRelativeToItsBox) {
 
 TEST_F(PrimConstructors, Lights) {
   object_inst *d = make_distant_light(true, {0, 0, -3}, 2);
-  expect_near(d->trans.Z_axis, {0, 0, -2});
+  expect_near(placed_trans(d).Z_axis, {0, 0, -2});
   EXPECT_EQ(std::get<light_data>(d->data).shadows, 1);
   object_inst *s = make_spot_light(false, {1, 0, 0}, 1, 30);
   EXPECT_FLOAT_EQ(std::get<light_data>(s->data).spot_angle, 30);
   object_inst *p = make_point_light(false, 0.5);
-  expect_near(p->trans.Y_axis, {0, 0.5, 0});
+  expect_near(placed_trans(p).Y_axis, {0, 0.5, 0});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "base/console.h"
 #include "scene/b_rep.h"
 #include "scene/bounds.h"
+#include "scene/shared_attributes.h"
 #include "scene/state_vars.h"
 #include "scene/viewing.h"
 #include "stop_cases.h"
@@ -24,6 +25,7 @@ class Viewing : public ::testing::Test {
     reset_unit_extents();
     init_b_rep();
     init_viewing();
+    reset_shared_attributes();
     reset_console();
     render_state.projection = perspective;
   }
@@ -60,7 +62,7 @@ TEST_F(Viewing, GroupsAndItems) {
   EXPECT_EQ(item->borrowed, 0);
   EXPECT_EQ(item->surfaces, s);
   EXPECT_EQ(item->bounding_kind, planar);
-  EXPECT_EQ(item->attributes.shading, vertex_shading);
+  EXPECT_EQ(item->attributes->shading, vertex_shading);
   expect_near(item->trans.origin, {1, 2, 3}, 0);
   expect_near(item->shader_trans.origin, {4, 5, 6}, 0);
   end_view_object_decl();
@@ -75,6 +77,28 @@ TEST_F(Viewing, GroupsAndItems) {
   end_view_object_decl();
   EXPECT_EQ(view_object_decl_list.tail, outer);
   EXPECT_EQ(group->next, outer);
+}
+
+// Items of equal attributes hold one shared record; freeing the group or
+// the scene's item lets go of it.
+TEST_F(Viewing, ItemsShareTheirAttributes) {
+  view_object_decl *group = new_view_object_decl();
+  attributes a = default_attributes;
+  set_color_attribute(a, {0, 0, 1});
+  for (int i = 0; i < 3; i++)
+    add_view_object_inst(nullptr, nullptr, at({float(i), 0, 0}), a, identity_trans, nullptr,
+                         non_planar);
+  end_view_object_decl();
+  EXPECT_EQ(group->first->attributes, group->last->attributes);
+  EXPECT_EQ(group->first->attributes->color.z, 1);
+  EXPECT_EQ(shared_attributes_count(), 1u);
+  add_borrowed_view_object_inst(group, nullptr, identity_trans, default_attributes,
+                                identity_trans, nullptr, non_planar);
+  EXPECT_EQ(shared_attributes_count(), 2u);
+  free_view_object_decl(group);
+  EXPECT_EQ(shared_attributes_count(), 1u);
+  free_view_object_inst(scene_view_object_inst);
+  EXPECT_EQ(shared_attributes_count(), 0u);
 }
 
 TEST_F(Viewing, BorrowedItemWithNoGroupOpenIsTheScene) {
