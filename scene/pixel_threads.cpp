@@ -59,9 +59,10 @@ constexpr int spins_for_colour = 64;
 
 // The colours traced and not yet taken back lie in a ring of this many
 // takes, kept for the whole run: the workers run at most that far ahead
-// of the main thread, and a batch touches no fresh memory. The workers
-// that wait for room are woken once per takes_per_room_wake takes taken
-// back, and when the main thread is to wait for a take.
+// of the main thread, and a batch touches no fresh memory. A scan of rows
+// uses the whole rows the ring holds, so that no row wraps round its end.
+// The workers that wait for room are woken once per takes_per_room_wake
+// takes taken back, and when the main thread is to wait for a take.
 constexpr int ring_takes = 512;
 constexpr int ring_jobs = ring_takes * jobs_per_take;
 constexpr int takes_per_room_wake = 64;
@@ -89,10 +90,11 @@ struct job_block {
   pixel_job jobs[jobs_per_block];
 };
 
-// Slot j mod ring_jobs holds job j's colour and what it wrote to the
-// console (made by the worker, written and freed by the main thread);
-// take t's state lies in slot t mod ring_takes. A slot is clean (state 0,
-// no text) when a batch starts.
+// Slot j mod the batch's span (ring_jobs, or the whole rows it holds)
+// holds job j's colour and what it wrote to the console (made by the
+// worker, written and freed by the main thread); take t's state lies in
+// slot t mod ring_takes. A slot is clean (state 0, no text) when a batch
+// starts.
 struct colour_ring {
   take_state takes[ring_takes];
   vec3 colours[ring_jobs] = {};
@@ -111,6 +113,7 @@ struct pixel_batch {
   // Above 0 when the jobs are the pixels of rows of this width, in order:
   // job i is pixel (i mod row_width, i div row_width), not listed.
   int row_width = 0;
+  int span = ring_jobs;  // the ring's slots the batch uses
   vec3 (*pixel)(int, int) = nullptr;
   vec3 (*sample)(float, float) = nullptr;
   std::vector<worker_stop> worker_stops;  // one per worker
@@ -123,6 +126,9 @@ struct pixel_batch {
   // surely at the end of its take.
   alignas(cache_line) std::atomic<bool> ending{false};
   std::atomic<int> main_waits_for{-1};
+  // The word the main thread sleeps on, changed by a worker that wakes it
+  // (and by one that stops).
+  alignas(cache_line) std::atomic<int> main_wake{0};
   // The jobs the workers may take, with list_whole once the list is
   // whole: the value changes with either, so a wait sees both.
   alignas(cache_line) std::atomic<int> listed{0};
@@ -153,7 +159,17 @@ pixel_batch *running_batch = nullptr;
 
 int take_of_job(int job) { return job / jobs_per_take; }
 std::atomic<int> &take_state_of(int take) { return ring.takes[take % ring_takes].state; }
-int ring_slot(int job) { return job % ring_jobs; }
+int ring_slot(const pixel_batch *batch, int job) { return job % batch->span; }
+
+// The slots of a scan of rows of the given width: the whole rows the
+// ring holds, or the ring when a row is longer.
+int rows_span(int width) { return width <= ring_jobs ? ring_jobs / width * width : ring_jobs; }
+
+// Wakes the main thread, asleep or about to sleep.
+void wake_main(pixel_batch *batch) {
+  batch->main_wake.fetch_add(1, std::memory_order_seq_cst);
+  wake_word_sleepers(batch->main_wake);
+}
 
 bool listed_up_to(int value, int end) { return (value & ~list_whole) >= end || (value & list_whole); }
 
@@ -178,11 +194,20 @@ bool wait_listed(pixel_batch *batch, int end) {
   return (value & ~list_whole) >= end;
 }
 
-// Waits until the ring has room for the take (the main thread has given
-// back the take ring_takes before it); false when the batch ends first
-// (which gives back every slot).
-bool wait_for_room(pixel_batch *batch, int take) {
-  const int needed = take - ring_takes + 1;
+// The takes the main thread has to give back before a worker may trace
+// the jobs first .. end - 1 of a take: the take ring_takes before it,
+// whose state slot it takes, and every job whose colour slot it takes.
+int takes_released_for(const pixel_batch *batch, int first, int end) {
+  const int states = take_of_job(first) - ring_takes + 1;
+  const int last_reused = end - 1 - batch->span;
+  const int colours = last_reused < 0 ? 0 : take_of_job(last_reused) + 1;
+  return states > colours ? states : colours;
+}
+
+// Waits until the ring has room for the jobs first .. end - 1 of a take;
+// false when the batch ends first (which gives back every slot).
+bool wait_for_room(pixel_batch *batch, int first, int end) {
+  const int needed = takes_released_for(batch, first, end);
   int value = batch->released.load(std::memory_order_acquire);
   for (int i = 0; i < spins_for_colour && value < needed; i++) {
     spin_pause();
@@ -218,12 +243,12 @@ void publish_listed(pixel_batch *batch, int value, bool wake) {
   if (wake && batch->list_sleepers.load(std::memory_order_seq_cst) > 0) batch->listed.notify_all();
 }
 
-// Cleans a take's ring slot for the next take that lies there.
-void clean_take(int take) {
+// Cleans a take's ring slots for the next takes that lie there.
+void clean_take(const pixel_batch *batch, int take) {
   std::atomic<int> &state = take_state_of(take);
   if (state.load(std::memory_order_relaxed) & take_wrote) {
     for (int j = take * jobs_per_take, end = j + jobs_per_take; j < end; j++) {
-      std::string *&text = ring.texts[ring_slot(j)];
+      std::string *&text = ring.texts[ring_slot(batch, j)];
       delete text;
       text = nullptr;
     }
@@ -235,7 +260,7 @@ void clean_take(int take) {
 // of whose colours the main thread has taken and used.
 void release_takes_below(pixel_batch *batch, int take) {
   while (batch->released_here < take) {
-    clean_take(batch->released_here);
+    clean_take(batch, batch->released_here);
     const int released = ++batch->released_here;
     batch->released.store(released, std::memory_order_seq_cst);
     if (released % takes_per_room_wake == 0) wake_room_sleepers(batch);
@@ -277,10 +302,8 @@ void finish_pixel_list(pixel_batch *batch) { publish_listed(batch, batch->count 
 int pixel_job_count(const pixel_batch *batch) { return batch->count; }
 
 namespace {
-pixel_job job_at(const pixel_batch *batch, int i) {
-  if (batch->row_width > 0) return pixel_job{float(i % batch->row_width), float(i / batch->row_width), false};
-  return job_blocks[size_t(i / jobs_per_block)]->jobs[i % jobs_per_block];
-}
+// A listed job (not one of a scan of rows).
+pixel_job job_at(int i) { return job_blocks[size_t(i / jobs_per_block)]->jobs[i % jobs_per_block]; }
 
 // A worker's stops are caught from the start of its batch, its console
 // writes held in text.
@@ -353,14 +376,26 @@ void run_worker(void *data, int worker) {
       int last = first + jobs_per_take;
       if (!wait_listed(batch, last)) last = listed_end(batch, last);
       if (first >= last) break;
-      if (!wait_for_room(batch, take_of_job(first))) return;
+      if (!wait_for_room(batch, first, last)) return;
       std::atomic<int> &take = take_state_of(take_of_job(first));
       int wrote = 0;
-      for (job = first; job < last; job++) {
+      // The job's ring slot, and its pixel in a scan of rows, followed
+      // from job to job.
+      int at = ring_slot(batch, first);
+      const int width = batch->row_width;
+      int x = width > 0 ? first % width : 0, y = width > 0 ? first / width : 0;
+      for (job = first; job < last; job++, at = at + 1 == batch->span ? 0 : at + 1) {
         if (batch->ending.load(std::memory_order_relaxed)) return;
-        const int at = ring_slot(job);
-        const pixel_job j = job_at(batch, job);
-        ring.colours[at] = j.sample ? batch->sample(j.x, j.y) : batch->pixel(int(j.x), int(j.y));
+        if (width > 0) {
+          ring.colours[at] = batch->pixel(x, y);
+          if (++x == width) {
+            x = 0;
+            y++;
+          }
+        } else {
+          const pixel_job j = job_at(job);
+          ring.colours[at] = j.sample ? batch->sample(j.x, j.y) : batch->pixel(int(j.x), int(j.y));
+        }
         if (!text.empty()) {
           ring.texts[at] = new std::string(std::move(text));
           text.clear();
@@ -370,7 +405,7 @@ void run_worker(void *data, int worker) {
           // Mostly the main thread sleeping for this job is seen here; the
           // ordered look at the take's end below misses none.
           take.store(wrote + job + 1 - first, std::memory_order_release);
-          if (batch->main_waits_for.load(std::memory_order_relaxed) == job) take.notify_all();
+          if (batch->main_waits_for.load(std::memory_order_relaxed) == job) wake_main(batch);
         }
       }
       last_traced = last - 1;
@@ -378,7 +413,7 @@ void run_worker(void *data, int worker) {
       // is woken.
       take.store(wrote + last - first, std::memory_order_seq_cst);
       const int waited_for = batch->main_waits_for.load(std::memory_order_seq_cst);
-      if (waited_for >= first && waited_for < last) take.notify_all();
+      if (waited_for >= first && waited_for < last) wake_main(batch);
     }
     // The list is whole here.
     const int listed = batch->listed.load(std::memory_order_acquire) & ~list_whole;
@@ -395,7 +430,9 @@ void run_worker(void *data, int worker) {
     const int wrote = take.load(std::memory_order_relaxed) & take_wrote;
     take.store(wrote + take_stopped + worker * take_worker_unit + (job - first),
                std::memory_order_seq_cst);
-    take.notify_all();
+    // The main thread may sleep for a later job, which no worker may come
+    // to trace.
+    wake_main(batch);
   }
 }
 
@@ -440,6 +477,7 @@ pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, floa
   }
   batch->running = true;
   batch->row_width = 0;
+  batch->span = ring_jobs;
   batch->pixel = pixel;
   batch->sample = sample;
   batch->picture_context = *shading_context;
@@ -503,57 +541,133 @@ pixel_batch *start_pixel_rows(int width, int height, vec3 (*pixel)(int, int),
   if (pixels + jobs_per_take >= list_whole) FAILED_MALLOC();
   pixel_batch *batch = new_pixel_batch(pixel, sample);
   batch->row_width = width;
+  batch->span = rows_span(width);
   batch->count = int(pixels);
   batch->listed.store(batch->count | list_whole, std::memory_order_relaxed);
   start_workers(batch, batch->count);
   return batch;
 }
 
-int next_traced_colours(pixel_batch *batch, const vec3 *&colours) {
+namespace {
+// The jobs of a take: 32, the list's last one excepted.
+int take_length(const pixel_batch *batch, int take) {
+  const int first = take * jobs_per_take, left = batch->count - first;
+  return left < jobs_per_take ? left : jobs_per_take;
+}
+
+// Sleeps until the take of the job gives it (traced, or the job its
+// worker stopped at) or ms milliseconds have passed (no limit when ms is
+// negative); the take's state.
+int sleep_for_job(pixel_batch *batch, int job, int ms) {
+  std::atomic<int> &take = take_state_of(take_of_job(job));
+  const int k = job % jobs_per_take;
+  int state = take.load(std::memory_order_acquire);
+  for (int n = 0; n < spins_for_colour && !take_gives(state, k); n++) {
+    spin_pause();
+    state = take.load(std::memory_order_acquire);
+  }
+  if (take_gives(state, k)) return state;
+  // The worker of the take may be asleep until there is room.
+  wake_room_sleepers(batch);
+  batch->main_waits_for.store(job, std::memory_order_seq_cst);
+  for (;;) {
+    const int wake = batch->main_wake.load(std::memory_order_seq_cst);
+    state = take.load(std::memory_order_seq_cst);
+    if (take_gives(state, k)) break;
+    // A limited sleep ends after one turn; the caller looks again.
+    sleep_on_word(batch->main_wake, wake, ms);
+    if (ms >= 0) {
+      state = take.load(std::memory_order_acquire);
+      break;
+    }
+  }
+  batch->main_waits_for.store(-1, std::memory_order_relaxed);
+  return state;
+}
+
+// The most colours taken at once: the rest of the list, of the ring's
+// span and of half of it (so that the workers trace the other half
+// meanwhile).
+int colours_at_most(const pixel_batch *batch, int most) {
+  const int i = batch->next_taken;
+  const int to_span_end = batch->span - ring_slot(batch, i);
+  int n = batch->count - i;
+  if (n > most) n = most;
+  if (n > to_span_end) n = to_span_end;
+  if (n > batch->span / 2) n = batch->span / 2;
+  return n;
+}
+}  // namespace
+
+int pixel_colours_at_once(const pixel_batch *batch) { return batch->span / 2; }
+
+bool wait_traced_colours(pixel_batch *batch, int n, int ms) {
   const int i = batch->next_taken;
   // The colours taken before are used: their slots go back to the workers.
   release_takes_below(batch, take_of_job(i));
-  std::atomic<int> &take = take_state_of(take_of_job(i));
+  n = colours_at_most(batch, n);
+  if (n <= 0) return true;
+  const int end = i + n;
+  for (bool slept = false;;) {
+    // The last take not yet traced as far as needed, unless one stopped.
+    int lacking = -1;
+    for (int t = take_of_job(i), last = take_of_job(end - 1); t <= last; t++) {
+      const int state = take_state_of(t).load(std::memory_order_acquire);
+      if (state & take_stopped) return true;
+      const int needed = t == last ? end - 1 - t * jobs_per_take : take_length(batch, t) - 1;
+      if (!take_gives(state, needed)) lacking = t * jobs_per_take + needed;
+    }
+    if (lacking < 0) return true;
+    if (slept) return false;
+    batch->waited = true;
+    // Mostly the last take asked for is traced last: one sleep for all.
+    const int state = sleep_for_job(batch, lacking, ms);
+    if (!take_gives(state, lacking % jobs_per_take)) return false;
+    slept = ms >= 0;
+  }
+}
+
+int next_traced_colours(pixel_batch *batch, const vec3 *&colours, int most) {
+  const int i = batch->next_taken;
+  // The colours taken before are used: their slots go back to the workers.
+  release_takes_below(batch, take_of_job(i));
   const int k = i % jobs_per_take;
-  int state = take.load(std::memory_order_acquire);
+  int state = take_state_of(take_of_job(i)).load(std::memory_order_acquire);
   if (!take_gives(state, k)) {
     batch->waited = true;
-    for (int n = 0; n < spins_for_colour && !take_gives(state, k); n++) {
-      spin_pause();
-      state = take.load(std::memory_order_acquire);
-    }
-    if (!take_gives(state, k)) {
-      // The worker of the take may be asleep until there is room.
-      wake_room_sleepers(batch);
-      batch->main_waits_for.store(i, std::memory_order_seq_cst);
-      for (;;) {
-        state = take.load(std::memory_order_seq_cst);
-        if (take_gives(state, k)) break;
-        take.wait(state, std::memory_order_acquire);
-      }
-      batch->main_waits_for.store(-1, std::memory_order_relaxed);
-    }
+    state = sleep_for_job(batch, i, -1);
   }
-  const int traced = state & take_traced_mask;
-  if ((state & take_stopped) && traced == k) {
+  if ((state & take_stopped) && (state & take_traced_mask) == k) {
     const worker_stop stop = batch->worker_stops[size_t((state & ~take_wrote) / take_worker_unit)];
     end_pixel_batch(batch);
     console_write(stop.message);
     replay_stop("", stop.status);
   }
-  if (state & take_wrote) {
-    // What the colours taken wrote, in order.
-    for (int j = i; j < i + traced - k; j++) {
-      std::string *&text = ring.texts[ring_slot(j)];
-      if (!text) continue;
-      console_write(*text);
-      delete text;
-      text = nullptr;
+  // The colours traced in order from the next one on, take by take.
+  const int n_most = colours_at_most(batch, most);
+  int n = 0;
+  for (int t = take_of_job(i), place = k; n < n_most; t++, place = 0) {
+    if (n > 0) state = take_state_of(t).load(std::memory_order_acquire);
+    const int traced = state & take_traced_mask;
+    int got = traced - place;
+    if (got <= 0) break;
+    if (got > n_most - n) got = n_most - n;
+    if (state & take_wrote) {
+      // What the colours taken wrote, in order.
+      for (int j = i + n; j < i + n + got; j++) {
+        std::string *&text = ring.texts[ring_slot(batch, j)];
+        if (!text) continue;
+        console_write(*text);
+        delete text;
+        text = nullptr;
+      }
     }
+    n += got;
+    if (place + got < take_length(batch, t)) break;
   }
-  colours = &ring.colours[ring_slot(i)];
-  batch->next_taken = i + traced - k;
-  return traced - k;
+  colours = &ring.colours[ring_slot(batch, i)];
+  batch->next_taken = i + n;
+  return n;
 }
 
 bool waited_for_colours(pixel_batch *batch) {
@@ -591,7 +705,7 @@ void end_pixel_batch(pixel_batch *&batch) {
   // the last take given back; they are cleaned for the next batch.
   const int takes = (ended->count + jobs_per_take - 1) / jobs_per_take;
   for (int t = ended->released_here; t < takes && t < ended->released_here + ring_takes; t++)
-    clean_take(t);
+    clean_take(ended, t);
   ended->running = false;
   take_final_state(ended);
 }

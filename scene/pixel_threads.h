@@ -82,9 +82,20 @@ void add_pixel_job(pixel_batch *batch, pixel_job job);
 void finish_pixel_list(pixel_batch *batch);
 int pixel_job_count(const pixel_batch *batch);
 // The colours of the list's next jobs, from the next one on as far as
-// they are traced (at least one, waited for), taken; how many. The stop
-// of a worker that stopped at the next job is made here.
-int next_traced_colours(pixel_batch *batch, const vec3 *&colours);
+// they are traced in order (at least one, waited for), taken; how many:
+// at most `most`, pixel_colours_at_once and what lies in the ring before
+// its end (a row of a scan of rows lies there whole while it fits in
+// pixel_colours_at_once). They stay there until the next call, which
+// takes them as used. The stop of a worker that stopped at the next job
+// is made here; one that stopped at a later job ends the colours taken.
+int next_traced_colours(pixel_batch *batch, const vec3 *&colours, int most = 1 << 30);
+// Sleeps until the list's next n colours (as many as next_traced_colours
+// could take) are traced, or a worker stopped before one of them, or
+// about ms milliseconds have passed (no limit when ms is negative):
+// whether they are. The colours taken before are used.
+bool wait_traced_colours(pixel_batch *batch, int n, int ms);
+// The most colours next_traced_colours takes at once.
+int pixel_colours_at_once(const pixel_batch *batch);
 // Whether next_traced_colours had to wait for a colour since the last
 // time this was asked.
 bool waited_for_colours(pixel_batch *batch);

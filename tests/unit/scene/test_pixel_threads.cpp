@@ -145,7 +145,7 @@ TEST(PixelThreads, TheLastColoursContextIsHandedBackToTheMainThread) {
   set_sample_distance(-1);
   pixel_batch *cut = start_pixel_rows(5000, 1, numbered_pixel, no_sample);
   const vec3 *colours = nullptr;
-  next_traced_colours(cut, colours);
+  next_traced_colours(cut, colours, 1);
   end_pixel_batch(cut);
   EXPECT_EQ(get_sample_distance(), -1.0f);
   unsetenv("TSL_THREADS");
