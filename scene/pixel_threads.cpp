@@ -609,13 +609,19 @@ bool wait_traced_colours(pixel_batch *batch, int n, int ms) {
   if (n <= 0) return true;
   const int end = i + n;
   for (bool slept = false;;) {
-    // The last take not yet traced as far as needed, unless one stopped.
+    // The last job needed of the last take not yet traced as far as
+    // needed, before the first stop among the takes.
     int lacking = -1;
     for (int t = take_of_job(i), last = take_of_job(end - 1); t <= last; t++) {
       const int state = take_state_of(t).load(std::memory_order_acquire);
-      if (state & take_stopped) return true;
       const int needed = t == last ? end - 1 - t * jobs_per_take : take_length(batch, t) - 1;
-      if (!take_gives(state, needed)) lacking = t * jobs_per_take + needed;
+      if ((state & take_traced_mask) > needed) continue;
+      if (state & take_stopped) {
+        // Traced as far as the stop, unless a take before it is not.
+        if (lacking < 0) return true;
+        break;
+      }
+      lacking = t * jobs_per_take + needed;
     }
     if (lacking < 0) return true;
     if (slept) return false;

@@ -90,9 +90,9 @@ int pixel_job_count(const pixel_batch *batch);
 // is made here; one that stopped at a later job ends the colours taken.
 int next_traced_colours(pixel_batch *batch, const vec3 *&colours, int most = 1 << 30);
 // Sleeps until the list's next n colours (as many as next_traced_colours
-// could take) are traced, or a worker stopped before one of them, or
-// about ms milliseconds have passed (no limit when ms is negative):
-// whether they are. The colours taken before are used.
+// could take) are traced, or traced as far as a job among them that a
+// worker stopped at, or about ms milliseconds have passed (no limit when
+// ms is negative): whether they are. The colours taken before are used.
 bool wait_traced_colours(pixel_batch *batch, int n, int ms);
 // The most colours next_traced_colours takes at once.
 int pixel_colours_at_once(const pixel_batch *batch);
