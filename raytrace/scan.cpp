@@ -169,14 +169,13 @@ struct drawing_pass {
       }
       return;
     }
-    const int at_once = pixel_colours_at_once(batch);
     for (int x = 0; x < width;) {
-      const int n = width - x < at_once ? width - x : at_once;
-      while (!wait_traced_colours(batch, n, poll_wait_ms)) poll_events();
+      while (!wait_traced_colours(batch, width - x, poll_wait_ms)) poll_events();
       poll_events();
-      const vec3 *colours = nullptr;
-      const int got = next_traced_colours(batch, colours, n);
-      display_plot_colors(x, y, colours, got);
+      const uint32_t *words = nullptr;
+      vec3 first, last;
+      const int got = next_traced_row(batch, words, first, last);
+      display_plot_words(x, y, words, got, first, last);
       x += got;
     }
   }
@@ -206,7 +205,7 @@ void run_scan(const Scan &scan, int expected, bool rows = false) {
   }
   pixel_batch *batch;
   if (rows) {
-    batch = start_pixel_rows(picture_width, picture_height, tracer.pixel, tracer.sample);
+    batch = start_packed_rows(picture_width, picture_height, tracer.pixel, tracer.sample);
   } else {
     batch = start_pixel_batch(expected, tracer.pixel, tracer.sample);
     listing_pass listing{batch};

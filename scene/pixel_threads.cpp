@@ -4,6 +4,7 @@
 #include "platform/worker_pool.h"
 #include "base/console.h"
 #include "base/error_stops.h"
+#include "display/display.h"
 #include "scene/shade_context.h"
 
 #include <atomic>
@@ -19,7 +20,7 @@
 namespace {
 // Jobs a worker takes at once: neighbouring colours, which share most of
 // what their rays meet. The main thread is woken once per take at most.
-constexpr int jobs_per_take = 32;
+constexpr int jobs_per_take = 64;
 
 // What a worker's stop would have printed and ended with.
 struct worker_stop {
@@ -57,15 +58,19 @@ static_assert(jobs_per_wake % jobs_per_take == 0, "wakes fall on takes");
 // The main thread looks this many times for a colour before it sleeps.
 constexpr int spins_for_colour = 64;
 
-// The colours traced and not yet taken back lie in a ring of this many
-// takes, kept for the whole run: the workers run at most that far ahead
-// of the main thread, and a batch touches no fresh memory. A scan of rows
-// uses the whole rows the ring holds, so that no row wraps round its end.
-// The workers that wait for room are woken once per takes_per_room_wake
-// takes taken back, and when the main thread is to wait for a take.
-constexpr int ring_takes = 512;
-constexpr int ring_jobs = ring_takes * jobs_per_take;
-constexpr int takes_per_room_wake = 64;
+// The colours traced and not yet taken back lie in a ring kept for the
+// whole run: the workers run at most that far ahead of the main thread,
+// and a batch touches no fresh memory. A scan of packed rows keeps each
+// colour as the word it draws, four times as many as the ring's colours:
+// a main thread that waits for a processor then holds back the workers
+// four times later. A scan of rows uses the whole rows the ring holds, so
+// that no row wraps round its end. The workers that wait for room are
+// woken once per takes_per_room_wake takes taken back, and when the main
+// thread is to wait for a take.
+constexpr int ring_takes = 1024;
+constexpr int ring_words = ring_takes * jobs_per_take;
+constexpr int ring_jobs = ring_words / 4;
+constexpr int takes_per_room_wake = 32;
 
 // A take's state: how many of its jobs are traced, in order; a worker that
 // stopped at a job adds take_stopped and its number times
@@ -82,23 +87,31 @@ static_assert(take_worker_unit * max_pool_workers <= take_wrote, "a worker's num
 // line of its own, since the workers write them at each colour.
 constexpr std::size_t cache_line = 64;
 
+// The colour of the take's last job traced, which the main thread reads
+// once the take is traced or stopped.
 struct take_state {
   alignas(cache_line) std::atomic<int> state;
+  vec3 last_colour = {};
 };
 
 struct job_block {
   pixel_job jobs[jobs_per_block];
 };
 
-// Slot j mod the batch's span (ring_jobs, or the whole rows it holds)
-// holds job j's colour and what it wrote to the console (made by the
-// worker, written and freed by the main thread); take t's state lies in
-// slot t mod ring_takes. A slot is clean (state 0, no text) when a batch
-// starts.
+// Slot j mod the batch's span (ring_jobs or ring_words, or the whole rows
+// they hold) holds job j's colour, or its word in a scan of packed rows,
+// and what it wrote to the console (made by the worker, written and freed
+// by the main thread); take t's state lies in slot t mod ring_takes. A
+// slot is clean (state 0, no text) when a batch starts. Packed rows keep
+// the colours of each row's first and last pixel by the row's place in
+// the ring (slot div width).
 struct colour_ring {
   take_state takes[ring_takes];
   vec3 colours[ring_jobs] = {};
-  std::string *texts[ring_jobs] = {};
+  uint32_t words[ring_words] = {};
+  std::string *texts[ring_words] = {};
+  vec3 row_firsts[ring_words] = {};
+  vec3 row_lasts[ring_words] = {};
 };
 
 // What the worker that traced a batch's last job left in its context.
@@ -113,6 +126,7 @@ struct pixel_batch {
   // Above 0 when the jobs are the pixels of rows of this width, in order:
   // job i is pixel (i mod row_width, i div row_width), not listed.
   int row_width = 0;
+  bool packed = false;   // the colours kept as their words
   int span = ring_jobs;  // the ring's slots the batch uses
   vec3 (*pixel)(int, int) = nullptr;
   vec3 (*sample)(float, float) = nullptr;
@@ -161,9 +175,11 @@ int take_of_job(int job) { return job / jobs_per_take; }
 std::atomic<int> &take_state_of(int take) { return ring.takes[take % ring_takes].state; }
 int ring_slot(const pixel_batch *batch, int job) { return job % batch->span; }
 
-// The slots of a scan of rows of the given width: the whole rows the
-// ring holds, or the ring when a row is longer.
-int rows_span(int width) { return width <= ring_jobs ? ring_jobs / width * width : ring_jobs; }
+// The slots of a scan of rows of the given width in a ring of the given
+// length: the whole rows it holds, or the ring when a row is longer.
+int rows_span(int width, int ring_length) {
+  return width <= ring_length ? ring_length / width * width : ring_length;
+}
 
 // Wakes the main thread, asleep or about to sleep.
 void wake_main(pixel_batch *batch) {
@@ -386,16 +402,26 @@ void run_worker(void *data, int worker) {
       int x = width > 0 ? first % width : 0, y = width > 0 ? first / width : 0;
       for (job = first; job < last; job++, at = at + 1 == batch->span ? 0 : at + 1) {
         if (batch->ending.load(std::memory_order_relaxed)) return;
+        vec3 c;
         if (width > 0) {
-          ring.colours[at] = batch->pixel(x, y);
+          c = batch->pixel(x, y);
+          if (batch->packed) {
+            ring.words[at] = drawn_color_word(c);
+            if (x == 0) ring.row_firsts[at / width] = c;
+            if (x == width - 1) ring.row_lasts[at / width] = c;
+          } else {
+            ring.colours[at] = c;
+          }
           if (++x == width) {
             x = 0;
             y++;
           }
         } else {
           const pixel_job j = job_at(job);
-          ring.colours[at] = j.sample ? batch->sample(j.x, j.y) : batch->pixel(int(j.x), int(j.y));
+          c = j.sample ? batch->sample(j.x, j.y) : batch->pixel(int(j.x), int(j.y));
+          ring.colours[at] = c;
         }
+        ring.takes[take_of_job(first) % ring_takes].last_colour = c;
         if (!text.empty()) {
           ring.texts[at] = new std::string(std::move(text));
           text.clear();
@@ -453,23 +479,32 @@ void end_running_batch_at_exit() {
   reset_worker_pool();
 }
 
-// The ring's take states and colours are written once by the main thread
-// before its first batch: their pages are then there for the run, and no
-// two workers fault in the same page at once. (Its texts are written
-// seldom.)
-void write_ring_once() {
+// The ring's take states, and its colours or its words, are written once
+// by the main thread before the first batch that uses them: their pages
+// are then there for the run, and no two workers fault in the same page
+// at once. (Its texts and row ends are written seldom.)
+void write_takes_once() {
   for (take_state &take : ring.takes) take.state.store(0, std::memory_order_relaxed);
-  std::memset(static_cast<void *>(ring.colours), 0, sizeof ring.colours);
 }
+void write_colours_once() { std::memset(static_cast<void *>(ring.colours), 0, sizeof ring.colours); }
+void write_words_once() { std::memset(ring.words, 0, sizeof ring.words); }
 
-void make_ring_present() {
-  static const bool made = (write_ring_once(), true);
-  (void)made;
+void make_ring_present(bool packed) {
+  static const bool takes = (write_takes_once(), true);
+  (void)takes;
+  if (packed) {
+    static const bool words = (write_words_once(), true);
+    (void)words;
+  } else {
+    static const bool colours = (write_colours_once(), true);
+    (void)colours;
+  }
 }
 
 // The batch, made ready for a new list. Its ring slots are clean.
-pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, float)) {
-  make_ring_present();
+pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, float),
+                             bool packed = false) {
+  make_ring_present(packed);
   pixel_batch *batch = &the_batch;
   if (batch->running) {
     std::fputs("Error - a pixel batch was started while one runs\n", stderr);
@@ -477,6 +512,7 @@ pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, floa
   }
   batch->running = true;
   batch->row_width = 0;
+  batch->packed = packed;
   batch->span = ring_jobs;
   batch->pixel = pixel;
   batch->sample = sample;
@@ -535,17 +571,30 @@ pixel_batch *start_pixel_batch(int expected, vec3 (*pixel)(int, int),
   return batch;
 }
 
-pixel_batch *start_pixel_rows(int width, int height, vec3 (*pixel)(int, int),
-                              vec3 (*sample)(float, float)) {
+namespace {
+pixel_batch *start_rows(int width, int height, vec3 (*pixel)(int, int),
+                        vec3 (*sample)(float, float), bool packed) {
   const long pixels = long(width) * long(height);
   if (pixels + jobs_per_take >= list_whole) FAILED_MALLOC();
-  pixel_batch *batch = new_pixel_batch(pixel, sample);
+  pixel_batch *batch = new_pixel_batch(pixel, sample, packed);
   batch->row_width = width;
-  batch->span = rows_span(width);
+  batch->span = rows_span(width, packed ? ring_words : ring_jobs);
   batch->count = int(pixels);
   batch->listed.store(batch->count | list_whole, std::memory_order_relaxed);
   start_workers(batch, batch->count);
   return batch;
+}
+}  // namespace
+
+pixel_batch *start_pixel_rows(int width, int height, vec3 (*pixel)(int, int),
+                              vec3 (*sample)(float, float)) {
+  return start_rows(width, height, pixel, sample, false);
+}
+
+pixel_batch *start_packed_rows(int width, int height, vec3 (*pixel)(int, int),
+                               vec3 (*sample)(float, float)) {
+  if (width > max_picture_size) FAILED_MALLOC();
+  return start_rows(width, height, pixel, sample, true);
 }
 
 namespace {
@@ -556,8 +605,9 @@ int take_length(const pixel_batch *batch, int take) {
 }
 
 // Sleeps until the take of the job gives it (traced, or the job its
-// worker stopped at) or ms milliseconds have passed (no limit when ms is
-// negative); the take's state.
+// worker stopped at), or the main thread is woken for another reason (a
+// stop), or ms milliseconds have passed (no limit when ms is negative);
+// the take's state. The caller looks again.
 int sleep_for_job(pixel_batch *batch, int job, int ms) {
   std::atomic<int> &take = take_state_of(take_of_job(job));
   const int k = job % jobs_per_take;
@@ -570,16 +620,11 @@ int sleep_for_job(pixel_batch *batch, int job, int ms) {
   // The worker of the take may be asleep until there is room.
   wake_room_sleepers(batch);
   batch->main_waits_for.store(job, std::memory_order_seq_cst);
-  for (;;) {
-    const int wake = batch->main_wake.load(std::memory_order_seq_cst);
-    state = take.load(std::memory_order_seq_cst);
-    if (take_gives(state, k)) break;
-    // A limited sleep ends after one turn; the caller looks again.
+  const int wake = batch->main_wake.load(std::memory_order_seq_cst);
+  state = take.load(std::memory_order_seq_cst);
+  if (!take_gives(state, k)) {
     sleep_on_word(batch->main_wake, wake, ms);
-    if (ms >= 0) {
-      state = take.load(std::memory_order_acquire);
-      break;
-    }
+    state = take.load(std::memory_order_acquire);
   }
   batch->main_waits_for.store(-1, std::memory_order_relaxed);
   return state;
@@ -624,16 +669,18 @@ bool wait_traced_colours(pixel_batch *batch, int n, int ms) {
       lacking = t * jobs_per_take + needed;
     }
     if (lacking < 0) return true;
-    if (slept) return false;
+    if (slept && ms >= 0) return false;
     batch->waited = true;
     // Mostly the last take asked for is traced last: one sleep for all.
-    const int state = sleep_for_job(batch, lacking, ms);
-    if (!take_gives(state, lacking % jobs_per_take)) return false;
-    slept = ms >= 0;
+    sleep_for_job(batch, lacking, ms);
+    slept = true;
   }
 }
 
-int next_traced_colours(pixel_batch *batch, const vec3 *&colours, int most) {
+namespace {
+// Takes the colours of the next jobs, as next_traced_colours tells; how
+// many.
+int take_next_colours(pixel_batch *batch, int most) {
   const int i = batch->next_taken;
   // The colours taken before are used: their slots go back to the workers.
   release_takes_below(batch, take_of_job(i));
@@ -641,7 +688,7 @@ int next_traced_colours(pixel_batch *batch, const vec3 *&colours, int most) {
   int state = take_state_of(take_of_job(i)).load(std::memory_order_acquire);
   if (!take_gives(state, k)) {
     batch->waited = true;
-    state = sleep_for_job(batch, i, -1);
+    while (!take_gives(state, k)) state = sleep_for_job(batch, i, -1);
   }
   if ((state & take_stopped) && (state & take_traced_mask) == k) {
     const worker_stop stop = batch->worker_stops[size_t((state & ~take_wrote) / take_worker_unit)];
@@ -671,10 +718,34 @@ int next_traced_colours(pixel_batch *batch, const vec3 *&colours, int most) {
     n += got;
     if (place + got < take_length(batch, t)) break;
   }
-  colours = &ring.colours[ring_slot(batch, i)];
   batch->next_taken = i + n;
   return n;
 }
+}  // namespace
+
+int next_traced_colours(pixel_batch *batch, const vec3 *&colours, int most) {
+  const int i = batch->next_taken;
+  const int n = take_next_colours(batch, most);
+  colours = &ring.colours[ring_slot(batch, i)];
+  return n;
+}
+
+int next_traced_row(pixel_batch *batch, const uint32_t *&words, vec3 &first, vec3 &last) {
+  const int i = batch->next_taken, width = batch->row_width;
+  const int x = i % width;
+  // The rest of the row traced whole or as far as a stop in it, its
+  // colours' takes all traced or stopped.
+  wait_traced_colours(batch, width - x, -1);
+  const int n = take_next_colours(batch, width - x);
+  const int at = ring_slot(batch, i);
+  words = &ring.words[at];
+  last = x + n == width ? ring.row_lasts[at / width]
+                        : ring.takes[take_of_job(i + n - 1) % ring_takes].last_colour;
+  first = x == 0 ? ring.row_firsts[at / width] : last;
+  return n;
+}
+
+
 
 bool waited_for_colours(pixel_batch *batch) {
   bool waited = batch->waited;

@@ -77,6 +77,11 @@ pixel_batch *start_pixel_batch(int expected, vec3 (*pixel)(int x, int y),
 // rows from the top: its list is whole from the start.
 pixel_batch *start_pixel_rows(int width, int height, vec3 (*pixel)(int x, int y),
                               vec3 (*sample)(float x, float y));
+// The same, the colours kept as the words the display draws for them
+// (drawn_color_word), for rows no longer than a picture's: taken through
+// next_traced_row.
+pixel_batch *start_packed_rows(int width, int height, vec3 (*pixel)(int, int),
+                               vec3 (*sample)(float, float));
 void add_pixel_job(pixel_batch *batch, pixel_job job);
 // The list is whole.
 void finish_pixel_list(pixel_batch *batch);
@@ -94,6 +99,12 @@ int next_traced_colours(pixel_batch *batch, const vec3 *&colours, int most = 1 <
 // worker stopped at, or about ms milliseconds have passed (no limit when
 // ms is negative): whether they are. The colours taken before are used.
 bool wait_traced_colours(pixel_batch *batch, int n, int ms);
+// The words of the rest of the next row of a scan of packed rows, traced
+// whole (waited for) or as far as a stop in it, taken as
+// next_traced_colours takes colours; how many. first and last are the
+// colours of the first and the last of them (first that of the last when
+// the row is not taken from its start).
+int next_traced_row(pixel_batch *batch, const uint32_t *&words, vec3 &first, vec3 &last);
 // The most colours next_traced_colours takes at once.
 int pixel_colours_at_once(const pixel_batch *batch);
 // Whether next_traced_colours had to wait for a colour since the last

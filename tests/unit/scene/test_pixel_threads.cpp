@@ -7,6 +7,7 @@
 #include "platform/worker_pool.h"
 #include "base/console.h"
 #include "base/error_stops.h"
+#include "display/display.h"
 #include "scene/coords.h"
 #include "scene/pixel_threads.h"
 #include "scene/shade_context.h"
@@ -21,7 +22,7 @@
 #include <thread>
 
 namespace {
-constexpr int row = 32;  // one take of colours
+constexpr int row = 32;  // within one take of colours
 
 // The colours the main thread has taken, and the colours a worker gave up
 // waiting for it.
@@ -259,28 +260,74 @@ vec3 row_stopping_pixel(int x, int y) {
 }  // namespace
 
 // A row with a stop in it is taken as far as the stop, with what its
-// colours wrote, and the stop is made by the next taking.
+// colours wrote, and the stop is made by the next taking; a packed row's
+// last colour is then that of the pixel before the stop.
 TEST(PixelThreads, ARowIsTakenUpToAStopInItWhichTheNextTakingMakes) {
-  for (const char *threads : {"1", "4"}) {
-    stop_result r = run_to_stop([threads] {
-      at_tsl_exit(end_pixel_batch_at_exit);
-      setenv("TSL_THREADS", threads, 1);
-      set_pixel_thread_hooks({});
-      pixel_batch *batch = start_pixel_rows(100, 3, row_stopping_pixel, no_sample);
-      for (int y = 0; y < 3; y++) {
-        for (int x = 0; x < 100;) {
-          wait_traced_colours(batch, 100 - x, -1);
-          const vec3 *colours = nullptr;
-          const int got = next_traced_colours(batch, colours, 100 - x);
-          console_printf("row %d: %d from %d\n", y, got, int(colours[0].x));
-          x += got;
+  for (bool packed : {false, true}) {
+    for (const char *threads : {"1", "4"}) {
+      stop_result r = run_to_stop([threads, packed] {
+        at_tsl_exit(end_pixel_batch_at_exit);
+        setenv("TSL_THREADS", threads, 1);
+        set_pixel_thread_hooks({});
+        pixel_batch *batch = (packed ? start_packed_rows : start_pixel_rows)(
+            100, 3, row_stopping_pixel, no_sample);
+        for (int y = 0; y < 3; y++) {
+          for (int x = 0; x < 100;) {
+            vec3 first{}, last{};
+            int got;
+            if (packed) {
+              const uint32_t *words = nullptr;
+              got = next_traced_row(batch, words, first, last);
+            } else {
+              wait_traced_colours(batch, 100 - x, -1);
+              const vec3 *colours = nullptr;
+              got = next_traced_colours(batch, colours, 100 - x);
+              first = colours[0];
+              last = colours[got - 1];
+            }
+            console_printf("row %d: %d from %g to %g\n", y, got, double(first.x), double(last.x));
+            x += got;
+          }
         }
-      }
-    });
-    EXPECT_EQ(r.status, 255) << threads;
-    EXPECT_EQ(r.output,
-              "at 10,0\nrow 0: 100 from 0\nat 10,1\nat 30,1\nrow 1: 40 from 0\n"
-              "Error - stopped at 40,1\n")
-        << threads;
+      });
+      EXPECT_EQ(r.status, 255) << threads << packed;
+      EXPECT_EQ(r.output,
+                "at 10,0\nrow 0: 100 from 0 to 99\nat 10,1\nat 30,1\nrow 1: 40 from 0 to 39\n"
+                "Error - stopped at 40,1\n")
+          << threads << packed;
+    }
   }
+}
+
+namespace {
+vec3 patterned_pixel(int x, int y) {
+  return {float(x % 256) / 255.0f, float(y % 256) / 255.0f, float(x / 256 % 256) / 255.0f};
+}
+}  // namespace
+
+// A scan of packed rows hands each row over whole, as the words drawn for
+// its colours, with the colours of its first and last pixel, however many
+// rows the ring holds and however many times it goes round.
+TEST(PixelThreads, PackedRowsAreTakenWholeWithTheirEndColours) {
+  setenv("TSL_THREADS", "3", 1);
+  set_pixel_thread_hooks({});
+  for (int width : {1, 31, 640, 1000, 1920, 16384}) {
+    const int height = 3 * 65536 / width + 3;
+    pixel_batch *batch = start_packed_rows(width, height, patterned_pixel, no_sample);
+    bool whole = true;
+    for (int y = 0; y < height && whole; y++) {
+      EXPECT_TRUE(wait_traced_colours(batch, width, -1));
+      const uint32_t *words = nullptr;
+      vec3 first{}, last{};
+      whole = next_traced_row(batch, words, first, last) == width;
+      for (int x = 0; x < width && whole; x++) whole = words[x] == drawn_color_word(patterned_pixel(x, y));
+      const vec3 a = patterned_pixel(0, y), b = patterned_pixel(width - 1, y);
+      whole = whole && first.x == a.x && first.y == a.y && first.z == a.z;
+      whole = whole && last.x == b.x && last.y == b.y && last.z == b.z;
+      EXPECT_TRUE(whole) << width << " row " << y;
+    }
+    end_pixel_batch(batch);
+  }
+  unsetenv("TSL_THREADS");
+  reset_worker_pool();
 }
