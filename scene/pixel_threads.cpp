@@ -19,7 +19,8 @@
 
 namespace {
 // Jobs a worker takes at once: neighbouring colours, which share most of
-// what their rays meet. The main thread is woken once per take at most.
+// what their rays meet. The main thread is woken once per take at most,
+// and while it waits for a row, mostly once per row.
 constexpr int jobs_per_take = 64;
 
 // What a worker's stop would have printed and ended with.

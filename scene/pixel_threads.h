@@ -8,8 +8,11 @@
 // rows needs no list), and the workers trace the list in that order
 // among them, takes of neighbouring colours at a time, each through walk
 // state, caches and a shading context of its own. The main thread takes
-// the colours back in the same order, as far as they are traced, and
-// alone draws, presents and polls the windows. The colours not yet taken
+// the colours back in the same order, as far as they are traced (the
+// ray tracer's scan of rows a whole row at a time, kept as the words the
+// display draws), and alone draws, presents and polls the windows; while
+// it sleeps for colours it wakes at a time limit its caller sets, to
+// poll. The colours not yet taken
 // back lie in a ring kept for the whole run, as do the lists: a worker
 // runs at most the ring's length ahead of the main thread, and a batch
 // allocates nothing. One batch runs at a time. A thread that waits spins
