@@ -56,7 +56,8 @@
 #   on all threads, over povray on all threads: ray traced with the
 #   built-in shading, 0.5; with shadows, 0.7; with shadows, reflections
 #   and shaders, 1; the shadowed picture on 8 threads over on 1, at most
-#   1/6 (a speed-up of 6, with the load average below 1); the empty
+#   1/6 (a speed-up of 6, with the load average below 1), and the same
+#   at 1920 x 1440, with its ratio to povray at that size, 0.7; the empty
 #   picture on all threads over on one, at most 1, and its page faults,
 #   at most 1.25;
 #   the traced field of 158 x 158: building its scene for the 8 x 6
@@ -295,11 +296,12 @@ gl32_count=$(gl_count ./gl_spheres 32)
 gl_field_count=$(gl_count ./gl_field "$field_side" 32)
 kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
 # povray's best reported trace time of `runs` runs of a scene, in ms, on
-# one thread or on the threads of the second argument.
+# one thread or on the threads of the second argument, at 640 x 480 or at
+# the width and height of the third and fourth.
 pov_best_ms() {
   local r s all=""
   for ((r = 0; r < runs; r++)); do
-    s=$(povray +WT"${2:-1}" -D +W640 +H480 +I"$1" +O"$work/pov.png" 2>&1 |
+    s=$(povray +WT"${2:-1}" -D +W"${3:-640}" +H"${4:-480}" +I"$1" +O"$work/pov.png" 2>&1 |
       sed -n 's/.*Trace Time:.*(\([0-9.]*\) seconds).*/\1/p')
     all="$all ${s:-0}"
   done
@@ -394,6 +396,7 @@ case " $thread_counts " in *" $all_threads "*) ;; *) thread_counts="$thread_coun
 pov_all_ms=$(pov_best_ms "$peers/spheres_plain.pov" "$all_threads")
 pov_all_full_ms=$(pov_best_ms "$peers/spheres.pov" "$all_threads")
 pov_all_shadowless_ms=$(pov_best_ms "$work/spheres_shadowless.pov" "$all_threads")
+pov_all_large_ms=$(pov_best_ms "$peers/spheres_plain.pov" "$all_threads" 1920 1440)
 peer_all_of() {
   case "$1" in
     full) echo "$pov_all_full_ms" ;;
@@ -407,6 +410,7 @@ printf "%-34s %10s %12s %12s %12s\n" "ray traced on threads" "time (ms)" "speed-
 printf "%-34s %10s %12s %12s %12s\n" "peer: povray trace, $all_threads threads" "$pov_all_ms" "" "" ""
 printf "%-34s %10s %12s %12s %12s\n" "peer: povray spheres.pov, $all_threads threads" "$pov_all_full_ms" "" "" ""
 printf "%-34s %10s %12s %12s %12s\n" "peer: povray shadowless, $all_threads threads" "$pov_all_shadowless_ms" "" "" ""
+printf "%-34s %10s %12s %12s %12s\n" "peer: povray 1920 x 1440, $all_threads thr." "$pov_all_large_ms" "" "" ""
 printf 'do my_main;\nprocedure my_main is end;\n' > "$work/empty_program.kepl"
 empty_program_us=$(best_time "$work/empty_program.kepl")
 # A run's best time on the threads given, less the empty program's, in ms.
@@ -438,6 +442,18 @@ for shader in plain shadows full; do
       "$(ratio "${threaded[$shader 1]}" "$t")" "$(ratio "$t" "$(peer_all_of "$shader")")" \
       "${threaded_picture[$shader $n]}"
   done
+done
+# The shadowed picture at 1920 x 1440, where the per-pixel work outweighs
+# what the threads cost once per picture.
+large=$work/shadows-1920x1440.kepl
+sed -e 's/^\twidth = 640;$/\twidth = 1920;/' -e 's/^\theight = 480;$/\theight = 1440;/' \
+  "$(variant shaded pixel_shading 0 shadows full)" > "$large"
+grep -q '^	width = 1920;$' "$large" || { echo "no width to widen in the scene"; exit 1; }
+declare -A large_ms
+for n in $thread_counts; do
+  large_ms[$n]=$(less_empty_program_ms "$large" "$n")
+  printf "%-34s %10s %12s %12s %12s\n" "shadows 1920 x 1440, $n threads" "${large_ms[$n]}" \
+    "$(ratio "${large_ms[1]}" "${large_ms[$n]}")" "$(ratio "${large_ms[$n]}" "$pov_all_large_ms")" ""
 done
 printf "%-34s %10s %12s\n" "empty picture" "time (ms)" "page faults"
 declare -A empty_ms empty_faults
@@ -624,6 +640,9 @@ for traced in "plain 0.5" "shadows 0.7" "full 1"; do
 done
 goal "ray traced, shadows, 8 threads over 1 thread (a speed-up of 6)" \
   "$(ratio "${threaded[shadows 8]}" "${threaded[shadows 1]}")" "-" 0.17
+goal "the same at 1920 x 1440" "$(ratio "${large_ms[8]}" "${large_ms[1]}")" "-" 0.17
+goal "shadows at 1920 x 1440, $all_threads threads, over povray on $all_threads threads" \
+  "$(ratio "${large_ms[$all_threads]}" "$pov_all_large_ms")" "-" 0.7
 goal "empty picture, $all_threads threads over 1 thread" \
   "$(ratio "${empty_ms[$all_threads]}" "${empty_ms[1]}")" "-" 1
 goal "empty picture, page faults on $all_threads threads over on 1 thread" \

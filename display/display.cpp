@@ -365,24 +365,46 @@ void display_plot(int x, int y) {
   }
 }
 
+namespace {
+// Pixels x0 .. x0 + n - 1 of row y drawn as the packed words given, into
+// the buffer's row and on the screen; the sectors of the row's pixels
+// and the changed rectangle grown by their box.
+void put_row_words(display_window &w, int x0, int y, const uint32_t *words, int n) {
+  // The pixels first..last land in the buffer's row y.
+  const int first = std::max(x0, 0), last = std::min(x0 + n - 1, w.width);
+  color_buffer *b = y >= 0 && y <= w.height && first <= last ? drawing_buffer(w) : nullptr;
+  if (b) {
+    uint32_t *row = &pixel_at(w, *b, 0, y);
+    for (int x = first; x <= last; x++) row[x] = words[x - x0];
+  }
+  if (has_screen(w)) picture_write_row(x0, y, words, n);
+  if (b) {
+    for (int sx = first >> 3; sx <= last >> 3; sx++) sector_at(w, *b, sx, y >> 3) = 0;
+    grow_changed(*b, first, y);
+    grow_changed(*b, last, y);
+  }
+}
+
+// Until its colour is first set a window's screen colour is not its
+// packed colour; the first pixel sets it as one plot does. Whether it
+// did.
+bool plot_first_colour(display_window &w, int x0, int y, vec3 c) {
+  if (!(w.r == -1 && w.g == -1 && w.b == -1)) return false;
+  display_set_color(c.x, c.y, c.z);
+  display_plot(x0, y);
+  return true;
+}
+}  // namespace
+
 void display_plot_colors(int x0, int y, const vec3 *colors, int n) {
-  if (!current) return;
+  if (!current || n <= 0) return;
   display_window &w = *current;
-  // Until its colour is first set a window's screen colour is not its
-  // packed colour; the first pixels set it as one plot does.
-  while (n > 0 && w.r == -1 && w.g == -1 && w.b == -1) {
-    display_set_color(colors->x, colors->y, colors->z);
-    display_plot(x0, y);
+  if (plot_first_colour(w, x0, y, *colors)) {
     x0++;
     colors++;
     n--;
   }
   if (n <= 0) return;
-  const bool screen = has_screen(w);
-  // The pixels first..last land in the buffer's row y.
-  const int first = std::max(x0, 0), last = std::min(x0 + n - 1, w.width);
-  color_buffer *b = y >= 0 && y <= w.height && first <= last ? drawing_buffer(w) : nullptr;
-  uint32_t *row = b ? &pixel_at(w, *b, 0, y) : nullptr;
   // The drawing colour is followed in locals and stored once at the end.
   // A pixel whose colour equals it takes the packed colour as it is, just
   // as display_set_color leaves it; the screen's colour is always the
@@ -392,7 +414,7 @@ void display_plot_colors(int x0, int y, const vec3 *colors, int n) {
   constexpr int chunk = 64;
   uint32_t words[chunk];
   for (int start = 0; start < n; start += chunk) {
-    const int m = std::min(chunk, n - start), x_start = x0 + start;
+    const int m = std::min(chunk, n - start);
     for (int i = 0; i < m; i++) {
       const vec3 c = colors[start + i];
       if (!(c.x == r && c.y == g && c.z == bl)) {
@@ -403,23 +425,32 @@ void display_plot_colors(int x0, int y, const vec3 *colors, int n) {
       }
       words[i] = packed;
     }
-    if (row) {
-      const int from = std::max(first, x_start), to = std::min(last, x_start + m - 1);
-      for (int x = from; x <= to; x++) row[x] = words[x - x_start];
-    }
-    if (screen) picture_write_row(x_start, y, words, m);
+    put_row_words(w, x0 + start, y, words, m);
   }
   w.r = r;
   w.g = g;
   w.b = bl;
   w.packed = packed;
-  // The sectors of the row's pixels, and the changed rectangle grown by
-  // their box.
-  if (b) {
-    for (int sx = first >> 3; sx <= last >> 3; sx++) sector_at(w, *b, sx, y >> 3) = 0;
-    grow_changed(*b, first, y);
-    grow_changed(*b, last, y);
+}
+
+uint32_t drawn_color_word(vec3 c) {
+  return pack_clamped(clamp_channel(c.x), clamp_channel(c.y), clamp_channel(c.z));
+}
+
+void display_plot_words(int x0, int y, const uint32_t *words, int n, vec3 first, vec3 last) {
+  if (!current || n <= 0) return;
+  display_window &w = *current;
+  if (plot_first_colour(w, x0, y, first)) {
+    x0++;
+    words++;
+    n--;
   }
+  if (n <= 0) return;
+  put_row_words(w, x0, y, words, n);
+  w.r = clamp_channel(last.x);
+  w.g = clamp_channel(last.y);
+  w.b = clamp_channel(last.z);
+  w.packed = words[n - 1];
 }
 
 void display_span(int x0, int x1, int y) {

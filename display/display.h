@@ -94,6 +94,11 @@ void display_plot(int x, int y);
 // Pixels x0, x0 + 1, ... of row y, each in its colour (n colours):
 // display_set_color then display_plot for each in turn.
 void display_plot_colors(int x0, int y, const vec3 *colors, int n);
+// The word display_plot_colors draws for a colour.
+uint32_t drawn_color_word(vec3 c);
+// The same as display_plot_colors for colours whose drawn words are
+// given, the first of them and the last being first and last.
+void display_plot_words(int x0, int y, const uint32_t *words, int n, vec3 first, vec3 last);
 void display_span(int x0, int x1, int y);
 void display_rect(int x0, int y0, int x1, int y1);
 void display_clear();  // to the drawing colour

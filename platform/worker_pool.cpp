@@ -4,10 +4,15 @@
 #include "platform/thread_stacks.h"
 
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdio>
+#include <ctime>
+#include <linux/futex.h>
 #include <new>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 // A waiting thread looks this many times before it sleeps in the kernel:
@@ -131,6 +136,19 @@ void wait_pool_batch() {
   for (int left = pool->running.load(std::memory_order_acquire); left != 0;)
     left = wait_for_change(pool->running, left);
   pool->batch_running = false;
+}
+
+static_assert(sizeof(std::atomic<int>) == sizeof(int), "an atomic int is its int");
+
+void sleep_on_word(const std::atomic<int> &word, int value, int ms) {
+  timespec limit{ms / 1000, long(ms % 1000) * 1000000L};
+  const int *address = reinterpret_cast<const int *>(&word);
+  syscall(SYS_futex, address, FUTEX_WAIT_PRIVATE, value, ms < 0 ? nullptr : &limit, nullptr, 0);
+}
+
+void wake_word_sleepers(std::atomic<int> &word) {
+  syscall(SYS_futex, reinterpret_cast<int *>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr,
+          0);
 }
 
 int pool_thread_count() { return pool ? pool->started : 0; }

@@ -8,6 +8,7 @@
 // main one). A child process made by fork starts with no workers.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 // The most workers a batch may have.
@@ -30,6 +31,13 @@ int pool_thread_count();  // kept without a caller: a test entry
 void set_pool_stack_size(std::size_t bytes);
 // Waits for a running batch, then ends and joins every thread.
 void reset_worker_pool();
+
+// Sleeps while word holds value, at most about ms milliseconds (no limit
+// when ms is negative); it may return sooner, and a thread that calls
+// wake_word_sleepers on the word after changing it wakes it.
+void sleep_on_word(const std::atomic<int> &word, int value, int ms);
+// Wakes every thread asleep on the word in sleep_on_word.
+void wake_word_sleepers(std::atomic<int> &word);
 
 // One turn of a thread that spins while it waits for another.
 inline void spin_pause() {

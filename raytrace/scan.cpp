@@ -105,6 +105,9 @@ struct listing_pass {
     return vec3_zero;
   }
   vec3 shown(int, int) { return vec3_zero; }
+  void row(int y, int width) {
+    for (int x = 0; x < width; x++) pixel(x, y);
+  }
   void fill(vec3, int, int, int, int) {}
   void plot(vec3, int, int) {}
   void put(int, int, packed_colour24) {}
@@ -118,30 +121,20 @@ struct listing_pass {
 // slow colour delays a poll no more than on one thread.
 constexpr int polls_skipped = 31;
 
-// With workers, the pixels plotted one after the other along a row are
-// drawn together, before anything else meets the display: a poll, a
-// present, a fill, a read of a drawn colour, the next colours taken (whose
-// stop the picture then shows as one thread leaves it) and the scan's end.
-constexpr int max_plotted_run = 64;
+// The main thread, asleep until the workers have traced a row, wakes at
+// least this often to poll the windows, as the frame pump looks at them.
+constexpr int poll_wait_ms = 4;
 
 struct drawing_pass {
   pixel_batch *batch;  // none: the colours are traced here
   int skipped = polls_skipped;
-  // The colours taken from the workers and not yet drawn, and whether
+  // The colours taken from the workers and not yet used, and whether
   // their taking waited since the last poll.
   const vec3 *taken = nullptr;
   int taken_left = 0;
   bool waited = false;
-  // The run of pixels plotted and not yet drawn.
-  vec3 run[max_plotted_run] = {};
-  int run_x = 0, run_y = 0, run_count = 0;
-  void draw_run() {
-    if (run_count > 0) display_plot_colors(run_x, run_y, run, run_count);
-    run_count = 0;
-  }
   vec3 next_taken() {
     if (taken_left == 0) {
-      draw_run();
       taken_left = next_traced_colours(batch, taken);
       waited = waited || waited_for_colours(batch);
     }
@@ -156,40 +149,43 @@ struct drawing_pass {
   vec3 pixel(int x, int y) { return batch ? next_taken() : tracer.pixel(x, y); }
   vec3 sample(float x, float y) { return batch ? next_taken() : tracer.sample(x, y); }
   vec3 shown(int x, int y) {
-    draw_run();
     vec3 c;
     display_pixel_color(x, y, &c.x, &c.y, &c.z);
     return c;
   }
-  void fill(vec3 c, int x0, int y0, int x1, int y1) {
-    draw_run();
-    fill_block(c, x0, y0, x1, y1);
-  }
+  void fill(vec3 c, int x0, int y0, int x1, int y1) { fill_block(c, x0, y0, x1, y1); }
   void plot(vec3 c, int x, int y) {
+    display_set_color(c.x, c.y, c.z);
+    display_plot(x, y);
+  }
+  // Pixels 0 .. width - 1 of row y, each polled for, traced and plotted;
+  // with workers, the row is taken once they have traced it whole (the
+  // windows polled meanwhile) and drawn with one call, polled for once.
+  void row(int y, int width) {
     if (!batch) {
-      display_set_color(c.x, c.y, c.z);
-      display_plot(x, y);
+      for (int x = 0; x < width; x++) {
+        poll();
+        plot(tracer.pixel(x, y), x, y);
+      }
       return;
     }
-    if (run_count == max_plotted_run || (run_count > 0 && (y != run_y || x != run_x + run_count)))
-      draw_run();
-    if (run_count == 0) {
-      run_x = x;
-      run_y = y;
+    for (int x = 0; x < width;) {
+      while (!wait_traced_colours(batch, width - x, poll_wait_ms)) poll_events();
+      poll_events();
+      const uint32_t *words = nullptr;
+      vec3 first, last;
+      const int got = next_traced_row(batch, words, first, last);
+      display_plot_words(x, y, words, got, first, last);
+      x += got;
     }
-    run[run_count++] = c;
   }
   void put(int x, int y, packed_colour24 p) { scan_buffer_put(current_buffer, x, y, p); }
-  void update() {
-    draw_run();
-    display_update();
-  }
+  void update() { display_update(); }
   void poll() {
     if (batch && skipped < polls_skipped && !taken_waited()) {
       skipped++;
       return;
     }
-    draw_run();
     skipped = 0;
     poll_events();
   }
@@ -209,7 +205,7 @@ void run_scan(const Scan &scan, int expected, bool rows = false) {
   }
   pixel_batch *batch;
   if (rows) {
-    batch = start_pixel_rows(picture_width, picture_height, tracer.pixel, tracer.sample);
+    batch = start_packed_rows(picture_width, picture_height, tracer.pixel, tracer.sample);
   } else {
     batch = start_pixel_batch(expected, tracer.pixel, tracer.sample);
     listing_pass listing{batch};
@@ -222,7 +218,6 @@ void run_scan(const Scan &scan, int expected, bool rows = false) {
   }
   drawing_pass drawing{batch};
   scan(drawing);
-  drawing.draw_run();
   end_pixel_batch(batch);
 }
 
@@ -336,10 +331,7 @@ void ray_render_blocks() {
     run_scan(
         [](auto &pass) {
           for (int y = 0; y < picture_height; y++) {
-            for (int x = 0; x < picture_width; x++) {
-              pass.poll();
-              pass.plot(pass.pixel(x, y), x, y);
-            }
+            pass.row(y, picture_width);
             pass.update();
           }
         },

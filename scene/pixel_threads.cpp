@@ -4,6 +4,7 @@
 #include "platform/worker_pool.h"
 #include "base/console.h"
 #include "base/error_stops.h"
+#include "display/display.h"
 #include "scene/shade_context.h"
 
 #include <atomic>
@@ -18,8 +19,9 @@
 
 namespace {
 // Jobs a worker takes at once: neighbouring colours, which share most of
-// what their rays meet. The main thread is woken once per take at most.
-constexpr int jobs_per_take = 32;
+// what their rays meet. The main thread is woken once per take at most,
+// and while it waits for a row, mostly once per row.
+constexpr int jobs_per_take = 64;
 
 // What a worker's stop would have printed and ended with.
 struct worker_stop {
@@ -56,14 +58,19 @@ static_assert(jobs_per_wake % jobs_per_take == 0, "wakes fall on takes");
 // The main thread looks this many times for a colour before it sleeps.
 constexpr int spins_for_colour = 64;
 
-// The colours traced and not yet taken back lie in a ring of this many
-// takes, kept for the whole run: the workers run at most that far ahead
-// of the main thread, and a batch touches no fresh memory. The workers
-// that wait for room are woken once per takes_per_room_wake takes taken
-// back, and when the main thread is to wait for a take.
-constexpr int ring_takes = 512;
-constexpr int ring_jobs = ring_takes * jobs_per_take;
-constexpr int takes_per_room_wake = 64;
+// The colours traced and not yet taken back lie in a ring kept for the
+// whole run: the workers run at most that far ahead of the main thread,
+// and a batch touches no fresh memory. A scan of packed rows keeps each
+// colour as the word it draws, four times as many as the ring's colours:
+// a main thread that waits for a processor then holds back the workers
+// four times later. A scan of rows uses the whole rows the ring holds, so
+// that no row wraps round its end. The workers that wait for room are
+// woken once per takes_per_room_wake takes taken back, and when the main
+// thread is to wait for a take.
+constexpr int ring_takes = 1024;
+constexpr int ring_words = ring_takes * jobs_per_take;
+constexpr int ring_jobs = ring_words / 4;
+constexpr int takes_per_room_wake = 32;
 
 // A take's state: how many of its jobs are traced, in order; a worker that
 // stopped at a job adds take_stopped and its number times
@@ -80,22 +87,31 @@ static_assert(take_worker_unit * max_pool_workers <= take_wrote, "a worker's num
 // line of its own, since the workers write them at each colour.
 constexpr std::size_t cache_line = 64;
 
+// The colour of the take's last job traced, which the main thread reads
+// once the take is traced or stopped.
 struct take_state {
   alignas(cache_line) std::atomic<int> state;
+  vec3 last_colour = {};
 };
 
 struct job_block {
   pixel_job jobs[jobs_per_block];
 };
 
-// Slot j mod ring_jobs holds job j's colour and what it wrote to the
-// console (made by the worker, written and freed by the main thread);
-// take t's state lies in slot t mod ring_takes. A slot is clean (state 0,
-// no text) when a batch starts.
+// Slot j mod the batch's span (ring_jobs or ring_words, or the whole rows
+// they hold) holds job j's colour, or its word in a scan of packed rows,
+// and what it wrote to the console (made by the worker, written and freed
+// by the main thread); take t's state lies in slot t mod ring_takes. A
+// slot is clean (state 0, no text) when a batch starts. Packed rows keep
+// the colours of each row's first and last pixel by the row's place in
+// the ring (slot div width).
 struct colour_ring {
   take_state takes[ring_takes];
   vec3 colours[ring_jobs] = {};
-  std::string *texts[ring_jobs] = {};
+  uint32_t words[ring_words] = {};
+  std::string *texts[ring_words] = {};
+  vec3 row_firsts[ring_words] = {};
+  vec3 row_lasts[ring_words] = {};
 };
 
 // What the worker that traced a batch's last job left in its context.
@@ -109,6 +125,8 @@ struct pixel_batch {
   // Above 0 when the jobs are the pixels of rows of this width, in order:
   // job i is pixel (i mod row_width, i div row_width), not listed.
   int row_width = 0;
+  bool packed = false;   // the colours kept as their words
+  int span = ring_jobs;  // the ring's slots the batch uses
   vec3 (*pixel)(int, int) = nullptr;
   vec3 (*sample)(float, float) = nullptr;
   std::vector<worker_stop> worker_stops;  // one per worker
@@ -121,6 +139,9 @@ struct pixel_batch {
   // surely at the end of its take.
   alignas(cache_line) std::atomic<bool> ending{false};
   std::atomic<int> main_waits_for{-1};
+  // The word the main thread sleeps on, changed by a worker that wakes it
+  // (and by one that stops).
+  alignas(cache_line) std::atomic<int> main_wake{0};
   // The jobs the workers may take, with list_whole once the list is
   // whole: the value changes with either, so a wait sees both.
   alignas(cache_line) std::atomic<int> listed{0};
@@ -151,7 +172,19 @@ pixel_batch *running_batch = nullptr;
 
 int take_of_job(int job) { return job / jobs_per_take; }
 std::atomic<int> &take_state_of(int take) { return ring.takes[take % ring_takes].state; }
-int ring_slot(int job) { return job % ring_jobs; }
+int ring_slot(const pixel_batch *batch, int job) { return job % batch->span; }
+
+// The slots of a scan of rows of the given width in a ring of the given
+// length: the whole rows it holds, or the ring when a row is longer.
+int rows_span(int width, int ring_length) {
+  return width <= ring_length ? ring_length / width * width : ring_length;
+}
+
+// Wakes the main thread, asleep or about to sleep.
+void wake_main(pixel_batch *batch) {
+  batch->main_wake.fetch_add(1, std::memory_order_seq_cst);
+  wake_word_sleepers(batch->main_wake);
+}
 
 bool listed_up_to(int value, int end) { return (value & ~list_whole) >= end || (value & list_whole); }
 
@@ -176,11 +209,20 @@ bool wait_listed(pixel_batch *batch, int end) {
   return (value & ~list_whole) >= end;
 }
 
-// Waits until the ring has room for the take (the main thread has given
-// back the take ring_takes before it); false when the batch ends first
-// (which gives back every slot).
-bool wait_for_room(pixel_batch *batch, int take) {
-  const int needed = take - ring_takes + 1;
+// The takes the main thread has to give back before a worker may trace
+// the jobs first .. end - 1 of a take: the take ring_takes before it,
+// whose state slot it takes, and every job whose colour slot it takes.
+int takes_released_for(const pixel_batch *batch, int first, int end) {
+  const int states = take_of_job(first) - ring_takes + 1;
+  const int last_reused = end - 1 - batch->span;
+  const int colours = last_reused < 0 ? 0 : take_of_job(last_reused) + 1;
+  return states > colours ? states : colours;
+}
+
+// Waits until the ring has room for the jobs first .. end - 1 of a take;
+// false when the batch ends first (which gives back every slot).
+bool wait_for_room(pixel_batch *batch, int first, int end) {
+  const int needed = takes_released_for(batch, first, end);
   int value = batch->released.load(std::memory_order_acquire);
   for (int i = 0; i < spins_for_colour && value < needed; i++) {
     spin_pause();
@@ -216,12 +258,12 @@ void publish_listed(pixel_batch *batch, int value, bool wake) {
   if (wake && batch->list_sleepers.load(std::memory_order_seq_cst) > 0) batch->listed.notify_all();
 }
 
-// Cleans a take's ring slot for the next take that lies there.
-void clean_take(int take) {
+// Cleans a take's ring slots for the next takes that lie there.
+void clean_take(const pixel_batch *batch, int take) {
   std::atomic<int> &state = take_state_of(take);
   if (state.load(std::memory_order_relaxed) & take_wrote) {
     for (int j = take * jobs_per_take, end = j + jobs_per_take; j < end; j++) {
-      std::string *&text = ring.texts[ring_slot(j)];
+      std::string *&text = ring.texts[ring_slot(batch, j)];
       delete text;
       text = nullptr;
     }
@@ -233,7 +275,7 @@ void clean_take(int take) {
 // of whose colours the main thread has taken and used.
 void release_takes_below(pixel_batch *batch, int take) {
   while (batch->released_here < take) {
-    clean_take(batch->released_here);
+    clean_take(batch, batch->released_here);
     const int released = ++batch->released_here;
     batch->released.store(released, std::memory_order_seq_cst);
     if (released % takes_per_room_wake == 0) wake_room_sleepers(batch);
@@ -273,10 +315,8 @@ void finish_pixel_list(pixel_batch *batch) { publish_listed(batch, batch->count 
 int pixel_job_count(const pixel_batch *batch) { return batch->count; }
 
 namespace {
-pixel_job job_at(const pixel_batch *batch, int i) {
-  if (batch->row_width > 0) return pixel_job{float(i % batch->row_width), float(i / batch->row_width), false};
-  return job_blocks[size_t(i / jobs_per_block)]->jobs[i % jobs_per_block];
-}
+// A listed job (not one of a scan of rows).
+pixel_job job_at(int i) { return job_blocks[size_t(i / jobs_per_block)]->jobs[i % jobs_per_block]; }
 
 // A worker's stops are caught from the start of its batch, its console
 // writes held in text.
@@ -354,14 +394,36 @@ void run_worker(void *data, int worker) {
       int last = first + jobs_per_take;
       if (!wait_listed(batch, last)) last = listed_end(batch, last);
       if (first >= last) break;
-      if (!wait_for_room(batch, take_of_job(first))) return;
+      if (!wait_for_room(batch, first, last)) return;
       std::atomic<int> &take = take_state_of(take_of_job(first));
       int wrote = 0;
-      for (job = first; job < last; job++) {
+      // The job's ring slot, and its pixel in a scan of rows, followed
+      // from job to job.
+      int at = ring_slot(batch, first);
+      const int width = batch->row_width;
+      int x = width > 0 ? first % width : 0, y = width > 0 ? first / width : 0;
+      for (job = first; job < last; job++, at = at + 1 == batch->span ? 0 : at + 1) {
         if (batch->ending.load(std::memory_order_relaxed)) return;
-        const int at = ring_slot(job);
-        const pixel_job j = job_at(batch, job);
-        ring.colours[at] = j.sample ? batch->sample(j.x, j.y) : batch->pixel(int(j.x), int(j.y));
+        vec3 c;
+        if (width > 0) {
+          c = batch->pixel(x, y);
+          if (batch->packed) {
+            ring.words[at] = drawn_color_word(c);
+            if (x == 0) ring.row_firsts[at / width] = c;
+            if (x == width - 1) ring.row_lasts[at / width] = c;
+          } else {
+            ring.colours[at] = c;
+          }
+          if (++x == width) {
+            x = 0;
+            y++;
+          }
+        } else {
+          const pixel_job j = job_at(job);
+          c = j.sample ? batch->sample(j.x, j.y) : batch->pixel(int(j.x), int(j.y));
+          ring.colours[at] = c;
+        }
+        ring.takes[take_of_job(first) % ring_takes].last_colour = c;
         if (!text.empty()) {
           ring.texts[at] = new std::string(std::move(text));
           text.clear();
@@ -371,7 +433,7 @@ void run_worker(void *data, int worker) {
           // Mostly the main thread sleeping for this job is seen here; the
           // ordered look at the take's end below misses none.
           take.store(wrote + job + 1 - first, std::memory_order_release);
-          if (batch->main_waits_for.load(std::memory_order_relaxed) == job) take.notify_all();
+          if (batch->main_waits_for.load(std::memory_order_relaxed) == job) wake_main(batch);
         }
       }
       last_traced = last - 1;
@@ -379,7 +441,7 @@ void run_worker(void *data, int worker) {
       // is woken.
       take.store(wrote + last - first, std::memory_order_seq_cst);
       const int waited_for = batch->main_waits_for.load(std::memory_order_seq_cst);
-      if (waited_for >= first && waited_for < last) take.notify_all();
+      if (waited_for >= first && waited_for < last) wake_main(batch);
     }
     // The list is whole here.
     const int listed = batch->listed.load(std::memory_order_acquire) & ~list_whole;
@@ -396,7 +458,9 @@ void run_worker(void *data, int worker) {
     const int wrote = take.load(std::memory_order_relaxed) & take_wrote;
     take.store(wrote + take_stopped + worker * take_worker_unit + (job - first),
                std::memory_order_seq_cst);
-    take.notify_all();
+    // The main thread may sleep for a later job, which no worker may come
+    // to trace.
+    wake_main(batch);
   }
 }
 
@@ -417,23 +481,32 @@ void end_running_batch_at_exit() {
   reset_worker_pool();
 }
 
-// The ring's take states and colours are written once by the main thread
-// before its first batch: their pages are then there for the run, and no
-// two workers fault in the same page at once. (Its texts are written
-// seldom.)
-void write_ring_once() {
+// The ring's take states, and its colours or its words, are written once
+// by the main thread before the first batch that uses them: their pages
+// are then there for the run, and no two workers fault in the same page
+// at once. (Its texts and row ends are written seldom.)
+void write_takes_once() {
   for (take_state &take : ring.takes) take.state.store(0, std::memory_order_relaxed);
-  std::memset(static_cast<void *>(ring.colours), 0, sizeof ring.colours);
 }
+void write_colours_once() { std::memset(static_cast<void *>(ring.colours), 0, sizeof ring.colours); }
+void write_words_once() { std::memset(ring.words, 0, sizeof ring.words); }
 
-void make_ring_present() {
-  static const bool made = (write_ring_once(), true);
-  (void)made;
+void make_ring_present(bool packed) {
+  static const bool takes = (write_takes_once(), true);
+  (void)takes;
+  if (packed) {
+    static const bool words = (write_words_once(), true);
+    (void)words;
+  } else {
+    static const bool colours = (write_colours_once(), true);
+    (void)colours;
+  }
 }
 
 // The batch, made ready for a new list. Its ring slots are clean.
-pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, float)) {
-  make_ring_present();
+pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, float),
+                             bool packed = false) {
+  make_ring_present(packed);
   pixel_batch *batch = &the_batch;
   if (batch->running) {
     std::fputs("Error - a pixel batch was started while one runs\n", stderr);
@@ -441,6 +514,8 @@ pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, floa
   }
   batch->running = true;
   batch->row_width = 0;
+  batch->packed = packed;
+  batch->span = ring_jobs;
   batch->pixel = pixel;
   batch->sample = sample;
   batch->picture_context = *thread_shade_context;
@@ -497,64 +572,181 @@ pixel_batch *start_pixel_batch(int expected, vec3 (*pixel)(int, int),
   return batch;
 }
 
-pixel_batch *start_pixel_rows(int width, int height, vec3 (*pixel)(int, int),
-                              vec3 (*sample)(float, float)) {
+namespace {
+pixel_batch *start_rows(int width, int height, vec3 (*pixel)(int, int),
+                        vec3 (*sample)(float, float), bool packed) {
   const long pixels = long(width) * long(height);
   if (pixels + jobs_per_take >= list_whole) FAILED_MALLOC();
-  pixel_batch *batch = new_pixel_batch(pixel, sample);
+  pixel_batch *batch = new_pixel_batch(pixel, sample, packed);
   batch->row_width = width;
+  batch->span = rows_span(width, packed ? ring_words : ring_jobs);
   batch->count = int(pixels);
   batch->listed.store(batch->count | list_whole, std::memory_order_relaxed);
   start_workers(batch, batch->count);
   return batch;
 }
+}  // namespace
 
-int next_traced_colours(pixel_batch *batch, const vec3 *&colours) {
+pixel_batch *start_pixel_rows(int width, int height, vec3 (*pixel)(int, int),
+                              vec3 (*sample)(float, float)) {
+  return start_rows(width, height, pixel, sample, false);
+}
+
+pixel_batch *start_packed_rows(int width, int height, vec3 (*pixel)(int, int),
+                               vec3 (*sample)(float, float)) {
+  if (width > max_picture_size) FAILED_MALLOC();
+  return start_rows(width, height, pixel, sample, true);
+}
+
+namespace {
+// The jobs of a take: 32, the list's last one excepted.
+int take_length(const pixel_batch *batch, int take) {
+  const int first = take * jobs_per_take, left = batch->count - first;
+  return left < jobs_per_take ? left : jobs_per_take;
+}
+
+// Sleeps until the take of the job gives it (traced, or the job its
+// worker stopped at), or the main thread is woken for another reason (a
+// stop), or ms milliseconds have passed (no limit when ms is negative);
+// the take's state. The caller looks again.
+int sleep_for_job(pixel_batch *batch, int job, int ms) {
+  std::atomic<int> &take = take_state_of(take_of_job(job));
+  const int k = job % jobs_per_take;
+  int state = take.load(std::memory_order_acquire);
+  for (int n = 0; n < spins_for_colour && !take_gives(state, k); n++) {
+    spin_pause();
+    state = take.load(std::memory_order_acquire);
+  }
+  if (take_gives(state, k)) return state;
+  // The worker of the take may be asleep until there is room.
+  wake_room_sleepers(batch);
+  batch->main_waits_for.store(job, std::memory_order_seq_cst);
+  const int wake = batch->main_wake.load(std::memory_order_seq_cst);
+  state = take.load(std::memory_order_seq_cst);
+  if (!take_gives(state, k)) {
+    sleep_on_word(batch->main_wake, wake, ms);
+    state = take.load(std::memory_order_acquire);
+  }
+  batch->main_waits_for.store(-1, std::memory_order_relaxed);
+  return state;
+}
+
+// The most colours taken at once: the rest of the list, of the ring's
+// span and of half of it (so that the workers trace the other half
+// meanwhile).
+int colours_at_most(const pixel_batch *batch, int most) {
+  const int i = batch->next_taken;
+  const int to_span_end = batch->span - ring_slot(batch, i);
+  int n = batch->count - i;
+  if (n > most) n = most;
+  if (n > to_span_end) n = to_span_end;
+  if (n > batch->span / 2) n = batch->span / 2;
+  return n;
+}
+}  // namespace
+
+int pixel_colours_at_once(const pixel_batch *batch) { return batch->span / 2; }
+
+bool wait_traced_colours(pixel_batch *batch, int n, int ms) {
   const int i = batch->next_taken;
   // The colours taken before are used: their slots go back to the workers.
   release_takes_below(batch, take_of_job(i));
-  std::atomic<int> &take = take_state_of(take_of_job(i));
+  n = colours_at_most(batch, n);
+  if (n <= 0) return true;
+  const int end = i + n;
+  for (bool slept = false;;) {
+    // The last job needed of the last take not yet traced as far as
+    // needed, before the first stop among the takes.
+    int lacking = -1;
+    for (int t = take_of_job(i), last = take_of_job(end - 1); t <= last; t++) {
+      const int state = take_state_of(t).load(std::memory_order_acquire);
+      const int needed = t == last ? end - 1 - t * jobs_per_take : take_length(batch, t) - 1;
+      if ((state & take_traced_mask) > needed) continue;
+      if (state & take_stopped) {
+        // Traced as far as the stop, unless a take before it is not.
+        if (lacking < 0) return true;
+        break;
+      }
+      lacking = t * jobs_per_take + needed;
+    }
+    if (lacking < 0) return true;
+    if (slept && ms >= 0) return false;
+    batch->waited = true;
+    // Mostly the last take asked for is traced last: one sleep for all.
+    sleep_for_job(batch, lacking, ms);
+    slept = true;
+  }
+}
+
+namespace {
+// Takes the colours of the next jobs, as next_traced_colours tells; how
+// many.
+int take_next_colours(pixel_batch *batch, int most) {
+  const int i = batch->next_taken;
+  // The colours taken before are used: their slots go back to the workers.
+  release_takes_below(batch, take_of_job(i));
   const int k = i % jobs_per_take;
-  int state = take.load(std::memory_order_acquire);
+  int state = take_state_of(take_of_job(i)).load(std::memory_order_acquire);
   if (!take_gives(state, k)) {
     batch->waited = true;
-    for (int n = 0; n < spins_for_colour && !take_gives(state, k); n++) {
-      spin_pause();
-      state = take.load(std::memory_order_acquire);
-    }
-    if (!take_gives(state, k)) {
-      // The worker of the take may be asleep until there is room.
-      wake_room_sleepers(batch);
-      batch->main_waits_for.store(i, std::memory_order_seq_cst);
-      for (;;) {
-        state = take.load(std::memory_order_seq_cst);
-        if (take_gives(state, k)) break;
-        take.wait(state, std::memory_order_acquire);
-      }
-      batch->main_waits_for.store(-1, std::memory_order_relaxed);
-    }
+    while (!take_gives(state, k)) state = sleep_for_job(batch, i, -1);
   }
-  const int traced = state & take_traced_mask;
-  if ((state & take_stopped) && traced == k) {
+  if ((state & take_stopped) && (state & take_traced_mask) == k) {
     const worker_stop stop = batch->worker_stops[size_t((state & ~take_wrote) / take_worker_unit)];
     end_pixel_batch(batch);
     console_write(stop.message);
     replay_stop("", stop.status);
   }
-  if (state & take_wrote) {
-    // What the colours taken wrote, in order.
-    for (int j = i; j < i + traced - k; j++) {
-      std::string *&text = ring.texts[ring_slot(j)];
-      if (!text) continue;
-      console_write(*text);
-      delete text;
-      text = nullptr;
+  // The colours traced in order from the next one on, take by take.
+  const int n_most = colours_at_most(batch, most);
+  int n = 0;
+  for (int t = take_of_job(i), place = k; n < n_most; t++, place = 0) {
+    if (n > 0) state = take_state_of(t).load(std::memory_order_acquire);
+    const int traced = state & take_traced_mask;
+    int got = traced - place;
+    if (got <= 0) break;
+    if (got > n_most - n) got = n_most - n;
+    if (state & take_wrote) {
+      // What the colours taken wrote, in order.
+      for (int j = i + n; j < i + n + got; j++) {
+        std::string *&text = ring.texts[ring_slot(batch, j)];
+        if (!text) continue;
+        console_write(*text);
+        delete text;
+        text = nullptr;
+      }
     }
+    n += got;
+    if (place + got < take_length(batch, t)) break;
   }
-  colours = &ring.colours[ring_slot(i)];
-  batch->next_taken = i + traced - k;
-  return traced - k;
+  batch->next_taken = i + n;
+  return n;
 }
+}  // namespace
+
+int next_traced_colours(pixel_batch *batch, const vec3 *&colours, int most) {
+  const int i = batch->next_taken;
+  const int n = take_next_colours(batch, most);
+  colours = &ring.colours[ring_slot(batch, i)];
+  return n;
+}
+
+int next_traced_row(pixel_batch *batch, const uint32_t *&words, vec3 &first, vec3 &last) {
+  const int i = batch->next_taken, width = batch->row_width;
+  const int x = i % width;
+  // The rest of the row traced whole or as far as a stop in it, its
+  // colours' takes all traced or stopped.
+  wait_traced_colours(batch, width - x, -1);
+  const int n = take_next_colours(batch, width - x);
+  const int at = ring_slot(batch, i);
+  words = &ring.words[at];
+  last = x + n == width ? ring.row_lasts[at / width]
+                        : ring.takes[take_of_job(i + n - 1) % ring_takes].last_colour;
+  first = x == 0 ? ring.row_firsts[at / width] : last;
+  return n;
+}
+
+
 
 bool waited_for_colours(pixel_batch *batch) {
   bool waited = batch->waited;
@@ -587,7 +779,7 @@ void end_pixel_batch(pixel_batch *&batch) {
   // the last take given back; they are cleaned for the next batch.
   const int takes = (ended->count + jobs_per_take - 1) / jobs_per_take;
   for (int t = ended->released_here; t < takes && t < ended->released_here + ring_takes; t++)
-    clean_take(t);
+    clean_take(ended, t);
   ended->running = false;
   take_final_state(ended);
 }

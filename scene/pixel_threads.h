@@ -8,8 +8,11 @@
 // rows needs no list), and the workers trace the list in that order
 // among them, takes of neighbouring colours at a time, each through walk
 // state, caches and a shading context of its own. The main thread takes
-// the colours back in the same order, as far as they are traced, and
-// alone draws, presents and polls the windows. The colours not yet taken
+// the colours back in the same order, as far as they are traced (the
+// ray tracer's scan of rows a whole row at a time, kept as the words the
+// display draws), and alone draws, presents and polls the windows; while
+// it sleeps for colours it wakes at a time limit its caller sets, to
+// poll. The colours not yet taken
 // back lie in a ring kept for the whole run, as do the lists: a worker
 // runs at most the ring's length ahead of the main thread, and a batch
 // allocates nothing. One batch runs at a time. A thread that waits spins
@@ -67,14 +70,36 @@ pixel_batch *start_pixel_batch(int expected, vec3 (*pixel)(int x, int y),
 // rows from the top: its list is whole from the start.
 pixel_batch *start_pixel_rows(int width, int height, vec3 (*pixel)(int x, int y),
                               vec3 (*sample)(float x, float y));
+// The same, the colours kept as the words the display draws for them
+// (drawn_color_word), for rows no longer than a picture's: taken through
+// next_traced_row.
+pixel_batch *start_packed_rows(int width, int height, vec3 (*pixel)(int, int),
+                               vec3 (*sample)(float, float));
 void add_pixel_job(pixel_batch *batch, pixel_job job);
 // The list is whole.
 void finish_pixel_list(pixel_batch *batch);
 int pixel_job_count(const pixel_batch *batch);
 // The colours of the list's next jobs, from the next one on as far as
-// they are traced (at least one, waited for), taken; how many. The stop
-// of a worker that stopped at the next job is made here.
-int next_traced_colours(pixel_batch *batch, const vec3 *&colours);
+// they are traced in order (at least one, waited for), taken; how many:
+// at most `most`, pixel_colours_at_once and what lies in the ring before
+// its end (a row of a scan of rows lies there whole while it fits in
+// pixel_colours_at_once). They stay there until the next call, which
+// takes them as used. The stop of a worker that stopped at the next job
+// is made here; one that stopped at a later job ends the colours taken.
+int next_traced_colours(pixel_batch *batch, const vec3 *&colours, int most = 1 << 30);
+// Sleeps until the list's next n colours (as many as next_traced_colours
+// could take) are traced, or traced as far as a job among them that a
+// worker stopped at, or about ms milliseconds have passed (no limit when
+// ms is negative): whether they are. The colours taken before are used.
+bool wait_traced_colours(pixel_batch *batch, int n, int ms);
+// The words of the rest of the next row of a scan of packed rows, traced
+// whole (waited for) or as far as a stop in it, taken as
+// next_traced_colours takes colours; how many. first and last are the
+// colours of the first and the last of them (first that of the last when
+// the row is not taken from its start).
+int next_traced_row(pixel_batch *batch, const uint32_t *&words, vec3 &first, vec3 &last);
+// The most colours next_traced_colours takes at once.
+int pixel_colours_at_once(const pixel_batch *batch);
 // Whether next_traced_colours had to wait for a colour since the last
 // time this was asked.
 bool waited_for_colours(pixel_batch *batch);

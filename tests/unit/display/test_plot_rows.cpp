@@ -1,7 +1,8 @@
 // A row of colours plotted at once leaves the window, its surface (true
 // colour, or palette with plain or dithered pixels), its colour buffer and
 // their changed rectangles, and the drawing colour as plotting the colours
-// one by one does, also in a window whose colour was never set.
+// one by one does, also in a window whose colour was never set; so does
+// the row given as the words drawn for its colours.
 #include "display/display.h"
 #include "display/video.h"
 
@@ -131,6 +132,15 @@ void check_row(const row_case &c) {
     const int at_once = display_current_id();
     display_plot_colors(c.x0, c.y, colours.data(), c.n);
     EXPECT_TRUE(state_of(at_once) == wanted) << c.name << " on " << kind.name;
+    // The same row given as the words drawn, with its first and last
+    // colour.
+    std::vector<uint32_t> words;
+    for (vec3 colour : colours) words.push_back(drawn_color_word(colour));
+    const vec3 first = c.n > 0 ? colours.front() : vec3{}, last = c.n > 0 ? colours.back() : vec3{};
+    open_window(kind);
+    const int as_words = display_current_id();
+    display_plot_words(c.x0, c.y, words.data(), c.n, first, last);
+    EXPECT_TRUE(state_of(as_words) == wanted) << c.name << " on " << kind.name << ", as words";
   }
   set_window_dither(0);
   video_emulate_palette_display(false);

@@ -135,3 +135,23 @@ TEST_F(WorkerPool, ABatchStartedWhileOneRunsIsAStop) {
     EXPECT_FALSE(r.returned) << slow;
   }
 }
+
+// A sleep on a word ends at its limit while the word keeps its value, at
+// once when the word holds another, and when a thread that changed the
+// word wakes its sleepers.
+TEST_F(WorkerPool, ASleepOnAWordEndsAtItsLimitOrWhenWoken) {
+  std::atomic<int> word{0};
+  for (int ms : {0, 1, 5}) sleep_on_word(word, 0, ms);
+  sleep_on_word(word, 1, -1);
+  const auto start = std::chrono::steady_clock::now();
+  std::thread changer([&word] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    word.store(1);
+    wake_word_sleepers(word);
+  });
+  // A wake that never came would end the sleeps only at their limit of a
+  // minute.
+  while (word.load() == 0) sleep_on_word(word, 0, 60000);
+  changer.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}

@@ -358,6 +358,35 @@ TEST_F(Scan, PicturesTracedOnThreadsAreThoseOfOneThread) {
   EXPECT_EQ(pictures_with_threads("7"), one);
 }
 
+namespace {
+// A colour of its own for every pixel of a row of 16384 and its row.
+vec3 placed_pixel(int x, int y) {
+  return {float(x % 61) / 60.0f, float(x / 61 % 61) / 60.0f, float(x / 3721 + 5 * y) / 60.0f};
+}
+vec3 placed_sample(float x, float y) { return placed_pixel(int(x), int(y)); }
+
+// The picture of a linear scan of w x h traced with TSL_THREADS set to
+// threads.
+std::vector<uint32_t> linear_picture_with_threads(const char *threads, int w, int h) {
+  setenv("TSL_THREADS", threads, 1);
+  scan_picture(linear, w, h, {placed_pixel, placed_sample, on_any_thread});
+  unsetenv("TSL_THREADS");
+  return picture_words();
+}
+}  // namespace
+
+// Rows of every width, those that go round the colours the workers hold
+// unevenly and those too long to be taken whole among them, are drawn on
+// threads as on one thread.
+TEST_F(Scan, WideRowsTracedOnThreadsAreThoseOfOneThread) {
+  for (auto [w, h] : {std::pair{1000, 40}, std::pair{1920, 12}, std::pair{9000, 3},
+                      std::pair{16384, 2}}) {
+    std::vector<uint32_t> one = linear_picture_with_threads("1", w, h);
+    EXPECT_EQ(linear_picture_with_threads("3", w, h), one) << w << "x" << h;
+  }
+  reset_worker_pool();
+}
+
 TEST_F(Scan, AStopOnAWorkerIsTheFirstStopInTheScansOrder) {
   for (const char *threads : {"1", "4"}) {
     expect_stops(-1 & 0xff, {{[threads] {

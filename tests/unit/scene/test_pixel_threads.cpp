@@ -7,6 +7,7 @@
 #include "platform/worker_pool.h"
 #include "base/console.h"
 #include "base/error_stops.h"
+#include "display/display.h"
 #include "scene/coords.h"
 #include "scene/pixel_threads.h"
 #include "scene/shade_context.h"
@@ -21,7 +22,7 @@
 #include <thread>
 
 namespace {
-constexpr int row = 32;  // one take of colours
+constexpr int row = 32;  // within one take of colours
 
 // The colours the main thread has taken, and the colours a worker gave up
 // waiting for it.
@@ -162,7 +163,7 @@ TEST(PixelThreads, TheLastColoursContextIsHandedBackToTheMainThread) {
   set_sample_distance(-1);
   pixel_batch *cut = start_pixel_rows(5000, 1, numbered_pixel, no_sample);
   const vec3 *colours = nullptr;
-  next_traced_colours(cut, colours);
+  next_traced_colours(cut, colours, 1);
   end_pixel_batch(cut);
   EXPECT_EQ(get_sample_distance(), -1.0f);
   unsetenv("TSL_THREADS");
@@ -218,4 +219,159 @@ TEST(PixelThreads, WritesAndAStopComeInOrderAcrossALongList) {
     EXPECT_EQ(r.status, 255) << threads;
     EXPECT_EQ(r.output, "0\n3001\n6002\n9003\n12004\nError - stopped at 15000\n") << threads;
   }
+}
+
+namespace {
+vec3 placed_pixel(int x, int y) { return {float(x), float(y), 1.0f}; }
+}  // namespace
+
+// A scan of rows hands each row over whole once its colours are traced,
+// in one piece while it fits in the colours taken at once (in pieces of
+// that many when it does not), the rows of every width lying whole in
+// the ring however many times it goes round.
+TEST(PixelThreads, EachRowIsTakenWholeOnceItIsTraced) {
+  setenv("TSL_THREADS", "3", 1);
+  set_pixel_thread_hooks({});
+  for (int width : {1, 31, 640, 1000, 1920, 8193, 16384}) {
+    const int height = 3 * 16384 / width + 3;
+    pixel_batch *batch = start_pixel_rows(width, height, placed_pixel, no_sample);
+    const int at_once = pixel_colours_at_once(batch);
+    if (width <= 8192) {
+      EXPECT_GE(at_once, width) << width;
+    }
+    bool whole = true;
+    for (int y = 0; y < height && whole; y++) {
+      int calls = 0;
+      for (int x = 0; x < width && whole; calls++) {
+        const int n = width - x < at_once ? width - x : at_once;
+        EXPECT_TRUE(wait_traced_colours(batch, n, -1));
+        const vec3 *colours = nullptr;
+        const int got = next_traced_colours(batch, colours, n);
+        whole = got == n;
+        for (int i = 0; i < got; i++)
+          whole = whole && colours[i].x == float(x + i) && colours[i].y == float(y);
+        x += got;
+      }
+      EXPECT_EQ(calls, (width + at_once - 1) / at_once) << width << " row " << y;
+    }
+    EXPECT_TRUE(whole) << width;
+    end_pixel_batch(batch);
+  }
+  unsetenv("TSL_THREADS");
+  reset_worker_pool();
+}
+
+namespace {
+// Pixel 5 is traced once the test lets it (or after half a minute).
+std::atomic<bool> pixel_let{false};
+vec3 held_pixel(int x, int y) {
+  if (x == 5) wait_until([] { return pixel_let.load(); }, 30);
+  return {float(x), float(y), 0.0f};
+}
+}  // namespace
+
+// A wait with a time limit gives up while a colour it waits for is not
+// traced, and the colours before it can be taken meanwhile; once it is
+// traced the wait sees the row whole.
+TEST(PixelThreads, ALimitedWaitGivesUpWhileAColourIsNotTraced) {
+  setenv("TSL_THREADS", "2", 1);
+  set_pixel_thread_hooks({});
+  pixel_let = false;
+  pixel_batch *batch = start_pixel_rows(64, 2, held_pixel, no_sample);
+  for (int i = 0; i < 3; i++) EXPECT_FALSE(wait_traced_colours(batch, 64, 1));
+  const vec3 *colours = nullptr;
+  EXPECT_EQ(next_traced_colours(batch, colours, 64), 5);
+  EXPECT_FALSE(wait_traced_colours(batch, 59, 0));
+  pixel_let = true;
+  EXPECT_TRUE(wait_traced_colours(batch, 59, -1));
+  EXPECT_EQ(next_traced_colours(batch, colours, 59), 59);
+  EXPECT_EQ(colours[0].x, 5.0f);
+  EXPECT_TRUE(wait_traced_colours(batch, 64, -1));
+  EXPECT_EQ(next_traced_colours(batch, colours, 64), 64);
+  EXPECT_EQ(colours[63].y, 1.0f);
+  end_pixel_batch(batch);
+  unsetenv("TSL_THREADS");
+  reset_worker_pool();
+}
+
+namespace {
+// Writes at pixels (10, 0) and (30, 1) and stops at (40, 1).
+vec3 row_stopping_pixel(int x, int y) {
+  if (x == 10 || (x == 30 && y == 1)) console_printf("at %d,%d\n", x, y);
+  if (x == 40 && y == 1) error_stop("Error - stopped at 40,1\n");
+  return {float(x), float(y), 0.0f};
+}
+}  // namespace
+
+// A row with a stop in it is taken as far as the stop, with what its
+// colours wrote, and the stop is made by the next taking; a packed row's
+// last colour is then that of the pixel before the stop.
+TEST(PixelThreads, ARowIsTakenUpToAStopInItWhichTheNextTakingMakes) {
+  for (bool packed : {false, true}) {
+    for (const char *threads : {"1", "4"}) {
+      stop_result r = run_to_stop([threads, packed] {
+        at_tsl_exit(end_pixel_batch_at_exit);
+        setenv("TSL_THREADS", threads, 1);
+        set_pixel_thread_hooks({});
+        pixel_batch *batch = (packed ? start_packed_rows : start_pixel_rows)(
+            100, 3, row_stopping_pixel, no_sample);
+        for (int y = 0; y < 3; y++) {
+          for (int x = 0; x < 100;) {
+            vec3 first{}, last{};
+            int got;
+            if (packed) {
+              const uint32_t *words = nullptr;
+              got = next_traced_row(batch, words, first, last);
+            } else {
+              wait_traced_colours(batch, 100 - x, -1);
+              const vec3 *colours = nullptr;
+              got = next_traced_colours(batch, colours, 100 - x);
+              first = colours[0];
+              last = colours[got - 1];
+            }
+            console_printf("row %d: %d from %g to %g\n", y, got, double(first.x), double(last.x));
+            x += got;
+          }
+        }
+      });
+      EXPECT_EQ(r.status, 255) << threads << packed;
+      EXPECT_EQ(r.output,
+                "at 10,0\nrow 0: 100 from 0 to 99\nat 10,1\nat 30,1\nrow 1: 40 from 0 to 39\n"
+                "Error - stopped at 40,1\n")
+          << threads << packed;
+    }
+  }
+}
+
+namespace {
+vec3 patterned_pixel(int x, int y) {
+  return {float(x % 256) / 255.0f, float(y % 256) / 255.0f, float(x / 256 % 256) / 255.0f};
+}
+}  // namespace
+
+// A scan of packed rows hands each row over whole, as the words drawn for
+// its colours, with the colours of its first and last pixel, however many
+// rows the ring holds and however many times it goes round.
+TEST(PixelThreads, PackedRowsAreTakenWholeWithTheirEndColours) {
+  setenv("TSL_THREADS", "3", 1);
+  set_pixel_thread_hooks({});
+  for (int width : {1, 31, 640, 1000, 1920, 16384}) {
+    const int height = 3 * 65536 / width + 3;
+    pixel_batch *batch = start_packed_rows(width, height, patterned_pixel, no_sample);
+    bool whole = true;
+    for (int y = 0; y < height && whole; y++) {
+      EXPECT_TRUE(wait_traced_colours(batch, width, -1));
+      const uint32_t *words = nullptr;
+      vec3 first{}, last{};
+      whole = next_traced_row(batch, words, first, last) == width;
+      for (int x = 0; x < width && whole; x++) whole = words[x] == drawn_color_word(patterned_pixel(x, y));
+      const vec3 a = patterned_pixel(0, y), b = patterned_pixel(width - 1, y);
+      whole = whole && first.x == a.x && first.y == a.y && first.z == a.z;
+      whole = whole && last.x == b.x && last.y == b.y && last.z == b.z;
+      EXPECT_TRUE(whole) << width << " row " << y;
+    }
+    end_pixel_batch(batch);
+  }
+  unsetenv("TSL_THREADS");
+  reset_worker_pool();
 }
