@@ -129,12 +129,21 @@ void load_face_data(const topology *t) {
 
 void work_array_read_outside() { error_stop("Error - work array read outside its loaded records\n"); }
 
+// The sums of xform_point, in its order and in double, in one loop with
+// the frame's terms widened once. Each coordinate is rounded to float as
+// it is stored and nothing reads the double sums after: the rounding that
+// the pictures depend on (trans.cpp) stays where it was.
 void transform_point_data(trans t) {
-  for (int i = 0; i < points.count; i++) {
-    point_data &d = points.records[i];
-    vec3 p{d.x, d.y, d.z};
-    xform_point(p, t);
-    d.x = p.x, d.y = p.y, d.z = p.z;
+  const double ox = t.origin.x, oy = t.origin.y, oz = t.origin.z;
+  const double xx = t.X_axis.x, xy = t.X_axis.y, xz = t.X_axis.z;
+  const double yx = t.Y_axis.x, yy = t.Y_axis.y, yz = t.Y_axis.z;
+  const double zx = t.Z_axis.x, zy = t.Z_axis.y, zz = t.Z_axis.z;
+  point_data *d = points.records, *end = points.records + points.count;
+  for (; d < end; d++) {
+    const double x = d->x, y = d->y, z = d->z;
+    d->x = float(ox + x * xx + y * yx + z * zx);
+    d->y = float(oy + x * xy + y * yy + z * zy);
+    d->z = float(oz + x * xz + y * yz + z * zz);
   }
 }
 

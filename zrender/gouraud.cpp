@@ -48,21 +48,28 @@ void gouraud_face(const face *f, smoothness surface_smoothness, bool clipped) {
     set_z_color(c.x, c.y, c.z);
   };
   frame_face(f, clipped);
-  z_box box;
-  if (face_fills_no_row(f, clipped, box)) {
+  z_pixel_box box;
+  const directed_edge *last;
+  // On a smooth surface the face colour is set only to be replaced by the
+  // first vertex's (or, unfilled, the last vertex's) before anything reads
+  // it, and it is left out.
+  if (face_fills_no_row(f, clipped, box, last)) {
     // Nothing to fill: the z colour left as the last vertex would leave it.
-    set_z_color(fd.color.x, fd.color.y, fd.color.z);
+    if (surface_smoothness != smooth) set_z_color(fd.color.x, fd.color.y, fd.color.z);
     stand_for_unfilled_face(box, surface_smoothness == smooth ? vertex_colors : one_color);
-    const directed_edge *last = f->cycles->directed_edges;
-    while (last->next) last = last->next;
     vertex_color(directed_edge_start(last));
   } else {
     z_polygon *polygon = begin_z_polygon();
-    set_z_color(fd.color.x, fd.color.y, fd.color.z);
-    if (surface_smoothness == smooth) polygon->color_kind = vertex_colors;
+    if (surface_smoothness == smooth)
+      polygon->color_kind = vertex_colors;
+    else
+      set_z_color(fd.color.x, fd.color.y, fd.color.z);
     add_face_vertices(f, clipped, vertex_color);
     fill_face(f, clipped, true);
+    // The frame pump and the window follow the faces that are filled: a
+    // face that fills no row changes no pixel, and the item drawn pumps
+    // and updates once more when it ends.
+    poll_events();
+    display_update();
   }
-  poll_events();
-  display_update();
 }

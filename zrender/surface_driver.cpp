@@ -14,6 +14,8 @@
 #include "zrender/z_triangulate.h"
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 // The normal transformations that carry a smooth gouraud surface's face
@@ -72,6 +74,32 @@ void orient_face_normals_to_viewer(const topology *t) {
   }
 }
 
+// The pixel box of every projected point of an unclipped surface outside
+// hidden-line items, by point id, found once for the faces that share the
+// point; a point whose pixel, x, y or depth is not finite holds
+// not_finite as its top row. The storage only grows.
+constexpr int not_finite = std::numeric_limits<int>::min();
+std::vector<z_pixel_box> point_pixels;
+bool pixels_found = false;
+
+void find_point_pixels() {
+  const int n = point_records.count;
+  if (int(point_pixels.size()) < n) point_pixels.resize(std::size_t(n));
+  for (int i = 0; i < n; i++) {
+    const point_data &d = point_records.records[i];
+    z_pixel_box &b = point_pixels[std::size_t(i)];
+    if (std::isfinite(d.projected_x) && std::isfinite(d.projected_y) && std::isfinite(d.depth))
+      b = z_vertex_pixels(d.projected_x, d.projected_y);
+    else
+      b.top_row = not_finite;
+  }
+}
+
+const z_pixel_box &point_pixels_of(const point *p) {
+  point_data_of(p);  // an id outside the loaded points stops the run
+  return point_pixels[std::size_t(p->id)];
+}
+
 void store_vertex_normal_pairs(const topology *t) {
   for (const vertex *v = t->vertices; v; v = v->next) {
     vertex_data &vd = vertex_data_of(v);
@@ -86,15 +114,6 @@ vec3 camera_face_normal(const face *f) {
   return carried_normal(n, face_normals_to_camera);
 }
 
-const vertex *directed_edge_start(const directed_edge *d) {
-  return d->orientation ? d->edge->first_vertex : d->edge->second_vertex;
-}
-
-const vertex *first_face_vertex(const face *f) {
-  if (!f->cycles || !f->cycles->directed_edges) return nullptr;
-  return directed_edge_start(f->cycles->directed_edges);
-}
-
 void add_face_point(const vertex *v, bool clipped) {
   const point_data &d = point_data_of(v->point);
   if (clipped)
@@ -103,22 +122,27 @@ void add_face_point(const vertex *v, bool clipped) {
     add_z_vertex(d.projected_x, d.projected_y, d.depth);
 }
 
-bool face_fills_no_row(const face *f, bool clipped, z_box &box) {
-  if (clipped || hidden_line_item() || !f->cycles || f->cycles->next) return false;
+bool face_fills_no_row(const face *f, bool clipped, z_pixel_box &box, const directed_edge *&last) {
+  if (clipped || !pixels_found || !f->cycles || f->cycles->next) return false;
   const directed_edge *d = f->cycles->directed_edges;
   if (!d) return false;
-  box = z_box{};
-  for (; d; d = d->next) {
-    const point_data &p = point_data_of(directed_edge_start(d)->point);
-    float x = p.projected_x, y = p.projected_y;
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(p.depth)) return false;
-    box.add(x, y);
+  box = point_pixels_of(directed_edge_start(d)->point);
+  if (box.top_row == not_finite) return false;
+  for (last = d, d = d->next; d; last = d, d = d->next) {
+    const z_pixel_box &b = point_pixels_of(directed_edge_start(d)->point);
+    if (b.top_row == not_finite) return false;
+    box.add(b);
   }
-  return z_box_misses_rows(box);
+  return z_pixels_miss_rows(box);
 }
 
-void stand_for_unfilled_face(const z_box &box, int color_kind) {
-  z_stand_for_missed_polygons(box, color_kind, get_z_color());
+bool face_fills_no_row(const face *f, bool clipped, z_pixel_box &box) {
+  const directed_edge *last;
+  return face_fills_no_row(f, clipped, box, last);
+}
+
+void stand_for_unfilled_face(const z_pixel_box &box, int color_kind) {
+  z_stand_for_missed_pixels(box, color_kind, get_z_color());
 }
 
 void fill_face(const face *f, bool clipped, bool triangles) {
@@ -228,6 +252,8 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
     face_normals_to_camera = normal_trans(render_eye_trans);
   }
   if (!clipped) project_point_data_3d();
+  pixels_found = !clipped && !hidden && kind != surface_shading::phong;
+  if (pixels_found) find_point_pixels();
 
   if (top->faces) return true;
   set_z_color(edge_color.x, edge_color.y, edge_color.z);
@@ -239,5 +265,6 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
 }
 
 void draw_shaded_faces(surface *s, face_renderer draw, bool clipped) {
-  for (const face *f = s->topology->faces; f; f = f->next) draw(f, s->smoothness, clipped);
+  for (const face *f = s->topology->faces; f; f = f->next)
+    if (face_data_of(f).front_facing) draw(f, s->smoothness, clipped);
 }

@@ -85,14 +85,27 @@ void grow_dirty_span(int x0, int y0, int x1, int y1) {
   }
 }
 
+// The dirty pixels of a box: its low pixel and the one past its high.
+z_pixel_box pixels_of(const z_box &box) {
+  return z_pixel_box{safe_floor(box.min_y),
+                     safe_floor(box.max_y),
+                     safe_trunc(box.min_x),
+                     safe_trunc(box.min_y),
+                     safe_trunc(double(box.max_x) + 1),
+                     safe_trunc(double(box.max_y) + 1)};
+}
+
+void grow_dirty_by(const z_pixel_box &box) {
+  grow_dirty_span(box.min_x, box.min_y, box.max_x, box.max_y);
+}
+
 // By the box of the vertices that the edges of a list start from: every
 // such vertex grows both dirty rectangles by its pixel and the next one,
 // which for finite vertices is the box's low pixel and the one past its
 // high.
 void grow_dirty_by(const z_box &box) {
   if (box.empty) return;
-  grow_dirty_span(safe_trunc(box.min_x), safe_trunc(box.min_y), safe_trunc(double(box.max_x) + 1),
-                  safe_trunc(double(box.max_y) + 1));
+  grow_dirty_by(pixels_of(box));
 }
 
 void grow_dirty_by(float x, float y) {
@@ -516,16 +529,39 @@ static void scan_polygons(bool gouraud) {
   max_row = -1;
 }
 
-bool z_box_misses_rows(const z_box &box) {
-  if (!current_table) return true;
-  int top = safe_floor(box.min_y), bottom = safe_floor(box.max_y);
-  return top == bottom || bottom < 0 || top >= last_buffer_row();
+z_pixel_box z_vertex_pixels(float x, float y) {
+  // Well inside the held range the truncations and the floor are the
+  // plain conversions.
+  const double near_limit = double(1 << 29);
+  if (x > -near_limit && x < near_limit && y > -near_limit && y < near_limit) {
+    const int tx = int(x), ty = int(y);
+    const int row = double(ty) > double(y) ? ty - 1 : ty;
+    return z_pixel_box{row, row, tx, ty, int(double(x) + 1), int(double(y) + 1)};
+  }
+  return pixels_of(z_box{false, x, y, x, y});
 }
 
-void z_stand_for_missed_polygons(const z_box &box, int color_kind, vec3 color) {
+bool z_pixels_miss_rows(const z_pixel_box &box) {
+  if (!current_table) return true;
+  return box.top_row == box.bottom_row || box.bottom_row < 0 || box.top_row >= last_buffer_row();
+}
+
+bool z_box_misses_rows(const z_box &box) { return z_pixels_miss_rows(pixels_of(box)); }
+
+// What building an unfilled list leaves but its dirty pixels.
+static void stand_for_missed_list(int color_kind, vec3 color) {
   if (color_kind == one_color) display_set_color(color.x, color.y, color.z);
   release_edge_rows();
   list_color_kind = color_kind;
+}
+
+void z_stand_for_missed_polygons(const z_box &box, int color_kind, vec3 color) {
+  stand_for_missed_list(color_kind, color);
+  if (current_table) grow_dirty_by(box);
+}
+
+void z_stand_for_missed_pixels(const z_pixel_box &box, int color_kind, vec3 color) {
+  stand_for_missed_list(color_kind, color);
   if (current_table) grow_dirty_by(box);
 }
 

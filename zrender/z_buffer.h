@@ -102,6 +102,30 @@ struct z_box {
 };
 bool z_box_misses_rows(const z_box &box);
 void z_stand_for_missed_polygons(const z_box &box, int color_kind, vec3 color);
+// The same by whole pixels, for vertices whose pixels are found once and
+// shared by several polygons. A vertex's pixel box holds its row (the
+// floor of its y) as both rows, and as its dirty pixels its x and y
+// truncated and its x + 1 and y + 1 truncated; a box of several vertices
+// holds the least of each low and the greatest of each high, which are
+// what z_box gives for the box of the same vertices (the floor and the
+// truncation never decrease).
+struct z_pixel_box {
+  int top_row, bottom_row;
+  int min_x, min_y, max_x, max_y;
+
+  void add(const z_pixel_box &b) {
+    if (b.top_row < top_row) top_row = b.top_row;
+    if (b.bottom_row > bottom_row) bottom_row = b.bottom_row;
+    if (b.min_x < min_x) min_x = b.min_x;
+    if (b.min_y < min_y) min_y = b.min_y;
+    if (b.max_x > max_x) max_x = b.max_x;
+    if (b.max_y > max_y) max_y = b.max_y;
+  }
+};
+// The pixel box of one finite vertex at (x, y).
+z_pixel_box z_vertex_pixels(float x, float y);
+bool z_pixels_miss_rows(const z_pixel_box &box);
+void z_stand_for_missed_pixels(const z_pixel_box &box, int color_kind, vec3 color);
 // Draws every polyline of the line list and frees it.
 void z_render_lines();
 // Plots the point list and frees it.

@@ -434,6 +434,37 @@ TEST_F(ZBuffer, StandingForAPolygonThatFillsNoRowLeavesWhatBuildingItLeaves) {
   }
 }
 
+TEST_F(ZBuffer, PixelBoxesOfVerticesStandForAPolygonAsItsBoxDoes) {
+  const rowless_case cases[] = {
+      {"within one row", {{3.2f, 7.1f, 1}, {9.7f, 7.4f, 1}, {6.5f, 7.9f, 2}, {4.1f, 7.6f, 1}}, true},
+      {"a sliver on a row's start", {{2, 5, 1}, {8, 5, 1}, {8, 5.99f, 1}}, true},
+      {"above the buffer, across rows", {{5, -3.5f, 1}, {20, -1.2f, 1}, {-12.5f, -0.5f, 1}}, true},
+      {"below the buffer", {{5, 31.2f, 1}, {20, 34, 1}, {12, 40, 1}}, true},
+      {"far off the buffer", {{-3e9f, 2e9f, 1}, {4e9f, 2.5e9f, 1}, {1e8f, 3e9f, 1}}, true},
+      {"left of the window, across rows", {{-9, 4, 1}, {-2, 4, 1}, {-5, 12, 1}}, false},
+      {"across two rows", {{3, 7.5f, 1}, {9, 7.5f, 1}, {6, 8.5f, 1}}, false},
+      {"a row below zero to zero", {{3, -0.5f, 1}, {9, -0.25f, 1}, {6, 0, 1}}, false},
+  };
+  for (const rowless_case &c : cases) {
+    z_box box;
+    z_pixel_box pixels = z_vertex_pixels(c.points[0].x, c.points[0].y);
+    for (vec3 p : c.points) {
+      box.add(p.x, p.y);
+      pixels.add(z_vertex_pixels(p.x, p.y));
+    }
+    open(40, 30, true);
+    EXPECT_EQ(z_pixels_miss_rows(pixels), c.misses) << c.name;
+    EXPECT_EQ(z_pixels_miss_rows(pixels), z_box_misses_rows(box)) << c.name;
+    z_stand_for_missed_polygons(box, vertex_colors, vec3{0, 0, 0});
+    dirty_box by_box = dirty_of(current_z_buffer());
+    dirty_box by_box_parity = dirty_of(current_parity_buffer());
+    open(40, 30, true);
+    z_stand_for_missed_pixels(pixels, vertex_colors, vec3{0, 0, 0});
+    EXPECT_EQ(dirty_of(current_z_buffer()), by_box) << c.name;
+    EXPECT_EQ(dirty_of(current_parity_buffer()), by_box_parity) << c.name;
+  }
+}
+
 TEST_F(ZBuffer, AFaceAfterAStoodForOneFillsAsIfTheFirstHadBeenBuilt) {
   // The same two polygons, the first built or stood for: the second one's
   // pixels and the display colour it leaves do not tell the two apart.
