@@ -75,14 +75,17 @@ void empty_dirty(z_buffer *b) {
 
 // Both dirty rectangles grown by the pixels (x0, y0) and (x1, y1), where
 // x0 <= x1 and y0 <= y1.
+void grow_dirty_span(z_buffer *b, int x0, int y0, int x1, int y1) {
+  if (!b) return;
+  if (x0 < b->dirty_min_x) b->dirty_min_x = x0;
+  if (x1 > b->dirty_max_x) b->dirty_max_x = x1;
+  if (y0 < b->dirty_min_y) b->dirty_min_y = y0;
+  if (y1 > b->dirty_max_y) b->dirty_max_y = y1;
+}
+
 void grow_dirty_span(int x0, int y0, int x1, int y1) {
-  for (z_buffer *b : {depth_kind.current, parity_kind.current}) {
-    if (!b) continue;
-    if (x0 < b->dirty_min_x) b->dirty_min_x = x0;
-    if (x1 > b->dirty_max_x) b->dirty_max_x = x1;
-    if (y0 < b->dirty_min_y) b->dirty_min_y = y0;
-    if (y1 > b->dirty_max_y) b->dirty_max_y = y1;
-  }
+  grow_dirty_span(depth_kind.current, x0, y0, x1, y1);
+  grow_dirty_span(parity_kind.current, x0, y0, x1, y1);
 }
 
 // The dirty pixels of a box: its low pixel and the one past its high.
@@ -307,7 +310,7 @@ static int last_buffer_row() {
 }
 
 static void release_edge_rows() {
-  if (current_table) {
+  if (current_table && min_row <= max_row) {
     for (int r = min_row; r <= max_row && r < int(current_table->size()); r++) {
       if (r < 0) continue;
       for (z_edge *e = (*current_table)[std::size_t(r)]; e;) {
@@ -529,21 +532,11 @@ static void scan_polygons(bool gouraud) {
   max_row = -1;
 }
 
-z_pixel_box z_vertex_pixels(float x, float y) {
-  // Well inside the held range the truncations and the floor are the
-  // plain conversions.
-  const double near_limit = double(1 << 29);
-  if (x > -near_limit && x < near_limit && y > -near_limit && y < near_limit) {
-    const int tx = int(x), ty = int(y);
-    const int row = double(ty) > double(y) ? ty - 1 : ty;
-    return z_pixel_box{row, row, tx, ty, int(double(x) + 1), int(double(y) + 1)};
-  }
-  return pixels_of(z_box{false, x, y, x, y});
-}
+z_pixel_box z_vertex_pixels_held(float x, float y) { return pixels_of(z_box{false, x, y, x, y}); }
 
 bool z_pixels_miss_rows(const z_pixel_box &box) {
-  if (!current_table) return true;
-  return box.top_row == box.bottom_row || box.bottom_row < 0 || box.top_row >= last_buffer_row();
+  if (box.top_row == box.bottom_row || !current_table) return true;
+  return box.bottom_row < 0 || box.top_row >= last_buffer_row();
 }
 
 bool z_box_misses_rows(const z_box &box) { return z_pixels_miss_rows(pixels_of(box)); }

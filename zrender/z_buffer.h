@@ -122,8 +122,17 @@ struct z_pixel_box {
     if (b.max_y > max_y) max_y = b.max_y;
   }
 };
-// The pixel box of one finite vertex at (x, y).
-z_pixel_box z_vertex_pixels(float x, float y);
+// The pixel box of one finite vertex at (x, y); inline for the plain
+// conversions that serve well inside the held range, out of line beyond.
+z_pixel_box z_vertex_pixels_held(float x, float y);
+inline z_pixel_box z_vertex_pixels(float x, float y) {
+  const double near_limit = double(1 << 29);
+  if (!(x > -near_limit && x < near_limit && y > -near_limit && y < near_limit))
+    return z_vertex_pixels_held(x, y);
+  const int tx = int(x), ty = int(y);
+  const int row = double(ty) > double(y) ? ty - 1 : ty;
+  return z_pixel_box{row, row, tx, ty, int(double(x) + 1), int(double(y) + 1)};
+}
 bool z_pixels_miss_rows(const z_pixel_box &box);
 void z_stand_for_missed_pixels(const z_pixel_box &box, int color_kind, vec3 color);
 // Draws every polyline of the line list and frees it.
