@@ -53,7 +53,7 @@ void gouraud_face(const face *f, smoothness surface_smoothness, bool clipped) {
   // On a smooth surface the face colour is set only to be replaced by the
   // first vertex's (or, unfilled, the last vertex's) before anything reads
   // it, and it is left out.
-  if (face_fills_no_row(f, clipped, box, last)) {
+  if (face_fills_nothing(f, clipped, box, last)) {
     // Nothing to fill: the z colour left as the last vertex would leave it.
     if (surface_smoothness != smooth) set_z_color(fd.color.x, fd.color.y, fd.color.z);
     stand_for_unfilled_face(box, surface_smoothness == smooth ? vertex_colors : one_color);

@@ -122,23 +122,26 @@ void add_face_point(const vertex *v, bool clipped) {
     add_z_vertex(d.projected_x, d.projected_y, d.depth);
 }
 
-bool face_fills_no_row(const face *f, bool clipped, z_pixel_box &box, const directed_edge *&last) {
+bool face_fills_nothing(const face *f, bool clipped, z_pixel_box &box, const directed_edge *&last) {
   if (clipped || !pixels_found || !f->cycles || f->cycles->next) return false;
   const directed_edge *d = f->cycles->directed_edges;
   if (!d) return false;
   box = point_pixels_of(directed_edge_start(d)->point);
   if (box.top_row == not_finite) return false;
-  for (last = d, d = d->next; d; last = d, d = d->next) {
+  int corners = 1;
+  for (last = d, d = d->next; d; last = d, d = d->next, corners++) {
     const z_pixel_box &b = point_pixels_of(directed_edge_start(d)->point);
     if (b.top_row == not_finite) return false;
     box.add(b);
   }
-  return z_pixels_miss_rows(box);
+  // Cut in triangles, a face of more than four vertices might leave one
+  // out of every triangle, and of the dirty rectangles.
+  return corners <= 4 ? z_pixels_fill_nothing(box) : z_pixels_miss_rows(box);
 }
 
-bool face_fills_no_row(const face *f, bool clipped, z_pixel_box &box) {
+bool face_fills_nothing(const face *f, bool clipped, z_pixel_box &box) {
   const directed_edge *last;
-  return face_fills_no_row(f, clipped, box, last);
+  return face_fills_nothing(f, clipped, box, last);
 }
 
 void stand_for_unfilled_face(const z_pixel_box &box, int color_kind) {

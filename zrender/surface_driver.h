@@ -39,12 +39,13 @@ void add_face_vertices(const face *f, bool clipped, Values values);
 void add_face_point(const vertex *v, bool clipped);
 // An unclipped face outside hidden-line items whose single cycle's
 // projected vertices are finite and fill no row of pixels (all within one
-// row, or above or below the buffer): true, and the pixel box of its
-// vertices, when filling it would draw nothing. Reads the pixels that
+// row, or above or below the buffer) or, with at most four vertices, no
+// column of pixels (z_pixels_fill_nothing): true, and the pixel box of
+// its vertices, when filling it would draw nothing. Reads the pixels that
 // prepare_shaded_surface found for the flat and gouraud drivers' points;
 // the second form also gives the cycle's last directed edge.
-bool face_fills_no_row(const face *f, bool clipped, z_pixel_box &box);
-bool face_fills_no_row(const face *f, bool clipped, z_pixel_box &box, const directed_edge *&last);
+bool face_fills_nothing(const face *f, bool clipped, z_pixel_box &box);
+bool face_fills_nothing(const face *f, bool clipped, z_pixel_box &box, const directed_edge *&last);
 // Instead of filling such a face: what filling it would have left, for a
 // polygon of the colour kind given begun in the current z colour.
 void stand_for_unfilled_face(const z_pixel_box &box, int color_kind);

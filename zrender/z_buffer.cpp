@@ -90,12 +90,15 @@ void grow_dirty_span(int x0, int y0, int x1, int y1) {
 
 // The dirty pixels of a box: its low pixel and the one past its high.
 z_pixel_box pixels_of(const z_box &box) {
+  const bool reached = box.min_x > -column_reach && box.max_x < column_reach;
   return z_pixel_box{safe_floor(box.min_y),
                      safe_floor(box.max_y),
                      safe_trunc(box.min_x),
                      safe_trunc(box.min_y),
                      safe_trunc(double(box.max_x) + 1),
-                     safe_trunc(double(box.max_y) + 1)};
+                     safe_trunc(double(box.max_y) + 1),
+                     reached ? z_floor_near(box.min_x - column_margin) : 0,
+                     reached ? z_floor_near(box.max_x + column_margin) : 1};
 }
 
 void grow_dirty_by(const z_pixel_box &box) {
@@ -540,6 +543,16 @@ bool z_pixels_miss_rows(const z_pixel_box &box) {
 }
 
 bool z_box_misses_rows(const z_box &box) { return z_pixels_miss_rows(pixels_of(box)); }
+
+// Between two columns every edge's x at every row it crosses stays within
+// a margin of its ends' (the rounding of its first x and of each step is
+// far below column_margin over four rows within column_reach): both edges
+// of every span lie in one column and the span's first pixel comes after
+// its last.
+bool z_pixels_fill_nothing(const z_pixel_box &box) {
+  if (z_pixels_miss_rows(box)) return true;
+  return box.left_column == box.right_column && box.bottom_row - box.top_row <= 4;
+}
 
 // What building an unfilled list leaves but its dirty pixels.
 static void stand_for_missed_list(int color_kind, vec3 color) {

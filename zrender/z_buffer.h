@@ -108,14 +108,22 @@ void z_stand_for_missed_polygons(const z_box &box, int color_kind, vec3 color);
 // truncated and its x + 1 and y + 1 truncated; a box of several vertices
 // holds the least of each low and the greatest of each high, which are
 // what z_box gives for the box of the same vertices (the floor and the
-// truncation never decrease).
+// truncation never decrease). Its columns are the floors of x less and
+// plus column_margin (0 and 1 for an x beyond column_reach): edges that
+// start and end between the same two columns with room for their
+// stepping's rounding fill no pixel.
+constexpr double column_margin = 1.0 / 64;
+constexpr float column_reach = 4096;
 struct z_pixel_box {
   int top_row, bottom_row;
   int min_x, min_y, max_x, max_y;
+  int left_column, right_column;
 
   void add(const z_pixel_box &b) {
     if (b.top_row < top_row) top_row = b.top_row;
     if (b.bottom_row > bottom_row) bottom_row = b.bottom_row;
+    if (b.left_column < left_column) left_column = b.left_column;
+    if (b.right_column > right_column) right_column = b.right_column;
     if (b.min_x < min_x) min_x = b.min_x;
     if (b.min_y < min_y) min_y = b.min_y;
     if (b.max_x > max_x) max_x = b.max_x;
@@ -125,15 +133,22 @@ struct z_pixel_box {
 // The pixel box of one finite vertex at (x, y); inline for the plain
 // conversions that serve well inside the held range, out of line beyond.
 z_pixel_box z_vertex_pixels_held(float x, float y);
-inline z_pixel_box z_vertex_pixels(float x, float y) {
-  const double near_limit = double(1 << 29);
-  if (!(x > -near_limit && x < near_limit && y > -near_limit && y < near_limit))
-    return z_vertex_pixels_held(x, y);
-  const int tx = int(x), ty = int(y);
-  const int row = double(ty) > double(y) ? ty - 1 : ty;
-  return z_pixel_box{row, row, tx, ty, int(double(x) + 1), int(double(y) + 1)};
+inline int z_floor_near(double v) {
+  const int i = int(v);
+  return double(i) > v ? i - 1 : i;
 }
+inline z_pixel_box z_vertex_pixels(float x, float y) {
+  if (!(x > -column_reach && x < column_reach && y > -column_reach && y < column_reach))
+    return z_vertex_pixels_held(x, y);
+  const int row = z_floor_near(y);
+  return z_pixel_box{row,         row, int(x), int(y), int(double(x) + 1), int(double(y) + 1),
+                     z_floor_near(x - column_margin), z_floor_near(x + column_margin)};
+}
+// The rows of the box are those of z_box_misses_rows.
 bool z_pixels_miss_rows(const z_pixel_box &box);
+// Those, or at most four rows apart and between the same two columns:
+// building and filling the polygons of the box would draw nothing.
+bool z_pixels_fill_nothing(const z_pixel_box &box);
 void z_stand_for_missed_pixels(const z_pixel_box &box, int color_kind, vec3 color);
 // Draws every polyline of the line list and frees it.
 void z_render_lines();

@@ -1,6 +1,7 @@
 #include "display/display.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_pipeline.h"
+#include "zrender/z_triangulate.h"
 #include "test_support.h"
 #include "view_support.h"
 
@@ -432,6 +433,64 @@ TEST_F(ZBuffer, StandingForAPolygonThatFillsNoRowLeavesWhatBuildingItLeaves) {
     EXPECT_EQ(dirty_of(current_z_buffer()), built) << c.name;
     EXPECT_EQ(dirty_of(current_parity_buffer()), built_parity) << c.name;
   }
+}
+
+z_pixel_box pixels_of_points(const std::vector<vec3> &points) {
+  z_pixel_box box = z_vertex_pixels(points[0].x, points[0].y);
+  for (vec3 p : points) box.add(z_vertex_pixels(p.x, p.y));
+  return box;
+}
+
+TEST_F(ZBuffer, PolygonsBetweenTwoColumnsAreToldFromTheOthers) {
+  open(40, 30);
+  const rowless_case cases[] = {
+      {"a sliver down three rows", {{5.1f, 3.2f, 1}, {5.9f, 4.1f, 1}, {5.5f, 6.7f, 1}}, true},
+      {"a quad down four rows", {{7.02f, 2.5f, 1}, {7.97f, 3, 1}, {7.9f, 6.9f, 1}, {7.1f, 6.2f, 1}}, true},
+      {"across a column", {{5.9f, 3.2f, 1}, {6.1f, 4.1f, 1}, {6, 6.7f, 1}}, false},
+      {"too near a column", {{5.001f, 3.2f, 1}, {5.5f, 4.1f, 1}, {5.5f, 6.7f, 1}}, false},
+      {"down five rows", {{5.1f, 3.2f, 1}, {5.9f, 4.1f, 1}, {5.5f, 8.7f, 1}}, false},
+      {"beyond the reach", {{5000.1f, 3.2f, 1}, {5000.9f, 4.1f, 1}, {5000.5f, 6.7f, 1}}, false},
+  };
+  for (const rowless_case &c : cases) EXPECT_EQ(z_pixels_fill_nothing(pixels_of_points(c.points)), c.misses) << c.name;
+}
+
+TEST_F(ZBuffer, PolygonsBetweenTwoColumnsFillNoPixelAndStandInLeavesTheirDirtyPixels) {
+  // Thin triangles and quads across up to five rows, near the edges of
+  // their column anywhere within the reach, built, cut in triangles and
+  // filled with vertex colours: those the test claims draw nothing.
+  const int width = 4100, height = 12;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> unit(0, 1);
+  int claimed = 0;
+  open(width, height);
+  set_z_mode(gouraud_z_mode);
+  for (int i = 0; i < 3000; i++) {
+    const float column = float(int(unit(random) * (width - 2)));
+    std::vector<vec3> points;
+    const int n = 3 + i % 2;
+    // One in three spreads over its column's neighbours too.
+    const float low = i % 3 ? 0.01f : -0.3f, spread = i % 3 ? 0.98f : 1.6f;
+    for (int k = 0; k < n; k++)
+      points.push_back(vec3{column + low + unit(random) * spread, 1 + unit(random) * 5, 1 + unit(random)});
+    z_pixel_box pixels = pixels_of_points(points);
+    if (!z_pixels_fill_nothing(pixels)) continue;
+    claimed++;
+    clear_z_buffer();
+    begin_z_polygon()->color_kind = vertex_colors;
+    for (vec3 p : points) {
+      set_z_color(1, unit(random), 0.5f);
+      add_z_vertex(p.x, p.y, p.z);
+    }
+    z_triangulate_polygons();
+    build_z_edges();
+    z_render_polygons();
+    dirty_box built = dirty_of(current_z_buffer());
+    ASSERT_EQ(covered_cells(width, height), 0) << i;
+    clear_z_buffer();
+    z_stand_for_missed_pixels(pixels, vertex_colors, vec3{0, 0, 0});
+    ASSERT_EQ(dirty_of(current_z_buffer()), built) << i;
+  }
+  EXPECT_GT(claimed, 300);
 }
 
 TEST_F(ZBuffer, PixelBoxesOfVerticesStandForAPolygonAsItsBoxDoes) {
