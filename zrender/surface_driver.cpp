@@ -100,6 +100,19 @@ const z_pixel_box &point_pixels_of(const point *p) {
   return point_pixels[std::size_t(p->id)];
 }
 
+// The faces stood for since the last one filled: what standing for each
+// in turn leaves is what standing once for the box of them all leaves in
+// the colour kind and colour of the last (the dirty rectangles only grow,
+// and the rest is set, not accumulated), as long as nothing is built or
+// scanned in between.
+struct unfilled_faces {
+  bool pending = false;
+  z_pixel_box box;
+  int color_kind;
+  vec3 color;
+};
+unfilled_faces unfilled;
+
 void store_vertex_normal_pairs(const topology *t) {
   for (const vertex *v = t->vertices; v; v = v->next) {
     vertex_data &vd = vertex_data_of(v);
@@ -145,10 +158,23 @@ bool face_fills_nothing(const face *f, bool clipped, z_pixel_box &box) {
 }
 
 void stand_for_unfilled_face(const z_pixel_box &box, int color_kind) {
-  z_stand_for_missed_pixels(box, color_kind, get_z_color());
+  if (unfilled.pending)
+    unfilled.box.add(box);
+  else
+    unfilled.box = box;
+  unfilled.pending = true;
+  unfilled.color_kind = color_kind;
+  unfilled.color = get_z_color();
+}
+
+void stand_for_pending_faces() {
+  if (!unfilled.pending) return;
+  unfilled.pending = false;
+  z_stand_for_missed_pixels(unfilled.box, unfilled.color_kind, unfilled.color);
 }
 
 void fill_face(const face *f, bool clipped, bool triangles) {
+  stand_for_pending_faces();
   z_merge_holes();
   if (clipped) z_clip_polygons();
   if (triangles) z_triangulate_polygons();
@@ -270,4 +296,5 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
 void draw_shaded_faces(surface *s, face_renderer draw, bool clipped) {
   for (const face *f = s->topology->faces; f; f = f->next)
     if (face_data_of(f).front_facing) draw(f, s->smoothness, clipped);
+  stand_for_pending_faces();
 }

@@ -47,8 +47,12 @@ void add_face_point(const vertex *v, bool clipped);
 bool face_fills_nothing(const face *f, bool clipped, z_pixel_box &box);
 bool face_fills_nothing(const face *f, bool clipped, z_pixel_box &box, const directed_edge *&last);
 // Instead of filling such a face: what filling it would have left, for a
-// polygon of the colour kind given begun in the current z colour.
+// polygon of the colour kind given begun in the current z colour. The
+// faces stood for in a row are stood for together, by the next fill_face
+// or at the end of draw_shaded_faces, or at once by
+// stand_for_pending_faces.
 void stand_for_unfilled_face(const z_pixel_box &box, int color_kind);
+void stand_for_pending_faces();
 
 // The face's polygon once its vertices are in: holes merged, clipped
 // (clipped), cut in triangles when asked, filled through the z buffer;

@@ -493,6 +493,26 @@ TEST_F(ZBuffer, PolygonsBetweenTwoColumnsFillNoPixelAndStandInLeavesTheirDirtyPi
   EXPECT_GT(claimed, 300);
 }
 
+TEST_F(ZBuffer, StandingOnceForTheBoxOfSeveralPolygonsLeavesWhatStandingForEachLeaves) {
+  const std::vector<std::vector<vec3>> polygons = {
+      {{3.2f, 7.1f, 1}, {9.7f, 7.4f, 1}, {6.5f, 7.9f, 2}},
+      {{-4, -3.5f, 1}, {2, -1.2f, 1}, {1, -0.5f, 1}},
+      {{25.1f, 12.2f, 1}, {25.9f, 13.1f, 1}, {25.5f, 15.7f, 1}},
+  };
+  open(40, 30, true);
+  z_pixel_box all = pixels_of_points(polygons[0]);
+  for (const std::vector<vec3> &p : polygons) {
+    z_stand_for_missed_pixels(pixels_of_points(p), one_color, vec3{0.2f, 0.4f, 0.6f});
+    all.add(pixels_of_points(p));
+  }
+  dirty_box each = dirty_of(current_z_buffer()), each_parity = dirty_of(current_parity_buffer());
+  open(40, 30, true);
+  z_stand_for_missed_pixels(all, one_color, vec3{0.2f, 0.4f, 0.6f});
+  EXPECT_EQ(dirty_of(current_z_buffer()), each);
+  EXPECT_EQ(dirty_of(current_parity_buffer()), each_parity);
+  EXPECT_EQ(each, (dirty_box{-4, -3, 26, 16}));
+}
+
 TEST_F(ZBuffer, PixelBoxesOfVerticesStandForAPolygonAsItsBoxDoes) {
   const rowless_case cases[] = {
       {"within one row", {{3.2f, 7.1f, 1}, {9.7f, 7.4f, 1}, {6.5f, 7.9f, 2}, {4.1f, 7.6f, 1}}, true},
