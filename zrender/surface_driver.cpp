@@ -88,10 +88,14 @@ void find_point_pixels() {
   for (int i = 0; i < n; i++) {
     const point_data &d = point_records.records[i];
     z_pixel_box &b = point_pixels[std::size_t(i)];
-    if (std::isfinite(d.projected_x) && std::isfinite(d.projected_y) && std::isfinite(d.depth))
-      b = z_vertex_pixels(d.projected_x, d.projected_y);
-    else
+    // z_vertex_pixels tests x and y against the reach, which no infinity
+    // or not-a-number passes.
+    const float x = d.projected_x, y = d.projected_y;
+    const bool reached = x > -column_reach && x < column_reach && y > -column_reach && y < column_reach;
+    if (!std::isfinite(d.depth) || (!reached && !(std::isfinite(x) && std::isfinite(y))))
       b.top_row = not_finite;
+    else
+      b = z_vertex_pixels(x, y);
   }
 }
 

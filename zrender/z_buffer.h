@@ -140,9 +140,19 @@ inline int z_floor_near(double v) {
 inline z_pixel_box z_vertex_pixels(float x, float y) {
   if (!(x > -column_reach && x < column_reach && y > -column_reach && y < column_reach))
     return z_vertex_pixels_held(x, y);
-  const int row = z_floor_near(y);
-  return z_pixel_box{row,         row, int(x), int(y), int(double(x) + 1), int(double(y) + 1),
-                     z_floor_near(x - column_margin), z_floor_near(x + column_margin)};
+  // From the floors and what lies above them, all exact in double: at or
+  // above 0 the truncation is the floor, and the truncation of the next
+  // coordinate the floor plus 1.
+  const int row = z_floor_near(y), column = z_floor_near(x);
+  const double above = double(x) - column;
+  return z_pixel_box{row,
+                     row,
+                     x >= 0 ? column : int(x),
+                     y >= 0 ? row : int(y),
+                     x >= 0 ? column + 1 : int(double(x) + 1),
+                     y >= 0 ? row + 1 : int(double(y) + 1),
+                     above < column_margin ? column - 1 : column,
+                     above + column_margin >= 1 ? column + 1 : column};
 }
 // The rows of the box are those of z_box_misses_rows.
 bool z_pixels_miss_rows(const z_pixel_box &box);

@@ -441,6 +441,22 @@ z_pixel_box pixels_of_points(const std::vector<vec3> &points) {
   return box;
 }
 
+TEST(ZPixelBox, AVertexsBoxIsTheHeldConversionsOfItsCoordinates) {
+  std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1, -1, 7.984375f, 8.015625f, -7.984375f,
+                               -8.015625f, 7.9843745f, 8.0156255f, 639.99994f, -0.015625f,
+                               0.015625f, 4095.9f, -4095.9f, 4096, -4096, 1e7f, -3e9f};
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> wide(-5000, 5000);
+  for (int i = 0; i < 500; i++) values.push_back(wide(random));
+  for (float x : values)
+    for (float y : {0.0f, -2.25f, 7.75f, x}) {
+      const z_pixel_box a = z_vertex_pixels(x, y), b = z_vertex_pixels_held(x, y);
+      const int fields_a[] = {a.top_row, a.bottom_row, a.min_x, a.min_y, a.max_x, a.max_y, a.left_column, a.right_column};
+      const int fields_b[] = {b.top_row, b.bottom_row, b.min_x, b.min_y, b.max_x, b.max_y, b.left_column, b.right_column};
+      for (int k = 0; k < 8; k++) ASSERT_EQ(fields_a[k], fields_b[k]) << x << " " << y << " field " << k;
+    }
+}
+
 TEST_F(ZBuffer, PolygonsBetweenTwoColumnsAreToldFromTheOthers) {
   open(40, 30);
   const rowless_case cases[] = {
