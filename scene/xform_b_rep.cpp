@@ -225,11 +225,14 @@ void mark_front_faces_perspective(surface *s, trans t) {
   vec3 eye_point = vec3_zero;
   axes_unxform_point(eye_point, axes);
   if (extent_contains(unit_extent_box, eye_point)) return;
-  for (face *f = s->topology->faces; f; f = f->next) {
+  const topology *top = s->topology;
+  if (faces.count < top->next_face_id) [[unlikely]]
+    work_array_read_outside();
+  for (face *f = top->faces; f; f = f->next) {
     vec3 p;
     if (!face_point(f, p)) continue;
     float dot = vec3_dot(vec3_subtract(p, eye_point), f->geometry->normal);
-    face_data_of(f).front_facing = facing(dot);
+    faces.records[f->id].front_facing = facing(dot);
   }
 }
 
@@ -241,16 +244,30 @@ void mark_front_faces_parallel(surface *s, trans t) {
     face_data_of(f).front_facing = facing(vec3_dot(d, f->geometry->normal));
 }
 
+// Every element of a topology has an id below the topology's next id for
+// its kind (the builder numbers them so), and refers only to elements of
+// its own topology: once the arrays are known to hold that many records,
+// a pass over the topology reads them without testing each id.
+static void check_loaded_for(const topology *t) {
+  if (points.count < t->next_point_id || edges.count < t->next_edge_id ||
+      faces.count < t->next_face_id) [[unlikely]]
+    work_array_read_outside();
+}
+
 void mark_silhouette_edges(surface *s) {
-  for (edge *e = s->topology->edges; e; e = e->next) {
-    edge_data &d = edge_data_of(e);
+  const topology *t = s->topology;
+  check_loaded_for(t);
+  point_data *point_at = points.records;
+  face_data *face_at = faces.records;
+  for (edge *e = t->edges; e; e = e->next) {
+    edge_data &d = edges.records[e->id];
     d.silhouette = 0;
     const face_ref *first = e->face_refs;
     if (!first || !first->next) continue;
-    bool a = face_data_of(first->face).front_facing, b = face_data_of(first->next->face).front_facing;
+    bool a = face_at[first->face->id].front_facing, b = face_at[first->next->face->id].front_facing;
     if (a == b) continue;
     d.silhouette = 1;
-    point_data_of(e->first_vertex->point).silhouette = 1;
-    point_data_of(e->second_vertex->point).silhouette = 1;
+    point_at[e->first_vertex->point->id].silhouette = 1;
+    point_at[e->second_vertex->point->id].silhouette = 1;
   }
 }

@@ -99,10 +99,9 @@ void find_point_pixels() {
   }
 }
 
-const z_pixel_box &point_pixels_of(const point *p) {
-  point_data_of(p);  // an id outside the loaded points stops the run
-  return point_pixels[std::size_t(p->id)];
-}
+// The points' ids lie below the topology's next point id, for which the
+// surface's points were loaded and their pixels found.
+const z_pixel_box &point_pixels_of(const point *p) { return point_pixels[std::size_t(p->id)]; }
 
 // The faces stood for since the last one filled: what standing for each
 // in turn leaves is what standing once for the box of them all leaves in
