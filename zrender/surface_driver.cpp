@@ -14,6 +14,7 @@
 #include "zrender/z_triangulate.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -76,32 +77,73 @@ void orient_face_normals_to_viewer(const topology *t) {
 
 // The pixel box of every projected point of an unclipped surface outside
 // hidden-line items, by point id, found once for the faces that share the
-// point; a point whose pixel, x, y or depth is not finite holds
-// not_finite as its top row. The storage only grows.
-constexpr int not_finite = std::numeric_limits<int>::min();
-std::vector<z_pixel_box> point_pixels;
+// point. Within the reach a box fits in eight 16-bit lanes, the lows
+// negated, so that the box of several points is the greatest of each lane
+// (a loop the compiler turns into one vector instruction); a point beyond
+// the reach, or whose x, y or depth is not finite, holds no_lanes in its
+// bottom row and its face is boxed from its points' positions instead.
+// The storage only grows.
+struct pixel_lanes {
+  alignas(16) std::int16_t lane[8];
+
+  void add(const pixel_lanes &b) {
+    for (int k = 0; k < 8; k++) lane[k] = lane[k] > b.lane[k] ? lane[k] : b.lane[k];
+  }
+};
+constexpr std::int16_t no_lanes = std::numeric_limits<std::int16_t>::max();
+std::vector<pixel_lanes> point_pixels;
 bool pixels_found = false;
+
+pixel_lanes lanes_of(const z_pixel_box &b) {
+  auto lane = [](int v) { return std::int16_t(v); };
+  return pixel_lanes{{lane(-b.top_row), lane(b.bottom_row), lane(-b.min_x), lane(-b.min_y),
+                      lane(b.max_x), lane(b.max_y), lane(-b.left_column), lane(b.right_column)}};
+}
+
+z_pixel_box box_of(const pixel_lanes &l) {
+  return z_pixel_box{-l.lane[0], l.lane[1], -l.lane[2], -l.lane[3],
+                     l.lane[4],  l.lane[5], -l.lane[6], l.lane[7]};
+}
+
+bool reached(float x, float y) {
+  return x > -column_reach && x < column_reach && y > -column_reach && y < column_reach;
+}
 
 void find_point_pixels() {
   const int n = point_records.count;
   if (int(point_pixels.size()) < n) point_pixels.resize(std::size_t(n));
   for (int i = 0; i < n; i++) {
     const point_data &d = point_records.records[i];
-    z_pixel_box &b = point_pixels[std::size_t(i)];
-    // z_vertex_pixels tests x and y against the reach, which no infinity
-    // or not-a-number passes.
-    const float x = d.projected_x, y = d.projected_y;
-    const bool reached = x > -column_reach && x < column_reach && y > -column_reach && y < column_reach;
-    if (!std::isfinite(d.depth) || (!reached && !(std::isfinite(x) && std::isfinite(y))))
-      b.top_row = not_finite;
-    else
-      b = z_vertex_pixels(x, y);
+    pixel_lanes &l = point_pixels[std::size_t(i)];
+    // No infinity or not-a-number lies within the reach.
+    if (reached(d.projected_x, d.projected_y) && std::isfinite(d.depth)) {
+      l = lanes_of(z_vertex_pixels(d.projected_x, d.projected_y));
+    } else {
+      l = pixel_lanes{};
+      l.lane[1] = no_lanes;
+    }
   }
 }
 
 // The points' ids lie below the topology's next point id, for which the
 // surface's points were loaded and their pixels found.
-const z_pixel_box &point_pixels_of(const point *p) { return point_pixels[std::size_t(p->id)]; }
+const pixel_lanes &point_pixels_of(const point *p) { return point_pixels[std::size_t(p->id)]; }
+
+// The box of a cycle some of whose points lie beyond the reach, from their
+// positions: false when one of them is not finite.
+bool box_cycle_points(const directed_edge *d, z_pixel_box &box) {
+  for (bool first = true; d; d = d->next, first = false) {
+    const point_data &p = point_data_of(directed_edge_start(d)->point);
+    if (!std::isfinite(p.projected_x) || !std::isfinite(p.projected_y) || !std::isfinite(p.depth))
+      return false;
+    z_pixel_box b = z_vertex_pixels(p.projected_x, p.projected_y);
+    if (first)
+      box = b;
+    else
+      box.add(b);
+  }
+  return true;
+}
 
 // The faces stood for since the last one filled: what standing for each
 // in turn leaves is what standing once for the box of them all leaves in
@@ -142,14 +184,15 @@ bool face_fills_nothing(const face *f, bool clipped, z_pixel_box &box, const dir
   if (clipped || !pixels_found || !f->cycles || f->cycles->next) return false;
   const directed_edge *d = f->cycles->directed_edges;
   if (!d) return false;
-  box = point_pixels_of(directed_edge_start(d)->point);
-  if (box.top_row == not_finite) return false;
+  const directed_edge *first = d;
+  pixel_lanes lanes = point_pixels_of(directed_edge_start(d)->point);
   int corners = 1;
-  for (last = d, d = d->next; d; last = d, d = d->next, corners++) {
-    const z_pixel_box &b = point_pixels_of(directed_edge_start(d)->point);
-    if (b.top_row == not_finite) return false;
-    box.add(b);
-  }
+  for (last = d, d = d->next; d; last = d, d = d->next, corners++)
+    lanes.add(point_pixels_of(directed_edge_start(d)->point));
+  if (lanes.lane[1] != no_lanes)
+    box = box_of(lanes);
+  else if (!box_cycle_points(first, box))
+    return false;
   // Cut in triangles, a face of more than four vertices might leave one
   // out of every triangle, and of the dirty rectangles.
   return corners <= 4 ? z_pixels_fill_nothing(box) : z_pixels_miss_rows(box);
