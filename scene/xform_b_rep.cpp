@@ -108,6 +108,11 @@ void load_vertex_data(const topology *t) {
   }
 }
 
+void load_vertex_normals(const topology *t) {
+  size_vertex_data(t->next_vertex_id);
+  for (const vertex *v = t->vertices; v; v = v->next) vertices.records[v->id].normal = v->geometry->normal;
+}
+
 void load_edge_data(const topology *t) {
   size_edge_data(t->next_edge_id);
   for (const edge *e = t->edges; e; e = e->next) {

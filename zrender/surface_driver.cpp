@@ -265,7 +265,12 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
   if (!g->tangents_valid) compute_vertex_tangents(s);
   load_point_data(top);
   load_face_data(top);
-  load_vertex_data(top);
+  // The surface vectors are read by phong, by the second shader of a
+  // hidden-line item and by the lines of a surface without faces.
+  if (kind == surface_shading::phong || (hidden && second_shader_bound()) || !top->faces)
+    load_vertex_data(top);
+  else
+    load_vertex_normals(top);
   load_edge_data(top);
 
   trans t = top_trans(stack);
