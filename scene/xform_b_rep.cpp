@@ -132,6 +132,10 @@ void load_face_data(const topology *t) {
   }
 }
 
+// Every element of a topology has an id below the topology's next id for
+// its kind (the builder numbers them so), and refers only to elements of
+// its own topology: once the arrays are known to hold that many records,
+// a pass over the topology reads them without testing each id.
 void work_array_read_outside() { error_stop("Error - work array read outside its loaded records\n"); }
 
 // The sums of xform_point, in its order and in double, in one loop with
@@ -167,8 +171,10 @@ void transform_vertex_normals(trans t) {
 
 void transform_silhouette_vertex_normals(const topology *top, trans t) {
   trans n = normal_trans(t);
+  if (points.count < top->next_point_id || vertices.count < top->next_vertex_id) [[unlikely]]
+    work_array_read_outside();
   for (const vertex *v = top->vertices; v; v = v->next)
-    if (point_data_of(v->point).silhouette) transform_vertex_normal(vertex_data_of(v), n);
+    if (points.records[v->point->id].silhouette) transform_vertex_normal(vertices.records[v->id], n);
 }
 
 void transform_vertex_surface_vectors(trans t) {
@@ -206,9 +212,10 @@ void project_point_data_2d() {
 }
 
 void project_point_data_3d() {
+  const depth_projection project = current_depth_projection();
   for (int i = 0; i < points.count; i++) {
     point_data &d = points.records[i];
-    vec3 q = project_point_depth(vec3{d.x, d.y, d.z});
+    vec3 q = project(vec3{d.x, d.y, d.z});
     d.projected_x = q.x, d.projected_y = q.y, d.depth = q.z;
   }
 }
@@ -249,20 +256,10 @@ void mark_front_faces_parallel(surface *s, trans t) {
     face_data_of(f).front_facing = facing(vec3_dot(d, f->geometry->normal));
 }
 
-// Every element of a topology has an id below the topology's next id for
-// its kind (the builder numbers them so), and refers only to elements of
-// its own topology: once the arrays are known to hold that many records,
-// a pass over the topology reads them without testing each id.
-static void check_loaded_for(const topology *t) {
-  if (points.count < t->next_point_id || edges.count < t->next_edge_id ||
-      faces.count < t->next_face_id) [[unlikely]]
-    work_array_read_outside();
-}
-
 void mark_silhouette_edges(surface *s) {
   const topology *t = s->topology;
-  check_loaded_for(t);
-  point_data *point_at = points.records;
+  if (edges.count < t->next_edge_id || faces.count < t->next_face_id) [[unlikely]]
+    work_array_read_outside();
   face_data *face_at = faces.records;
   for (edge *e = t->edges; e; e = e->next) {
     edge_data &d = edges.records[e->id];
@@ -272,7 +269,7 @@ void mark_silhouette_edges(surface *s) {
     bool a = face_at[first->face->id].front_facing, b = face_at[first->next->face->id].front_facing;
     if (a == b) continue;
     d.silhouette = 1;
-    point_at[e->first_vertex->point->id].silhouette = 1;
-    point_at[e->second_vertex->point->id].silhouette = 1;
+    point_data_of(e->first_vertex->point).silhouette = 1;
+    point_data_of(e->second_vertex->point).silhouette = 1;
   }
 }
