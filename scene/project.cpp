@@ -221,6 +221,7 @@ static void (*const unproject_variants[])(float, float, float, vec3 &, vec3 &) =
 void project_point(vec3 p, int &px, int &py) { point_variants[current_kind()](p, px, py); }
 vec2 project_point_float(vec3 p) { return float_variants[current_kind()](p); }
 vec3 project_point_depth(vec3 p) { return depth_variants[current_kind()](p); }
+depth_projection current_depth_projection() { return depth_variants[current_kind()]; }
 ray pixel_ray(int px, int py) { return pixel_ray_variants[current_kind()](px, py); }
 ray screen_ray(float u, float v) { return screen_ray_variants[current_kind()](u, v); }
 

@@ -27,6 +27,10 @@ void set_projection();
 void project_point(vec3 p, int &px, int &py);
 vec2 project_point_float(vec3 p);  // kept without a caller: nothing calls it yet
 vec3 project_point_depth(vec3 p);  // float pixel x, pixel y, depth
+// project_point_depth of the current projection kind, the kind checked
+// once, for a run of points projected alike.
+using depth_projection = vec3 (*)(vec3);
+depth_projection current_depth_projection();
 
 // The camera ray through an integer pixel, or through the point at
 // offsets (u, v) from the picture centre (u right, v up, pixels).

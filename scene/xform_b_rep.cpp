@@ -108,6 +108,11 @@ void load_vertex_data(const topology *t) {
   }
 }
 
+void load_vertex_normals(const topology *t) {
+  size_vertex_data(t->next_vertex_id);
+  for (const vertex *v = t->vertices; v; v = v->next) vertices.records[v->id].normal = v->geometry->normal;
+}
+
 void load_edge_data(const topology *t) {
   size_edge_data(t->next_edge_id);
   for (const edge *e = t->edges; e; e = e->next) {
@@ -127,14 +132,27 @@ void load_face_data(const topology *t) {
   }
 }
 
+// Every element of a topology has an id below the topology's next id for
+// its kind (the builder numbers them so), and refers only to elements of
+// its own topology: once the arrays are known to hold that many records,
+// a pass over the topology reads them without testing each id.
 void work_array_read_outside() { error_stop("Error - work array read outside its loaded records\n"); }
 
+// The sums of xform_point, in its order and in double, in one loop with
+// the frame's terms widened once. Each coordinate is rounded to float as
+// it is stored and nothing reads the double sums after: the rounding that
+// the pictures depend on (trans.cpp) stays where it was.
 void transform_point_data(trans t) {
-  for (int i = 0; i < points.count; i++) {
-    point_data &d = points.records[i];
-    vec3 p{d.x, d.y, d.z};
-    xform_point(p, t);
-    d.x = p.x, d.y = p.y, d.z = p.z;
+  const double ox = t.origin.x, oy = t.origin.y, oz = t.origin.z;
+  const double xx = t.X_axis.x, xy = t.X_axis.y, xz = t.X_axis.z;
+  const double yx = t.Y_axis.x, yy = t.Y_axis.y, yz = t.Y_axis.z;
+  const double zx = t.Z_axis.x, zy = t.Z_axis.y, zz = t.Z_axis.z;
+  point_data *d = points.records, *end = points.records + points.count;
+  for (; d < end; d++) {
+    const double x = d->x, y = d->y, z = d->z;
+    d->x = float(ox + x * xx + y * yx + z * zx);
+    d->y = float(oy + x * xy + y * yy + z * zy);
+    d->z = float(oz + x * xz + y * yz + z * zz);
   }
 }
 
@@ -153,8 +171,10 @@ void transform_vertex_normals(trans t) {
 
 void transform_silhouette_vertex_normals(const topology *top, trans t) {
   trans n = normal_trans(t);
+  if (points.count < top->next_point_id || vertices.count < top->next_vertex_id) [[unlikely]]
+    work_array_read_outside();
   for (const vertex *v = top->vertices; v; v = v->next)
-    if (point_data_of(v->point).silhouette) transform_vertex_normal(vertex_data_of(v), n);
+    if (points.records[v->point->id].silhouette) transform_vertex_normal(vertices.records[v->id], n);
 }
 
 void transform_vertex_surface_vectors(trans t) {
@@ -192,9 +212,10 @@ void project_point_data_2d() {
 }
 
 void project_point_data_3d() {
+  const depth_projection project = current_depth_projection();
   for (int i = 0; i < points.count; i++) {
     point_data &d = points.records[i];
-    vec3 q = project_point_depth(vec3{d.x, d.y, d.z});
+    vec3 q = project(vec3{d.x, d.y, d.z});
     d.projected_x = q.x, d.projected_y = q.y, d.depth = q.z;
   }
 }
@@ -216,11 +237,14 @@ void mark_front_faces_perspective(surface *s, trans t) {
   vec3 eye_point = vec3_zero;
   axes_unxform_point(eye_point, axes);
   if (extent_contains(unit_extent_box, eye_point)) return;
-  for (face *f = s->topology->faces; f; f = f->next) {
+  const topology *top = s->topology;
+  if (faces.count < top->next_face_id) [[unlikely]]
+    work_array_read_outside();
+  for (face *f = top->faces; f; f = f->next) {
     vec3 p;
     if (!face_point(f, p)) continue;
     float dot = vec3_dot(vec3_subtract(p, eye_point), f->geometry->normal);
-    face_data_of(f).front_facing = facing(dot);
+    faces.records[f->id].front_facing = facing(dot);
   }
 }
 
@@ -233,12 +257,16 @@ void mark_front_faces_parallel(surface *s, trans t) {
 }
 
 void mark_silhouette_edges(surface *s) {
-  for (edge *e = s->topology->edges; e; e = e->next) {
-    edge_data &d = edge_data_of(e);
+  const topology *t = s->topology;
+  if (edges.count < t->next_edge_id || faces.count < t->next_face_id) [[unlikely]]
+    work_array_read_outside();
+  face_data *face_at = faces.records;
+  for (edge *e = t->edges; e; e = e->next) {
+    edge_data &d = edges.records[e->id];
     d.silhouette = 0;
     const face_ref *first = e->face_refs;
     if (!first || !first->next) continue;
-    bool a = face_data_of(first->face).front_facing, b = face_data_of(first->next->face).front_facing;
+    bool a = face_at[first->face->id].front_facing, b = face_at[first->next->face->id].front_facing;
     if (a == b) continue;
     d.silhouette = 1;
     point_data_of(e->first_vertex->point).silhouette = 1;

@@ -67,6 +67,9 @@ void bind_face_geometries(surface *s, geometry *g);
 // silhouette flag 0 and black colours; face normals, front-facing.
 void load_point_data(const topology *t);
 void load_vertex_data(const topology *t);
+// load_vertex_data for a renderer that reads no surface vectors: the
+// normals only, the surface vectors left as they were.
+void load_vertex_normals(const topology *t);
 void load_edge_data(const topology *t);
 void load_face_data(const topology *t);
 

@@ -29,8 +29,8 @@ void flat_face(const face *f, smoothness, bool clipped) {
   if (!fd.front_facing) return;
   frame_face(f, clipped);
   set_z_color(fd.color.x, fd.color.y, fd.color.z);
-  z_box box;
-  if (face_fills_no_row(f, clipped, box)) {
+  z_pixel_box box;
+  if (face_fills_nothing(f, clipped, box)) {
     stand_for_unfilled_face(box, one_color);
     return;
   }

@@ -14,6 +14,9 @@
 #include "zrender/z_triangulate.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace {
 // The normal transformations that carry a smooth gouraud surface's face
@@ -72,6 +75,89 @@ void orient_face_normals_to_viewer(const topology *t) {
   }
 }
 
+// The pixel box of every projected point of an unclipped surface outside
+// hidden-line items, by point id, found once for the faces that share the
+// point. Within the reach a box fits in eight 16-bit lanes, the lows
+// negated, so that the box of several points is the greatest of each lane
+// (a loop the compiler turns into one vector instruction); a point beyond
+// the reach, or whose x, y or depth is not finite, holds no_lanes in its
+// bottom row and its face is boxed from its points' positions instead.
+// The storage only grows.
+struct pixel_lanes {
+  alignas(16) std::int16_t lane[8];
+
+  void add(const pixel_lanes &b) {
+    for (int k = 0; k < 8; k++) lane[k] = lane[k] > b.lane[k] ? lane[k] : b.lane[k];
+  }
+};
+constexpr std::int16_t no_lanes = std::numeric_limits<std::int16_t>::max();
+std::vector<pixel_lanes> point_pixels;
+bool pixels_found = false;
+
+pixel_lanes lanes_of(const z_pixel_box &b) {
+  auto lane = [](int v) { return std::int16_t(v); };
+  return pixel_lanes{{lane(-b.top_row), lane(b.bottom_row), lane(-b.min_x), lane(-b.min_y),
+                      lane(b.max_x), lane(b.max_y), lane(-b.left_column), lane(b.right_column)}};
+}
+
+z_pixel_box box_of(const pixel_lanes &l) {
+  return z_pixel_box{-l.lane[0], l.lane[1], -l.lane[2], -l.lane[3],
+                     l.lane[4],  l.lane[5], -l.lane[6], l.lane[7]};
+}
+
+bool reached(float x, float y) {
+  return x > -column_reach && x < column_reach && y > -column_reach && y < column_reach;
+}
+
+void find_point_pixels() {
+  const int n = point_records.count;
+  if (int(point_pixels.size()) < n) point_pixels.resize(std::size_t(n));
+  for (int i = 0; i < n; i++) {
+    const point_data &d = point_records.records[i];
+    pixel_lanes &l = point_pixels[std::size_t(i)];
+    // No infinity or not-a-number lies within the reach.
+    if (reached(d.projected_x, d.projected_y) && std::isfinite(d.depth)) {
+      l = lanes_of(z_vertex_pixels(d.projected_x, d.projected_y));
+    } else {
+      l = pixel_lanes{};
+      l.lane[1] = no_lanes;
+    }
+  }
+}
+
+// The points' ids lie below the topology's next point id, for which the
+// surface's points were loaded and their pixels found.
+const pixel_lanes &point_pixels_of(const point *p) { return point_pixels[std::size_t(p->id)]; }
+
+// The box of a cycle some of whose points lie beyond the reach, from their
+// positions: false when one of them is not finite.
+bool box_cycle_points(const directed_edge *d, z_pixel_box &box) {
+  for (bool first = true; d; d = d->next, first = false) {
+    const point_data &p = point_data_of(directed_edge_start(d)->point);
+    if (!std::isfinite(p.projected_x) || !std::isfinite(p.projected_y) || !std::isfinite(p.depth))
+      return false;
+    z_pixel_box b = z_vertex_pixels(p.projected_x, p.projected_y);
+    if (first)
+      box = b;
+    else
+      box.add(b);
+  }
+  return true;
+}
+
+// The faces stood for since the last one filled: what standing for each
+// in turn leaves is what standing once for the box of them all leaves in
+// the colour kind and colour of the last (the dirty rectangles only grow,
+// and the rest is set, not accumulated), as long as nothing is built or
+// scanned in between.
+struct unfilled_faces {
+  bool pending = false;
+  z_pixel_box box;
+  int color_kind;
+  vec3 color;
+};
+unfilled_faces unfilled;
+
 void store_vertex_normal_pairs(const topology *t) {
   for (const vertex *v = t->vertices; v; v = v->next) {
     vertex_data &vd = vertex_data_of(v);
@@ -86,15 +172,6 @@ vec3 camera_face_normal(const face *f) {
   return carried_normal(n, face_normals_to_camera);
 }
 
-const vertex *directed_edge_start(const directed_edge *d) {
-  return d->orientation ? d->edge->first_vertex : d->edge->second_vertex;
-}
-
-const vertex *first_face_vertex(const face *f) {
-  if (!f->cycles || !f->cycles->directed_edges) return nullptr;
-  return directed_edge_start(f->cycles->directed_edges);
-}
-
 void add_face_point(const vertex *v, bool clipped) {
   const point_data &d = point_data_of(v->point);
   if (clipped)
@@ -103,25 +180,47 @@ void add_face_point(const vertex *v, bool clipped) {
     add_z_vertex(d.projected_x, d.projected_y, d.depth);
 }
 
-bool face_fills_no_row(const face *f, bool clipped, z_box &box) {
-  if (clipped || hidden_line_item() || !f->cycles || f->cycles->next) return false;
+bool face_fills_nothing(const face *f, bool clipped, z_pixel_box &box, const directed_edge *&last) {
+  if (clipped || !pixels_found || !f->cycles || f->cycles->next) return false;
   const directed_edge *d = f->cycles->directed_edges;
   if (!d) return false;
-  box = z_box{};
-  for (; d; d = d->next) {
-    const point_data &p = point_data_of(directed_edge_start(d)->point);
-    float x = p.projected_x, y = p.projected_y;
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(p.depth)) return false;
-    box.add(x, y);
-  }
-  return z_box_misses_rows(box);
+  const directed_edge *first = d;
+  pixel_lanes lanes = point_pixels_of(directed_edge_start(d)->point);
+  int corners = 1;
+  for (last = d, d = d->next; d; last = d, d = d->next, corners++)
+    lanes.add(point_pixels_of(directed_edge_start(d)->point));
+  if (lanes.lane[1] != no_lanes)
+    box = box_of(lanes);
+  else if (!box_cycle_points(first, box))
+    return false;
+  // Cut in triangles, a face of more than four vertices might leave one
+  // out of every triangle, and of the dirty rectangles.
+  return corners <= 4 ? z_pixels_fill_nothing(box) : z_pixels_miss_rows(box);
 }
 
-void stand_for_unfilled_face(const z_box &box, int color_kind) {
-  z_stand_for_missed_polygons(box, color_kind, get_z_color());
+bool face_fills_nothing(const face *f, bool clipped, z_pixel_box &box) {
+  const directed_edge *last;
+  return face_fills_nothing(f, clipped, box, last);
+}
+
+void stand_for_unfilled_face(const z_pixel_box &box, int color_kind) {
+  if (unfilled.pending)
+    unfilled.box.add(box);
+  else
+    unfilled.box = box;
+  unfilled.pending = true;
+  unfilled.color_kind = color_kind;
+  unfilled.color = get_z_color();
+}
+
+void stand_for_pending_faces() {
+  if (!unfilled.pending) return;
+  unfilled.pending = false;
+  z_stand_for_missed_pixels(unfilled.box, unfilled.color_kind, unfilled.color);
 }
 
 void fill_face(const face *f, bool clipped, bool triangles) {
+  stand_for_pending_faces();
   z_merge_holes();
   if (clipped) z_clip_polygons();
   if (triangles) z_triangulate_polygons();
@@ -166,7 +265,12 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
   if (!g->tangents_valid) compute_vertex_tangents(s);
   load_point_data(top);
   load_face_data(top);
-  load_vertex_data(top);
+  // The surface vectors are read by phong, by the second shader of a
+  // hidden-line item and by the lines of a surface without faces.
+  if (kind == surface_shading::phong || (hidden && second_shader_bound()) || !top->faces)
+    load_vertex_data(top);
+  else
+    load_vertex_normals(top);
   load_edge_data(top);
 
   trans t = top_trans(stack);
@@ -228,6 +332,8 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
     face_normals_to_camera = normal_trans(render_eye_trans);
   }
   if (!clipped) project_point_data_3d();
+  pixels_found = !clipped && !hidden && kind != surface_shading::phong;
+  if (pixels_found) find_point_pixels();
 
   if (top->faces) return true;
   set_z_color(edge_color.x, edge_color.y, edge_color.z);
@@ -239,5 +345,7 @@ bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surfac
 }
 
 void draw_shaded_faces(surface *s, face_renderer draw, bool clipped) {
-  for (const face *f = s->topology->faces; f; f = f->next) draw(f, s->smoothness, clipped);
+  for (const face *f = s->topology->faces; f; f = f->next)
+    if (face_data_of(f).front_facing) draw(f, s->smoothness, clipped);
+  stand_for_pending_faces();
 }

@@ -16,7 +16,7 @@ using face_renderer = void (*)(const face *f, smoothness surface_smoothness, boo
 // Everything up to the drawing of the faces: a true result means the
 // surface has faces for the caller to draw.
 bool prepare_shaded_surface(surface *s, trans_stack *stack, bool clipped, surface_shading kind);
-// Each face in topology order through draw.
+// Each front-facing face in topology order through draw.
 void draw_shaded_faces(surface *s, face_renderer draw, bool clipped);
 // A smooth gouraud-shaded surface leaves its face normals in object
 // coordinates, since only a face with a vertex on the silhouette needs
@@ -29,8 +29,8 @@ bool hidden_line_item();
 // strips after; nothing outside hidden-line items.
 void frame_face(const face *f, bool clipped);
 void frame_face_silhouettes(const face *f, bool clipped);
-// The first cycle's first directed edge's start: the face's first vertex.
-const vertex *first_face_vertex(const face *f);
+// The first cycle's first directed edge's start: the face's first vertex
+// (inline).
 // Adds every cycle's vertices to the current polygon at their points'
 // camera (clipped) or projected positions, a hole before each cycle after
 // the first; before each vertex, values(v) sets its vertex values.
@@ -39,12 +39,20 @@ void add_face_vertices(const face *f, bool clipped, Values values);
 void add_face_point(const vertex *v, bool clipped);
 // An unclipped face outside hidden-line items whose single cycle's
 // projected vertices are finite and fill no row of pixels (all within one
-// row, or above or below the buffer): true, and the box of its vertices,
-// when filling it would draw nothing.
-bool face_fills_no_row(const face *f, bool clipped, z_box &box);
+// row, or above or below the buffer) or, with at most four vertices, no
+// column of pixels (z_pixels_fill_nothing): true, and the pixel box of
+// its vertices, when filling it would draw nothing. Reads the pixels that
+// prepare_shaded_surface found for the flat and gouraud drivers' points;
+// the second form also gives the cycle's last directed edge.
+bool face_fills_nothing(const face *f, bool clipped, z_pixel_box &box);
+bool face_fills_nothing(const face *f, bool clipped, z_pixel_box &box, const directed_edge *&last);
 // Instead of filling such a face: what filling it would have left, for a
-// polygon of the colour kind given begun in the current z colour.
-void stand_for_unfilled_face(const z_box &box, int color_kind);
+// polygon of the colour kind given begun in the current z colour. The
+// faces stood for in a row are stood for together, by the next fill_face
+// or at the end of draw_shaded_faces, or at once by
+// stand_for_pending_faces.
+void stand_for_unfilled_face(const z_pixel_box &box, int color_kind);
+void stand_for_pending_faces();
 
 // The face's polygon once its vertices are in: holes merged, clipped
 // (clipped), cut in triangles when asked, filled through the z buffer;

@@ -3,7 +3,14 @@
 
 #include "zrender/z_pipeline.h"
 
-const vertex *directed_edge_start(const directed_edge *d);
+inline const vertex *directed_edge_start(const directed_edge *d) {
+  return d->orientation ? d->edge->first_vertex : d->edge->second_vertex;
+}
+
+inline const vertex *first_face_vertex(const face *f) {
+  if (!f->cycles || !f->cycles->directed_edges) return nullptr;
+  return directed_edge_start(f->cycles->directed_edges);
+}
 
 template <class Values>
 void add_face_vertices(const face *f, bool clipped, Values values) {

@@ -75,14 +75,34 @@ void empty_dirty(z_buffer *b) {
 
 // Both dirty rectangles grown by the pixels (x0, y0) and (x1, y1), where
 // x0 <= x1 and y0 <= y1.
+void grow_dirty_span(z_buffer *b, int x0, int y0, int x1, int y1) {
+  if (!b) return;
+  if (x0 < b->dirty_min_x) b->dirty_min_x = x0;
+  if (x1 > b->dirty_max_x) b->dirty_max_x = x1;
+  if (y0 < b->dirty_min_y) b->dirty_min_y = y0;
+  if (y1 > b->dirty_max_y) b->dirty_max_y = y1;
+}
+
 void grow_dirty_span(int x0, int y0, int x1, int y1) {
-  for (z_buffer *b : {depth_kind.current, parity_kind.current}) {
-    if (!b) continue;
-    if (x0 < b->dirty_min_x) b->dirty_min_x = x0;
-    if (x1 > b->dirty_max_x) b->dirty_max_x = x1;
-    if (y0 < b->dirty_min_y) b->dirty_min_y = y0;
-    if (y1 > b->dirty_max_y) b->dirty_max_y = y1;
-  }
+  grow_dirty_span(depth_kind.current, x0, y0, x1, y1);
+  grow_dirty_span(parity_kind.current, x0, y0, x1, y1);
+}
+
+// The dirty pixels of a box: its low pixel and the one past its high.
+z_pixel_box pixels_of(const z_box &box) {
+  const bool reached = box.min_x > -column_reach && box.max_x < column_reach;
+  return z_pixel_box{safe_floor(box.min_y),
+                     safe_floor(box.max_y),
+                     safe_trunc(box.min_x),
+                     safe_trunc(box.min_y),
+                     safe_trunc(double(box.max_x) + 1),
+                     safe_trunc(double(box.max_y) + 1),
+                     reached ? z_floor_near(box.min_x - column_margin) : 0,
+                     reached ? z_floor_near(box.max_x + column_margin) : 1};
+}
+
+void grow_dirty_by(const z_pixel_box &box) {
+  grow_dirty_span(box.min_x, box.min_y, box.max_x, box.max_y);
 }
 
 // By the box of the vertices that the edges of a list start from: every
@@ -91,8 +111,7 @@ void grow_dirty_span(int x0, int y0, int x1, int y1) {
 // high.
 void grow_dirty_by(const z_box &box) {
   if (box.empty) return;
-  grow_dirty_span(safe_trunc(box.min_x), safe_trunc(box.min_y), safe_trunc(double(box.max_x) + 1),
-                  safe_trunc(double(box.max_y) + 1));
+  grow_dirty_by(pixels_of(box));
 }
 
 void grow_dirty_by(float x, float y) {
@@ -294,7 +313,7 @@ static int last_buffer_row() {
 }
 
 static void release_edge_rows() {
-  if (current_table) {
+  if (current_table && min_row <= max_row) {
     for (int r = min_row; r <= max_row && r < int(current_table->size()); r++) {
       if (r < 0) continue;
       for (z_edge *e = (*current_table)[std::size_t(r)]; e;) {
@@ -516,16 +535,39 @@ static void scan_polygons(bool gouraud) {
   max_row = -1;
 }
 
-bool z_box_misses_rows(const z_box &box) {
-  if (!current_table) return true;
-  int top = safe_floor(box.min_y), bottom = safe_floor(box.max_y);
-  return top == bottom || bottom < 0 || top >= last_buffer_row();
+z_pixel_box z_vertex_pixels_held(float x, float y) { return pixels_of(z_box{false, x, y, x, y}); }
+
+bool z_pixels_miss_rows(const z_pixel_box &box) {
+  if (box.top_row == box.bottom_row || !current_table) return true;
+  return box.bottom_row < 0 || box.top_row >= last_buffer_row();
 }
 
-void z_stand_for_missed_polygons(const z_box &box, int color_kind, vec3 color) {
+bool z_box_misses_rows(const z_box &box) { return z_pixels_miss_rows(pixels_of(box)); }
+
+// Between two columns every edge's x at every row it crosses stays within
+// a margin of its ends' (the rounding of its first x and of each step is
+// far below column_margin over four rows within column_reach): both edges
+// of every span lie in one column and the span's first pixel comes after
+// its last.
+bool z_pixels_fill_nothing(const z_pixel_box &box) {
+  if (z_pixels_miss_rows(box)) return true;
+  return box.left_column == box.right_column && box.bottom_row - box.top_row <= 4;
+}
+
+// What building an unfilled list leaves but its dirty pixels.
+static void stand_for_missed_list(int color_kind, vec3 color) {
   if (color_kind == one_color) display_set_color(color.x, color.y, color.z);
   release_edge_rows();
   list_color_kind = color_kind;
+}
+
+void z_stand_for_missed_polygons(const z_box &box, int color_kind, vec3 color) {
+  stand_for_missed_list(color_kind, color);
+  if (current_table) grow_dirty_by(box);
+}
+
+void z_stand_for_missed_pixels(const z_pixel_box &box, int color_kind, vec3 color) {
+  stand_for_missed_list(color_kind, color);
   if (current_table) grow_dirty_by(box);
 }
 

@@ -102,6 +102,64 @@ struct z_box {
 };
 bool z_box_misses_rows(const z_box &box);
 void z_stand_for_missed_polygons(const z_box &box, int color_kind, vec3 color);
+// The same by whole pixels, for vertices whose pixels are found once and
+// shared by several polygons. A vertex's pixel box holds its row (the
+// floor of its y) as both rows, and as its dirty pixels its x and y
+// truncated and its x + 1 and y + 1 truncated; a box of several vertices
+// holds the least of each low and the greatest of each high, which are
+// what z_box gives for the box of the same vertices (the floor and the
+// truncation never decrease). Its columns are the floors of x less and
+// plus column_margin (0 and 1 for an x beyond column_reach): edges that
+// start and end between the same two columns with room for their
+// stepping's rounding fill no pixel.
+constexpr double column_margin = 1.0 / 64;
+constexpr float column_reach = 4096;
+struct z_pixel_box {
+  int top_row, bottom_row;
+  int min_x, min_y, max_x, max_y;
+  int left_column, right_column;
+
+  void add(const z_pixel_box &b) {
+    if (b.top_row < top_row) top_row = b.top_row;
+    if (b.bottom_row > bottom_row) bottom_row = b.bottom_row;
+    if (b.left_column < left_column) left_column = b.left_column;
+    if (b.right_column > right_column) right_column = b.right_column;
+    if (b.min_x < min_x) min_x = b.min_x;
+    if (b.min_y < min_y) min_y = b.min_y;
+    if (b.max_x > max_x) max_x = b.max_x;
+    if (b.max_y > max_y) max_y = b.max_y;
+  }
+};
+// The pixel box of one finite vertex at (x, y); inline for the plain
+// conversions that serve well inside the held range, out of line beyond.
+z_pixel_box z_vertex_pixels_held(float x, float y);
+inline int z_floor_near(double v) {
+  const int i = int(v);
+  return double(i) > v ? i - 1 : i;
+}
+inline z_pixel_box z_vertex_pixels(float x, float y) {
+  if (!(x > -column_reach && x < column_reach && y > -column_reach && y < column_reach))
+    return z_vertex_pixels_held(x, y);
+  // From the floors and what lies above them, all exact in double: at or
+  // above 0 the truncation is the floor, and the truncation of the next
+  // coordinate the floor plus 1.
+  const int row = z_floor_near(y), column = z_floor_near(x);
+  const double above = double(x) - column;
+  return z_pixel_box{row,
+                     row,
+                     x >= 0 ? column : int(x),
+                     y >= 0 ? row : int(y),
+                     x >= 0 ? column + 1 : int(double(x) + 1),
+                     y >= 0 ? row + 1 : int(double(y) + 1),
+                     above < column_margin ? column - 1 : column,
+                     above + column_margin >= 1 ? column + 1 : column};
+}
+// The rows of the box are those of z_box_misses_rows.
+bool z_pixels_miss_rows(const z_pixel_box &box);
+// Those, or at most four rows apart and between the same two columns:
+// building and filling the polygons of the box would draw nothing.
+bool z_pixels_fill_nothing(const z_pixel_box &box);
+void z_stand_for_missed_pixels(const z_pixel_box &box, int color_kind, vec3 color);
 // Draws every polyline of the line list and frees it.
 void z_render_lines();
 // Plots the point list and frees it.

@@ -15,7 +15,9 @@ static record_pool<z_polygon> polygon_pool;
 static record_pool<z_vertex> vertex_pool;
 
 // The values that new vertices take.
-static vec3 current_color, current_location, current_parametric;
+vec3 z_vertex_color;
+static vec3 &current_color = z_vertex_color;
+static vec3 current_location, current_parametric;
 static vec3 current_surface1, current_surface2;
 
 void init_z_pipeline() {
@@ -50,13 +52,6 @@ z_polygon *begin_z_hole() {
   hole->next = z_hole_list;
   z_hole_list = current_z_polygon = hole;
   return hole;
-}
-
-static float clamp_unit(float c) { return c < 0 ? 0 : c > 1 ? 1 : c; }
-
-void set_z_color(float r, float g, float b) {
-  current_color = vec3{clamp_unit(r), clamp_unit(g), clamp_unit(b)};
-  if (z_polygon_list && z_polygon_list->first) z_polygon_list->color_kind = vertex_colors;
 }
 
 vec3 get_z_color() { return current_color; }

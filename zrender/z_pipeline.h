@@ -59,8 +59,16 @@ z_polygon *begin_z_lines();
 // A new hole loop on the front of the hole list, the current polygon.
 z_polygon *begin_z_hole();
 
+// The colour new vertices take: module state of z_pipeline.cpp, here so
+// that set_z_color inlines into the renderers' per-vertex loops.
+extern vec3 z_vertex_color;
+inline float z_clamp_unit(float c) { return c < 0 ? 0 : c > 1 ? 1 : c; }
+
 // Current vertex values, kept until changed.
-void set_z_color(float r, float g, float b);  // clamped to 0..1
+inline void set_z_color(float r, float g, float b) {  // clamped to 0..1
+  z_vertex_color = vec3{z_clamp_unit(r), z_clamp_unit(g), z_clamp_unit(b)};
+  if (z_polygon_list && z_polygon_list->first) z_polygon_list->color_kind = vertex_colors;
+}
 void set_z_color_exact(vec3 v);
 // The colour new vertices take.
 vec3 get_z_color();

@@ -108,6 +108,21 @@ TEST_F(Project, PerspectiveAtScale100) {
   EXPECT_FLOAT_EQ(project_point_depth({1, 0, 0.5f}).z, -1);
 }
 
+TEST_F(Project, TheCurrentDepthProjectionIsTheKindsProjection) {
+  const projection_kind kinds[] = {orthographic, perspective, fisheye, panoramic};
+  const vec3 points[] = {{1.234f, 10, 0.617f}, {1, -3, 2}, {3, 4, 0}, {0, 0, -4}};
+  for (projection_kind kind : kinds) {
+    use(kind, 70);
+    depth_projection project = current_depth_projection();
+    for (vec3 p : points) {
+      vec3 a = project(p), b = project_point_depth(p);
+      EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << kind;
+    }
+  }
+  use(perspective, 70);
+  EXPECT_EQ(current_depth_projection(), &project_point_depth_perspective);
+}
+
 TEST_F(Project, FloatPixelsAndDepths) {
   use(perspective, 90);
   vec2 f = project_point_float({1.234f, 10, 0.617f});

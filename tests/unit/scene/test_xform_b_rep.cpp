@@ -83,6 +83,20 @@ TEST_F(XformBRep, BindAndLoad) {
     expect_near(face_data_of(t->faces).normal, {0, 0, float(-1 - k)});
     EXPECT_EQ(face_data_of(t->faces).front_facing, 1);
   }
+  // Loading the normals only takes the bound geometry's normals and leaves
+  // the surface vectors as they were.
+  for (int i = 0; i < 3; i++) {
+    vertex_data_of(v[i]).surface_vector_1 = vec3{9, 8, float(i)};
+    vertex_data_of(v[i]).surface_vector_2 = vec3{7, 6, float(i)};
+  }
+  bind_vertex_geometries(s, g[0]);
+  load_vertex_normals(t);
+  EXPECT_EQ(vertex_data_count(), 3);
+  for (int i = 0; i < 3; i++) {
+    expect_near(vertex_data_of(v[i]).normal, {0, 0, 1});
+    expect_near(vertex_data_of(v[i]).surface_vector_1, {9, 8, float(i)});
+    expect_near(vertex_data_of(v[i]).surface_vector_2, {7, 6, float(i)});
+  }
   // A geometry shorter than the topology leaves the rest unbound.
   geometry *short_geometry = begin_geometry();
   add_point_geometry(5, 5, 5);

@@ -1,6 +1,7 @@
 #include "display/display.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_pipeline.h"
+#include "zrender/z_triangulate.h"
 #include "test_support.h"
 #include "view_support.h"
 
@@ -431,6 +432,131 @@ TEST_F(ZBuffer, StandingForAPolygonThatFillsNoRowLeavesWhatBuildingItLeaves) {
     z_stand_for_missed_polygons(box, one_color, vec3{1, 0.5f, 0.25f});
     EXPECT_EQ(dirty_of(current_z_buffer()), built) << c.name;
     EXPECT_EQ(dirty_of(current_parity_buffer()), built_parity) << c.name;
+  }
+}
+
+z_pixel_box pixels_of_points(const std::vector<vec3> &points) {
+  z_pixel_box box = z_vertex_pixels(points[0].x, points[0].y);
+  for (vec3 p : points) box.add(z_vertex_pixels(p.x, p.y));
+  return box;
+}
+
+TEST(ZPixelBox, AVertexsBoxIsTheHeldConversionsOfItsCoordinates) {
+  std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1, -1, 7.984375f, 8.015625f, -7.984375f,
+                               -8.015625f, 7.9843745f, 8.0156255f, 639.99994f, -0.015625f,
+                               0.015625f, 4095.9f, -4095.9f, 4096, -4096, 1e7f, -3e9f};
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> wide(-5000, 5000);
+  for (int i = 0; i < 500; i++) values.push_back(wide(random));
+  for (float x : values)
+    for (float y : {0.0f, -2.25f, 7.75f, x}) {
+      const z_pixel_box a = z_vertex_pixels(x, y), b = z_vertex_pixels_held(x, y);
+      const int fields_a[] = {a.top_row, a.bottom_row, a.min_x, a.min_y, a.max_x, a.max_y, a.left_column, a.right_column};
+      const int fields_b[] = {b.top_row, b.bottom_row, b.min_x, b.min_y, b.max_x, b.max_y, b.left_column, b.right_column};
+      for (int k = 0; k < 8; k++) ASSERT_EQ(fields_a[k], fields_b[k]) << x << " " << y << " field " << k;
+    }
+}
+
+TEST_F(ZBuffer, PolygonsBetweenTwoColumnsAreToldFromTheOthers) {
+  open(40, 30);
+  const rowless_case cases[] = {
+      {"a sliver down three rows", {{5.1f, 3.2f, 1}, {5.9f, 4.1f, 1}, {5.5f, 6.7f, 1}}, true},
+      {"a quad down four rows", {{7.02f, 2.5f, 1}, {7.97f, 3, 1}, {7.9f, 6.9f, 1}, {7.1f, 6.2f, 1}}, true},
+      {"across a column", {{5.9f, 3.2f, 1}, {6.1f, 4.1f, 1}, {6, 6.7f, 1}}, false},
+      {"too near a column", {{5.001f, 3.2f, 1}, {5.5f, 4.1f, 1}, {5.5f, 6.7f, 1}}, false},
+      {"down five rows", {{5.1f, 3.2f, 1}, {5.9f, 4.1f, 1}, {5.5f, 8.7f, 1}}, false},
+      {"beyond the reach", {{5000.1f, 3.2f, 1}, {5000.9f, 4.1f, 1}, {5000.5f, 6.7f, 1}}, false},
+  };
+  for (const rowless_case &c : cases) EXPECT_EQ(z_pixels_fill_nothing(pixels_of_points(c.points)), c.misses) << c.name;
+}
+
+TEST_F(ZBuffer, PolygonsBetweenTwoColumnsFillNoPixelAndStandInLeavesTheirDirtyPixels) {
+  // Thin triangles and quads across up to five rows, near the edges of
+  // their column anywhere within the reach, built, cut in triangles and
+  // filled with vertex colours: those the test claims draw nothing.
+  const int width = 4100, height = 12;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> unit(0, 1);
+  int claimed = 0;
+  open(width, height);
+  set_z_mode(gouraud_z_mode);
+  for (int i = 0; i < 3000; i++) {
+    const float column = float(int(unit(random) * (width - 2)));
+    std::vector<vec3> points;
+    const int n = 3 + i % 2;
+    // One in three spreads over its column's neighbours too.
+    const float low = i % 3 ? 0.01f : -0.3f, spread = i % 3 ? 0.98f : 1.6f;
+    for (int k = 0; k < n; k++)
+      points.push_back(vec3{column + low + unit(random) * spread, 1 + unit(random) * 5, 1 + unit(random)});
+    z_pixel_box pixels = pixels_of_points(points);
+    if (!z_pixels_fill_nothing(pixels)) continue;
+    claimed++;
+    clear_z_buffer();
+    begin_z_polygon()->color_kind = vertex_colors;
+    for (vec3 p : points) {
+      set_z_color(1, unit(random), 0.5f);
+      add_z_vertex(p.x, p.y, p.z);
+    }
+    z_triangulate_polygons();
+    build_z_edges();
+    z_render_polygons();
+    dirty_box built = dirty_of(current_z_buffer());
+    ASSERT_EQ(covered_cells(width, height), 0) << i;
+    clear_z_buffer();
+    z_stand_for_missed_pixels(pixels, vertex_colors, vec3{0, 0, 0});
+    ASSERT_EQ(dirty_of(current_z_buffer()), built) << i;
+  }
+  EXPECT_GT(claimed, 300);
+}
+
+TEST_F(ZBuffer, StandingOnceForTheBoxOfSeveralPolygonsLeavesWhatStandingForEachLeaves) {
+  const std::vector<std::vector<vec3>> polygons = {
+      {{3.2f, 7.1f, 1}, {9.7f, 7.4f, 1}, {6.5f, 7.9f, 2}},
+      {{-4, -3.5f, 1}, {2, -1.2f, 1}, {1, -0.5f, 1}},
+      {{25.1f, 12.2f, 1}, {25.9f, 13.1f, 1}, {25.5f, 15.7f, 1}},
+  };
+  open(40, 30, true);
+  z_pixel_box all = pixels_of_points(polygons[0]);
+  for (const std::vector<vec3> &p : polygons) {
+    z_stand_for_missed_pixels(pixels_of_points(p), one_color, vec3{0.2f, 0.4f, 0.6f});
+    all.add(pixels_of_points(p));
+  }
+  dirty_box each = dirty_of(current_z_buffer()), each_parity = dirty_of(current_parity_buffer());
+  open(40, 30, true);
+  z_stand_for_missed_pixels(all, one_color, vec3{0.2f, 0.4f, 0.6f});
+  EXPECT_EQ(dirty_of(current_z_buffer()), each);
+  EXPECT_EQ(dirty_of(current_parity_buffer()), each_parity);
+  EXPECT_EQ(each, (dirty_box{-4, -3, 26, 16}));
+}
+
+TEST_F(ZBuffer, PixelBoxesOfVerticesStandForAPolygonAsItsBoxDoes) {
+  const rowless_case cases[] = {
+      {"within one row", {{3.2f, 7.1f, 1}, {9.7f, 7.4f, 1}, {6.5f, 7.9f, 2}, {4.1f, 7.6f, 1}}, true},
+      {"a sliver on a row's start", {{2, 5, 1}, {8, 5, 1}, {8, 5.99f, 1}}, true},
+      {"above the buffer, across rows", {{5, -3.5f, 1}, {20, -1.2f, 1}, {-12.5f, -0.5f, 1}}, true},
+      {"below the buffer", {{5, 31.2f, 1}, {20, 34, 1}, {12, 40, 1}}, true},
+      {"far off the buffer", {{-3e9f, 2e9f, 1}, {4e9f, 2.5e9f, 1}, {1e8f, 3e9f, 1}}, true},
+      {"left of the window, across rows", {{-9, 4, 1}, {-2, 4, 1}, {-5, 12, 1}}, false},
+      {"across two rows", {{3, 7.5f, 1}, {9, 7.5f, 1}, {6, 8.5f, 1}}, false},
+      {"a row below zero to zero", {{3, -0.5f, 1}, {9, -0.25f, 1}, {6, 0, 1}}, false},
+  };
+  for (const rowless_case &c : cases) {
+    z_box box;
+    z_pixel_box pixels = z_vertex_pixels(c.points[0].x, c.points[0].y);
+    for (vec3 p : c.points) {
+      box.add(p.x, p.y);
+      pixels.add(z_vertex_pixels(p.x, p.y));
+    }
+    open(40, 30, true);
+    EXPECT_EQ(z_pixels_miss_rows(pixels), c.misses) << c.name;
+    EXPECT_EQ(z_pixels_miss_rows(pixels), z_box_misses_rows(box)) << c.name;
+    z_stand_for_missed_polygons(box, vertex_colors, vec3{0, 0, 0});
+    dirty_box by_box = dirty_of(current_z_buffer());
+    dirty_box by_box_parity = dirty_of(current_parity_buffer());
+    open(40, 30, true);
+    z_stand_for_missed_pixels(pixels, vertex_colors, vec3{0, 0, 0});
+    EXPECT_EQ(dirty_of(current_z_buffer()), by_box) << c.name;
+    EXPECT_EQ(dirty_of(current_parity_buffer()), by_box_parity) << c.name;
   }
 }
 
