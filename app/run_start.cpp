@@ -34,6 +34,8 @@
 #include "scene/prim_b_reps.h"
 #include "scene/project.h"
 #include "scene/ray_objects.h"
+#include "scene/shared_attributes.h"
+#include "scene/shared_records.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
 #include "scene/triangles.h"
@@ -133,10 +135,12 @@ const run_reset run_resets[] = {
     {"isomeshes", reset_isomeshes},
     {"attributes", reset_attributes_state},  // with the render state
     {"attr_stack", init_attr_stack},
+    {"shared attributes", reset_shared_attributes},  // before the modules that hold them
     {"geometry", init_geometry},
     {"meshes", reset_mesh_counts},
     {"primitive b_reps", reset_prim_b_reps},
     {"anim", init_anim},
+    {"shared records", reset_shared_records},  // the ray instances' frames and shapes
     {"raytrace", reset_raytrace},       // with the octrees
     {"precalc", reset_precalc},         // with the table of declarations
     {"viewing", init_viewing},
@@ -156,7 +160,7 @@ const run_reset run_resets[] = {
     {"scan", reset_scan},
     {"supersampling", init_supersampling},
 };
-static_assert(sizeof(run_resets) / sizeof(run_resets[0]) == 47);
+static_assert(sizeof(run_resets) / sizeof(run_resets[0]) == 49);
 
 }  // namespace
 

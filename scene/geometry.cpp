@@ -140,7 +140,6 @@ void init_geometry() {
   shader_top_records.reset();
   last_shader_top = nullptr;
   placed_trans_records.reset();
-  reset_shared_attributes();
   decl_records.reset();
   normals_records.reset();
   shader_holds.clear();
@@ -180,12 +179,12 @@ object_inst *new_object_inst(primitive_kind kind) {
 // The shared record the instance holds back; the default attributes
 // it starts with are none.
 static void release_inst_attributes(object_inst *inst) {
-  if (inst->attributes != &default_attributes) release_shared_attributes(inst->attributes);
+  release_attributes(inst->attributes);
   inst->attributes = nullptr;
 }
 
 void set_inst_attributes(object_inst *inst, const attributes &a) {
-  const attributes *held = hold_shared_attributes(a);
+  const attributes *held = share_attributes(a);
   release_inst_attributes(inst);
   inst->attributes = held;
 }

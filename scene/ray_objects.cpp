@@ -103,7 +103,6 @@ void reset_ray_objects() {
   top_ray_object_inst = nullptr;
   decl_records.reset();
   inst_records.reset();
-  reset_shared_records();
   mesh_data_records.reset();
   for (ray_mesh_data *&shared : shared_ray_mesh_data) shared = nullptr;
 }

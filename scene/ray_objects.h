@@ -117,8 +117,9 @@ struct ray_object_decl {
 
 // What an instance holds alike with others (its attributes, its normal
 // frame, its shader's frames, its sweeps and kind data) it points at in a
-// shared record (shared_records.h), which the setters below take and let
-// go; its bounds are made from its frame when they are read. A new record
+// shared record (shared_records.h; the attributes are shared_attributes.h's,
+// which its object instance and view item hold too), which the setters
+// below take and let go; its bounds are made from its frame when they are read. A new record
 // points at default_attributes, identity_coord_axes and no_inst_shape and
 // has no shader frames.
 struct ray_object_inst {

@@ -1,18 +1,22 @@
 // Records that many ray object instances hold alike: frames, pairs of
-// frames and attributes, each distinct value kept once and counted.
+// frames and sweeps with kind data, each distinct value kept once and
+// counted (base/shared_pool.h); their attributes are the shared records
+// of scene/shared_attributes.h, which the object instances and view items
+// hold too.
 //
-// A field of many shapes of one size has one normal frame and one set of
-// attributes for all of them; an instance points at the shared record
-// instead of holding a copy. Values are equal when their bytes are (so
-// -0 and 0, or two NaNs of other bits, are kept apart). Each share adds a
-// holder, each release takes one away; the record goes when its last
-// holder does. Shared records are never changed: a holder that needs
-// another value shares that one.
+// A field of many shapes of one size has one normal frame for all of
+// them; an instance points at the shared record instead of holding a
+// copy. Values are equal when every field is, floats by their bits (so -0
+// and 0, or two NaNs of other bits, are kept apart); padding between
+// fields does not count. Each share adds a holder, each release takes one away; the
+// record goes when its last holder does (or, for the few shared last,
+// once they are no longer among them). Shared records are never changed:
+// a holder that needs another value shares that one.
 #pragma once
 
-#include "scene/attributes.h"
 #include "scene/coord_axes.h"
 #include "scene/geometry.h"
+#include "scene/shared_attributes.h"
 
 #include <cstddef>
 
@@ -41,22 +45,19 @@ void reset_shared_records();
 // The shared record of the value, one more holder counted.
 const coord_axes *share_coord_axes(const coord_axes &axes);
 const shader_axes *share_shader_axes(const shader_axes &axes);
-const attributes *share_attributes(const attributes &a);
 const inst_shape *share_inst_shape(const inst_shape &shape);
 // One more holder of a record already shared; none stays none.
 void hold_coord_axes(const coord_axes *axes);
 void hold_shader_axes(const shader_axes *axes);
-void hold_attributes(const attributes *a);
 void hold_inst_shape(const inst_shape *shape);
-// One holder fewer; the last one's release frees the record. None, and
-// the default records below, are never freed.
+// One holder fewer. None, and the defaults (identity_coord_axes and
+// no_inst_shape), are never counted.
 void release_coord_axes(const coord_axes *axes);
 void release_shader_axes(const shader_axes *axes);
-void release_attributes(const attributes *a);
 void release_inst_shape(const inst_shape *shape);
 
-// The shared records kept, for the tests.
+// The shared records someone holds, for the tests.
 struct shared_record_counts {
-  std::size_t frames, shader_frames, attributes, shapes;
+  std::size_t frames, shader_frames, shapes;
 };
 shared_record_counts shared_records_kept();  // kept without a caller: a test entry

@@ -47,13 +47,13 @@ view_object_decl *new_view_object_decl() {
 
 view_object_inst *new_view_object_inst() {
   view_object_inst *item = item_records.take();
-  item->attributes = hold_shared_attributes(default_attributes);
+  item->attributes = share_attributes(default_attributes);
   return item;
 }
 
 // The item back to its free list with the attributes it held.
 static void give_item(view_object_inst *item) {
-  release_shared_attributes(item->attributes);
+  release_attributes(item->attributes);
   item->attributes = nullptr;
   item_records.give(item);
 }
@@ -81,7 +81,7 @@ static void add_item(int borrowed, surface *surfaces, view_object_decl *group,
   view_object_inst *item = item_records.take();
   item->trans = t;
   item->shader_trans = shader_trans;
-  item->attributes = hold_shared_attributes(a);
+  item->attributes = share_attributes(a);
   item->bounding_kind = bounding_kind;
   item->ray_inst = ray_inst;
   item->inst = inst;

@@ -7,6 +7,8 @@
 #include "scene/prim_b_reps.h"
 #include "scene/prim_constructors.h"
 #include "scene/ray_objects.h"
+#include "scene/shared_attributes.h"
+#include "scene/stacks.h"
 #include "scene/state_vars.h"
 #include "scene/viewing.h"
 #include "scene/volumes.h"
@@ -341,6 +343,45 @@ TEST_F(Preview, ItemsFollowTheRayMembersWhenThePictureCastsRays) {
   build_previews();
   for (item = preview_of(decl->id)->first; item; item = item->next)
     EXPECT_EQ(item->ray_inst, nullptr);
+}
+
+// The object instances, the preview items drawn from them and the ray
+// members made from them hold one attributes record, each a holder: the
+// record stays while any of them is left and goes with the last.
+TEST_F(Preview, InstancesTheirItemsAndTheirRayMembersHoldOneAttributesRecord) {
+  attributes red = default_attributes;
+  set_color_attribute(red, {1, 0, 0});
+  set_top_attributes(object_attributes_stack, red);
+  object_decl *decl = spheres(3);
+  new_ray_object_decl();
+  ray_object_decl *ray_decl = current_ray_object_decl();
+  precalc_object(decl);
+  end_ray_object_decl();
+  set_raytracing_decl(ray_decl, decl->id);
+  render_state.render_mode = shaded;
+  render_state.facets = 0;
+  build_previews();
+  const attributes *record = decl->first->attributes;
+  expect_near(record->color, {1, 0, 0}, 0);
+  const view_object_inst *item = preview_of(decl->id)->first;
+  const ray_object_inst *member = ray_decl->first;
+  for (const object_inst *inst = decl->first; inst; inst = inst->next) {
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(inst->attributes, record);
+    EXPECT_EQ(item->attributes, record);
+    EXPECT_EQ(item->ray_inst, member);
+    EXPECT_EQ(member->attributes, record);
+    item = item->next;
+    member = member->next;
+  }
+  EXPECT_EQ(shared_attributes_count(), 1u);
+  free_all_previews();
+  EXPECT_EQ(shared_attributes_count(), 1u);  // the instances and members
+  free_object_decl(decl);
+  EXPECT_EQ(shared_attributes_count(), 1u);  // the members
+  free_ray_object_decl(ray_decl);
+  EXPECT_EQ(shared_attributes_count(), 0u);
 }
 
 // A declaration holding one point list of two points.

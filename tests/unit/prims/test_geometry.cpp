@@ -27,6 +27,7 @@ class Geometry : public ::testing::Test {
     init_trans_stack();
     init_attr_stack();
     init_attributes();
+    reset_shared_attributes();
     reset_state_vars();
     reset_unit_extents();
     reset_polygons();

@@ -1,6 +1,5 @@
 #include "scene/shared_attributes.h"
 
-#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -22,10 +21,10 @@ attributes colored(vec3 c) {
 }
 
 TEST_F(SharedAttributes, EqualAttributesShareOneRecord) {
-  const attributes *red = hold_shared_attributes(colored({1, 0, 0}));
-  const attributes *green = hold_shared_attributes(colored({0, 1, 0}));
+  const attributes *red = share_attributes(colored({1, 0, 0}));
+  const attributes *green = share_attributes(colored({0, 1, 0}));
   // Not only the last one held is found again.
-  const attributes *red_again = hold_shared_attributes(colored({1, 0, 0}));
+  const attributes *red_again = share_attributes(colored({1, 0, 0}));
   EXPECT_EQ(red, red_again);
   EXPECT_NE(red, green);
   EXPECT_EQ(red->color.x, 1);
@@ -37,7 +36,7 @@ TEST_F(SharedAttributes, EqualAttributesShareOneRecord) {
 // a record of its own; padding between the fields does not count.
 TEST_F(SharedAttributes, EveryFieldCounts) {
   attributes base = default_attributes;
-  const attributes *plain = hold_shared_attributes(base);
+  const attributes *plain = share_attributes(base);
   struct change {
     const char *name;
     void (*apply)(attributes &a);
@@ -55,32 +54,32 @@ TEST_F(SharedAttributes, EveryFieldCounts) {
     SCOPED_TRACE(c.name);
     attributes a = base;
     c.apply(a);
-    EXPECT_NE(hold_shared_attributes(a), plain);
+    EXPECT_NE(share_attributes(a), plain);
   }
   attributes padded;
   std::memset(&padded, 0x5a, sizeof padded);
   padded = base;  // the fields of base, whatever lies between them
-  EXPECT_EQ(hold_shared_attributes(padded), plain);
+  EXPECT_EQ(share_attributes(padded), plain);
 }
 
 TEST_F(SharedAttributes, TheLastReleaseFreesTheRecord) {
-  const attributes *a = hold_shared_attributes(colored({0, 0, 1}));
-  hold_shared_attributes(colored({0, 0, 1}));
-  release_shared_attributes(a);
+  const attributes *a = share_attributes(colored({0, 0, 1}));
+  share_attributes(colored({0, 0, 1}));
+  release_attributes(a);
   EXPECT_EQ(shared_attributes_count(), 1u);
-  release_shared_attributes(a);
+  release_attributes(a);
   EXPECT_EQ(shared_attributes_count(), 0u);
-  release_shared_attributes(nullptr);
+  release_attributes(nullptr);
   // Held again while it is among the last held, it is the same record.
-  const attributes *b = hold_shared_attributes(colored({0, 0, 1}));
+  const attributes *b = share_attributes(colored({0, 0, 1}));
   EXPECT_EQ(b, a);
   EXPECT_EQ(shared_attributes_count(), 1u);
-  release_shared_attributes(b);
+  release_attributes(b);
   // Pushed out of the last held by others, an unheld record goes; an
   // equal set held again gets a record with its values.
-  for (int i = 1; i <= 6; i++) hold_shared_attributes(colored({float(i), 0, 0}));
+  for (int i = 1; i <= 6; i++) share_attributes(colored({float(i), 0, 0}));
   EXPECT_EQ(shared_attributes_count(), 6u);
-  const attributes *c = hold_shared_attributes(colored({0, 0, 1}));
+  const attributes *c = share_attributes(colored({0, 0, 1}));
   EXPECT_EQ(c->color.z, 1);
   EXPECT_EQ(shared_attributes_count(), 7u);
 }

@@ -1,6 +1,7 @@
 #include "scene/attributes.h"
 #include "scene/coord_axes.h"
 #include "scene/ray_objects.h"
+#include "scene/shared_attributes.h"
 #include "scene/shared_records.h"
 #include "test_support.h"
 
@@ -18,6 +19,8 @@ class SharedRecords : public ::testing::Test {
     init_coord_axes();
     init_attributes();
     reset_precalc();
+    reset_shared_records();
+    reset_shared_attributes();
   }
   static coord_axes scaled(float s) { return make_coord_axes(make_trans(0, 0, 0, s, 0, 0, 0, s, 0, 0, 0, s)); }
 };
@@ -44,7 +47,7 @@ TEST_F(SharedRecords, EqualValuesShareOneRecordUntilTheLastHolderLetsGo) {
   hold_coord_axes(&identity_coord_axes);
   release_coord_axes(&identity_coord_axes);
   release_attributes(&default_attributes);
-  EXPECT_EQ(shared_records_kept().attributes, 0u);
+  EXPECT_EQ(shared_attributes_count(), 0u);
 }
 
 TEST_F(SharedRecords, ValuesAreToldApartByTheirBytes) {
@@ -69,7 +72,7 @@ TEST_F(SharedRecords, ValuesAreToldApartByTheirBytes) {
   EXPECT_EQ(share_attributes(a), share_attributes(b));
   set_color_attribute(b, vec3{0.5f, 0, 1});
   EXPECT_NE(share_attributes(a), share_attributes(b));
-  EXPECT_EQ(shared_records_kept().attributes, 2u);
+  EXPECT_EQ(shared_attributes_count(), 2u);
 }
 
 TEST_F(SharedRecords, InstancesOfOneSizeShareTheirNormalFrameAndAttributes) {
@@ -101,7 +104,7 @@ TEST_F(SharedRecords, InstancesOfOneSizeShareTheirNormalFrameAndAttributes) {
   expect_near(b.corners[7], {3, 2, 2});
   end_ray_object_decl();
   EXPECT_EQ(shared_records_kept().frames, 1u);
-  EXPECT_EQ(shared_records_kept().attributes, 1u);
+  EXPECT_EQ(shared_attributes_count(), 1u);
 }
 
 TEST_F(SharedRecords, ShaderFramesAreKeptOnlyWithAShaderAndCopiesHoldTheirRecords) {
@@ -120,12 +123,12 @@ TEST_F(SharedRecords, ShaderFramesAreKeptOnlyWithAShaderAndCopiesHoldTheirRecord
   recycle_ray_object_inst(m);
   // The copy still holds every record.
   EXPECT_EQ(shared_records_kept().shader_frames, 1u);
-  EXPECT_EQ(shared_records_kept().attributes, 1u);
+  EXPECT_EQ(shared_attributes_count(), 1u);
   expect_near(inst_shader_frame(copy).trans.origin, {1, 2, 3});
   recycle_ray_object_inst(copy);
   EXPECT_EQ(shared_records_kept().shader_frames, 0u);
   EXPECT_EQ(shared_records_kept().frames, 0u);
-  EXPECT_EQ(shared_records_kept().attributes, 0u);
+  EXPECT_EQ(shared_attributes_count(), 0u);
   // A record taken again from the pool starts at the defaults.
   ray_object_inst *again = new_ray_object_inst();
   EXPECT_EQ(again->attributes, &default_attributes);
