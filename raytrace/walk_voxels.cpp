@@ -166,8 +166,10 @@ bool test_primitive(ray_object_inst *m, ray_hit &out, const ray &r, float &best,
 }
 
 // The members of the kind-0 instance's declaration along the ray, with
-// the instance on the walk's path; best lowered by what is nearer.
-bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &best,
+// the instance on the walk's path; best lowered by what is nearer. Out of
+// line: a primitive's test, the common one, then needs none of its
+// registers and frame.
+[[gnu::noinline]] bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &best,
                     const ray_origin &origin);
 
 // A kind-0 member: its declaration's members along the ray, once per
