@@ -228,7 +228,14 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
   ray_object_decl *decl = inst->decl;
   if (!decl) return false;
   ray local = r;
-  axes_unxform_ray(local, inst->object_frame);
+  // Groups placed where they are declared, the common case, carry the ray
+  // as it is.
+  const coord_axes &frame = inst->object_frame;
+  if (carries_as_identity(frame.inverse, frame.inverse_alignment))
+    local = ray{carry_as_identity(frame.inverse.origin, r.origin),
+                carry_as_identity(vec3{0, 0, 0}, r.direction)};
+  else
+    axes_unxform_ray(local, frame);
   vec3 start;
   bool entered = octree_walk_start(local, start);
   push_ray_hit_path(walk_path, inst);

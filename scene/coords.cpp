@@ -285,12 +285,18 @@ bool world_normal_from_primitive(shade_context &c, int a, int kind) {
   const coords_frames &f = c.frames;
   const coord_axes *levels = frame_levels(f, true);
   const bool normalised = a == normal_array;
+  // The levels of groups mostly carry as the identity.
+  auto carry_out = [](vec3 &v, const coord_axes &level) {
+    if (carries_vectors_as_identity(level.trans, level.alignment))
+      v = carry_as_identity(vec3{0, 0, 0}, v);
+    else
+      axes_xform_vector(v, level);
+  };
   vec3 v = c.sample.slots[a][primitive_coords];
-  for (int level = f.primitive_level; level > f.object_level; level--)
-    axes_xform_vector(v, levels[level]);
+  for (int level = f.primitive_level; level > f.object_level; level--) carry_out(v, levels[level]);
   if (normalised) v = vec3_normalize(v);
   store(c.sample, a, object_coords, v);
-  for (int level = f.object_level; level >= 1; level--) axes_xform_vector(v, levels[level]);
+  for (int level = f.object_level; level >= 1; level--) carry_out(v, levels[level]);
   if (normalised) v = vec3_normalize(v);
   store(c.sample, a, world_coords, v);
   return true;
