@@ -165,7 +165,8 @@ vec3 run_shader(shade_context &c, bound_shader *shader, const ray_hit &hit) {
 namespace {
 // The picture's flag, and the instance's attribute where it defines one.
 bool flag_on(const shade_context &c, unsigned char attributes::*flag, int kind) {
-  bool on = object_attributes_stack && top_attributes(object_attributes_stack).*flag;
+  const attributes_stack *stack = object_attributes_stack;
+  bool on = stack && stack->levels[stack->level].*flag;  // the top's, read in place
   const attributes &a = c.attributes;
   if (a.defined[kind]) on = on && a.*flag;
   return on;
@@ -195,8 +196,8 @@ vec3 ambient_light(const shade_context &c) {
   return c.no_ambient ? vec3_zero : render_state.ambient_color;
 }
 
-vec3 shadow_light_colour(shade_context &c, int light, vec3 p, vec3 l, float distance) {
-  vec3 arriving = light_arriving(light, p);
+// The light arriving at p, as shadows let it through towards l.
+vec3 shadow_light_colour(shade_context &c, vec3 arriving, vec3 p, vec3 l, float distance) {
   // Without a shader in the scene whatever the ray meets gives black, and
   // nothing is shaded: it asks only whether anything lies before the light.
   if (!shadow_rays_need_nearest_hit())
@@ -217,12 +218,15 @@ vec3 lit_colour(shade_context &c, vec3 colour, const ray_hit &hit, vec3 p, vec3 
   bool shadows = shadows_on(c);
   vec3 sum = vec3_zero;
   for (int i = 1, count = light_count(); i <= count; i++) {
+    light_source *source = light_by_id(i);
+    if (!source) continue;  // no light: no direction to face
     float distance;
-    vec3 l = light_direction(i, p, distance);
+    vec3 l = light_direction_to(source, p, distance);
     float facing = vec3_dot(n, l);
     if (facing <= 0) continue;
-    vec3 light = shadows && select_light(i) ? shadow_light_colour(c, i, p, l, distance)
-                                            : light_arriving(i, p);
+    vec3 light = shadows && select_light_record(source)
+                     ? shadow_light_colour(c, light_arriving_from(source, p), p, l, distance)
+                     : light_arriving_from(source, p);
     sum = vec3_add(sum, vec3_scale(light, facing));
   }
   vec3 result = vec3_multiply(colour, vec3_add(sum, ambient_light(c)));
@@ -310,9 +314,9 @@ vec3 default_shading(shade_context &c, vec3 colour, const ray_hit &hit) {
 vec3 shadow_light_colour(int light, vec3 p) {
   float distance;
   vec3 l = light_direction(light, p, distance);
-  return shadow_light_colour(*shading_context, light, p, l, distance);
+  return shadow_light_colour(*shading_context, light_arriving(light, p), p, l, distance);
 }
 
 vec3 shadow_light_colour(int light, vec3 p, vec3 l, float distance) {
-  return shadow_light_colour(*shading_context, light, p, l, distance);
+  return shadow_light_colour(*shading_context, light_arriving(light, p), p, l, distance);
 }

@@ -730,7 +730,14 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
            py < p.top - outline_margin || py > p.bottom + outline_margin;
   };
   auto test = [&](int index) {
-    float t = primary_object_hit(objects[size_t(index)], scratch, r, best);
+    primary_object &p = objects[size_t(index)];
+    if (p.copy < 0) {
+      // A primitive's test writes the hit only when it is nearer: in place.
+      float t = primary_object_hit(p, hit, r, best);
+      if (t < best) best = t;
+      return;
+    }
+    float t = primary_object_hit(p, scratch, r, best);
     if (t < best) {
       best = t;
       copy_ray_hit(hit, scratch);

@@ -91,7 +91,9 @@ int always_tested_count();  // kept without a caller: a test entry
 int primary_object_count();  // kept without a caller: a test entry
 
 // Carries a ray into the boxel axes' space and tests one primary object;
-// the hit names the database instances (after a miss it means nothing).
+// the hit names the database instances (after a miss it means nothing,
+// but a primitive's test, without a copy, writes it only for a hit below
+// the limit).
 float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double limit);
 // The nearest hit of the camera ray through pixel (x, y) or the sample at
 // (fx, fy), through the bins, testing only the objects whose outline

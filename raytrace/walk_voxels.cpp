@@ -166,8 +166,10 @@ bool test_primitive(ray_object_inst *m, ray_hit &out, const ray &r, float &best,
 }
 
 // The members of the kind-0 instance's declaration along the ray, with
-// the instance on the walk's path; best lowered by what is nearer.
-bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &best,
+// the instance on the walk's path; best lowered by what is nearer. Out of
+// line: a primitive's test, the common one, then needs none of its
+// registers and frame.
+[[gnu::noinline]] bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &best,
                     const ray_origin &origin);
 
 // A kind-0 member: its declaration's members along the ray, once per
@@ -226,7 +228,14 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
   ray_object_decl *decl = inst->decl;
   if (!decl) return false;
   ray local = r;
-  axes_unxform_ray(local, inst->object_frame);
+  // Groups placed where they are declared, the common case, carry the ray
+  // as it is.
+  const coord_axes &frame = inst->object_frame;
+  if (carries_as_identity(frame.inverse, frame.inverse_alignment))
+    local = ray{carry_as_identity(frame.inverse.origin, r.origin),
+                carry_as_identity(vec3{0, 0, 0}, r.direction)};
+  else
+    axes_unxform_ray(local, frame);
   vec3 start;
   bool entered = octree_walk_start(local, start);
   push_ray_hit_path(walk_path, inst);

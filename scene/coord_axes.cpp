@@ -106,13 +106,14 @@ constexpr std::array<carrier, carrier_count> carriers =
 constexpr std::array<ray_carrier, carrier_count> ray_carriers =
     ray_carriers_of(std::make_index_sequence<carrier_count>{});
 
+// alignment_count is a power of two: an alignment at or past it sets a
+// bit that the OR of the three keeps.
+static_assert((alignment_count & (alignment_count - 1)) == 0);
 int carrier_code(const axis_alignment alignment[3]) {
-  int code = 0;
-  for (int i = 0; i < 3; i++) {
-    if (unsigned(alignment[i]) >= unsigned(alignment_count)) bad_axis_alignment();
-    code = code * alignment_count + alignment[i];
-  }
-  return code;
+  const unsigned a0 = unsigned(alignment[0]), a1 = unsigned(alignment[1]),
+                 a2 = unsigned(alignment[2]);
+  if ((a0 | a1 | a2) >= unsigned(alignment_count)) bad_axis_alignment();
+  return int((a0 * alignment_count + a1) * alignment_count + a2);
 }
 }  // namespace
 

@@ -69,6 +69,24 @@ inline bool axes_diagonal(const axis_alignment alignment[3]) {
   return alignment[0] == X_aligned && alignment[1] == Y_aligned && alignment[2] == Z_aligned;
 }
 
+// Whether carry_by of the frame t with those alignments gives every
+// vector back as it is: its axes lie along their own coordinates with
+// length 1 (the origin, which vectors do not meet, may be anything).
+// The points too when the origin is also zero.
+inline bool carries_vectors_as_identity(const trans &t, const axis_alignment alignment[3]) {
+  return axes_diagonal(alignment) && t.X_axis.x == 1 && t.Y_axis.y == 1 && t.Z_axis.z == 1;
+}
+inline bool carries_as_identity(const trans &t, const axis_alignment alignment[3]) {
+  return carries_vectors_as_identity(t, alignment) && t.origin.x == 0 && t.origin.y == 0 &&
+         t.origin.z == 0;
+}
+// carry_by of such a frame from a base of zeros (of either sign), without
+// the sums: a zero component leaves the base's coordinate, any other
+// comes through (0 + c is c exactly, and c is a float already).
+inline vec3 carry_as_identity(vec3 base, vec3 v) {
+  return vec3{v.x == 0 ? base.x : v.x, v.y == 0 ? base.y : v.y, v.z == 0 ? base.z : v.z};
+}
+
 vec3 axes_carry_by_table(vec3 base, vec3 v, const trans &t, const axis_alignment alignment[3]);
 void axes_carry_ray_by_table(ray &r, const trans &t, const axis_alignment alignment[3]);
 

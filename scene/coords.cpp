@@ -270,14 +270,6 @@ bool search(shade_context &c, int a, int kind) {
   return done;
 }
 
-// The step of reach_from once its source is known valid.
-void carry(shade_context &c, int a, int from, int kind) {
-  vec3 v = c.sample.slots[a][from];
-  convert(c, a, from, kind, v);
-  if (a == normal_array && normalises(from, kind)) v = vec3_normalize(v);
-  store(c.sample, a, kind, v);
-}
-
 // What the search of the chain does for a world normal known only in
 // primitive coordinates, as the ray tracer leaves it: the steps to object
 // and on to world coordinates, without the walk. False, with nothing
@@ -287,8 +279,26 @@ bool world_normal_from_primitive(shade_context &c, int a, int kind) {
   const bool *known = c.sample.valid[a];
   if (known[camera_coords] || known[object_coords] || !known[primitive_coords]) return false;
   if (c.sample.busy[a][world_coords] || c.sample.busy[a][object_coords]) return false;
-  carry(c, a, primitive_coords, object_coords);
-  carry(c, a, object_coords, world_coords);
+  // The two links' carries, as convert and carry make them, without their
+  // choices: normal frames from the primitive's level out to the world's,
+  // the shading normal normalised after each step.
+  const coords_frames &f = c.frames;
+  const coord_axes *levels = frame_levels(f, true);
+  const bool normalised = a == normal_array;
+  // The levels of groups mostly carry as the identity.
+  auto carry_out = [](vec3 &v, const coord_axes &level) {
+    if (carries_vectors_as_identity(level.trans, level.alignment))
+      v = carry_as_identity(vec3{0, 0, 0}, v);
+    else
+      axes_xform_vector(v, level);
+  };
+  vec3 v = c.sample.slots[a][primitive_coords];
+  for (int level = f.primitive_level; level > f.object_level; level--) carry_out(v, levels[level]);
+  if (normalised) v = vec3_normalize(v);
+  store(c.sample, a, object_coords, v);
+  for (int level = f.object_level; level >= 1; level--) carry_out(v, levels[level]);
+  if (normalised) v = vec3_normalize(v);
+  store(c.sample, a, world_coords, v);
   return true;
 }
 

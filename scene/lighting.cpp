@@ -114,6 +114,10 @@ static bool at_light(float squared_distance) { return squared_distance <= epsilo
 vec3 light_arriving(int id, vec3 p) {
   light_source *light = light_by_id(id);
   if (!light) return vec3_zero;
+  return light_arriving_from(light, p);
+}
+
+vec3 light_arriving_from(const light_source *light, vec3 p) {
   switch (light->kind) {
     case distant_source:
       return light->intensity;
@@ -142,6 +146,11 @@ vec3 light_direction(int id, vec3 p, float &distance) {
   distance = 0;
   light_source *light = light_by_id(id);
   if (!light) return vec3_zero;
+  return light_direction_to(light, p, distance);
+}
+
+vec3 light_direction_to(const light_source *light, vec3 p, float &distance) {
+  distance = 0;
   switch (light->kind) {
     case distant_source:
       distance = infinity;
@@ -161,6 +170,10 @@ vec3 light_direction(int id, vec3 p, float &distance) {
 unsigned char select_light(int id) {
   light_source *light = light_by_id(id);
   if (!light) return 0;
+  return select_light_record(light);
+}
+
+unsigned char select_light_record(light_source *light) {
   current_light = light;
   return light->shadows;
 }

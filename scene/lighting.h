@@ -57,3 +57,8 @@ vec3 light_arriving(int id, vec3 p);
 vec3 light_direction(int id, vec3 p, float &distance);
 // Makes a light current and returns its shadows byte; 0 for no light.
 unsigned char select_light(int id);
+// The three above for a light's record (never null) in place of its id,
+// for a caller that has it already.
+vec3 light_arriving_from(const light_source *light, vec3 p);
+vec3 light_direction_to(const light_source *light, vec3 p, float &distance);
+unsigned char select_light_record(light_source *light);

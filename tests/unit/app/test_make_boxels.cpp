@@ -136,6 +136,49 @@ TEST(ScreenBins, AnEmptyBoxelWithNothingAlwaysTestedCastsNoRay) {
   free_boxels();
 }
 
+// A primitive primary object's test writes the hit only for a hit below
+// the limit: a miss, and a hit at or beyond the limit, leave every byte
+// of it as it was; a nearer hit names the primitive and its place.
+TEST(ScreenBins, APrimitiveTestWritesTheHitOnlyBelowTheLimit) {
+  ASSERT_EQ(run_program_here("do pic;\nobject row is integer i; for i = -1 .. 1 do\n"
+                           "  sphere at (i * 3) 0 0 radius 0.5; end; end;\n"
+                           "picture pic with show_pictures = false; render_mode = shaded;"
+                           " facets = 0; width = 64; height = 64; eye = 0 -10 0; lookat = 0 0 0; is\n"
+                           "  row;\nend;\n"),
+            "");
+  make_boxels(top_ray_object_inst, centre_eye_trans);
+  int centre = -1;
+  for (int i = 0; i < primary_object_count(); i++) {
+    const primary_object &o = primary_object_at(i);
+    if (o.copy < 0 && o.left < 32 && o.right > 32) centre = i;
+  }
+  ASSERT_GE(centre, 0);
+  primary_object &p = primary_object_at(centre);
+  ray through = pixel_ray(32, 32);
+  through.direction = vec3_normalize(through.direction);
+  ray past = pixel_ray(0, 0);
+  past.direction = vec3_normalize(past.direction);
+  ray_hit hit, before;
+  std::memset(&hit, 0x5a, sizeof hit);
+  hit.path_count = 3;
+  before = hit;
+  struct test_case {
+    const ray *r;
+    double limit;
+  };
+  for (const test_case &c : {test_case{&past, infinity}, test_case{&through, 9.5},
+                             test_case{&through, 1}}) {
+    EXPECT_EQ(primary_object_hit(p, hit, *c.r, c.limit), infinity) << c.limit;
+    EXPECT_EQ(std::memcmp(&hit, &before, sizeof hit), 0) << c.limit;
+  }
+  float t = primary_object_hit(p, hit, through, 9.75);
+  EXPECT_NEAR(t, 9.5, 1e-4);
+  EXPECT_EQ(hit.inst, p.source);
+  EXPECT_EQ(hit.path_count, primary_object_path(p).path_count);
+  EXPECT_EQ(hit.origin_point, nullptr);
+  free_boxels();
+}
+
 // A ray-traced picture of the body, width x height pixels, eye and
 // look-at as given.
 std::string traced_picture(int width, int height, const std::string &eye,

@@ -177,6 +177,47 @@ TEST_F(CoordAxesTest, CarriersGiveTheBitsOfTheTermByTermSums) {
   }
 }
 
+// The identity shortcut gives the bits of the full carry for every frame
+// it takes, zeros of both signs, infinities and NaNs among the values,
+// and takes exactly the frames with unit axes along their coordinates
+// (and, for points, a zero origin).
+TEST_F(CoordAxesTest, IdentityShortcutGivesTheBitsOfTheCarry) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct frame_case {
+    trans t;
+    bool vectors, points;
+  };
+  const frame_case cases[] = {
+      {make_trans(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1), true, true},
+      {make_trans(-0.0f, 0, -0.0f, 1, 0, 0, -0.0f, 1, 0, 0, -0.0f, 1), true, true},
+      {make_trans(2, -3, 0.5f, 1, 0, 0, 0, 1, 0, 0, 0, 1), true, false},
+      {make_trans(0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0, 1), false, false},
+      {make_trans(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1.0000001f), false, false},
+      {make_trans(0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1), false, false},
+      {make_trans(0, 0, 0, 1, 1e-30f, 0, 0, 1, 0, 0, 0, 1), false, false},
+  };
+  const vec3 values[] = {{0, 0, 0},        {-0.0f, -0.0f, -0.0f}, {-0.0f, 1, 0},
+                         {inf, -inf, 0},   {nan, 2, -0.0f},       {1e-45f, -3e38f, 0.25f},
+                         {-1.5f, 7, -1e-20f}};
+  for (const frame_case &fc : cases) {
+    axis_alignment alignment[3];
+    trans_alignments(fc.t, alignment);
+    EXPECT_EQ(carries_vectors_as_identity(fc.t, alignment), fc.vectors);
+    EXPECT_EQ(carries_as_identity(fc.t, alignment), fc.points);
+    for (vec3 in : values) {
+      if (fc.vectors) {
+        EXPECT_TRUE(same_bits(carry_as_identity(vec3_zero, in),
+                              reference_carry(vec3_zero, in, fc.t, alignment)));
+      }
+      if (fc.points) {
+        EXPECT_TRUE(same_bits(carry_as_identity(fc.t.origin, in),
+                              reference_carry(fc.t.origin, in, fc.t, alignment)));
+      }
+    }
+  }
+}
+
 // Every set of alignments has its own carrier: each of the 64 gives the
 // term-by-term sums, for points, vectors and rays, signed zeros and
 // non-finite components included.

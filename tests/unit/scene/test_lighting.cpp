@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,6 +141,29 @@ TEST_F(Lighting, SelectLightGivesTheShadowsByte) {
   add_distant_light(0, vec3_z, 1, vec3_one);
   EXPECT_EQ(select_light(1), 1);
   EXPECT_EQ(select_light(2), 0);
+}
+
+// A light's record gives the very bits its id gives, at the light, near
+// it, inside and outside a spot's cone and far off, with no message.
+TEST_F(Lighting, RecordsAnswerAsTheirIds) {
+  add_distant_light(1, {1, -2, 5}, 0.5, {1, 0.5f, 0.25f});
+  add_point_light(0, {1, 2, 3}, 2, {0.3f, 0.6f, 0.9f});
+  add_spot_light(1, {4, 5, 6}, {0, 0, -1}, 3, 60, {1, 1, 1});
+  const vec3 points[] = {{1, 2, 3},   {1, 2, 3.0000002f}, {4, 5, 0}, {9, 5, 5.5f},
+                         {-7, 0.25f, 2}, {1e6f, -1e6f, 3}};
+  auto same = [](vec3 a, vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (int id = 1; id <= light_count(); id++) {
+    light_source *light = light_by_id(id);
+    for (vec3 p : points) {
+      EXPECT_TRUE(same(light_arriving_from(light, p), light_arriving(id, p))) << id;
+      float by_record = -1, by_id = -2;
+      EXPECT_TRUE(same(light_direction_to(light, p, by_record), light_direction(id, p, by_id)))
+          << id;
+      EXPECT_EQ(std::memcmp(&by_record, &by_id, sizeof by_record), 0) << id;
+    }
+    EXPECT_EQ(select_light_record(light), select_light(id)) << id;
+  }
+  EXPECT_EQ(console_text(), "");
 }
 
 TEST_F(Lighting, ClearLightsStartsTheIdsAgain) {

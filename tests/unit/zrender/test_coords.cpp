@@ -266,11 +266,14 @@ TEST_F(Coords, FacedWorldNormalIsWhatTheSampleGivesForItsWorldValues) {
 // The world normal of a normal given in primitive coordinates, as the ray
 // tracer gives it, comes out bit for bit as the walk of the chain through
 // object coordinates gives it, in both normal arrays, with a second
-// normal or without.
+// normal or without, through levels that carry as the identity (a group
+// placed where it is declared, one only moved) and levels that do not.
 TEST_F(Coords, WorldNormalFromPrimitiveMatchesTheWalkThroughObjectCoordinates) {
   coord_stack *positions = new_coord_stack();
   coord_stack *normals = new_coord_stack();
-  const trans levels[] = {make_trans(5, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1),
+  const trans levels[] = {make_trans(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1),
+                          make_trans(5, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1),
+                          make_trans(3, -2, 7, 1, 0, 0, 0, 1, 0, 0, 0, 1),
                           make_trans(0, 1, 0, 0, 1, 0, -3, 0, 0, 0, 0, 1),
                           make_trans(0, 0, 1, 0.5f, 0, 0.5f, 0, 1, 0, -0.5f, 0, 1)};
   for (const trans &t : levels) {
@@ -279,7 +282,7 @@ TEST_F(Coords, WorldNormalFromPrimitiveMatchesTheWalkThroughObjectCoordinates) {
     push_coords(normals);
     set_top_coords(normals, make_coord_axes(normal_trans(t)));
   }
-  for (int object_level : {1, 2, 3})
+  for (int object_level : {1, 2, 3, 4, 5})
     for (bool second : {false, true})
       for (int face_forward : {0, 1}) {
         set_face_forward(face_forward);
