@@ -4,6 +4,7 @@
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
+#include "scene/scene_thread_state.h"
 
 #include <cmath>
 
@@ -14,12 +15,10 @@ static light_source *lights;            // newest first
 static light_id_block *first_id_block;
 static light_id_block *last_id_block;
 static int count;                       // ids given
-// Set by select_light, on each thread its own.
-static thread_local constinit light_source *current_light = nullptr;
 
 void init_lighting() {
   clear_lights();
-  current_light = nullptr;
+  scene_thread.current_light = nullptr;
 }
 
 light_id_block *new_light_id_block() { return id_block_records.take(); }
@@ -161,6 +160,6 @@ vec3 light_direction(int id, vec3 p, float &distance) {
 unsigned char select_light(int id) {
   light_source *light = light_by_id(id);
   if (!light) return 0;
-  current_light = light;
+  scene_thread.current_light = light;
   return light->shadows;
 }
