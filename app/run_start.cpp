@@ -35,7 +35,6 @@
 #include "scene/prim_b_reps.h"
 #include "scene/project.h"
 #include "scene/ray_objects.h"
-#include "scene/scene_thread_state.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
 #include "scene/triangles.h"

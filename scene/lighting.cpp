@@ -4,7 +4,6 @@
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
-#include "scene/scene_thread_state.h"
 
 #include <cmath>
 
@@ -16,10 +15,7 @@ static light_id_block *first_id_block;
 static light_id_block *last_id_block;
 static int count;                       // ids given
 
-void init_lighting() {
-  clear_lights();
-  scene_thread.current_light = nullptr;
-}
+void init_lighting() { clear_lights(); }
 
 light_id_block *new_light_id_block() { return id_block_records.take(); }
 
@@ -160,6 +156,5 @@ vec3 light_direction(int id, vec3 p, float &distance) {
 unsigned char select_light(int id) {
   light_source *light = light_by_id(id);
   if (!light) return 0;
-  scene_thread.current_light = light;
   return light->shadows;
 }
