@@ -1,9 +1,11 @@
 // The one list of the layers' per-thread records.
 //
-// Each layer keeps what a thread rewrites as it runs (the run stack, the
-// stop catcher, the shading context and so on) in one thread_local record
-// of its own, and registers here, once, how that record is shared, made
-// and reset. A thread that runs beside the main thread (a worker of a
+// Each layer keeps what a thread rewrites as it runs (the run stack and
+// the shader flags, the shading context and so on) in one thread_local
+// record of its own, and registers here, once, how that record is shared,
+// made and reset. (A worker's stop and exit catchers and held console
+// writes are its set-up, set before the makes and cleared after the
+// resets by the worker's loop.) A thread that runs beside the main thread (a worker of a
 // pixel batch) goes through the list as it starts and as it ends, and the
 // main thread resets its records through it at each run's start; a new
 // per-thread variable belongs in its layer's record and needs no other
