@@ -2,6 +2,7 @@
 
 #include "platform/events.h"
 #include "platform/process_exit.h"
+#include "platform/thread_states.h"
 #include "platform/x_display.h"
 #include "base/console.h"
 #include "base/error_stops.h"
@@ -110,6 +111,7 @@ struct run_reset {
   void (*reset)();
 };
 const run_reset run_resets[] = {
+    {"thread states", reset_thread_states},  // the main thread's per-thread records
     {"math constants", init_math_constants},
     {"vectors", init_vec3},
     {"2-D vectors", init_vec2},
@@ -160,8 +162,18 @@ const run_reset run_resets[] = {
     {"scan", reset_scan},
     {"supersampling", init_supersampling},
 };
-static_assert(sizeof(run_resets) / sizeof(run_resets[0]) == 49);
+static_assert(sizeof(run_resets) / sizeof(run_resets[0]) == 50);
 
+// The layers' per-thread records, lowest layer first: a worker makes them
+// in this order as it starts and resets them in the other as it ends.
+// (The stop and exit catchers of base and platform are a worker's set-up,
+// not walked.) The ray tracer's walks (no record yet) are made by
+// begin_walker_thread.
+void register_thread_states() {
+  register_lang_thread_state();
+  register_scene_thread_state();
+  register_thread_state({"raytrace", nullptr, begin_walker_thread, nullptr});
+}
 }  // namespace
 
 void reset_run_modules() {
@@ -174,9 +186,9 @@ void register_run_start() {
   // What the layers below call upward, all registered here: the console's
   // flush and the stop's hold at every exit, the display's platform
   // messages, pump hook and stop-idle hook, the end of a cut-short scan's
-  // workers at exit, then the run's resets, the logo's lines, the ray
-  // tracer, the built-ins and the textures. (main registers the console
-  // window's own.)
+  // workers at exit, then the run's resets, the per-thread records, the
+  // logo's lines, the ray tracer, the built-ins and the textures. (main
+  // registers the console window's own.)
   set_exit_flush(console_flush);
   set_exit_hold(hold_for_reading);
   platform_set_message_printer(print_platform_message);
@@ -184,6 +196,7 @@ void register_run_start() {
   at_stop_idle(present_all_windows);
   at_tsl_exit(end_pixel_batch_at_exit);
   set_run_resets_hook(reset_run_modules);
+  register_thread_states();
   set_logo_line_hook(draw_antialiased_line);
   register_ray_tracer();
   register_prims();

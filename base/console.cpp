@@ -1,6 +1,7 @@
 #include "base/console.h"
 
 #include "platform/process_exit.h"
+#include "base/base_thread_state.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -17,8 +18,6 @@ constexpr std::size_t console_line_room = 256;
 char console_line[console_line_room];
 int console_line_count = 0;
 void (*changed_hook)() = nullptr;
-// Where the thread's writes are held, when they are.
-thread_local constinit std::string *held_writes = nullptr;
 
 void append_to_model(const char *text, std::size_t length) {
   const char *end = text + length;
@@ -51,7 +50,7 @@ void write_out(const char *text, std::size_t length) {
 }  // namespace
 
 int console_printf(const char *format, ...) {
-  if (console_line_count > 0 && !held_writes) console_flush();
+  if (console_line_count > 0 && !base_thread.held_writes) console_flush();
   va_list args;
   va_start(args, format);
   va_list again;
@@ -71,8 +70,8 @@ int console_printf(const char *format, ...) {
     text = large.data();
   }
   va_end(again);
-  if (held_writes) {
-    held_writes->append(text, std::size_t(count));
+  if (base_thread.held_writes) {
+    base_thread.held_writes->append(text, std::size_t(count));
     return count;
   }
   write_out(text, std::size_t(count));
@@ -91,8 +90,8 @@ int error_printf(const char *format, ...) {
 }
 
 void console_putc(char c) {
-  if (held_writes) {
-    *held_writes += c;
+  if (base_thread.held_writes) {
+    *base_thread.held_writes += c;
     return;
   }
   console_line[console_line_count++] = c;
@@ -100,8 +99,8 @@ void console_putc(char c) {
 }
 
 void console_put_chars(const char *chars, std::size_t n) {
-  if (held_writes) {
-    held_writes->append(chars, n);
+  if (base_thread.held_writes) {
+    base_thread.held_writes->append(chars, n);
     return;
   }
   for (std::size_t i = 0; i < n; i++) {
@@ -112,15 +111,15 @@ void console_put_chars(const char *chars, std::size_t n) {
 }
 
 void console_put_text(const char *text, std::size_t n) {
-  if (held_writes) {
-    held_writes->append(text, n);
+  if (base_thread.held_writes) {
+    base_thread.held_writes->append(text, n);
     return;
   }
   if (n > 0) write_out(text, n);
 }
 
 void console_flush() {
-  if (console_line_count == 0 || held_writes) return;
+  if (console_line_count == 0 || base_thread.held_writes) return;
   int count = console_line_count;
   console_line_count = 0;
   // The line may hold NUL characters written by a program; write it as
@@ -129,12 +128,13 @@ void console_flush() {
   append_to_model(console_line, std::size_t(count));
 }
 
-void hold_console_writes(std::string *held) { held_writes = held; }
+void hold_console_writes(std::string *held) { base_thread.held_writes = held; }
 
 void discard_console_writes(bool on) {
+  // The thread's storage for what it discards.
   static thread_local std::string discarded;
   discarded.clear();
-  held_writes = on ? &discarded : nullptr;
+  base_thread.held_writes = on ? &discarded : nullptr;
 }
 
 void console_write(const std::string &text) {

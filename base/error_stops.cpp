@@ -4,21 +4,23 @@
 #include "platform/frame_pump.h"
 #include "platform/process_exit.h"
 #include "platform/x_display.h"
+#include "base/base_thread_state.h"
 #include "base/console.h"
 
 #include <cstdio>
 #include <cstring>
 
+thread_local constinit base_thread_state base_thread = {};
+
 namespace {
 constexpr int max_idle_hooks = 4;
 void (*idle_hooks[max_idle_hooks])();
 int idle_hook_count = 0;
-thread_local constinit thread_stop_catcher stop_catcher = nullptr;
 
 // The stop of a message and status: the thread's catcher's, or the
 // process's.
 [[noreturn]] void stop_with(const char *message, int status) {
-  if (stop_catcher) stop_catcher(message, status);
+  if (base_thread.stop_catcher) base_thread.stop_catcher(message, status);
   replay_stop(message, status);
 }
 
@@ -33,7 +35,7 @@ void idle_until_closed() {
 
 // An exit on a thread with a catcher (fatal_exit after a message, or
 // tsl_exit) is its stop with no message of its own.
-void catch_exit(int status) { stop_catcher("", status); }
+void catch_exit(int status) { base_thread.stop_catcher("", status); }
 
 }  // namespace
 
@@ -55,7 +57,7 @@ const char *module_file_name(const char *path) {
 }
 
 void catch_thread_stops(thread_stop_catcher catcher) {
-  stop_catcher = catcher;
+  base_thread.stop_catcher = catcher;
   catch_thread_exits(catcher ? catch_exit : nullptr);
 }
 

@@ -12,7 +12,14 @@ void (*exit_hold)(int) = nullptr;
 bool exiting = false;
 bool holding = false;
 using exit_catcher_fn = void (*)(int);
-thread_local constinit exit_catcher_fn exit_catcher = nullptr;
+
+// The platform layer's per-thread record: the exit catcher, set and
+// cleared through catch_thread_exits by a worker's set-up and end (as
+// base's stop catcher is: the thread-state list leaves it alone).
+struct platform_thread_state {
+  exit_catcher_fn exit_catcher;
+};
+thread_local constinit platform_thread_state platform_thread = {};
 }  // namespace
 
 int quit_status = 0;
@@ -25,10 +32,10 @@ void set_exit_flush(void (*flush)()) { exit_flush = flush; }
 
 void set_exit_hold(void (*hold)(int status)) { exit_hold = hold; }
 
-void catch_thread_exits(void (*catcher)(int status)) { exit_catcher = catcher; }
+void catch_thread_exits(void (*catcher)(int status)) { platform_thread.exit_catcher = catcher; }
 
 void tsl_exit(int status) {
-  if (exit_catcher) exit_catcher(status);
+  if (platform_thread.exit_catcher) platform_thread.exit_catcher(status);
   if (!exiting && !holding && status != 0 && exit_hold) {
     holding = true;  // an exit from the hold itself ends the process
     if (exit_flush) exit_flush();

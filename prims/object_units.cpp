@@ -47,15 +47,15 @@ void bind_object_shaders(const ccall *call, attributes &bound) {
     set_shader_attribute(top, shader);
     set_shader_attribute(bound, shader);
     set_top_attributes(object_attributes_stack, top);
-    shader_binding_only = 1;
-    shader_colour_known = 1;
-    renderer_active = true;
+    lang_thread.shader_binding_only = 1;
+    lang_thread.shader_colour_known = 1;
+    lang_thread.renderer_active = true;
     stack_value colour = run_bound_shader(shader);
-    renderer_active = false;
-    shader_binding_only = 0;
+    lang_thread.renderer_active = false;
+    lang_thread.shader_binding_only = 0;
     top = top_attributes(object_attributes_stack);
-    if (shader_colour_known) set_color_attribute(top, colour.vector_);
-    shader_colour_known = 0;
+    if (lang_thread.shader_colour_known) set_color_attribute(top, colour.vector_);
+    lang_thread.shader_colour_known = 0;
   }
   if (call->second_shader) {
     bound_shader *shader = bind_shader(call->second_shader);

@@ -281,7 +281,7 @@ void make_scene_lights() { make_lights(root_object_inst, nullptr, identity_trans
 
 void end_picture(const ast_node *picture) {
   prepare_picture(unit_data(picture));
-  renderer_active = true;
+  lang_thread.renderer_active = true;
   if (shaded_mode()) make_scene_lights();
   if (shaded_mode() && render_state.facets == 0) {
     begin_ray_picture();
@@ -293,7 +293,7 @@ void end_picture(const ast_node *picture) {
   } else {
     draw_picture(centre_eye_trans);
   }
-  renderer_active = false;
+  lang_thread.renderer_active = false;
   if (shaded_mode()) clear_lights();
   if (render_state.logo_on) draw_logo();
   if (render_state.frame_on) display_frame();

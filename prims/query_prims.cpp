@@ -33,7 +33,7 @@ namespace {
 // buffers that a rendering picture is walking: the built-in at global
 // offset g is refused while one renders.
 void require_no_renderer(int g) {
-  if (!renderer_active) return;
+  if (!lang_thread.renderer_active) return;
   console_printf("Error - %s may not be called\n", prim_unit_name(g).c_str());
   console_printf("        while a picture renders.\n");
   fatal_exit();
@@ -168,7 +168,7 @@ void closest_to_plane_function(int g) {
 }  // namespace
 
 void init_query_prims() {
-  renderer_active = false;
+  lang_thread.renderer_active = false;
   query_callee = new_ast_node(node_kind::object_decl);
   unit_data(query_callee) = new_decl_data(node_kind::object_decl);
   for (int k = 1; k <= query_locals; k++) {

@@ -14,7 +14,7 @@
 
 namespace {
 void require_renderer() {
-  if (renderer_active) return;
+  if (lang_thread.renderer_active) return;
   console_printf("Error - shading functions may not be called\n");
   console_printf("        except in shaders which may be invoked\n");
   console_printf("        only by the renderer.\n");
@@ -67,7 +67,7 @@ void set_distance_procedure(int) {
 // An object statement binding its shader runs the shader's declarations
 // before any light exists and with no point to shade: there the light
 // and ray built-ins answer nothing and cast no ray.
-bool binding_shader() { return shader_binding_only != 0; }
+bool binding_shader() { return lang_thread.shader_binding_only != 0; }
 
 // The lights, as seen from the shaded point; nothing inside a shadow ray.
 bool no_lights_seen() {

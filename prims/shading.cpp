@@ -11,7 +11,6 @@
 #include "scene/geometry.h"
 #include "scene/lighting.h"
 #include "scene/optics.h"
-#include "scene/pixel_threads.h"
 #include "scene/shading_hooks.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
@@ -109,13 +108,6 @@ void prepare_secondary_shading(secondary_ray_context &ray) {
 
 namespace {
 vec3 shade_builtin(shade_context &c, const attributes &attrs, const ray_hit &hit, vec3 p, vec3 n);
-
-// A worker's state for a batch: walks of its own, then the shared run
-// state of its shaders.
-void enter_worker_state() {
-  begin_walker_thread();
-  enter_shared_run_state();
-}
 }  // namespace
 
 namespace {
@@ -132,8 +124,6 @@ void register_shading() {
   set_shade_point_hook(shade_point);
   set_secondary_ray_hook(secondary_ray_hit);
   set_builtin_shading_hook(shade_builtin);
-  set_pixel_thread_hooks(
-      {share_run_state, enter_worker_state, leave_shared_run_state});
   set_shader_pure_test([](const bound_shader *shader) { return shader->call->pure; });
   // A secondary ray may meet any instance of the ray database, which the
   // picture makes when it casts such rays.
@@ -155,10 +145,10 @@ vec3 run_shader(shade_context &c, bound_shader *shader, const ray_hit &hit) {
     c.last_ray_length = 0;
   }
   c.hit = hit;
-  bool was_active = renderer_active;
-  renderer_active = true;
+  bool was_active = lang_thread.renderer_active;
+  lang_thread.renderer_active = true;
   vec3 colour = run_bound_shader(shader).vector_;
-  renderer_active = was_active;
+  lang_thread.renderer_active = was_active;
   return fogged(colour, get_sample_distance(c));
 }
 

@@ -1,6 +1,7 @@
 // The sample of a shaded point and its conversions between systems.
 #include "scene/coords.h"
 
+#include "platform/thread_states.h"
 #include "base/console.h"
 #include "base/enum_names.h"
 #include "base/error_stops.h"
@@ -370,9 +371,19 @@ void make_surface_frame(shade_context &c) {
 
 void print_coords_kind(int kind) { PRINT_ENUM(coords_kind_names, kind); }
 
-void init_coords() {
+namespace {
+void reset_scene_thread_state() {
   thread_shade_context = &picture_shade_context;
   shading_context = &picture_shade_context;
+}
+}  // namespace
+
+void register_scene_thread_state() {
+  register_thread_state({"scene", nullptr, nullptr, reset_scene_thread_state});
+}
+
+void init_coords() {
+  reset_scene_thread_state();
   clear_sample();
   coords_sample &s = picture_shade_context.sample;
   for (auto &array : s.slots)

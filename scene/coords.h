@@ -24,6 +24,12 @@ void print_coords_kind(int kind);  // kept without a caller: a debugging aid
 // Run-start reset: a cleared sample, zero vectors, no frames.
 void init_coords();
 
+// Registers the layer's per-thread state with the thread-state list: the
+// thread's context pointers (thread_shade_context, shading_context),
+// which its reset, as a worker ends and on the main thread at a run's
+// start, sets back to the picture's context.
+void register_scene_thread_state();
+
 // Starts a new sample: nothing known, every flag cleared.
 void clear_sample();
 void clear_sample_location();

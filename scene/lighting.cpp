@@ -14,13 +14,8 @@ static light_source *lights;            // newest first
 static light_id_block *first_id_block;
 static light_id_block *last_id_block;
 static int count;                       // ids given
-// Set by select_light, on each thread its own.
-static thread_local constinit light_source *current_light = nullptr;
 
-void init_lighting() {
-  clear_lights();
-  current_light = nullptr;
-}
+void init_lighting() { clear_lights(); }
 
 light_id_block *new_light_id_block() { return id_block_records.take(); }
 
@@ -174,6 +169,5 @@ unsigned char select_light(int id) {
 }
 
 unsigned char select_light_record(light_source *light) {
-  current_light = light;
   return light->shadows;
 }

@@ -55,7 +55,7 @@ vec3 light_arriving(int id, vec3 p);
 // The unit vector from p towards a light and the distance to it; a light
 // closer to p than epsilon gives the zero vector.
 vec3 light_direction(int id, vec3 p, float &distance);
-// Makes a light current and returns its shadows byte; 0 for no light.
+// A light's shadows byte; 0 for no light.
 unsigned char select_light(int id);
 // The three above for a light's record (never null) in place of its id,
 // for a caller that has it already.

@@ -1,6 +1,7 @@
 #include "scene/pixel_threads.h"
 
 #include "platform/process_exit.h"
+#include "platform/thread_states.h"
 #include "platform/worker_pool.h"
 #include "base/console.h"
 #include "base/error_stops.h"
@@ -35,7 +36,6 @@ struct stop_thrown {};
 
 thread_local worker_stop *thread_stop = nullptr;
 thread_local std::string *thread_text = nullptr;  // the job's console writes
-pixel_thread_hooks thread_hooks{};
 
 [[noreturn]] void throw_stop(const char *message, int status) {
   thread_stop->message = std::move(*thread_text) + message;
@@ -283,8 +283,6 @@ void release_takes_below(pixel_batch *batch, int take) {
 }
 }  // namespace
 
-void set_pixel_thread_hooks(pixel_thread_hooks hooks) { thread_hooks = hooks; }
-
 int pixel_thread_count() {
   const char *text = std::getenv("TSL_THREADS");
   if (text && *text) {
@@ -329,13 +327,13 @@ void catch_worker_stops(worker_stop &stop, std::string &text) {
 
 // What a worker sets up once per batch, before it traces: its own copy of
 // the picture's context in context, which its renderers build their
-// points in, the walks' state of its own for this picture and the run
-// state of the layers above.
+// points in, and the layers' per-thread records made through the
+// thread-state list (platform/thread_states.h).
 void begin_worker_batch(pixel_batch *batch, shade_context &context) {
   context = batch->picture_context;
   thread_shade_context = &context;
   shading_context = &context;
-  if (thread_hooks.enter) thread_hooks.enter();
+  make_thread_states();
 }
 
 // Tells the main thread that the worker's set-up is over, made or
@@ -345,15 +343,15 @@ void worker_set_up(pixel_batch *batch) {
   batch->entered.notify_all();
 }
 
-// What a worker ends with a batch, however it leaves it: the run state
-// left when it was entered, the thread's contexts those it had before,
-// the stops and console writes no longer caught.
+// What a worker ends with a batch, however it leaves it: the layers'
+// records reset when they were entered, the thread's contexts those it
+// had before, the stops and console writes no longer caught.
 struct worker_batch_end {
   bool entered = false;
   shade_context *const own_context = thread_shade_context;
   shade_context *const shaded_context = shading_context;
   ~worker_batch_end() {
-    if (entered && thread_hooks.leave) thread_hooks.leave();
+    if (entered) reset_thread_states();
     thread_shade_context = own_context;
     shading_context = shaded_context;
     catch_thread_stops(nullptr);
@@ -547,7 +545,7 @@ void start_workers(pixel_batch *batch, int expected) {
     stop.status = 0;
   }
   running_batch = batch;
-  if (thread_hooks.share) thread_hooks.share();
+  share_thread_states();
   start_pool_batch(threads, run_worker, batch);
   // What the workers copy of the main thread's state is copied before it
   // goes on.

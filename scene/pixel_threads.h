@@ -41,16 +41,6 @@
 // main thread alone.
 int pixel_thread_count();
 
-// What the layers above keep per thread for the workers (the run state
-// of the shaders they run): shared on the main thread as a scan's workers
-// start, entered by each worker as it starts and left as it ends.
-struct pixel_thread_hooks {
-  void (*share)();
-  void (*enter)();
-  void (*leave)();
-};
-void set_pixel_thread_hooks(pixel_thread_hooks hooks);
-
 // One colour to trace: the ray through pixel (x, y), or through the
 // sub-pixel position (x, y) of a sample.
 struct pixel_job {

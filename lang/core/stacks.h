@@ -35,6 +35,7 @@
 #pragma once
 
 #include "base/vectors.h"
+#include "lang/core/lang_thread_state.h"
 #include "lang/core/stack_values.h"
 
 #include <bit>
@@ -44,20 +45,10 @@
 
 struct ast_node;
 
-// The module state, shared with the inline accessors below; only
-// stacks.cpp writes it outside them. Each thread has its own: the main
-// thread's, and a copy of it on a thread that runs units beside it
-// (enter_copied_stack).
-extern thread_local constinit stack_value *run_stack_slots;  // the array; slot 0 unused
-extern thread_local constinit int run_stack_top;             // next free slot
-extern thread_local constinit int run_stack_base;            // first slot of the current frame
-extern thread_local constinit int run_stack_depth;           // frames on the stack
-extern thread_local constinit uint64_t *run_frame_serials;   // by slot: the serial of the
-                                                             // frame based there, 0 where
-                                                             // no frame is based
-extern thread_local constinit int run_stack_pin_count;       // storage areas pinned below the top
-extern thread_local constinit int64_t run_stack_capacity;    // slots allocated
-extern thread_local constinit uint64_t run_last_frame_serial;  // the serial of the latest frame pushed
+// The module state is the run stack's part of the thread's record
+// (lang/core/lang_thread_state.h), shared with the inline accessors
+// below. Each thread has its own: the main thread's, and a copy of it on
+// a thread that runs units beside it (enter_copied_stack).
 
 // A thread that runs units beside the main thread works on a copy of the
 // main thread's stack as it stands: the main thread notes it (and does
@@ -99,22 +90,22 @@ void make_room_for_slots(int n);
 void release_pins(int base);
 
 inline void pop_frame() {
-  int base = run_stack_base;
-  run_frame_serials[base] = 0;
-  run_stack_top = base;
-  run_stack_base = run_stack_slots[base + 1].integer;
-  run_stack_depth--;
-  if (run_stack_pin_count) release_pins(base);
+  int base = lang_thread.run_stack_base;
+  lang_thread.run_frame_serials[base] = 0;
+  lang_thread.run_stack_top = base;
+  lang_thread.run_stack_base = lang_thread.run_stack_slots[base + 1].integer;
+  lang_thread.run_stack_depth--;
+  if (lang_thread.run_stack_pin_count) release_pins(base);
 }
 
 // The serial of the frame based at slot b; 0 when none is based there.
-inline uint64_t frame_serial(int b) { return run_frame_serials[b]; }
+inline uint64_t frame_serial(int b) { return lang_thread.run_frame_serials[b]; }
 
 // The base of the frame, on the dynamic chain of the current one, that
 // holds slot s.
 inline int frame_holding(int s) {
-  int b = run_stack_base;
-  while (b > s) b = run_stack_slots[b + 1].integer;
+  int b = lang_thread.run_stack_base;
+  while (b > s) b = lang_thread.run_stack_slots[b + 1].integer;
   return b;
 }
 
@@ -123,16 +114,16 @@ inline int frame_holding(int s) {
 void pin_storage(int owner);
 
 inline int static_base(int n) {  // base reached by n static links
-  int b = run_stack_base;
-  for (int i = 0; i < n; i++) b = run_stack_slots[b].integer;
+  int b = lang_thread.run_stack_base;
+  for (int i = 0; i < n; i++) b = lang_thread.run_stack_slots[b].integer;
   return b;
 }
 
 void set_static_link(int b);
 inline int frame_locals() {  // slots of the current frame above its links
-  return run_stack_top - run_stack_base - 2;
+  return lang_thread.run_stack_top - lang_thread.run_stack_base - 2;
 }
-inline stack_value stack_slot(int i) { return run_stack_slots[i]; }
+inline stack_value stack_slot(int i) { return lang_thread.run_stack_slots[i]; }
 
 // Room for n more slots without stopping: false when the top would pass
 // the range of a global offset or the memory cannot be had. Callers with
@@ -140,9 +131,9 @@ inline stack_value stack_slot(int i) { return run_stack_slots[i]; }
 bool stack_room_for(int64_t n);
 
 // Module state, read-only.
-inline int stack_top() { return run_stack_top; }
-inline int stack_base() { return run_stack_base; }
-inline int stack_depth() { return run_stack_depth; }
+inline int stack_top() { return lang_thread.run_stack_top; }
+inline int stack_base() { return lang_thread.run_stack_base; }
+inline int stack_depth() { return lang_thread.run_stack_depth; }
 int64_t stack_capacity();  // kept without a caller: a test entry
 
 // Access by variable address, by local offset of the current frame and by
@@ -150,31 +141,35 @@ int64_t stack_capacity();  // kept without a caller: a test entry
 
 // The slot of a variable address.
 inline int var_slot(int offset, int static_hops, int dynamic_hops) {
-  const stack_value *s = run_stack_slots;
-  int b = run_stack_base;
+  const stack_value *s = lang_thread.run_stack_slots;
+  int b = lang_thread.run_stack_base;
   for (int i = 0; i < dynamic_hops; i++) b = s[b + 1].integer;
   for (int i = 0; i < static_hops; i++) b = s[b].integer;
   return b + offset + 1;
 }
 
 inline stack_value get_var(int offset, int static_hops, int dynamic_hops) {
-  return run_stack_slots[var_slot(offset, static_hops, dynamic_hops)];
+  return lang_thread.run_stack_slots[var_slot(offset, static_hops, dynamic_hops)];
 }
 inline void set_var(int offset, int static_hops, int dynamic_hops, const stack_value &value) {
-  run_stack_slots[var_slot(offset, static_hops, dynamic_hops)] = value;
+  lang_thread.run_stack_slots[var_slot(offset, static_hops, dynamic_hops)] = value;
 }
 inline int var_index(int offset, int static_hops, int dynamic_hops) {
   return var_slot(offset, static_hops, dynamic_hops) - 2;
 }
-inline stack_value get_local(int k) { return run_stack_slots[run_stack_base + k + 1]; }
-inline void set_local(int k, const stack_value &value) {
-  run_stack_slots[run_stack_base + k + 1] = value;
+inline stack_value get_local(int k) {
+  return lang_thread.run_stack_slots[lang_thread.run_stack_base + k + 1];
 }
-inline int local_global_offset(int k) { return run_stack_base + k - 1; }
-inline stack_value get_slot_value(int g) { return run_stack_slots[g + 2]; }
-inline void set_slot_value(int g, const stack_value &value) { run_stack_slots[g + 2] = value; }
+inline void set_local(int k, const stack_value &value) {
+  lang_thread.run_stack_slots[lang_thread.run_stack_base + k + 1] = value;
+}
+inline int local_global_offset(int k) { return lang_thread.run_stack_base + k - 1; }
+inline stack_value get_slot_value(int g) { return lang_thread.run_stack_slots[g + 2]; }
+inline void set_slot_value(int g, const stack_value &value) {
+  lang_thread.run_stack_slots[g + 2] = value;
+}
 inline void copy_slots(int from, int to, int n) {  // ascending order
-  stack_value *s = run_stack_slots;
+  stack_value *s = lang_thread.run_stack_slots;
   for (int i = 0; i < n; i++) s[to + 2 + i] = s[from + 2 + i];
 }
 
@@ -185,12 +180,15 @@ inline void copy_slots(int from, int to, int n) {  // ascending order
 #define STACK_READERS(type, name, payload)                                               \
   inline type get_var_##name(int offset, int static_hops, int dynamic_hops) {            \
     return static_cast<type>(                                                            \
-        run_stack_slots[var_slot(offset, static_hops, dynamic_hops)].payload);           \
+        lang_thread.run_stack_slots[var_slot(offset, static_hops, dynamic_hops)].payload); \
   }                                                                                      \
   inline type get_local_##name(int k) {                                                  \
-    return static_cast<type>(run_stack_slots[run_stack_base + k + 1].payload);           \
+    return static_cast<type>(                                                            \
+        lang_thread.run_stack_slots[lang_thread.run_stack_base + k + 1].payload);         \
   }                                                                                      \
-  inline type get_slot_##name(int g) { return static_cast<type>(run_stack_slots[g + 2].payload); }
+  inline type get_slot_##name(int g) {                                                   \
+    return static_cast<type>(lang_thread.run_stack_slots[g + 2].payload);                \
+  }
 
 STACK_READERS(bool, boolean, byte_ != 0)
 STACK_READERS(char, char, byte_)
@@ -244,28 +242,28 @@ inline stack_value make_unit_value(ast_node *unit) {
 // out. Whether slot top + n lies below the capacity and in the range of a
 // global offset, so n slots can be taken without growing.
 inline bool stack_room_at_hand(int n) {
-  int64_t wanted = int64_t(run_stack_top) + n;
-  return n >= 0 && wanted < run_stack_capacity && wanted <= int64_t(INT32_MAX);
+  int64_t wanted = int64_t(lang_thread.run_stack_top) + n;
+  return n >= 0 && wanted < lang_thread.run_stack_capacity && wanted <= int64_t(INT32_MAX);
 }
 
 inline void reserve_slots(int n) {
   if (!stack_room_at_hand(n)) make_room_for_slots(n);
   const stack_value zero = words_value(0, 0, 0);
-  stack_value *s = run_stack_slots + run_stack_top;
+  stack_value *s = lang_thread.run_stack_slots + lang_thread.run_stack_top;
   for (int i = 0; i < n; i++) s[i] = zero;
-  run_stack_top += n;
+  lang_thread.run_stack_top += n;
 }
 
 inline int push_linked_frame(int link) {
   if (!stack_room_at_hand(2)) make_room_for_slots(2);
-  stack_value *s = run_stack_slots + run_stack_top;
+  stack_value *s = lang_thread.run_stack_slots + lang_thread.run_stack_top;
   s[0] = make_integer_value(link);
-  s[1] = make_integer_value(run_stack_base);
-  run_stack_base = run_stack_top;
-  run_frame_serials[run_stack_base] = ++run_last_frame_serial;
-  run_stack_top += 2;
-  run_stack_depth++;
-  return run_stack_top;
+  s[1] = make_integer_value(lang_thread.run_stack_base);
+  lang_thread.run_stack_base = lang_thread.run_stack_top;
+  lang_thread.run_frame_serials[lang_thread.run_stack_base] = ++lang_thread.run_last_frame_serial;
+  lang_thread.run_stack_top += 2;
+  lang_thread.run_stack_depth++;
+  return lang_thread.run_stack_top;
 }
 
 inline int push_frame(int static_hops) { return push_linked_frame(static_base(static_hops)); }
@@ -278,17 +276,17 @@ inline void push_frame_of(int link, int n) {
     push_call_frame_growing(link, n);
     return;
   }
-  stack_value *s = run_stack_slots + run_stack_top;
+  stack_value *s = lang_thread.run_stack_slots + lang_thread.run_stack_top;
   s[0] = make_integer_value(link);
-  s[1] = make_integer_value(run_stack_base);
-  run_stack_base = run_stack_top;
-  run_frame_serials[run_stack_base] = ++run_last_frame_serial;
+  s[1] = make_integer_value(lang_thread.run_stack_base);
+  lang_thread.run_stack_base = lang_thread.run_stack_top;
+  lang_thread.run_frame_serials[lang_thread.run_stack_base] = ++lang_thread.run_last_frame_serial;
   if constexpr (zeroed) {
     const stack_value zero = words_value(0, 0, 0);
     for (int i = 0; i < n; i++) s[2 + i] = zero;
   }
-  run_stack_top += 2 + n;
-  run_stack_depth++;
+  lang_thread.run_stack_top += 2 + n;
+  lang_thread.run_stack_depth++;
 }
 inline void push_call_frame(int link, int n) { push_frame_of<true>(link, n); }
 inline void push_bound_frame(int link, int n) { push_frame_of<false>(link, n); }

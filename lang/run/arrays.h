@@ -101,7 +101,7 @@ enum array_shape : int { local_array, global_array, hops_array };
 
 template <int A>
 [[gnu::always_inline]] inline int array_var_slot(int offset, int static_hops, int dynamic_hops) {
-  if constexpr (A == local_array) return run_stack_base + offset + 1;
+  if constexpr (A == local_array) return lang_thread.run_stack_base + offset + 1;
   else if constexpr (A == global_array) return offset + 2;
   else return var_slot(offset, static_hops, dynamic_hops);
 }
@@ -111,7 +111,7 @@ template <int A>
 // slot `var`; the indices are already evaluated, in declaration order.
 // The same tests and stops as array_element_address, in the same order.
 [[gnu::always_inline]] inline int element_slot_1(int var, int32_t i) {
-  const stack_value *s = run_stack_slots;
+  const stack_value *s = lang_thread.run_stack_slots;
   const stack_value &v = s[var];
   if (v.value_tag != index_tag || v.index == 0) unallocated_element_stop();
   const stack_value *d = s + v.index + 2;
@@ -120,7 +120,7 @@ template <int A>
   return d[0].index + 2 + (i - low);
 }
 [[gnu::always_inline]] inline int element_slot_2(int var, int32_t i, int32_t j) {
-  const stack_value *s = run_stack_slots;
+  const stack_value *s = lang_thread.run_stack_slots;
   const stack_value &v = s[var];
   if (v.value_tag != index_tag || v.index == 0) unallocated_element_stop();
   const stack_value *d = s + v.index + 2;

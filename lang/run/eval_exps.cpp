@@ -23,10 +23,6 @@
 #include <string>
 #include <utility>
 
-thread_local constinit bool renderer_active = false;
-thread_local constinit unsigned char shader_binding_only = 0;
-thread_local constinit unsigned char shader_colour_known = 0;
-thread_local constinit const stack_value *frozen_values = nullptr;
 freeze_state *translating_frozen = nullptr;
 
 namespace {
@@ -91,11 +87,13 @@ stack_value value_of_boolean(const cexp *e) { return make_boolean_value(e->boole
 // that value's payload.
 inline const stack_value &constant_slot(const cexp *e) { return e->k; }
 // A variable of the global frame (base 1), however many hops reach it.
-inline const stack_value &global_slot(const cexp *e) { return run_stack_slots[e->offset + 2]; }
-inline const stack_value &var_slot_of(const cexp *e) {
-  return run_stack_slots[var_slot(e->offset, e->static_hops, e->dynamic_hops)];
+inline const stack_value &global_slot(const cexp *e) {
+  return lang_thread.run_stack_slots[e->offset + 2];
 }
-inline const stack_value &frozen_slot(const cexp *e) { return frozen_values[e->which]; }
+inline const stack_value &var_slot_of(const cexp *e) {
+  return lang_thread.run_stack_slots[var_slot(e->offset, e->static_hops, e->dynamic_hops)];
+}
+inline const stack_value &frozen_slot(const cexp *e) { return lang_thread.frozen_values[e->which]; }
 
 template <const stack_value &(*slot)(const cexp *)>
 struct leaf_reads {
@@ -142,10 +140,10 @@ template <int A, int I, int J>
 const stack_value &element_slot(const cexp *e) {
   int32_t i = int_of<I>(e->a);
   if constexpr (J < 0) {
-    return run_stack_slots[element_slot_1(array_var_slot<A>(e), i)];
+    return lang_thread.run_stack_slots[element_slot_1(array_var_slot<A>(e), i)];
   } else {
     int32_t j = int_of<J>(e->b);
-    return run_stack_slots[element_slot_2(array_var_slot<A>(e), i, j)];
+    return lang_thread.run_stack_slots[element_slot_2(array_var_slot<A>(e), i, j)];
   }
 }
 

@@ -22,21 +22,10 @@
 
 struct ast_node;
 
-// Set while a picture renders and while an object statement binds its
-// shader: shaders and the shading built-ins may run only then. Like the
-// three words below, each thread has its own: a worker thread that runs
-// shaders sets and clears its own.
-extern thread_local constinit bool renderer_active;
-
-// Set by the shader binding of object statements around the evaluation
-// of a bound shader call: run the shader's declarations but not its body,
-// and whether its returned value has an initial value (a known colour).
-extern thread_local constinit unsigned char shader_binding_only;
-extern thread_local constinit unsigned char shader_colour_known;
-
-// The frozen argument values of the bound shader whose call is binding;
-// the arguments' frozen leaves read them.
-extern thread_local constinit const stack_value *frozen_values;
+// The flags of the shader being run or bound (renderer_active,
+// shader_binding_only, shader_colour_known) and the bound shader's frozen
+// values lie in the thread's record (lang/core/lang_thread_state.h): a
+// worker thread that runs shaders sets and clears its own.
 
 // The translation of one expression node. A kind that is no expression
 // gets not_an_expression, which stops with a case not handled when it is

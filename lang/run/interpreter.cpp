@@ -74,7 +74,7 @@ int target_address(const cref *var) {
 // the commonest statement, one closure per type of value.
 void store_local_constant(const cstmt *s) { set_local(s->local, s->k); }
 void store_local_constants(const cstmt *s) {
-  stack_value *frame = run_stack_slots + run_stack_base + 1;
+  stack_value *frame = lang_thread.run_stack_slots + lang_thread.run_stack_base + 1;
   for (const auto &[local, value] : s->constants) frame[local] = value;
 }
 void store_local_value(const cstmt *s) {
@@ -82,7 +82,8 @@ void store_local_value(const cstmt *s) {
   set_local(s->local, v);
 }
 void store_local_copy(const cstmt *s) {
-  set_local(s->local, run_stack_slots[run_stack_base + s->value->offset + 1]);
+  set_local(s->local,
+            lang_thread.run_stack_slots[lang_thread.run_stack_base + s->value->offset + 1]);
 }
 // A typed value into a local: computed by `read`, made a whole value by
 // `make`, as the expression's own closure computes it.
@@ -174,7 +175,7 @@ void assign_element(const cstmt *s) {
     at = element_slot_2(array_var_slot<A>(s->target), i, j);
   }
   auto x = read(s->value);
-  run_stack_slots[at] = make(x);
+  lang_thread.run_stack_slots[at] = make(x);
 }
 
 // The closures by the array's shape, the indices' shapes (the second's
@@ -570,8 +571,8 @@ void run_for_counter(const cstmt *s) {
   int64_t first = int_of<A>(s->a);
   int64_t last = int_of<B>(s->b);
   for (int64_t i = first; i <= last; i++) {
-    int at = C == 0 ? run_stack_base + s->local + 1 : s->local + 2;
-    run_stack_slots[at] = make_integer_value(int32_t(i));
+    int at = C == 0 ? lang_thread.run_stack_base + s->local + 1 : s->local + 2;
+    lang_thread.run_stack_slots[at] = make_integer_value(int32_t(i));
     run_stmts(s->body);
   }
 }

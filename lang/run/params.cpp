@@ -2,6 +2,7 @@
 #include "lang/run/params.h"
 
 #include "platform/thread_stacks.h"
+#include "platform/thread_states.h"
 #include "platform/worker_pool.h"
 #include "base/console.h"
 #include "base/error_stops.h"
@@ -42,13 +43,9 @@ constexpr std::size_t native_bytes_per_call = 1024;
 #endif
 constexpr std::size_t native_reserve = std::size_t(4) << 20;
 
-// The lowest native stack address a call may start from on this thread
-// (0 while unknown: no guard).
-thread_local constinit uintptr_t native_stack_floor = 0;
-
 void set_native_stack_floor() {
   uintptr_t low = native_stack_low_end();
-  native_stack_floor = low ? low + native_reserve : 0;
+  lang_thread.native_stack_floor = low ? low + native_reserve : 0;
 }
 
 [[gnu::noinline, noreturn]] void calls_too_deep() {
@@ -58,7 +55,8 @@ void set_native_stack_floor() {
 
 [[gnu::always_inline]] inline void check_call_depth() {
   uintptr_t here = uintptr_t(__builtin_frame_address(0));
-  if (run_stack_depth >= call_depth_limit || here < native_stack_floor) calls_too_deep();
+  if (lang_thread.run_stack_depth >= call_depth_limit || here < lang_thread.native_stack_floor)
+    calls_too_deep();
 }
 
 // The declaring frame of each unit value stored, by the global offset of
@@ -357,7 +355,7 @@ int builtin_unit_offset(const ast_node *unit) {
 namespace {
 // The binding of every call but the common one.
 [[gnu::noinline]] const cunit *bind_other_call(const ccall *call, int g) {
-  const stack_value &v = run_stack_slots[g + 2];
+  const stack_value &v = lang_thread.run_stack_slots[g + 2];
   cunit *callee_unit = call->callee_unit;
   cunit *unit = callee_unit;
   if (v.value_tag == unit_tag && v.unit && v.unit != call->callee) unit = unit_of_value(v.unit);
@@ -379,8 +377,8 @@ namespace {
 [[gnu::noinline]] void push_image_frame(int link, const std::vector<stack_value> &image) {
   int n = int(image.size());
   if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
-  std::memcpy(static_cast<void *>(run_stack_slots + run_stack_top + 2), image.data(),
-              image.size() * sizeof(stack_value));
+  stack_value *frame = lang_thread.run_stack_slots + lang_thread.run_stack_top;
+  std::memcpy(static_cast<void *>(frame + 2), image.data(), image.size() * sizeof(stack_value));
   push_bound_frame(link, n);
 }
 
@@ -390,7 +388,7 @@ namespace {
 [[gnu::always_inline]] inline bool common_call(const ccall *call, int *g) {
   *g = call->global ? call->offset
                     : var_index(call->offset, call->static_hops, call->dynamic_hops);
-  const stack_value &v = run_stack_slots[*g + 2];
+  const stack_value &v = lang_thread.run_stack_slots[*g + 2];
   bool holds_callee = v.value_tag != unit_tag || !v.unit || v.unit == call->callee;
   return holds_callee && call->bind_ready && !call->callee_unit->stands_for;
 }
@@ -420,7 +418,7 @@ template <class T, T (*read)(const stack_value &)>
   const cunit *unit = bind_call_inline(call);
   run_stmts(unit->body_of->run_list);
   if (unit->result_local < 0) CASE_NOT_HANDLED();
-  T result = read(run_stack_slots[run_stack_base + unit->result_local + 1]);
+  T result = read(lang_thread.run_stack_slots[lang_thread.run_stack_base + unit->result_local + 1]);
   pop_frame();
   if (!unit->body_of->nested_serials.empty()) free_nested_insts(unit);
   return result;
@@ -437,7 +435,7 @@ stack_value run_function_call(const ccall *call) {
 }
 
 stack_value run_shader_call(const ccall *call) {
-  if (!renderer_active) {
+  if (!lang_thread.renderer_active) {
     console_printf("Error - improper use of a shader. Shaders may be\n");
     console_printf("        invoked only by the renderer so to use a\n");
     console_printf("        shader, it must be bound with the object\n");
@@ -447,8 +445,8 @@ stack_value run_shader_call(const ccall *call) {
   }
   const cunit *unit = bind_call(call);
   run_unit_decls(unit);
-  if (!shader_binding_only) run_unit_body(unit);
-  if (unit->result_local >= 0 && !unit->result_known) shader_colour_known = 0;
+  if (!lang_thread.shader_binding_only) run_unit_body(unit);
+  if (unit->result_local >= 0 && !unit->result_known) lang_thread.shader_colour_known = 0;
   stack_value result = returned_value(unit);
   pop_frame();
   free_nested_insts(unit);
@@ -463,15 +461,15 @@ namespace {
                                                      stack_value *args) {
   int n = call->direct_locals;
   if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
-  int caller = run_stack_base, b = run_stack_top;
-  run_stack_slots[b] = make_integer_value(link);
-  run_stack_slots[b + 1] = make_integer_value(caller);
-  run_stack_base = b;
+  int caller = lang_thread.run_stack_base, b = lang_thread.run_stack_top;
+  lang_thread.run_stack_slots[b] = make_integer_value(link);
+  lang_thread.run_stack_slots[b + 1] = make_integer_value(caller);
+  lang_thread.run_stack_base = b;
   run_stmts(call->args);
-  run_stack_base = caller;
+  lang_thread.run_stack_base = caller;
   for (int i = 0; i < call->direct_given_count; i++) {
     int k = call->direct_given[i];
-    args[k - 1] = run_stack_slots[b + k + 1];
+    args[k - 1] = lang_thread.run_stack_slots[b + k + 1];
   }
 }
 
@@ -525,10 +523,10 @@ vec3 function_call_vector(const cexp *e) { return function_call<vec3, vector_pay
 stack_value shader_call_value(const cexp *e) { return run_shader_call(e->call); }
 
 stack_value run_bound_shader(const bound_shader *shader) {
-  const stack_value *saved = frozen_values;
-  frozen_values = shader->frozen.data();
+  const stack_value *saved = lang_thread.frozen_values;
+  lang_thread.frozen_values = shader->frozen.data();
   stack_value v = run_shader_call(shader->call);
-  frozen_values = saved;
+  lang_thread.frozen_values = saved;
   return v;
 }
 
@@ -565,20 +563,25 @@ void reset_params() {
   set_pool_stack_size(unit_call_stack_size());
 }
 
-void share_run_state() { share_stack(); }
-
+namespace {
 void enter_shared_run_state() {
   enter_copied_stack();
   set_native_stack_floor();
 }
 
-void leave_shared_run_state() {
-  leave_copied_stack();
-  // A stop may have left a shader's flags set on this thread.
-  renderer_active = false;
-  shader_binding_only = 0;
-  shader_colour_known = 0;
-  frozen_values = nullptr;
+// What a stop may have left set on the thread. The stack stays as it
+// is: a worker's copy, kept until its next make copies the main
+// thread's again, or the stack a thread runs a program on.
+void reset_run_thread_state() {
+  lang_thread.renderer_active = false;
+  lang_thread.shader_binding_only = 0;
+  lang_thread.shader_colour_known = 0;
+  lang_thread.frozen_values = nullptr;
+}
+}  // namespace
+
+void register_lang_thread_state() {
+  register_thread_state({"lang", share_stack, enter_shared_run_state, reset_run_thread_state});
 }
 
 // ---- translation ----

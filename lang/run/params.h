@@ -115,13 +115,13 @@ void reset_params();
 std::size_t unit_call_stack_size();
 
 // Units run on threads beside the main thread (shaders traced on worker
-// threads): the main thread shares what their runs start from (its run
-// stack as it stands), each other thread enters a copy of it and leaves
-// it at its end. The copy holds the main thread's frames, so calls on
-// such a thread nest exactly as deep as on the main thread.
-void share_run_state();
-void enter_shared_run_state();
-void leave_shared_run_state();
+// threads): registers the language's per-thread record with the
+// thread-state list. The main thread shares what their runs start from
+// (its run stack as it stands), each other thread enters a copy of it
+// (with its own native guard) as it starts. The copy holds
+// the main thread's frames, so calls on such a thread nest exactly as
+// deep as on the main thread.
+void register_lang_thread_state();
 
 // Forgets the compiled units of the last translation.
 void forget_compiled_units();

@@ -4,6 +4,7 @@
 // by the main thread; the shading context the last colour left is the
 // main thread's after the batch.
 #include "platform/process_exit.h"
+#include "platform/thread_states.h"
 #include "platform/worker_pool.h"
 #include "base/console.h"
 #include "base/error_stops.h"
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -122,7 +124,7 @@ TEST(PixelThreads, AStopInAWorkersSetUpIsMadeByTheMainThread) {
       setenv("TSL_THREADS", "4", 1);
       failing_from = from;
       set_ups = 0;
-      set_pixel_thread_hooks({nullptr, set_up_failing, nullptr});
+      register_thread_state({"failing set-up", nullptr, set_up_failing, nullptr});
       // Enough colours for every worker; the batches before the failing
       // one trace whole.
       for (;;) take_all(start_pixel_rows(256, 4, column_pixel, no_sample), 1024);
@@ -154,7 +156,6 @@ TEST(PixelThreads, ABatchStartedWhileOneRunsIsRefused) {
 // taken leaves it as it was.
 TEST(PixelThreads, TheLastColoursContextIsHandedBackToTheMainThread) {
   setenv("TSL_THREADS", "4", 1);
-  set_pixel_thread_hooks({});
   for (int count : {1, 31, 32, 33, 1000, 20000}) {
     set_sample_distance(-1);
     take_all(start_pixel_rows(count, 1, numbered_pixel, no_sample), count);
@@ -178,7 +179,6 @@ TEST(PixelThreads, TheLastColoursFramesComeBackWithItsContext) {
   init_coords();
   for (const char *threads : {"1", "4"}) {
     setenv("TSL_THREADS", threads, 1);
-    set_pixel_thread_hooks({});
     for (int count : {1, 33, 5000}) {
       SCOPED_TRACE(std::string(threads) + " threads, " + std::to_string(count));
       take_all(start_pixel_rows(count, 1, framed_pixel, no_sample), count);
@@ -213,7 +213,6 @@ TEST(PixelThreads, WritesAndAStopComeInOrderAcrossALongList) {
     stop_result r = run_to_stop([threads] {
       at_tsl_exit(end_pixel_batch_at_exit);
       setenv("TSL_THREADS", threads, 1);
-      set_pixel_thread_hooks({});
       take_all(start_pixel_rows(40000, 1, writing_pixel, no_sample), 40000);
     });
     EXPECT_EQ(r.status, 255) << threads;
@@ -231,7 +230,6 @@ vec3 placed_pixel(int x, int y) { return {float(x), float(y), 1.0f}; }
 // the ring however many times it goes round.
 TEST(PixelThreads, EachRowIsTakenWholeOnceItIsTraced) {
   setenv("TSL_THREADS", "3", 1);
-  set_pixel_thread_hooks({});
   for (int width : {1, 31, 640, 1000, 1920, 8193, 16384}) {
     const int height = 3 * 16384 / width + 3;
     pixel_batch *batch = start_pixel_rows(width, height, placed_pixel, no_sample);
@@ -275,7 +273,6 @@ vec3 held_pixel(int x, int y) {
 // traced the wait sees the row whole.
 TEST(PixelThreads, ALimitedWaitGivesUpWhileAColourIsNotTraced) {
   setenv("TSL_THREADS", "2", 1);
-  set_pixel_thread_hooks({});
   pixel_let = false;
   pixel_batch *batch = start_pixel_rows(64, 2, held_pixel, no_sample);
   for (int i = 0; i < 3; i++) EXPECT_FALSE(wait_traced_colours(batch, 64, 1));
@@ -312,7 +309,6 @@ TEST(PixelThreads, ARowIsTakenUpToAStopInItWhichTheNextTakingMakes) {
       stop_result r = run_to_stop([threads, packed] {
         at_tsl_exit(end_pixel_batch_at_exit);
         setenv("TSL_THREADS", threads, 1);
-        set_pixel_thread_hooks({});
         pixel_batch *batch = (packed ? start_packed_rows : start_pixel_rows)(
             100, 3, row_stopping_pixel, no_sample);
         for (int y = 0; y < 3; y++) {
@@ -354,7 +350,6 @@ vec3 patterned_pixel(int x, int y) {
 // rows the ring holds and however many times it goes round.
 TEST(PixelThreads, PackedRowsAreTakenWholeWithTheirEndColours) {
   setenv("TSL_THREADS", "3", 1);
-  set_pixel_thread_hooks({});
   for (int width : {1, 31, 640, 1000, 1920, 16384}) {
     const int height = 3 * 65536 / width + 3;
     pixel_batch *batch = start_packed_rows(width, height, patterned_pixel, no_sample);
@@ -374,4 +369,106 @@ TEST(PixelThreads, PackedRowsAreTakenWholeWithTheirEndColours) {
   }
   unsetenv("TSL_THREADS");
   reset_worker_pool();
+}
+
+namespace {
+// Two layers' records as a worker sees them: each make and reset is
+// counted, and each looks at the thread's other record to see the order
+// the list keeps (the lower made first, reset last).
+std::atomic<int> shares{0}, shares_on_workers{0};
+std::atomic<int> lower_makes{0}, upper_makes{0}, lower_resets{0}, upper_resets{0};
+std::atomic<int> out_of_order{0};
+std::thread::id main_thread_id;
+thread_local bool lower_made = false, upper_made = false;
+
+void share_lower() {
+  shares.fetch_add(1);
+  if (std::this_thread::get_id() != main_thread_id) shares_on_workers.fetch_add(1);
+}
+void make_lower() {
+  if (lower_made || upper_made || std::this_thread::get_id() == main_thread_id) out_of_order++;
+  lower_made = true;
+  lower_makes.fetch_add(1);
+}
+void make_upper() {
+  if (!lower_made || upper_made) out_of_order++;
+  upper_made = true;
+  upper_makes.fetch_add(1);
+}
+void reset_upper() {
+  if (!lower_made || !upper_made) out_of_order++;
+  upper_made = false;
+  upper_resets.fetch_add(1);
+}
+void reset_lower() {
+  if (upper_made) out_of_order++;
+  lower_made = false;
+  lower_resets.fetch_add(1);
+}
+}  // namespace
+
+// Each worker of a batch makes the layers' records through the list as
+// it starts, lowest layer first, and resets them as it ends, highest
+// first; the main thread shares once per batch, before they start.
+TEST(PixelThreads, AWorkersRecordsAreMadeAndResetThroughTheList) {
+  main_thread_id = std::this_thread::get_id();
+  register_thread_state({"test lower", share_lower, make_lower, reset_lower});
+  register_thread_state({"test upper", nullptr, make_upper, reset_upper});
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(threads);
+    setenv("TSL_THREADS", std::to_string(threads).c_str(), 1);
+    shares = shares_on_workers = 0;
+    lower_makes = upper_makes = lower_resets = upper_resets = out_of_order = 0;
+    constexpr int batches = 3;
+    for (int b = 0; b < batches; b++) {
+      // Enough colours for every worker, one batch cut short.
+      if (b == 1) {
+        pixel_batch *cut = start_pixel_rows(256, 4, column_pixel, no_sample);
+        const vec3 *colours = nullptr;
+        next_traced_colours(cut, colours);
+        end_pixel_batch(cut);
+      } else {
+        take_all(start_pixel_rows(256, 4, column_pixel, no_sample), 1024);
+      }
+    }
+    EXPECT_EQ(shares.load(), batches);
+    EXPECT_EQ(shares_on_workers.load(), 0);
+    EXPECT_EQ(lower_makes.load(), batches * threads);
+    EXPECT_EQ(upper_makes.load(), batches * threads);
+    EXPECT_EQ(lower_resets.load(), batches * threads);
+    EXPECT_EQ(upper_resets.load(), batches * threads);
+    EXPECT_EQ(out_of_order.load(), 0);
+  }
+  forget_thread_state("test lower");
+  forget_thread_state("test upper");
+  unsetenv("TSL_THREADS");
+  reset_worker_pool();
+}
+
+namespace {
+std::atomic<int> resets_after_stop{0};
+void count_reset() { resets_after_stop.fetch_add(1); }
+void report_resets() {
+  std::printf("resets %d\n", resets_after_stop.load());
+  std::fflush(stdout);
+}
+}  // namespace
+
+// A worker whose set-up stops still resets every record as it ends,
+// those made and those not: by the time the main thread makes the stop,
+// each of the four workers has reset the layer below the failing one.
+TEST(PixelThreads, AWorkerWhoseSetUpStopsResetsItsRecords) {
+  stop_result r = run_to_stop([] {
+    at_tsl_exit(report_resets);
+    at_tsl_exit(end_pixel_batch_at_exit);
+    setenv("TSL_THREADS", "4", 1);
+    failing_from = 1;
+    set_ups = 0;
+    register_thread_state({"counted", nullptr, nullptr, count_reset});
+    register_thread_state({"failing set-up", nullptr, set_up_failing, nullptr});
+    take_all(start_pixel_rows(256, 4, column_pixel, no_sample), 1024);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output.rfind("Failed malloc on line ", 0), 0u) << r.output;
+  EXPECT_NE(r.output.find("\nresets 4\n"), std::string::npos) << r.output;
 }
