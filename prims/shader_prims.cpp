@@ -32,15 +32,15 @@ stack_value direction_function(const stack_value *args) {
   return make_vector_value(get_sample_direction(coords_argument(args[0].integer)));
 }
 stack_value distance_function(const stack_value *) { return make_scalar_value(get_sample_distance()); }
-stack_value inside_glass_function(const stack_value *) { return make_boolean_value(shading_context->inside_glass != 0); }
+stack_value inside_glass_function(const stack_value *) { return make_boolean_value(scene_thread.shading_context->inside_glass != 0); }
 stack_value shadow_ray_function(const stack_value *) {
-  return make_boolean_value(shading_context->ray_kind == shadow_ray);
+  return make_boolean_value(scene_thread.shading_context->ray_kind == shadow_ray);
 }
 stack_value reflection_level_function(const stack_value *) {
-  return make_integer_value(shading_context->reflection_depth);
+  return make_integer_value(scene_thread.shading_context->reflection_depth);
 }
 stack_value refraction_level_function(const stack_value *) {
-  return make_integer_value(shading_context->refraction_depth);
+  return make_integer_value(scene_thread.shading_context->refraction_depth);
 }
 
 // The procedures that set the shaded point: each clears what it sets.
@@ -71,7 +71,7 @@ bool binding_shader() { return lang_thread.shader_binding_only != 0; }
 
 // The lights, as seen from the shaded point; nothing inside a shadow ray.
 bool no_lights_seen() {
-  return binding_shader() || shading_context->ray_kind == shadow_ray;
+  return binding_shader() || scene_thread.shading_context->ray_kind == shadow_ray;
 }
 stack_value light_number_function(const stack_value *) {
   require_renderer();

@@ -114,7 +114,7 @@ namespace {
 // What a program reads as ambient_color: black inside a shadow ray (as
 // ambient_light), else the variable.
 stack_value read_ambient_color(int g) {
-  if (shading_context->no_ambient) return make_vector_value(vec3_zero);
+  if (scene_thread.shading_context->no_ambient) return make_vector_value(vec3_zero);
   return get_slot_value(g);
 }
 }  // namespace
@@ -231,7 +231,7 @@ vec3 shade_builtin(shade_context &c, const attributes &attrs, const ray_hit &hit
 }
 }  // namespace
 
-bool shadows_on() { return shadows_on(*shading_context); }
+bool shadows_on() { return shadows_on(*scene_thread.shading_context); }
 
 bool picture_casts_secondary_rays() {
   if (!object_attributes_stack) return false;
@@ -240,7 +240,7 @@ bool picture_casts_secondary_rays() {
 }
 
 vec3 reflect_colour(vec3 w) {
-  shade_context &c = *shading_context;
+  shade_context &c = *scene_thread.shading_context;
   if (c.ray_kind == shadow_ray) return vec3_zero;
   vec3 colour = render_state.background;
   bool on = flag_on(c, &attributes::reflections, reflection_attributes);
@@ -257,7 +257,7 @@ vec3 reflect_colour(vec3 w) {
 }
 
 vec3 refract_colour(double k, vec3 w) {
-  shade_context &c = *shading_context;
+  shade_context &c = *scene_thread.shading_context;
   vec3 colour = render_state.background;
   bool on = flag_on(c, &attributes::refractions, refraction_attributes);
   vec3 weight = secondary_ray_weight(c, w);
@@ -290,7 +290,7 @@ vec3 refract_colour(double k, vec3 w) {
   return vec3_multiply(colour, w);
 }
 
-vec3 ambient_light() { return ambient_light(*shading_context); }
+vec3 ambient_light() { return ambient_light(*scene_thread.shading_context); }
 
 vec3 default_shading(shade_context &c, vec3 colour, const ray_hit &hit) {
   if (c.ray_kind == shadow_ray) return vec3_zero;
@@ -304,9 +304,9 @@ vec3 default_shading(shade_context &c, vec3 colour, const ray_hit &hit) {
 vec3 shadow_light_colour(int light, vec3 p) {
   float distance;
   vec3 l = light_direction(light, p, distance);
-  return shadow_light_colour(*shading_context, light_arriving(light, p), p, l, distance);
+  return shadow_light_colour(*scene_thread.shading_context, light_arriving(light, p), p, l, distance);
 }
 
 vec3 shadow_light_colour(int light, vec3 p, vec3 l, float distance) {
-  return shadow_light_colour(*shading_context, light_arriving(light, p), p, l, distance);
+  return shadow_light_colour(*scene_thread.shading_context, light_arriving(light, p), p, l, distance);
 }

@@ -88,7 +88,7 @@ void begin_ray_picture() {
   } else {
     left_camera_axes = right_camera_axes = centre_camera_axes;
   }
-  coords_frames &f = thread_shade_context->frames;
+  coords_frames &f = scene_thread.own_context->frames;
   f.face_forward = 1;
   f.camera_axes = centre_camera_axes;
 }
@@ -116,7 +116,7 @@ const attributes &begin_hit_sample(shade_context &c, ray r, const ray_hit &hit, 
 }
 
 const attributes &begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction) {
-  return begin_hit_sample(*shading_context, r, hit, t, direction);
+  return begin_hit_sample(*scene_thread.shading_context, r, hit, t, direction);
 }
 
 vec3 shade_ray_hit(shade_context &c, ray r, const ray_hit &hit, float t) {
@@ -152,7 +152,7 @@ vec3 stereo_ray_colour(shade_context &c, ray camera_ray) {
 
 // With screen bins a primary ray tests only what its boxel lists.
 vec3 pixel_ray_colour(int x, int y) {
-  shade_context &c = *thread_shade_context;
+  shade_context &c = *scene_thread.own_context;
   ray r;
   ray_hit hit;
   clear_ray_hit(hit);
@@ -168,7 +168,7 @@ vec3 pixel_ray_colour(int x, int y) {
 }
 
 vec3 sample_ray_colour(float x, float y) {
-  shade_context &c = *thread_shade_context;
+  shade_context &c = *scene_thread.own_context;
   if (!boxels_made) return camera_ray_colour(c, sample_camera_ray(x, y));
   ray r;
   ray_hit hit;

@@ -121,7 +121,7 @@ unsigned next_walk_ray() {
 // only falls, so a second test of an instance can never lower it: the
 // first one found whatever of it lies below the best.
 bool tested_already(const ray_object_inst *m, unsigned number) {
-  unsigned &box = inst_ray_mailboxes[m->serial];
+  unsigned &box = scene_thread.ray_mailboxes[m->serial];
   if (box == number) return true;
   box = number;
   return false;

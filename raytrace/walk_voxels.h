@@ -5,7 +5,7 @@
 // instances of declarations, each walked through its object octree or,
 // without one, member by member, to the primitives. Each ray carried into
 // a declaration's space is a walk ray with a number of its own; an
-// instance's mailbox (inst_ray_mailboxes, by the instance's serial: the
+// instance's mailbox (scene_thread.ray_mailboxes, by the instance's serial: the
 // instances themselves are only read) keeps the number of the last walk
 // ray tested against it, so an instance that several leaves list is
 // tested once per walk ray. Members are tested against the best distance

@@ -13,8 +13,8 @@
 #include <cstdio>
 
 shade_context picture_shade_context;
-thread_local constinit shade_context *thread_shade_context = &picture_shade_context;
-thread_local constinit shade_context *shading_context = &picture_shade_context;
+thread_local constinit scene_thread_state scene_thread = {&picture_shade_context, nullptr,
+                                                          &picture_shade_context};
 
 void copy_coords_frames(coords_frames &to, const coords_frames &from) {
   to.source = from.source;
@@ -373,8 +373,8 @@ void print_coords_kind(int kind) { PRINT_ENUM(coords_kind_names, kind); }
 
 namespace {
 void reset_scene_thread_state() {
-  thread_shade_context = &picture_shade_context;
-  shading_context = &picture_shade_context;
+  scene_thread.own_context = &picture_shade_context;
+  scene_thread.shading_context = &picture_shade_context;
 }
 }  // namespace
 
@@ -408,15 +408,15 @@ void init_coords() {
   f.face_forward = 0;
 }
 
-void clear_sample() { clear(shading_context->sample); }
+void clear_sample() { clear(scene_thread.shading_context->sample); }
 
-void clear_sample_location() { clear_array(shading_context->sample, location_array); }
-void clear_sample_normal() { clear_array(shading_context->sample, normal_array); }
-void clear_sample_direction() { clear_array(shading_context->sample, direction_array); }
-void clear_sample_distance() { shading_context->sample.distance_set = false; }
+void clear_sample_location() { clear_array(scene_thread.shading_context->sample, location_array); }
+void clear_sample_normal() { clear_array(scene_thread.shading_context->sample, normal_array); }
+void clear_sample_direction() { clear_array(scene_thread.shading_context->sample, direction_array); }
+void clear_sample_distance() { scene_thread.shading_context->sample.distance_set = false; }
 
-void set_face_forward(int value) { shading_context->frames.face_forward = value; }
-int get_face_forward() { return shading_context->frames.face_forward; }
+void set_face_forward(int value) { scene_thread.shading_context->frames.face_forward = value; }
+int get_face_forward() { return scene_thread.shading_context->frames.face_forward; }
 
 void use_stack_frames(coords_frames &f, const coord_stack *positions, const coord_stack *normals,
                       int object_level, const coord_axes &shader_axes,
@@ -434,34 +434,34 @@ void use_stack_frames(coords_frames &f, const coord_stack *positions, const coor
   f.primitive = primitive;
 }
 
-void set_coords_camera_axes(const coord_axes &axes) { shading_context->frames.camera_axes = axes; }
+void set_coords_camera_axes(const coord_axes &axes) { scene_thread.shading_context->frames.camera_axes = axes; }
 
 void set_surface_tangents(vec3 u, vec3 v) {
-  coords_sample &s = shading_context->sample;
+  coords_sample &s = scene_thread.shading_context->sample;
   s.surface_u = u;
   s.surface_v = v;
   s.surface_tangents_given = true;
 }
 
 void set_object_tangents(vec3 u, vec3 v) {
-  coords_sample &s = shading_context->sample;
+  coords_sample &s = scene_thread.shading_context->sample;
   s.shader_u = u;
   s.shader_v = v;
   s.shader_tangents_given = true;
 }
 
 void set_sample_location(int kind, vec3 value) {
-  set(shading_context->sample, location_array, kind, value);
+  set(scene_thread.shading_context->sample, location_array, kind, value);
 }
 
-void set_sample_normal(int kind, vec3 value) { set_normal(shading_context->sample, kind, value); }
+void set_sample_normal(int kind, vec3 value) { set_normal(scene_thread.shading_context->sample, kind, value); }
 
 void set_sample_direction(int kind, vec3 value) {
-  set(shading_context->sample, direction_array, kind, value);
+  set(scene_thread.shading_context->sample, direction_array, kind, value);
 }
 
 void set_sample_distance(double t) {
-  coords_sample &s = shading_context->sample;
+  coords_sample &s = scene_thread.shading_context->sample;
   s.distance = float(t);
   s.distance_set = true;
 }
@@ -501,17 +501,17 @@ void start_drawn_sample(shade_context &c, vec3 location, vec3 normal, vec3 direc
 }
 
 vec3 get_sample_location(shade_context &c, int kind) { return get(c, location_array, kind); }
-vec3 get_sample_location(int kind) { return get_sample_location(*shading_context, kind); }
+vec3 get_sample_location(int kind) { return get_sample_location(*scene_thread.shading_context, kind); }
 vec3 get_sample_geometric_normal(int kind) {
-  return get(*shading_context, geometric_array, kind);
+  return get(*scene_thread.shading_context, geometric_array, kind);
 }
 vec3 get_sample_direction(shade_context &c, int kind) { return get(c, direction_array, kind); }
-vec3 get_sample_direction(int kind) { return get_sample_direction(*shading_context, kind); }
+vec3 get_sample_direction(int kind) { return get_sample_direction(*scene_thread.shading_context, kind); }
 float get_sample_distance(const shade_context &c) {
   const coords_sample &s = c.sample;
   return s.distance_set ? s.distance : 0.0f;
 }
-float get_sample_distance() { return get_sample_distance(*shading_context); }
+float get_sample_distance() { return get_sample_distance(*scene_thread.shading_context); }
 
 vec3 get_sample_normal(shade_context &c, int kind) {
   coords_sample &s = c.sample;
@@ -529,7 +529,7 @@ vec3 get_sample_normal(shade_context &c, int kind) {
   s.slots[normal_array][world_coords] = n;
   return n;
 }
-vec3 get_sample_normal(int kind) { return get_sample_normal(*shading_context, kind); }
+vec3 get_sample_normal(int kind) { return get_sample_normal(*scene_thread.shading_context, kind); }
 
 vec3 faced_world_normal(const shade_context &c, vec3 normal, vec3 direction) {
   vec3 n = vec3_normalize(normal);
@@ -537,7 +537,7 @@ vec3 faced_world_normal(const shade_context &c, vec3 normal, vec3 direction) {
   return n;
 }
 vec3 faced_world_normal(vec3 normal, vec3 direction) {
-  return faced_world_normal(*shading_context, normal, direction);
+  return faced_world_normal(*scene_thread.shading_context, normal, direction);
 }
 
 void set_parametric_coords_hook(parametric_coords_hook hook) { parametric_hook = hook; }

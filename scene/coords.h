@@ -6,8 +6,8 @@
 // converted on demand, one link of the chain of frames at a time, and
 // every result is remembered until the next sample, so each link is
 // computed at most once per sample. The functions without a context work
-// on the one being shaded (shading_context, scene/shade_context.h), as
-// the shading built-ins do; a renderer builds its point's context through
+// on the one being shaded (scene_thread.shading_context,
+// scene/scene_thread_state.h), as the shading built-ins do; a renderer builds its point's context through
 // the ones that take it. The chain runs display - screen -
 // camera - world - object - shader - surface, and from object also
 // object - primitive - parametric.
@@ -25,8 +25,8 @@ void print_coords_kind(int kind);  // kept without a caller: a debugging aid
 void init_coords();
 
 // Registers the layer's per-thread state with the thread-state list: the
-// thread's context pointers (thread_shade_context, shading_context),
-// which its reset, as a worker ends and on the main thread at a run's
+// thread's context pointers in its scene record (own_context,
+// shading_context), which its reset, as a worker ends and on the main thread at a run's
 // start, sets back to the picture's context.
 void register_scene_thread_state();
 

@@ -34,12 +34,19 @@ struct worker_stop {
 // Thrown from a worker's stop back to its loop.
 struct stop_thrown {};
 
-thread_local worker_stop *thread_stop = nullptr;
-thread_local std::string *thread_text = nullptr;  // the job's console writes
+// A worker's own set-up: where its stop is noted and what its job wrote
+// to the console. Set by catch_worker_stops as the worker starts a batch
+// and cleared by worker_batch_end as it ends one; the thread-state list
+// does not walk it. Null on the main thread.
+struct pixel_worker_state {
+  worker_stop *stop;
+  std::string *text;  // the job's console writes
+};
+thread_local constinit pixel_worker_state pixel_worker = {};
 
 [[noreturn]] void throw_stop(const char *message, int status) {
-  thread_stop->message = std::move(*thread_text) + message;
-  thread_stop->status = status;
+  pixel_worker.stop->message = std::move(*pixel_worker.text) + message;
+  pixel_worker.stop->status = status;
   throw stop_thrown{};
 }
 }  // namespace
@@ -319,8 +326,8 @@ pixel_job job_at(int i) { return job_blocks[size_t(i / jobs_per_block)]->jobs[i 
 // A worker's stops are caught from the start of its batch, its console
 // writes held in text.
 void catch_worker_stops(worker_stop &stop, std::string &text) {
-  thread_stop = &stop;
-  thread_text = &text;
+  pixel_worker.stop = &stop;
+  pixel_worker.text = &text;
   hold_console_writes(&text);
   catch_thread_stops(throw_stop);
 }
@@ -331,8 +338,8 @@ void catch_worker_stops(worker_stop &stop, std::string &text) {
 // thread-state list (platform/thread_states.h).
 void begin_worker_batch(pixel_batch *batch, shade_context &context) {
   context = batch->picture_context;
-  thread_shade_context = &context;
-  shading_context = &context;
+  scene_thread.own_context = &context;
+  scene_thread.shading_context = &context;
   make_thread_states();
 }
 
@@ -348,16 +355,16 @@ void worker_set_up(pixel_batch *batch) {
 // had before, the stops and console writes no longer caught.
 struct worker_batch_end {
   bool entered = false;
-  shade_context *const own_context = thread_shade_context;
-  shade_context *const shaded_context = shading_context;
+  shade_context *const own_context = scene_thread.own_context;
+  shade_context *const shaded_context = scene_thread.shading_context;
   ~worker_batch_end() {
     if (entered) reset_thread_states();
-    thread_shade_context = own_context;
-    shading_context = shaded_context;
+    scene_thread.own_context = own_context;
+    scene_thread.shading_context = shaded_context;
     catch_thread_stops(nullptr);
     hold_console_writes(nullptr);
-    thread_text = nullptr;
-    thread_stop = nullptr;
+    pixel_worker.text = nullptr;
+    pixel_worker.stop = nullptr;
   }
 };
 
@@ -516,7 +523,7 @@ pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, floa
   batch->span = ring_jobs;
   batch->pixel = pixel;
   batch->sample = sample;
-  batch->picture_context = *thread_shade_context;
+  batch->picture_context = *scene_thread.own_context;
   batch->final.handed = false;
   batch->entered.store(0, std::memory_order_relaxed);
   batch->ending.store(false, std::memory_order_relaxed);
@@ -759,7 +766,7 @@ namespace {
 void take_final_state(pixel_batch *batch) {
   final_state &f = batch->final;
   if (!f.handed || batch->next_taken != batch->count) return;
-  *thread_shade_context = f.context;
+  *scene_thread.own_context = f.context;
 }
 }  // namespace
 

@@ -20,7 +20,6 @@ ray_object_inst *top_ray_object_inst;
 unsigned ray_database_generation;
 decl_chain<ray_object_decl> ray_object_decls;
 ray_mesh_data *shared_ray_mesh_data[primitive_kind_count];
-thread_local constinit unsigned *inst_ray_mailboxes = nullptr;
 
 namespace {
 
@@ -31,7 +30,7 @@ open_stack<ray_object_decl, 257> ray_decl_stack;
 record_list<ray_object_decl> decl_records;
 // Instances come in thousands: taken from the heap 64 at a time.
 record_pool<ray_object_inst, 64> inst_records;
-// The mailboxes of inst_ray_mailboxes, one for every record made.
+// The mailboxes of scene_thread.ray_mailboxes, one for every record made.
 std::vector<unsigned> ray_mailboxes;
 // A worker thread's own mailboxes, made for each picture it traces.
 thread_local std::vector<unsigned> thread_ray_mailboxes;
@@ -245,20 +244,20 @@ ray_object_inst *new_ray_object_inst() {
   const int serial = inst_records.take_numbered(inst, &ray_object_inst::serial);
   if (size_t(serial) >= ray_mailboxes.size()) {
     ray_mailboxes.resize(size_t(serial) + 1);
-    inst_ray_mailboxes = ray_mailboxes.data();
+    scene_thread.ray_mailboxes = ray_mailboxes.data();
   }
-  inst_ray_mailboxes[serial] = 0;
+  scene_thread.ray_mailboxes[serial] = 0;
   return inst;
 }
 
 void use_thread_ray_mailboxes() {
   thread_ray_mailboxes.assign(ray_mailboxes.size(), 0);
-  inst_ray_mailboxes = thread_ray_mailboxes.data();
+  scene_thread.ray_mailboxes = thread_ray_mailboxes.data();
 }
 
 void clear_ray_mailboxes() {
   std::vector<unsigned> &own =
-      inst_ray_mailboxes == thread_ray_mailboxes.data() ? thread_ray_mailboxes : ray_mailboxes;
+      scene_thread.ray_mailboxes == thread_ray_mailboxes.data() ? thread_ray_mailboxes : ray_mailboxes;
   std::fill(own.begin(), own.end(), 0u);
 }
 
@@ -271,7 +270,7 @@ void copy_ray_object_inst(ray_object_inst *to, const ray_object_inst &from) {
   hold_shader_axes(to->shader_frames);
   hold_inst_shape(to->shape);
   to->serial = serial;
-  inst_ray_mailboxes[serial] = 0;
+  scene_thread.ray_mailboxes[serial] = 0;
 }
 
 bounds inst_bounds(const ray_object_inst *inst) {

@@ -17,6 +17,7 @@
 #include "scene/coord_axes.h"
 #include "scene/decl_lists.h"
 #include "scene/geometry.h"
+#include "scene/scene_thread_state.h"
 #include "scene/shared_records.h"
 
 #include <cstddef>
@@ -124,7 +125,7 @@ struct ray_object_decl {
 // has no shader frames.
 struct ray_object_inst {
   // The record's own number, kept while it is reused: where the walks
-  // keep what they remember of it (inst_ray_mailboxes).
+  // keep what they remember of it (scene_thread.ray_mailboxes).
   int serial;
   ray_object_inst *next;  // member link; the free-list link
   coord_axes object_frame;  // the unit shape (kind 0: the cube -1..1) into the declaration
@@ -257,14 +258,13 @@ ray_object_inst *new_ray_object_inst();
 // from's shared records too.
 void copy_ray_object_inst(ray_object_inst *to, const ray_object_inst &from);
 
-// The walks' mailboxes, one for every instance record made, by serial:
+// The walks' mailboxes (scene_thread.ray_mailboxes), one for every instance record made, by serial:
 // the number of the last walk ray tested against the instance (a walk ray
 // is one ray in the space of one declaration's members; the walks number
 // them), so that an instance listed in several leaves of an octree is
 // tested once per ray. 0: none. Kept apart from the instances, which the
 // walks only read: the main thread's, which the records' making keeps,
 // or a worker thread's.
-extern thread_local constinit unsigned *inst_ray_mailboxes;
 // On a worker thread, before it traces a picture: mailboxes of its own
 // for every record, all empty.
 void use_thread_ray_mailboxes();

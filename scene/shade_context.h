@@ -4,7 +4,7 @@
 // limits) with the attributes it is shaded with.
 //
 // A renderer builds the context of each point it shades in its thread's
-// own context (thread_shade_context) and passes it to the shading. The
+// own context (scene_thread.own_context) and passes it to the shading. The
 // context holds what it needs by value: a ray hit's frames are copied
 // into it, so nothing of it lies in a walk's state, and a copy of it (a
 // worker's, handed back to the main thread) is whole on any thread. A
@@ -13,7 +13,7 @@
 // (prims/shading.h), and the shading goes back to that one when the ray
 // is done: nothing is saved or restored. The shading built-ins and the
 // sample's functions (scene/coords.h) read the context being shaded
-// through one pointer, shading_context.
+// through one pointer, scene_thread.shading_context.
 #pragma once
 
 #include "base/trans.h"
@@ -21,6 +21,7 @@
 #include "scene/attributes.h"
 #include "scene/coord_axes.h"
 #include "scene/ray_objects.h"
+#include "scene/scene_thread_state.h"
 #include "scene/stacks.h"
 
 // The nine coordinate systems of a shaded point.
@@ -125,14 +126,8 @@ struct shade_context {
   int ray_depth;
 };
 
-// The running thread's own context, in which its renderers build the
-// points they shade: the picture's on the main thread, a worker's own
-// copy of it on a worker.
-extern thread_local constinit shade_context *thread_shade_context;
-// The context being shaded on the running thread, which the shading
-// built-ins read: the point's that the shading entry was given, or a
-// secondary ray's; outside them the thread's own.
-extern thread_local constinit shade_context *shading_context;
+// The running thread's own context and the one it shades are in its
+// scene record (scene/scene_thread_state.h).
 // The picture's context on the main thread.
 extern shade_context picture_shade_context;
 
@@ -141,10 +136,10 @@ extern shade_context picture_shade_context;
 // included).
 struct shading_context_scope {
   shade_context *before;
-  explicit shading_context_scope(shade_context &c) : before(shading_context) {
-    shading_context = &c;
+  explicit shading_context_scope(shade_context &c) : before(scene_thread.shading_context) {
+    scene_thread.shading_context = &c;
   }
-  ~shading_context_scope() { shading_context = before; }
+  ~shading_context_scope() { scene_thread.shading_context = before; }
   shading_context_scope(const shading_context_scope &) = delete;
   shading_context_scope &operator=(const shading_context_scope &) = delete;
 };

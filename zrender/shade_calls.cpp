@@ -17,7 +17,7 @@ enum class tangent_frame { primitive, object };
 bool builtin_shade(const ray_hit &hit, vec3 location, vec3 normal, vec3 direction,
                    vec3 &colour) {
   if (current_attributes.shader) return false;
-  shade_context &c = *thread_shade_context;
+  shade_context &c = *scene_thread.own_context;
   return call_builtin_shading(c, current_attributes, hit, location,
                               faced_world_normal(c, normal, direction), colour);
 }
@@ -39,7 +39,7 @@ void keep_drawn_point_records(shade_context &c, vec3 parametric) {
 // the hit.
 vec3 shade_sample(const ray_hit &hit, vec3 location, vec3 normal, vec3 direction,
                   double distance, vec3 parametric, vec3 u, vec3 v, tangent_frame frame) {
-  shade_context &c = *thread_shade_context;
+  shade_context &c = *scene_thread.own_context;
   use_stack_frames(c.frames, object_axes_stack, object_normal_axes_stack, shader_level,
                    shader_axes, shader_normal_axes, hit.inst);
   keep_drawn_point_records(c, parametric);
@@ -104,7 +104,7 @@ void shade_vertices(surface *s, const trans *to_world) {
     render_hit.origin_point = const_cast<point *>(p);
     vertex_data &vd = vertex_data_of(v);
     if (to_world) transform_vertex_normal(vd, normals);
-    int &face_forward = thread_shade_context->frames.face_forward;
+    int &face_forward = scene_thread.own_context->frames.face_forward;
     if (on_silhouette && v->geometry && v->geometry->normal_agrees == 1) {
       face_forward = 0;
       vd.shading_2 = shade_at_vertex(v, vd.normal);

@@ -177,17 +177,17 @@ TEST_F(RayObjectRecords, EveryRecordHasItsOwnMailbox) {
   ray_object_inst *a = new_ray_object_inst();
   ray_object_inst *b = new_ray_object_inst();
   EXPECT_NE(a->serial, b->serial);
-  inst_ray_mailboxes[a->serial] = 7;
-  inst_ray_mailboxes[b->serial] = 8;
+  scene_thread.ray_mailboxes[a->serial] = 7;
+  scene_thread.ray_mailboxes[b->serial] = 8;
   copy_ray_object_inst(b, *a);
   EXPECT_NE(b->serial, a->serial);
-  EXPECT_EQ(inst_ray_mailboxes[a->serial], 7u);
-  EXPECT_EQ(inst_ray_mailboxes[b->serial], 0u);
+  EXPECT_EQ(scene_thread.ray_mailboxes[a->serial], 7u);
+  EXPECT_EQ(scene_thread.ray_mailboxes[b->serial], 0u);
   const int serial = a->serial;
   recycle_ray_object_inst(a);
   ray_object_inst *reused = new_ray_object_inst();
   EXPECT_EQ(reused->serial, serial);
-  EXPECT_EQ(inst_ray_mailboxes[serial], 0u);
+  EXPECT_EQ(scene_thread.ray_mailboxes[serial], 0u);
   recycle_ray_object_inst(reused);
   recycle_ray_object_inst(b);
 }

@@ -110,24 +110,24 @@ class DefaultShading : public ::testing::Test {
 };
 
 TEST_F(DefaultShading, WithoutLightsTheAmbientColourAlone) {
-  expect_near(call_shade_point(*thread_shade_context, colour, hit), vec3{0.5f, 0.25f, 0});
+  expect_near(call_shade_point(*scene_thread.own_context, colour, hit), vec3{0.5f, 0.25f, 0});
 }
 
 TEST_F(DefaultShading, LightsFacingThePointAddTheirLight) {
   add_distant_light(0, vec3{0, -1, 0}, 1, vec3{1, 1, 1});  // towards the viewer
   add_distant_light(0, vec3{0, 1, 0}, 1, vec3{1, 1, 1});   // behind the surface
-  expect_near(call_shade_point(*thread_shade_context, colour, hit), vec3{1.5f, 0.75f, 0});
+  expect_near(call_shade_point(*scene_thread.own_context, colour, hit), vec3{1.5f, 0.75f, 0});
 }
 
 TEST_F(DefaultShading, FogBlendsTowardsTheBackgroundByDistanceFromTheEye) {
   render_state.fog_factor = 2;
-  expect_near(call_shade_point(*thread_shade_context, colour, hit),
+  expect_near(call_shade_point(*scene_thread.own_context, colour, hit),
               vec3{0.5f * 0.36788f, 0.25f * 0.36788f, 0.63212f}, 1e-4);
 }
 
 TEST_F(DefaultShading, InsideAShadowRayEverythingIsBlack) {
-  shading_context->ray_kind = shadow_ray;
-  expect_near(call_shade_point(*thread_shade_context, colour, hit), vec3_zero);
+  scene_thread.shading_context->ray_kind = shadow_ray;
+  expect_near(call_shade_point(*scene_thread.own_context, colour, hit), vec3_zero);
 }
 
 TEST_F(DefaultShading, ShadowRaysFindNothingSoTheLightArrives) {
@@ -136,9 +136,9 @@ TEST_F(DefaultShading, ShadowRaysFindNothingSoTheLightArrives) {
   attributes top = top_attributes(object_attributes_stack);
   top.shadows = 1;
   set_top_attributes(object_attributes_stack, top);
-  expect_near(call_shade_point(*thread_shade_context, colour, hit), vec3{1.5f, 0.75f, 0});
-  EXPECT_EQ(shading_context, &picture_shade_context);
-  EXPECT_EQ(shading_context->ray_kind, shader_ray);
+  expect_near(call_shade_point(*scene_thread.own_context, colour, hit), vec3{1.5f, 0.75f, 0});
+  EXPECT_EQ(scene_thread.shading_context, &picture_shade_context);
+  EXPECT_EQ(scene_thread.shading_context->ray_kind, shader_ray);
   expect_near(render_state.ambient_color, vec3{0.5f, 0.5f, 0.5f});
 }
 

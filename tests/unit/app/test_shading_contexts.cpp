@@ -43,9 +43,9 @@ TEST(SecondaryContexts, TwoHundredFiftyFiveNestedRaysSucceedAndTheNextStops) {
   stop_result r = run_to_stop([&] {
     start_run();
     for (int i = 0; i < 255; i++)
-      contexts.push_back(std::make_unique<secondary_ray_context>(*shading_context));
-    EXPECT_EQ(shading_context->ray_depth, 255);
-    contexts.push_back(std::make_unique<secondary_ray_context>(*shading_context));
+      contexts.push_back(std::make_unique<secondary_ray_context>(*scene_thread.shading_context));
+    EXPECT_EQ(scene_thread.shading_context->ray_depth, 255);
+    contexts.push_back(std::make_unique<secondary_ray_context>(*scene_thread.shading_context));
   });
   EXPECT_EQ(r.output, "Error - shader stack overflow\n");
   EXPECT_FALSE(r.returned);
@@ -54,18 +54,18 @@ TEST(SecondaryContexts, TwoHundredFiftyFiveNestedRaysSucceedAndTheNextStops) {
 TEST(SecondaryContexts, LeavingEveryRayComesBackToThePicturesContext) {
   start_run();
   {
-    secondary_ray_context outer(*shading_context);
+    secondary_ray_context outer(*scene_thread.shading_context);
     EXPECT_EQ(&outer.parent, &picture_shade_context);
     {
-      secondary_ray_context inner(*shading_context);
+      secondary_ray_context inner(*scene_thread.shading_context);
       EXPECT_EQ(&inner.parent, &outer.child);
-      EXPECT_EQ(shading_context, &inner.child);
-      EXPECT_EQ(shading_context->ray_depth, 2);
+      EXPECT_EQ(scene_thread.shading_context, &inner.child);
+      EXPECT_EQ(scene_thread.shading_context->ray_depth, 2);
     }
-    EXPECT_EQ(shading_context, &outer.child);
+    EXPECT_EQ(scene_thread.shading_context, &outer.child);
   }
-  EXPECT_EQ(shading_context, &picture_shade_context);
-  EXPECT_EQ(shading_context->ray_depth, 0);
+  EXPECT_EQ(scene_thread.shading_context, &picture_shade_context);
+  EXPECT_EQ(scene_thread.shading_context->ray_depth, 0);
 }
 
 TEST(SecondaryContexts, AChildShadesFromItsParentsSampleAndLeavesItAsItWas) {
@@ -75,9 +75,9 @@ TEST(SecondaryContexts, AChildShadesFromItsParentsSampleAndLeavesItAsItWas) {
   set_sample_normal(world_coords, vec3_make(0, 0, 1));
   set_sample_direction(world_coords, vec3_make(0, 1, 0));
   set_sample_distance(7);
-  shading_context->ray_weight = vec3_make(0.5, 0.5, 0.5);
+  scene_thread.shading_context->ray_weight = vec3_make(0.5, 0.5, 0.5);
   {
-    secondary_ray_context ray(*shading_context);
+    secondary_ray_context ray(*scene_thread.shading_context);
     shade_context &child = ray.child;
     expect_near(child.ray_weight, vec3_make(0.5, 0.5, 0.5));
     prepare_secondary_shading(ray);
@@ -92,9 +92,9 @@ TEST(SecondaryContexts, AChildShadesFromItsParentsSampleAndLeavesItAsItWas) {
   expect_near(get_sample_normal(world_coords), vec3_make(0, 0, 1));
   expect_near(get_sample_direction(world_coords), vec3_make(0, 1, 0));
   EXPECT_FLOAT_EQ(get_sample_distance(), 7);
-  expect_near(shading_context->ray_weight, vec3_make(0.5, 0.5, 0.5));
-  EXPECT_EQ(shading_context->ray_kind, shader_ray);
-  EXPECT_EQ(shading_context, &picture_shade_context);
+  expect_near(scene_thread.shading_context->ray_weight, vec3_make(0.5, 0.5, 0.5));
+  EXPECT_EQ(scene_thread.shading_context->ray_kind, shader_ray);
+  EXPECT_EQ(scene_thread.shading_context, &picture_shade_context);
 }
 
 // Every field of the ray's state is a child's copy of its parent's, the
@@ -103,7 +103,7 @@ TEST(SecondaryContexts, NestedRaysStartFromTheirParentsStateAndKeepEveryLevelsOw
   start_run();
   ray_object_inst outer{}, middle{}, prim{};
   auto fill = [&](int level) {
-    shade_context &s = *shading_context;
+    shade_context &s = *scene_thread.shading_context;
     clear_ray_hit(s.hit);
     s.hit.inst = &prim;
     for (int i = 0; i < level; i++) push_ray_hit_path(s.hit, i % 2 ? &middle : &outer);
@@ -119,7 +119,7 @@ TEST(SecondaryContexts, NestedRaysStartFromTheirParentsStateAndKeepEveryLevelsOw
   };
   auto check = [&](int level) {
     SCOPED_TRACE(level);
-    const shade_context &s = *shading_context;
+    const shade_context &s = *scene_thread.shading_context;
     EXPECT_EQ(s.hit.inst, &prim);
     ASSERT_EQ(s.hit.path_count, level);
     for (int i = 0; i < level; i++) EXPECT_EQ(s.hit.path[i], i % 2 ? &middle : &outer);
@@ -135,7 +135,7 @@ TEST(SecondaryContexts, NestedRaysStartFromTheirParentsStateAndKeepEveryLevelsOw
   std::optional<secondary_ray_context> children[4];
   for (int level = 0; level <= 3; level++) {
     fill(level);
-    children[level].emplace(*shading_context);
+    children[level].emplace(*scene_thread.shading_context);
     check(level);
   }
   fill(4);
@@ -143,39 +143,39 @@ TEST(SecondaryContexts, NestedRaysStartFromTheirParentsStateAndKeepEveryLevelsOw
     children[level].reset();
     check(level);
   }
-  shading_context->hit.inst = nullptr;
+  scene_thread.shading_context->hit.inst = nullptr;
 }
 
 TEST(SecondaryContexts, AChildKeepsTheRecordsOfItsHitApartFromItsParents) {
   start_run();
-  shading_context->records.corners[corner_parametrics].u = 0.25f;
-  shading_context->records.face_normal = vec3_make(0, 1, 0);
+  scene_thread.shading_context->records.corners[corner_parametrics].u = 0.25f;
+  scene_thread.shading_context->records.face_normal = vec3_make(0, 1, 0);
   {
-    secondary_ray_context ray(*shading_context);
+    secondary_ray_context ray(*scene_thread.shading_context);
     shade_context &child = ray.child;
     prepare_secondary_shading(ray);
     EXPECT_FLOAT_EQ(child.records.corners[corner_parametrics].u, 0.25f);
     child.records.corners[corner_parametrics].u = 0.75f;
     child.records.face_normal = vec3_make(1, 0, 0);
   }
-  EXPECT_FLOAT_EQ(shading_context->records.corners[corner_parametrics].u, 0.25f);
-  expect_near(shading_context->records.face_normal, vec3_make(0, 1, 0));
+  EXPECT_FLOAT_EQ(scene_thread.shading_context->records.corners[corner_parametrics].u, 0.25f);
+  expect_near(scene_thread.shading_context->records.face_normal, vec3_make(0, 1, 0));
 }
 
 TEST(SecondaryContexts, TheRunStartResetsThePicturesContext) {
   start_run();
-  shading_context->inside_glass = 1;
-  shading_context->ray_kind = shadow_ray;
-  shading_context->ray_weight = vec3_zero;
-  auto child = std::make_unique<secondary_ray_context>(*shading_context);
+  scene_thread.shading_context->inside_glass = 1;
+  scene_thread.shading_context->ray_kind = shadow_ray;
+  scene_thread.shading_context->ray_weight = vec3_zero;
+  auto child = std::make_unique<secondary_ray_context>(*scene_thread.shading_context);
   start_run();
-  EXPECT_EQ(shading_context, &picture_shade_context);
-  EXPECT_EQ(shading_context->inside_glass, 0);
-  EXPECT_EQ(shading_context->ray_kind, shader_ray);
-  expect_near(shading_context->ray_weight, vec3_one);
-  EXPECT_EQ(shading_context->ray_depth, 0);
+  EXPECT_EQ(scene_thread.shading_context, &picture_shade_context);
+  EXPECT_EQ(scene_thread.shading_context->inside_glass, 0);
+  EXPECT_EQ(scene_thread.shading_context->ray_kind, shader_ray);
+  expect_near(scene_thread.shading_context->ray_weight, vec3_one);
+  EXPECT_EQ(scene_thread.shading_context->ray_depth, 0);
   child.reset();
-  EXPECT_EQ(shading_context, &picture_shade_context);
+  EXPECT_EQ(scene_thread.shading_context, &picture_shade_context);
 }
 
 namespace {
@@ -204,23 +204,23 @@ thread_stop_result stop_inside_rays(stop_place place) {
     own.ray_depth = place == stop_place::entering_past_limit ? secondary_ray_depth_limit - 2 : 0;
     own.ray_kind = shader_ray;
     own.reflection_depth = 1;
-    thread_shade_context = &own;
-    shading_context = &own;
+    scene_thread.own_context = &own;
+    scene_thread.shading_context = &own;
     catch_thread_stops(throw_stop);
     try {
-      secondary_ray_context outer(*shading_context);
+      secondary_ray_context outer(*scene_thread.shading_context);
       outer.child.reflection_depth++;
-      secondary_ray_context inner(*shading_context);
+      secondary_ray_context inner(*scene_thread.shading_context);
       inner.child.ray_kind = shadow_ray;
       if (place == stop_place::in_nested_ray) error_stop("Error - stopped in a ray\n");
-      secondary_ray_context past(*shading_context);
+      secondary_ray_context past(*scene_thread.shading_context);
     } catch (const thrown_stop &stop) {
       result.message = stop.message;
     }
     catch_thread_stops(nullptr);
-    result.own_context_shaded_after = shading_context == &own;
+    result.own_context_shaded_after = scene_thread.shading_context == &own;
     result.own_state_kept = own.ray_kind == shader_ray && own.reflection_depth == 1;
-    thread_shade_context = shading_context = &picture_shade_context;
+    scene_thread.own_context = scene_thread.shading_context = &picture_shade_context;
   });
   worker.join();
   return result;
@@ -246,7 +246,7 @@ TEST(SecondaryContextThreads, AStopThrownThroughRaysLeavesTheThreadsOwnContextSh
     EXPECT_TRUE(r.own_context_shaded_after);
     EXPECT_TRUE(r.own_state_kept);
   }
-  EXPECT_EQ(shading_context, &picture_shade_context);
+  EXPECT_EQ(scene_thread.shading_context, &picture_shade_context);
 }
 
 // A scene of one declaration (a unit sphere at x = 3 and a plane at
@@ -480,7 +480,7 @@ TEST_F(Walks, AContextsFramesAreItsOwnWhateverTheWalkResolvesAfter) {
   const float t_plane = ray_first_hit(on_plane, to_plane);
   ASSERT_EQ(on_sphere.inst, sphere);
   ASSERT_EQ(on_plane.inst, plane);
-  shade_context &c = *thread_shade_context;
+  shade_context &c = *scene_thread.own_context;
   c.frames.face_forward = 0;
   begin_hit_sample(c, to_sphere, on_sphere, t_sphere, to_sphere.direction);
   expect_near(get_sample_location(c, primitive_coords), vec3_make(-1, 0, 0));

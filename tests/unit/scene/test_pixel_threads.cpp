@@ -93,7 +93,7 @@ vec3 numbered_pixel(int x, int) {
 // on a primitive whose one frame moves it by x: its frames held in the
 // context, as a ray hit's are.
 vec3 framed_pixel(int x, int) {
-  shade_context &c = *thread_shade_context;
+  shade_context &c = *scene_thread.own_context;
   coords_frames &f = c.frames;
   f.source = hit_frames;
   f.held.made = false;
@@ -182,7 +182,7 @@ TEST(PixelThreads, TheLastColoursFramesComeBackWithItsContext) {
     for (int count : {1, 33, 5000}) {
       SCOPED_TRACE(std::string(threads) + " threads, " + std::to_string(count));
       take_all(start_pixel_rows(count, 1, framed_pixel, no_sample), count);
-      EXPECT_EQ(shading_context, &picture_shade_context);
+      EXPECT_EQ(scene_thread.shading_context, &picture_shade_context);
       const float last = float(count - 1);
       expect_near(get_sample_location(world_coords), vec3{2 * last, 2, 3});
       expect_near(get_sample_location(primitive_coords), vec3{last, 2, 3});

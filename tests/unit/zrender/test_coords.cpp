@@ -17,7 +17,7 @@ namespace {
 // The frames of the context being shaded: the stacks given, with the
 // shader's frames and the primitive as they are.
 void use_stacks(const coord_stack *positions, const coord_stack *normals, int object_level) {
-  coords_frames &f = shading_context->frames;
+  coords_frames &f = scene_thread.shading_context->frames;
   use_stack_frames(f, positions, normals, object_level, f.shader_axes, f.shader_normal_axes,
                    f.primitive);
 }
@@ -226,7 +226,7 @@ TEST_F(Coords, ParametricCoordinatesComeFromTheTexturesOfThePrimitive) {
   set_parametric_coords_hook(nullptr);
   expect_near(get_sample_location(parametric_coords), vec3_zero);  // no way there yet
   register_textures();
-  shading_context->frames.primitive = &sphere;
+  scene_thread.shading_context->frames.primitive = &sphere;
   clear_sample();
   set_sample_location(primitive_coords, vec3{0, 1, 0});
   expect_near(get_sample_location(parametric_coords), vec3{0.25f, 0.5f, 1});
