@@ -172,7 +172,8 @@ static_assert(sizeof(run_resets) / sizeof(run_resets[0]) == 50);
 void register_thread_states() {
   register_lang_thread_state();
   register_scene_thread_state();
-  register_thread_state({"raytrace", nullptr, begin_walker_thread, nullptr});
+  register_zrender_thread_state();
+  register_raytrace_thread_state();
 }
 }  // namespace
 

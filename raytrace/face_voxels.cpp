@@ -9,25 +9,26 @@
 #include "scene/ray_objects.h"
 #include "scene/xform_b_rep.h"
 #include "raytrace/octree.h"
+#include "raytrace/raytrace_thread_state.h"
 #include "raytrace/voxel_display.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-namespace {
-
-record_pool<voxel> face_voxel_pool;
-record_pool<face_node> face_node_pool;
 // The last test of each face node, by serial: the ray and its distance.
 struct face_test {
   ray last_ray;
   float last_t;
 };
+
+namespace {
+
+record_pool<voxel> face_voxel_pool;
+record_pool<face_node> face_node_pool;
 std::vector<face_test> face_tests;
-// The tests the running thread keeps: the main thread's face_tests or a
-// worker thread's own.
-thread_local constinit face_test *face_test_rows = nullptr;
+// The tests the running thread keeps (raytrace_thread.face_test_rows):
+// the main thread's face_tests or a worker thread's own, kept here.
 thread_local std::vector<face_test> thread_face_tests;
 
 struct face_policy {
@@ -69,7 +70,7 @@ void make_surface_voxels(ray_object_inst *inst, trans t, trans view) {
 
 void use_thread_face_tests() {
   thread_face_tests.assign(face_tests.size(), face_test{ray{}, infinity});
-  face_test_rows = thread_face_tests.data();
+  raytrace_thread.face_test_rows = thread_face_tests.data();
 }
 
 void build_face_octree(ray_mesh_data *r) {
@@ -81,7 +82,7 @@ void build_face_octree(ray_mesh_data *r) {
     const size_t serial = size_t(face_node_pool.take_numbered(node, &face_node::serial));
     if (serial >= face_tests.size()) {
       face_tests.resize(serial + 1);
-      face_test_rows = face_tests.data();
+      raytrace_thread.face_test_rows = face_tests.data();
     }
     face_tests[serial] = face_test{ray{}, infinity};
     node->face = f;
@@ -221,7 +222,7 @@ bool face_has_origin_point(const point *p, const struct face *f) {
 }
 
 float cached_face_hit(face_node *node, ray r, const point *start_point) {
-  face_test &last = face_test_rows[size_t(node->serial)];
+  face_test &last = raytrace_thread.face_test_rows[size_t(node->serial)];
   if (same_ray(last.last_ray, r)) return last.last_t;
   if (face_has_origin_point(start_point, node->face)) return infinity;
   float t = face_plane_hit(node->face, r);

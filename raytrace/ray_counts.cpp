@@ -7,26 +7,25 @@
 #include <vector>
 
 bool ray_counting = false;
-thread_local constinit counted_ray current_counted_ray = counted_ray::other;
-
-namespace {
-// Each thread counts into a block of its own, made on its first count and
-// kept for the run: threads come and go with the pictures.
+// Each thread counts into a block of its own (own_block),
+// made on its first count and kept for the run: threads come and go with
+// the pictures.
 struct count_block {
   std::uint64_t rays[counted_ray_kinds];
   std::uint64_t tests[counted_ray_kinds];
 };
+
+namespace {
 std::mutex blocks_lock;
 std::vector<count_block *> blocks;
-thread_local constinit count_block *own_block = nullptr;
 
 count_block &thread_block() {
-  if (!own_block) {
-    own_block = new count_block{};
+  if (!raytrace_thread.own_block) {
+    raytrace_thread.own_block = new count_block{};
     std::lock_guard<std::mutex> hold(blocks_lock);
-    blocks.push_back(own_block);
+    blocks.push_back(raytrace_thread.own_block);
   }
-  return *own_block;
+  return *raytrace_thread.own_block;
 }
 }  // namespace
 
@@ -38,11 +37,11 @@ void reset_ray_counts() {
 }
 
 void count_ray(counted_ray kind) {
-  current_counted_ray = kind;
+  raytrace_thread.current_counted_ray = kind;
   thread_block().rays[int(kind)]++;
 }
 
-void count_intersection_test() { thread_block().tests[int(current_counted_ray)]++; }
+void count_intersection_test() { thread_block().tests[int(raytrace_thread.current_counted_ray)]++; }
 
 void print_ray_counts() {
   count_block sum{};

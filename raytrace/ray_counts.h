@@ -5,15 +5,14 @@
 // ray-traced picture.
 #pragma once
 
-#include <cstdint>
+#include "raytrace/raytrace_thread_state.h"
 
-enum class counted_ray : int { camera, shadow, other };
-constexpr int counted_ray_kinds = 3;
+#include <cstdint>
 
 // Set at run start from TSL_RAY_COUNTS; read by the counting calls' callers.
 extern bool ray_counting;
-// The kind of the ray the running thread traces now.
-extern thread_local constinit counted_ray current_counted_ray;
+// The kind of the ray the running thread traces now is in its ray
+// tracer's record (raytrace/raytrace_thread_state.h).
 
 // Run start: counting on or off, the counts zero.
 void reset_ray_counts();

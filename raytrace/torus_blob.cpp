@@ -5,26 +5,27 @@
 
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
+#include "raytrace/raytrace_thread_state.h"
 #include "raytrace/root_solvers.h"
 #include "raytrace/unit_shapes.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
 struct metaball_pools {
   record_pool<metaball_hit> entering;
   record_pool<metaball_hit> leaving;
 };
-// The main thread's pools, and the running thread's: the main thread's or
-// a worker thread's own.
-metaball_pools main_pools;
-thread_local constinit metaball_pools *pools = &main_pools;
+// The main thread's pools; the running thread's are raytrace_thread.pools,
+// the main thread's or a worker thread's own.
+metaball_pools main_metaball_pools;
+
+namespace {
 thread_local metaball_pools thread_pools;
 
 record_pool<metaball_hit> &hit_pool(int kind) {
-  if (kind == entering_hit) return pools->entering;
-  if (kind == leaving_hit) return pools->leaving;
+  if (kind == entering_hit) return raytrace_thread.pools->entering;
+  if (kind == leaving_hit) return raytrace_thread.pools->leaving;
   CASE_NOT_HANDLED();
 }
 
@@ -49,11 +50,11 @@ metaball_hit *merge_by_t(metaball_hit *a, metaball_hit *b) {
 }  // namespace
 
 void reset_metaball_hits() {
-  pools->entering.reset();
-  pools->leaving.reset();
+  raytrace_thread.pools->entering.reset();
+  raytrace_thread.pools->leaving.reset();
 }
 
-void use_thread_metaball_hits() { pools = &thread_pools; }
+void use_thread_metaball_hits() { raytrace_thread.pools = &thread_pools; }
 
 metaball_hit *new_metaball_hit(int kind) {
   metaball_hit *hit = hit_pool(kind).take();

@@ -11,16 +11,13 @@
 #include "scene/triangles.h"
 #include "raytrace/face_voxels.h"
 #include "raytrace/octree.h"
+#include "raytrace/raytrace_thread_state.h"
 #include "raytrace/voxel_display.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-namespace {
-
-record_pool<voxel> triangle_voxel_pool;
-record_pool<triangle_node> triangle_node_pool;
 // The last test of each triangle node, by serial: the ray, its distance
 // and the place of its hit.
 struct triangle_test {
@@ -28,10 +25,14 @@ struct triangle_test {
   float last_t;
   float last_a, last_y;
 };
+
+namespace {
+
+record_pool<voxel> triangle_voxel_pool;
+record_pool<triangle_node> triangle_node_pool;
 std::vector<triangle_test> triangle_tests;
-// The tests the running thread keeps: the main thread's triangle_tests or
-// a worker thread's own.
-thread_local constinit triangle_test *triangle_test_rows = nullptr;
+// The tests the running thread keeps (raytrace_thread.triangle_test_rows):
+// the main thread's triangle_tests or a worker thread's own, kept here.
 thread_local std::vector<triangle_test> thread_triangle_tests;
 
 struct triangle_policy {
@@ -75,7 +76,7 @@ void make_tri_voxels(ray_object_inst *inst, trans t, trans view) {
 
 void use_thread_triangle_tests() {
   thread_triangle_tests.assign(triangle_tests.size(), triangle_test{ray{}, infinity, 0, 0});
-  triangle_test_rows = thread_triangle_tests.data();
+  raytrace_thread.triangle_test_rows = thread_triangle_tests.data();
 }
 
 void build_triangle_octree(ray_mesh_data *r) {
@@ -87,7 +88,7 @@ void build_triangle_octree(ray_mesh_data *r) {
     const size_t serial = size_t(triangle_node_pool.take_numbered(node, &triangle_node::serial));
     if (serial >= triangle_tests.size()) {
       triangle_tests.resize(serial + 1);
-      triangle_test_rows = triangle_tests.data();
+      raytrace_thread.triangle_test_rows = triangle_tests.data();
     }
     triangle_tests[serial] = triangle_test{ray{}, infinity, 0, 0};
     node->triangle = tri;
@@ -232,7 +233,7 @@ bool triangle_has_origin_point(const point *p, const struct triangle *tri) {
 
 float cached_triangle_hit(triangle_node *node, ray r, float &a, float &y,
                           const point *start_point) {
-  triangle_test &last = triangle_test_rows[size_t(node->serial)];
+  triangle_test &last = raytrace_thread.triangle_test_rows[size_t(node->serial)];
   if (same_ray(last.last_ray, r)) {
     a = last.last_a;
     y = last.last_y;

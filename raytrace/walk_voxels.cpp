@@ -1,6 +1,7 @@
 // The nearest-hit walks through the ray object database.
 #include "raytrace/walk_voxels.h"
 
+#include "platform/thread_states.h"
 #include "base/error_stops.h"
 #include "scene/attributes.h"
 #include "scene/bounds.h"
@@ -10,35 +11,38 @@
 #include "raytrace/octree.h"
 #include "raytrace/plane_index.h"
 #include "raytrace/ray_counts.h"
+#include "raytrace/raytrace_thread_state.h"
 #include "raytrace/torus_blob.h"
 #include "raytrace/tri_voxels.h"
 
 // What the walks and the resolutions write is the running thread's own:
-// each thread traces its rays through state of its own.
+// each thread traces its rays through a record of its own.
+thread_local constinit raytrace_thread_state raytrace_thread = {
+    .object_frames = {},
+    .normal_frames = {},
+    .resolved_attributes = {},
+    .attributes_resolution = {},
+    .resolved_shader_level = 0,
+    .frames_resolution = {},
+    .resolved_shader_frame = {},
+    .resolved_shader_normal_frame = {},
+    .walk_path = {},
+    .face_test_rows = nullptr,
+    .walk_ray_count = 0,
+    .triangle_test_rows = nullptr,
+    .first_hit_ends_walk = false,
+    .pools = &main_metaball_pools,
+    .current_counted_ray = counted_ray::other,
+    .own_block = nullptr,
+    .beyond_box_lists = {}};
+
 namespace {
-thread_local constinit coord_stack object_frames[1] = {};
-thread_local constinit coord_stack normal_frames[1] = {};
-// The attributes of the last resolved hit.
-thread_local constinit attributes resolved_attributes = {};
-// What the last resolutions were made for: the hit, in the database
-// generation named. Hits in a row on the same instance through the same
-// path (most neighbouring pixels) need nothing made again: within a
-// generation instances keep their frames and attributes.
-struct resolution {
-  bool made;
-  unsigned generation;
-  ray_hit hit;
-};
-thread_local constinit resolution attributes_resolution = {}, frames_resolution = {};
-// The shader level and frames of the frames' resolution.
-thread_local constinit int resolved_shader_level = 0;
-thread_local constinit coord_axes resolved_shader_frame = {}, resolved_shader_normal_frame = {};
 
 // Out of line: the reuse of a resolution, the common case, stays short.
 [[gnu::noinline]] void resolve_frames_anew(const ray_hit &hit);
 
 // Whether the resolution holds for the hit; if not, it is made for it.
-bool still_resolved(resolution &made, const ray_hit &hit) {
+bool still_resolved(walk_resolution &made, const ray_hit &hit) {
   if (made.made && made.generation == ray_database_generation && same_hit_object(made.hit, hit))
     return true;
   made.made = true;
@@ -48,12 +52,6 @@ bool still_resolved(resolution &made, const ray_hit &hit) {
   return false;
 }
 
-// The kind-0 instances the walk has entered, outermost first: the path of
-// whatever it meets now. A hit found copies them; nothing else does.
-thread_local constinit ray_hit walk_path = {};
-// Set while a query asks only whether anything lies below its limit: the
-// walk ends at the first hit found, which need not be the nearest.
-thread_local constinit bool first_hit_ends_walk = false;
 
 // A member of a declaration that a ray may meet outside the declaration's
 // box: a plane, or an instance of a declaration that holds one.
@@ -67,22 +65,10 @@ bool reaches_beyond_box(const ray_object_inst *m) {
 // a declaration's members do not change once it is made, and finding the
 // few that lie beyond the box is a walk over every member otherwise. A
 // declaration with more of them than a list holds is walked as before.
-constexpr int beyond_box_list_size = 8;
-constexpr int beyond_box_list_count = 64;
-struct beyond_box_list {
-  const ray_object_decl *decl;
-  unsigned generation;
-  const ray_object_inst *first;
-  const ray_object_inst *last;
-  int member_count;
-  int count;  // -1: more than the list holds
-  ray_object_inst *members[beyond_box_list_size];
-};
-thread_local constinit beyond_box_list beyond_box_lists[beyond_box_list_count] = {};
 
 const beyond_box_list &beyond_box_members(const ray_object_decl *decl) {
   beyond_box_list &list =
-      beyond_box_lists[unsigned(decl->object_number) % unsigned(beyond_box_list_count)];
+      raytrace_thread.beyond_box_lists[unsigned(decl->object_number) % unsigned(beyond_box_list_count)];
   if (list.decl == decl && list.generation == ray_database_generation &&
       list.first == decl->first && list.last == decl->last &&
       list.member_count == decl->member_count)
@@ -104,16 +90,14 @@ const beyond_box_list &beyond_box_members(const ray_object_decl *decl) {
   return list;
 }
 
-// The running thread's last walk ray number; 0 is no ray's.
-thread_local constinit unsigned walk_ray_count = 0;
 
 // A number for a new walk ray, which no mailbox holds yet.
 unsigned next_walk_ray() {
-  if (__builtin_expect(++walk_ray_count == 0, 0)) {
+  if (__builtin_expect(++raytrace_thread.walk_ray_count == 0, 0)) {
     clear_ray_mailboxes();
-    walk_ray_count = 1;
+    raytrace_thread.walk_ray_count = 1;
   }
-  return walk_ray_count;
+  return raytrace_thread.walk_ray_count;
 }
 
 // Whether the instance was tested against walk ray number already, the
@@ -131,14 +115,14 @@ bool tested_already(const ray_object_inst *m, unsigned number) {
 // primitive is set by the caller.
 void name_walk_path(ray_hit &out) {
   out.origin_point = nullptr;
-  copy_hit_path(out, walk_path);
+  copy_hit_path(out, raytrace_thread.walk_path);
 }
 
 // Whether m, reached through the walk's path, is the primitive the ray
 // leaves.
 bool is_ray_origin(const ray_object_inst *m, const ray_origin &origin) {
   const ray_hit *from = origin.leaves;
-  return from && m == from->inst && same_inst_path(walk_path, *from);
+  return from && m == from->inst && same_inst_path(raytrace_thread.walk_path, *from);
 }
 
 // A member tested against the walk ray of the given number.
@@ -196,7 +180,7 @@ bool walk_object_voxels(voxel *start, ray_hit &out, const ray &r, float &best,
     bool improved = false;
     for (ray_object_inst *const *item = leaf->leaf.items.objects; *item; item++) {
       if (test_member(*item, out, r, best, number, origin)) {
-        if (first_hit_ends_walk) return true;
+        if (raytrace_thread.first_hit_ends_walk) return true;
         improved = true;
       }
     }
@@ -216,7 +200,7 @@ bool walk_decl_members(const ray_object_decl *decl, ray_hit &out, const ray &r, 
   bool found = false;
   for (ray_object_inst *m = decl->first; m; m = m->next) {
     if (test_member(m, out, r, best, number, origin)) {
-      if (first_hit_ends_walk) return true;
+      if (raytrace_thread.first_hit_ends_walk) return true;
       found = true;
     }
   }
@@ -238,7 +222,7 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
     axes_unxform_ray(local, frame);
   vec3 start;
   bool entered = octree_walk_start(local, start);
-  push_ray_hit_path(walk_path, inst);
+  push_ray_hit_path(raytrace_thread.walk_path, inst);
   const unsigned number = next_walk_ray();
   bool found = false;
   if (entered) {
@@ -250,12 +234,12 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
   }
   // What lies beyond the box: a missed box leaves only these to test,
   // and an octree walk may end before the leaves that list them.
-  if (found && first_hit_ends_walk) {
-    walk_path.path_count--;
+  if (found && raytrace_thread.first_hit_ends_walk) {
+    raytrace_thread.walk_path.path_count--;
     return true;
   }
   auto test = [&](ray_object_inst *m) {
-    if (!(found && first_hit_ends_walk) && test_member(m, out, local, best, number, origin))
+    if (!(found && raytrace_thread.first_hit_ends_walk) && test_member(m, out, local, best, number, origin))
       found = true;
     return best;
   };
@@ -273,14 +257,14 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
       }
     }
   }
-  walk_path.path_count--;
+  raytrace_thread.walk_path.path_count--;
   return found;
 }
 
 // The instance named by hit.inst, reached through hit's path, as
 // ray_hit_inst tests it, for a ray from the origin.
 float ray_hit_inst_from(ray_hit &hit, const ray &r, double limit, const ray_origin &origin) {
-  copy_hit_path(walk_path, hit);
+  copy_hit_path(raytrace_thread.walk_path, hit);
   float best = float(limit);
   if (!test_member(hit.inst, hit, r, best, next_walk_ray(), origin)) return infinity;
   return best;
@@ -306,14 +290,18 @@ void begin_walker_thread() {
   use_thread_metaball_hits();
 }
 
+void register_raytrace_thread_state() {
+  register_thread_state({"raytrace", nullptr, begin_walker_thread, nullptr});
+}
+
 void init_walk_voxels() {
-  resolved_attributes = attributes{};
-  attributes_resolution.made = frames_resolution.made = false;
-  reset_coord_stack(object_frames);
-  reset_coord_stack(normal_frames);
-  clear_ray_hit(walk_path);
-  first_hit_ends_walk = false;
-  for (beyond_box_list &list : beyond_box_lists) list = beyond_box_list{};
+  raytrace_thread.resolved_attributes = attributes{};
+  raytrace_thread.attributes_resolution.made = raytrace_thread.frames_resolution.made = false;
+  reset_coord_stack(raytrace_thread.object_frames);
+  reset_coord_stack(raytrace_thread.normal_frames);
+  clear_ray_hit(raytrace_thread.walk_path);
+  raytrace_thread.first_hit_ends_walk = false;
+  for (beyond_box_list &list : raytrace_thread.beyond_box_lists) list = beyond_box_list{};
 }
 
 float ray_first_hit(ray_hit &hit, ray r) {
@@ -329,9 +317,9 @@ float ray_hit_before(ray_hit &hit, const ray_hit &from, ray r, double limit) {
 bool ray_blocked_before(const ray_hit &from, ray r, double limit) {
   if (ray_counting) count_ray(counted_ray::shadow);
   ray_hit hit;
-  first_hit_ends_walk = true;
+  raytrace_thread.first_hit_ends_walk = true;
   bool blocked = scene_query(hit, r, limit, ray_origin{&from}) < infinity;
-  first_hit_ends_walk = false;
+  raytrace_thread.first_hit_ends_walk = false;
   return blocked;
 }
 
@@ -352,48 +340,48 @@ bool same_hit_object(const ray_hit &a, const ray_hit &b) {
 }
 
 const attributes &resolve_hit_object(const ray_hit &hit) {
-  if (still_resolved(attributes_resolution, hit)) return resolved_attributes;
-  resolved_attributes = *hit.inst->attributes;
+  if (still_resolved(raytrace_thread.attributes_resolution, hit)) return raytrace_thread.resolved_attributes;
+  raytrace_thread.resolved_attributes = *hit.inst->attributes;
   for (int i = hit.path_count - 1; i >= 0; i--)
-    merge_attributes(resolved_attributes, *hit.path[i]->attributes);
-  return resolved_attributes;
+    merge_attributes(raytrace_thread.resolved_attributes, *hit.path[i]->attributes);
+  return raytrace_thread.resolved_attributes;
 }
 
 void resolve_hit_frames(coord_stack *&objects, coord_stack *&normals, const ray_hit &hit,
                         int &shader_level, const coord_axes *&shader_frame,
                         const coord_axes *&shader_normal_frame) {
-  objects = object_frames;
-  normals = normal_frames;
-  if (!still_resolved(frames_resolution, hit)) resolve_frames_anew(hit);
-  shader_level = resolved_shader_level;
-  shader_frame = &resolved_shader_frame;
-  shader_normal_frame = &resolved_shader_normal_frame;
+  objects = raytrace_thread.object_frames;
+  normals = raytrace_thread.normal_frames;
+  if (!still_resolved(raytrace_thread.frames_resolution, hit)) resolve_frames_anew(hit);
+  shader_level = raytrace_thread.resolved_shader_level;
+  shader_frame = &raytrace_thread.resolved_shader_frame;
+  shader_normal_frame = &raytrace_thread.resolved_shader_normal_frame;
 }
 
 namespace {
 void resolve_frames_anew(const ray_hit &hit) {
-  resolved_shader_level = 0;
-  resolved_shader_frame = identity_coord_axes;
-  resolved_shader_normal_frame = identity_coord_axes;
-  reset_coord_stack(object_frames);
-  reset_coord_stack(normal_frames);
+  raytrace_thread.resolved_shader_level = 0;
+  raytrace_thread.resolved_shader_frame = identity_coord_axes;
+  raytrace_thread.resolved_shader_normal_frame = identity_coord_axes;
+  reset_coord_stack(raytrace_thread.object_frames);
+  reset_coord_stack(raytrace_thread.normal_frames);
   auto push_level = [&](const ray_object_inst *inst, int level) {
     if (inst->attributes->shader) {
-      resolved_shader_level = level;
-      resolved_shader_frame = inst_shader_frame(inst);
-      resolved_shader_normal_frame = inst_shader_normal_frame(inst);
+      raytrace_thread.resolved_shader_level = level;
+      raytrace_thread.resolved_shader_frame = inst_shader_frame(inst);
+      raytrace_thread.resolved_shader_normal_frame = inst_shader_normal_frame(inst);
     }
-    push_coords(object_frames);
-    set_top_coords(object_frames, inst->object_frame);
-    push_coords(normal_frames);
-    set_top_coords(normal_frames, *inst->normal_frame);
+    push_coords(raytrace_thread.object_frames);
+    set_top_coords(raytrace_thread.object_frames, inst->object_frame);
+    push_coords(raytrace_thread.normal_frames);
+    set_top_coords(raytrace_thread.normal_frames, *inst->normal_frame);
   };
   for (int i = 0; i < hit.path_count; i++) push_level(hit.path[i], i + 1);
   push_level(hit.inst, hit.path_count + 1);
 }
 }  // namespace
 
-bool is_resolved_hit_frames(const coord_stack *objects) { return objects == object_frames; }
+bool is_resolved_hit_frames(const coord_stack *objects) { return objects == raytrace_thread.object_frames; }
 
 bool secondary_ray_hit(const ray_hit &from, ray r, float limit, ray_hit &hit, float &t) {
   float found = ray_hit_before(hit, from, r, limit);

@@ -32,6 +32,9 @@ void init_walk_voxels();
 // On a worker thread, before it traces a picture: walk state, instance
 // caches and face and triangle tests of its own.
 void begin_walker_thread();
+// Registers the ray tracer's per-thread record (raytrace_thread) with the
+// thread-state list: made by begin_walker_thread as a worker starts.
+void register_raytrace_thread_state();
 
 // The nearest hit over the scene; infinity (the hit untouched) when none.
 float ray_first_hit(ray_hit &hit, ray r);

@@ -1,6 +1,7 @@
 #include "zrender/z_phong.h"
 
 #include "platform/frame_pump.h"
+#include "platform/thread_states.h"
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "base/line_walk.h"
@@ -86,22 +87,31 @@ pixel_values plotted;
 // list stays small.
 constexpr size_t fragments_per_list = 1 << 18;
 
-// Each thread's copy of the render hit for the list being shaded.
-thread_local ray_hit thread_hit;
-thread_local unsigned thread_hit_serial = 0;
+// What a thread that shades listed pixels rewrites as it shades them: its
+// copy of the render hit for the list being shaded, and the serial of the
+// list it was copied for (0: none, which no list has). The thread-state
+// list's reset, as a worker ends and on the main thread at a run's start,
+// sets the serial to 0; the copy is made again at the next list.
+struct zrender_thread_state {
+  unsigned hit_serial;
+  ray_hit hit;
+};
+thread_local constinit zrender_thread_state zrender_thread = {};
+
+void reset_zrender_thread_state() { zrender_thread.hit_serial = 0; }
 
 // The colour of listed pixel i (the pixel batch's pixel (i, 0)), or with
 // plotted set that of the pixel being plotted.
 vec3 fragment_colour(int i, int plotted_one) {
   if (plotted_one) return pixel_colour(render_hit, plotted);
   const fragment &f = listed.fragments[size_t(i)];
-  if (thread_hit_serial != listed.serial) {
-    copy_ray_hit(thread_hit, render_hit);
-    thread_hit_serial = listed.serial;
+  if (zrender_thread.hit_serial != listed.serial) {
+    copy_ray_hit(zrender_thread.hit, render_hit);
+    zrender_thread.hit_serial = listed.serial;
   }
-  thread_hit.face = f.face;
-  thread_hit.origin_point = f.origin_point;
-  return pixel_colour(thread_hit, f.values);
+  zrender_thread.hit.face = f.face;
+  zrender_thread.hit.origin_point = f.origin_point;
+  return pixel_colour(zrender_thread.hit, f.values);
 }
 
 // A surface's pixel: shaded and plotted, or listed.
@@ -303,6 +313,10 @@ void end_listed_shading() {
   if (!listed.on) return;
   shade_listed();
   listed.on = false;
+}
+
+void register_zrender_thread_state() {
+  register_thread_state({"zrender", nullptr, nullptr, reset_zrender_thread_state});
 }
 
 void reset_z_phong() {

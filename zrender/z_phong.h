@@ -25,6 +25,10 @@ bool begin_listed_shading();
 void end_listed_shading();
 // Run start: nothing listed.
 void reset_z_phong();
+// Registers the layer's per-thread record with the thread-state list: a
+// thread's copy of the render hit for the listed pixels, which its reset
+// marks as made for no list.
+void register_zrender_thread_state();
 
 // Scans the edges that build_z_edges built.
 void phong_scan_polygons();
