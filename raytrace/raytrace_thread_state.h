@@ -54,6 +54,10 @@ struct beyond_box_list {
 // worker's own storage (kept apart: it has destructors). Nothing is
 // reset as a worker ends: its next make remakes it all.
 struct raytrace_thread_state {
+  // Set while a query asks only whether anything lies below its limit:
+  // the walk ends at the first hit found, which need not be the nearest.
+  // First: the walks' loops read it after each member tested.
+  bool first_hit_ends_walk;
   coord_stack object_frames[1];
   coord_stack normal_frames[1];
   // The attributes of the last resolved hit.
@@ -73,9 +77,6 @@ struct raytrace_thread_state {
   // The last walk ray number; 0 is no ray's.
   unsigned walk_ray_count;
   triangle_test *triangle_test_rows;
-  // Set while a query asks only whether anything lies below its limit:
-  // the walk ends at the first hit found, which need not be the nearest.
-  bool first_hit_ends_walk;
   // The metaball hit pools: main_metaball_pools or a worker's own.
   metaball_pools *pools;
   // The kind of the ray traced now, and the block counted into (null

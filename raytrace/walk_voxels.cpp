@@ -18,6 +18,7 @@
 // What the walks and the resolutions write is the running thread's own:
 // each thread traces its rays through a record of its own.
 thread_local constinit raytrace_thread_state raytrace_thread = {
+    .first_hit_ends_walk = false,
     .object_frames = {},
     .normal_frames = {},
     .resolved_attributes = {},
@@ -30,7 +31,6 @@ thread_local constinit raytrace_thread_state raytrace_thread = {
     .face_test_rows = nullptr,
     .walk_ray_count = 0,
     .triangle_test_rows = nullptr,
-    .first_hit_ends_walk = false,
     .pools = &main_metaball_pools,
     .current_counted_ray = counted_ray::other,
     .own_block = nullptr,
