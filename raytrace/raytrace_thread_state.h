@@ -47,12 +47,13 @@ struct beyond_box_list {
 // frames, path, ray numbers and lists, the resolutions of the last hit,
 // where the face and triangle tests and the metaball hits are kept, and
 // the ray counts' current kind and block. Defined in walk_voxels.cpp.
-// The main thread's is made by init_walk_voxels (at each picture) and by
-// the makings of the face, triangle and metaball records; a worker's by
-// the thread-state list's make as the worker starts
-// (begin_walker_thread), which points the tests' rows and pools at the
-// worker's own storage (kept apart: it has destructors). Nothing is
-// reset as a worker ends: its next make remakes it all.
+// The main thread's is made by init_walk_voxels (at run start) and by the
+// makings of the face, triangle and metaball records; a worker's by the
+// thread-state list's make as the worker starts (begin_walker_thread),
+// which points the tests' rows and pools at the worker's own storage
+// (kept apart: it has destructors). Nothing is reset as a worker ends:
+// its next make remakes the walks' part, and the ray counts' kind is set
+// before each ray counted and their block kept for the thread's life.
 struct raytrace_thread_state {
   // Set while a query asks only whether anything lies below its limit:
   // the walk ends at the first hit found, which need not be the nearest.
