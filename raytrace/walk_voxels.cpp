@@ -15,6 +15,8 @@
 #include "raytrace/torus_blob.h"
 #include "raytrace/tri_voxels.h"
 
+#include <type_traits>
+
 // What the walks and the resolutions write is the running thread's own:
 // each thread traces its rays through a record of its own.
 thread_local constinit raytrace_thread_state raytrace_thread = {
@@ -35,6 +37,8 @@ thread_local constinit raytrace_thread_state raytrace_thread = {
     .current_counted_ray = counted_ray::other,
     .own_block = nullptr,
     .beyond_box_lists = {}};
+// A thread_local with a destructor is reached through a wrapper call.
+static_assert(std::is_trivially_destructible_v<raytrace_thread_state>);
 
 namespace {
 

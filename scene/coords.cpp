@@ -11,10 +11,13 @@
 #include "scene/shade_context.h"
 
 #include <cstdio>
+#include <type_traits>
 
 shade_context picture_shade_context;
 thread_local constinit scene_thread_state scene_thread = {&picture_shade_context, nullptr,
                                                           &picture_shade_context};
+// A thread_local with a destructor is reached through a wrapper call.
+static_assert(std::is_trivially_destructible_v<scene_thread_state>);
 
 void copy_coords_frames(coords_frames &to, const coords_frames &from) {
   to.source = from.source;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -97,6 +98,7 @@ struct zrender_thread_state {
   ray_hit hit;
 };
 thread_local constinit zrender_thread_state zrender_thread = {};
+static_assert(std::is_trivially_destructible_v<zrender_thread_state>);
 
 void reset_zrender_thread_state() { zrender_thread.hit_serial = 0; }
 
