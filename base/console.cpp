@@ -50,7 +50,8 @@ void write_out(const char *text, std::size_t length) {
 }  // namespace
 
 int console_printf(const char *format, ...) {
-  if (console_line_count > 0 && !base_thread.held_writes) console_flush();
+  // A worker holds its writes and never looks at the main thread's line.
+  if (!base_thread.held_writes && console_line_count > 0) console_flush();
   va_list args;
   va_start(args, format);
   va_list again;
@@ -119,7 +120,7 @@ void console_put_text(const char *text, std::size_t n) {
 }
 
 void console_flush() {
-  if (console_line_count == 0 || base_thread.held_writes) return;
+  if (base_thread.held_writes || console_line_count == 0) return;
   int count = console_line_count;
   console_line_count = 0;
   // The line may hold NUL characters written by a program; write it as
