@@ -305,13 +305,6 @@ void set_inst_shader_frames(ray_object_inst *inst, const coord_axes &frame,
   release_shader_axes(held);
 }
 
-void make_inst_normal_frames(ray_object_inst *inst) {
-  set_inst_normal_frame(inst, normal_axes_of(inst->object_frame.trans));
-  if (inst->shader_frames)
-    set_inst_shader_frames(inst, inst->shader_frames->frame,
-                           normal_axes_of(inst->shader_frames->frame.trans));
-}
-
 void place_ray_object_inst(ray_object_inst *inst, const coord_axes &frame,
                            const attributes &attrs, const coord_axes &shader_frame) {
   inst->object_frame = frame;

@@ -169,9 +169,6 @@ void set_inst_shader_frames(ray_object_inst *inst, const coord_axes &frame,
 // made from it), and the normal frame made from the object frame.
 void place_ray_object_inst(ray_object_inst *inst, const coord_axes &frame,
                            const attributes &attrs, const coord_axes &shader_frame);
-// The normal frame of the object frame (make_normal_coord_axes of its
-// trans), and the shader's normal frame likewise.
-void make_inst_normal_frames(ray_object_inst *inst);
 
 // The records made so far of each pool (each record from the heap is made
 // once; released ones are used again), for the tests.
