@@ -144,7 +144,7 @@ vec3 run_shader(shade_context &c, bound_shader *shader, const ray_hit &hit) {
     c.ray_length_limit = infinity;
     c.last_ray_length = 0;
   }
-  c.hit = hit;
+  copy_ray_hit(c.hit, hit);
   bool was_active = lang_thread.renderer_active;
   lang_thread.renderer_active = true;
   vec3 colour = run_bound_shader(shader).vector_;

@@ -98,6 +98,16 @@ inline void pop_frame() {
   if (lang_thread.run_stack_pin_count) release_pins(base);
 }
 
+// pop_frame for the current frame at base when the caller knows the
+// base its dynamic link holds (that of the frame current at its push).
+inline void pop_frame_to(int base, int caller) {
+  lang_thread.run_frame_serials[base] = 0;
+  lang_thread.run_stack_top = base;
+  lang_thread.run_stack_base = caller;
+  lang_thread.run_stack_depth--;
+  if (lang_thread.run_stack_pin_count) release_pins(base);
+}
+
 // The serial of the frame based at slot b; 0 when none is based there.
 inline uint64_t frame_serial(int b) { return lang_thread.run_frame_serials[b]; }
 

@@ -46,6 +46,9 @@ using stmt_closure = void (*)(const cstmt *);
 // (lang/run/prim_calls.h), and the most locals such a built-in has.
 using prim_function = stack_value (*)(const stack_value *args);
 constexpr int max_prim_function_locals = 8;
+// The reader of a built-in variable that a program reads through the
+// built-ins layer (prim_calls.h), given the variable's global offset.
+using prim_variable_reader = stack_value (*)(int global_offset);
 
 // A variable reference: an identifier (its address, attributes and
 // index expressions), or a reference parameter read through (deref).
@@ -73,6 +76,7 @@ struct cexp {
   stack_value k;          // a constant, or a frozen argument's value
   const cref *ref;        // indexed reads, addresses, bounds, dereferences
   const ccall *call;      // function and shader calls
+  prim_variable_reader reader;  // a built-in variable read through its reader
   const ast_node *node;   // the node translated (names, literals)
   int which;              // a frozen leaf's slot
   int32_t typed;          // the tag whose typed closure computes it directly, else -1
@@ -130,6 +134,14 @@ struct cunit {
   signed char purity;
 };
 
+// How a direct call of a built-in function (ccall::direct) is made:
+// with no arguments and no frame, its handler given the defaults; with
+// its arguments stored above the top (nothing they read pushes) and no
+// frame; the same, then a frame made of those slots while the handler
+// runs (it runs units, which then nest as deep as from a frame); or in a
+// frame pushed before the arguments, which may read or push frames.
+enum class direct_call_kind : unsigned char { defaults, scratch, scratch_frame, frame };
+
 // One step of freezing a bound shader's arguments, in the order binding
 // takes them: a frame for a call's arguments, its end, the refusal of an
 // argument that can not be frozen, and a leaf's value (the next frozen
@@ -174,19 +186,18 @@ struct ccall {
   bool pure;
   // A call of a built-in function whose function handler takes its
   // arguments as values (prim_calls.h), made without binding the callee
-  // as declared: the handler (null for a call that binds), the callee's
-  // locals, their values before the arguments (the constant defaults,
-  // zero elsewhere), the locals that the arguments store, and whether the
-  // call keeps a frame: while the arguments are stored when one of them
-  // may read or push frames, and while the handler runs when it runs
-  // units. Without one the arguments are stored in scratch slots above
-  // the top, as a frame would hold them.
+  // as declared: the handler (null for a call that binds), how the call
+  // is made, the callee's locals, their values where the arguments give
+  // none (the constant defaults, zero elsewhere) and the locals the
+  // arguments leave to them. The handler is given the callee's locals
+  // where the call stored them: in its frame, or in the slots above the
+  // top, as a frame would hold them.
   prim_function direct;
+  direct_call_kind direct_kind;
   int direct_locals;
   stack_value direct_defaults[max_prim_function_locals];
-  int direct_given_count;
-  int direct_given[max_prim_function_locals];
-  bool direct_frame;
+  int direct_unset_count;
+  int direct_unset[max_prim_function_locals];
 };
 
 // A shader bound to an object: its compiled call and the values its
@@ -216,7 +227,11 @@ const cref *translate_ref(ast_node *var);
 // The compiled unit of a declaration, or null when it was not translated.
 cunit *unit_of(const ast_node *decl);
 
-// Runs a statement list.
+// Runs a statement list. The last statement's closure is called last of
+// all, so that a closure that ends by running a list (an if, a loop's
+// last pass is not one) jumps to it rather than calling it.
 inline void run_stmts(const cstmt *s) {
-  for (; s; s = s->next) s->run(s);
+  if (!s) return;
+  for (; s->next; s = s->next) s->run(s);
+  s->run(s);
 }

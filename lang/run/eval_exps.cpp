@@ -111,9 +111,7 @@ using var_reads = leaf_reads<var_slot_of>;
 using frozen_reads = leaf_reads<frozen_slot>;
 
 // A built-in variable read through the built-ins layer's reader.
-stack_value read_by_reader(const cexp *e) {
-  return prim_variable_reader_at(e->offset)(e->offset);
-}
+stack_value read_by_reader(const cexp *e) { return e->reader(e->offset); }
 
 template <class reads>
 void set_leaf_reads(cexp *e) {
@@ -280,11 +278,12 @@ float integer_local_to_scalar(const cexp *e) { return float_of<converted_shape>(
 float scalar_negate_of(const cexp *e) { return -run_scalar(e->a); }
 vec3 vector_negate_of(const cexp *e) { return vec3_negate(run_vector(e->a)); }
 
-// smaller, larger, clamp, arctan: arguments from left to right.
-template <node_kind K>
+// smaller, larger, arctan, their arguments read in their shapes, and
+// clamp: arguments from left to right.
+template <node_kind K, int L, int R>
 float scalar_function(const cexp *e) {
-  float a = run_scalar(e->a);
-  float b = run_scalar(e->b);
+  float a = float_of<L>(e->a);
+  float b = float_of<R>(e->b);
   if constexpr (K == smaller_fn) return smaller_of(a, b);
   else if constexpr (K == larger_fn) return larger_of(a, b);
   else if constexpr (K == arctan_fn) return float(arc_tan2(a, b) * degrees_per_radian);
@@ -487,6 +486,18 @@ void set_vector_closure(cexp *e, vector_closure f) {
   e->typed = vector_tag;
 }
 
+// The tag of a function call's value when a typed closure gives it in
+// full (the callee's returned variable is a boolean, an integer or an
+// enum, a scalar or a vector), else -1.
+int32_t call_result_tag(const cunit *callee) {
+  const ast_node *returned = callee ? unit_returns(callee->node) : nullptr;
+  if (!returned || returned->kind != data_decl) return -1;
+  const decl_attributes *attrs = ident_attrs(data_ident(returned));
+  int tag = attrs ? zero_value_tag(attrs->form) : -1;
+  bool typed = tag == boolean_tag || tag == integer_tag || tag == scalar_tag || tag == vector_tag;
+  return typed ? tag : -1;
+}
+
 cexp *constant_exp(const ast_node *node, stack_value k) {
   cexp *e = new_exp(node);
   e->k = k;
@@ -519,7 +530,10 @@ cexp *variable_exp(ast_node *node) {
     set_leaf_reads<local_reads>(e);
   } else if (attrs && attrs->level == 1) {
     set_leaf_reads<global_reads>(e);
-    if (attrs->builtin && prim_variable_reader_at(e->offset)) set_value_closure(e, read_by_reader);
+    if (attrs->builtin && prim_variable_reader_at(e->offset)) {
+      e->reader = prim_variable_reader_at(e->offset);
+      set_value_closure(e, read_by_reader);
+    }
   } else if (e->static_hops == 0 && e->dynamic_hops == 1) {
     e->caller = true;
     set_leaf_reads<caller_reads>(e);
@@ -632,13 +646,14 @@ cexp *scalar_function_exp(ast_node *node) {
   cexp *e = new_exp(node);
   e->a = translate_exp_node(exp_arg1(node));
   e->b = translate_exp_node(exp_arg2(node));
+  int a = operand_shape(e->a, scalar_tag), b = operand_shape(e->b, scalar_tag);
   switch (node->kind) {
-    case smaller_fn: set_scalar_closure(e, scalar_function<smaller_fn>); break;
-    case larger_fn: set_scalar_closure(e, scalar_function<larger_fn>); break;
-    case arctan_fn: set_scalar_closure(e, scalar_function<arctan_fn>); break;
+    case smaller_fn: set_scalar_closure(e, SHAPED(scalar_function, smaller_fn, a, b)); break;
+    case larger_fn: set_scalar_closure(e, SHAPED(scalar_function, larger_fn, a, b)); break;
+    case arctan_fn: set_scalar_closure(e, SHAPED(scalar_function, arctan_fn, a, b)); break;
     default:
       e->c = translate_exp_node(exp_arg3(node));
-      set_scalar_closure(e, scalar_function<clamp_fn>);
+      set_scalar_closure(e, scalar_function<clamp_fn, any_shape, any_shape>);
       break;
   }
   return e;
@@ -715,6 +730,7 @@ cexp *translate_exp_node(ast_node *node) {
         set_call_closures<function_call_value, function_call_integer, function_call_scalar,
                           function_call_boolean, function_call_vector>(e);
       }
+      e->typed = call_result_tag(callee);
       return e;
     }
     case address_op:

@@ -234,17 +234,25 @@ void make_direct_call(ccall *call) {
       call->direct_defaults[local - 1] = s->k;
     }
   }
-  bool frame = prim_function_runs_units(u->builtin_offset);
-  int given = 0;
+  bool runs_units = prim_function_runs_units(u->builtin_offset);
+  bool args_frame = false;
+  bool given[max_prim_function_locals + 1] = {};
   for (const cstmt *s = call->args; s; s = s->next) {
     int local = local_store_target(s, &kind);
-    if (local < 1 || local > n || given == max_prim_function_locals) return;
-    if (kind == local_store_kind::other) frame = true;
-    call->direct_given[given++] = local;
+    if (local < 1 || local > n) return;
+    if (kind == local_store_kind::other) args_frame = true;
+    given[local] = true;
   }
+  call->direct_unset_count = 0;
+  for (int k = 1; k <= n; k++)
+    if (!given[k]) call->direct_unset[call->direct_unset_count++] = k;
   call->direct_locals = n;
-  call->direct_given_count = given;
-  call->direct_frame = frame;
+  if (args_frame)
+    call->direct_kind = direct_call_kind::frame;
+  else if (runs_units)
+    call->direct_kind = direct_call_kind::scratch_frame;
+  else
+    call->direct_kind = call->args ? direct_call_kind::scratch : direct_call_kind::defaults;
   call->direct = function;
 }
 
@@ -415,11 +423,13 @@ const cunit *bind_call(const ccall *call) { return bind_call_inline(call); }
 // while its frame is current, then the frame popped.
 template <class T, T (*read)(const stack_value &)>
 [[gnu::always_inline]] inline T function_call(const ccall *call) {
+  int caller = lang_thread.run_stack_base;
   const cunit *unit = bind_call_inline(call);
   run_stmts(unit->body_of->run_list);
   if (unit->result_local < 0) CASE_NOT_HANDLED();
-  T result = read(lang_thread.run_stack_slots[lang_thread.run_stack_base + unit->result_local + 1]);
-  pop_frame();
+  int base = lang_thread.run_stack_base;
+  T result = read(lang_thread.run_stack_slots[base + unit->result_local + 1]);
+  pop_frame_to(base, caller);
   if (!unit->body_of->nested_serials.empty()) free_nested_insts(unit);
   return result;
 }
@@ -443,63 +453,79 @@ stack_value run_shader_call(const ccall *call) {
     console_printf("        color.\n");
     fatal_exit();
   }
-  const cunit *unit = bind_call(call);
+  int caller = lang_thread.run_stack_base;
+  const cunit *unit = bind_call_inline(call);
   run_unit_decls(unit);
   if (!lang_thread.shader_binding_only) run_unit_body(unit);
   if (unit->result_local >= 0 && !unit->result_known) lang_thread.shader_colour_known = 0;
   stack_value result = returned_value(unit);
-  pop_frame();
-  free_nested_insts(unit);
+  pop_frame_to(lang_thread.run_stack_base, caller);
+  if (!unit->body_of->nested_serials.empty()) free_nested_insts(unit);
   return result;
 }
 
 namespace {
-// The arguments of a direct call that keeps no frame, stored as a frame
-// would hold them in the slots above the top (nothing they read pushes),
-// then read into args.
-[[gnu::always_inline]] inline void store_direct_args(const ccall *call, int link,
-                                                     stack_value *args) {
+// The locals of a direct call from slot b + 2 on: the arguments stored
+// (by the statements of the call, the frame at b current), then the
+// defaults of the locals they leave.
+[[gnu::always_inline]] inline const stack_value *direct_locals_at(const ccall *call, int b) {
+  run_stmts(call->args);
+  stack_value *locals = lang_thread.run_stack_slots + b + 2;
+  for (int i = 0; i < call->direct_unset_count; i++) {
+    int k = call->direct_unset[i];
+    locals[k - 1] = call->direct_defaults[k - 1];
+  }
+  return locals;
+}
+
+// The arguments of a direct call stored as a frame would hold them in
+// the slots above the top (nothing they read pushes), the frame at the
+// top current only while they are stored: its locals.
+[[gnu::always_inline]] inline const stack_value *scratch_locals(const ccall *call, int link) {
   int n = call->direct_locals;
   if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
   int caller = lang_thread.run_stack_base, b = lang_thread.run_stack_top;
   lang_thread.run_stack_slots[b] = make_integer_value(link);
   lang_thread.run_stack_slots[b + 1] = make_integer_value(caller);
   lang_thread.run_stack_base = b;
-  run_stmts(call->args);
+  const stack_value *locals = direct_locals_at(call, b);
   lang_thread.run_stack_base = caller;
-  for (int i = 0; i < call->direct_given_count; i++) {
-    int k = call->direct_given[i];
-    args[k - 1] = lang_thread.run_stack_slots[b + k + 1];
-  }
+  return locals;
+}
+
+// The calls that a direct call hands to the binding of every call.
+template <class T, T (*read)(const stack_value &)>
+[[gnu::noinline]] T bound_prim_call(const ccall *call) {
+  return function_call<T, read>(call);
 }
 
 // A built-in function's call: direct when it was made so and the
-// callee's slot holds the callee, else bound as every call is.
+// callee's slot holds the callee, else bound as every call is. The
+// handler reads its locals before anything it does can push.
 template <class T, T (*read)(const stack_value &)>
 [[gnu::always_inline]] inline T prim_call(const ccall *call) {
-  if (!call->direct) return function_call<T, read>(call);
+  if (!call->direct) return bound_prim_call<T, read>(call);
   check_call_depth();
   int g;
-  if (!common_call(call, &g)) return function_call<T, read>(call);
+  if (!common_call(call, &g)) return bound_prim_call<T, read>(call);
   int link = g - call->offset + 1;
-  if (!call->direct_frame) {
-    if (!call->args) return read(call->direct(call->direct_defaults));
-    stack_value args[max_prim_function_locals];
-    for (int k = 0; k < call->direct_locals; k++) args[k] = call->direct_defaults[k];
-    store_direct_args(call, link, args);
-    return read(call->direct(args));
+  switch (call->direct_kind) {
+    case direct_call_kind::defaults: return read(call->direct(call->direct_defaults));
+    case direct_call_kind::scratch: return read(call->direct(scratch_locals(call, link)));
+    case direct_call_kind::scratch_frame: {
+      const stack_value *locals = scratch_locals(call, link);
+      push_bound_frame(link, call->direct_locals);
+      stack_value result = call->direct(locals);
+      pop_frame();
+      return read(result);
+    }
+    default: {
+      push_call_frame(link, call->direct_locals);
+      stack_value result = call->direct(direct_locals_at(call, lang_thread.run_stack_base));
+      pop_frame();
+      return read(result);
+    }
   }
-  stack_value args[max_prim_function_locals];
-  for (int k = 0; k < call->direct_locals; k++) args[k] = call->direct_defaults[k];
-  push_call_frame(link, call->direct_locals);
-  run_stmts(call->args);
-  for (int i = 0; i < call->direct_given_count; i++) {
-    int k = call->direct_given[i];
-    args[k - 1] = get_local(k);
-  }
-  stack_value result = call->direct(args);
-  pop_frame();
-  return read(result);
 }
 }  // namespace
 

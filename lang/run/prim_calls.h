@@ -74,8 +74,7 @@ void assign_prim_variable(int global_offset);
 // reader of the built-ins layer rather than from its slot: a reader,
 // given the global offset, gives the value. Readers are entered before a
 // program is translated; a program read of the variable by its name
-// calls the reader.
-using prim_variable_reader = stack_value (*)(int global_offset);
+// calls the reader (prim_variable_reader, compiled.h).
 void register_prim_variable_reader(prim_index index, prim_variable_reader reader);
 // The reader of the built-in variable at a global offset, or null.
 prim_variable_reader prim_variable_reader_at(int global_offset);
