@@ -99,6 +99,8 @@ struct cstmt {
   std::vector<int> values;           // an array declaration's constant bounds
   // Constant stores fused into one statement: each local and its value.
   std::vector<std::pair<int, stack_value>> constants;
+  // Their values when the locals follow one another from `local`.
+  std::vector<stack_value> run_values;
   const ccall *call;
   cunit *unit;
   const ast_node *node;

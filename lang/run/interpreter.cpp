@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -76,6 +77,12 @@ void store_local_constant(const cstmt *s) { set_local(s->local, s->k); }
 void store_local_constants(const cstmt *s) {
   stack_value *frame = lang_thread.run_stack_slots + lang_thread.run_stack_base + 1;
   for (const auto &[local, value] : s->constants) frame[local] = value;
+}
+// The same for locals that follow one another from s->local: one copy.
+void store_local_constant_run(const cstmt *s) {
+  stack_value *frame = lang_thread.run_stack_slots + lang_thread.run_stack_base + 1;
+  std::memcpy(static_cast<void *>(frame + s->local), s->run_values.data(),
+              s->run_values.size() * sizeof(stack_value));
 }
 void store_local_value(const cstmt *s) {
   stack_value v = run_exp(s->value);
@@ -1034,11 +1041,45 @@ bool is_value_store(stmt_closure run) {
 }
 }  // namespace
 
-int plain_local_store(const cstmt *s) {
-  stmt_closure run = s->run;
-  if (run == store_local_constant) return s->local;
-  if (is_value_store(run) && !reads_current_frame(s->value)) return s->local;
-  return -1;
+namespace {
+// A call of a built-in function with no arguments: its binding and its
+// handler read nothing of the caller's frame.
+bool frameless_prim_call(const ccall *call) {
+  const cunit *u = call->callee_unit;
+  return !call->args && u && u->builtin_offset && prim_function_at(u->builtin_offset);
+}
+
+// Whether evaluating the expression may read a slot of the current frame
+// not marked in stored.
+bool reads_unstored(const cexp *e, const std::vector<bool> &stored) {
+  if (!e) return false;
+  if (e->local) return e->offset < 1 || size_t(e->offset) >= stored.size() || !stored[size_t(e->offset)];
+  if (e->ref) return true;
+  if (e->call && !frameless_prim_call(e->call)) return true;
+  return reads_unstored(e->a, stored) || reads_unstored(e->b, stored) ||
+         reads_unstored(e->c, stored);
+}
+}  // namespace
+
+bool marks_stored_locals(const cstmt *s, std::vector<bool> &stored, int *unstored) {
+  auto in_frame = [&](int local) { return local >= 1 && size_t(local) < stored.size(); };
+  auto mark = [&](int local) {
+    if (stored[size_t(local)]) return;
+    stored[size_t(local)] = true;
+    --*unstored;
+  };
+  if (s->run == store_local_constants || s->run == store_local_constant_run) {
+    for (const auto &[local, value] : s->constants)
+      if (!in_frame(local)) return false;
+    for (const auto &[local, value] : s->constants) mark(local);
+    return true;
+  }
+  local_store_kind kind;
+  int local = local_store_target(s, &kind);
+  if (!in_frame(local)) return false;
+  if (kind != local_store_kind::constant && reads_unstored(s->value, stored)) return false;
+  mark(local);
+  return true;
 }
 
 int local_store_target(const cstmt *s, local_store_kind *kind) {
@@ -1066,6 +1107,14 @@ void fuse_constant_stores(cstmt *list) {
       s->constants.emplace_back(t->local, t->k);
     s->run = store_local_constants;
     s->next = t;
+    bool consecutive = true;
+    for (size_t i = 1; i < s->constants.size(); i++)
+      consecutive = consecutive && s->constants[i].first == s->constants[i - 1].first + 1;
+    if (consecutive) {
+      s->run = store_local_constant_run;
+      s->run_values.clear();
+      for (const auto &[local, value] : s->constants) s->run_values.push_back(value);
+    }
   }
 }
 

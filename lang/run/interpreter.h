@@ -9,6 +9,8 @@
 
 #include "lang/run/compiled.h"
 
+#include <vector>
+
 struct ast_node;
 
 // The frame number of the picture being made (stored into the built-in
@@ -36,14 +38,17 @@ cstmt *translate_stmt_list(ast_node *list);
 cstmt *translate_stmt(ast_node *node);  // one statement, not its list
 cstmt *translate_assignment(ast_node *stmt, const cexp *value);
 
-// The local of the current frame that a statement stores into when it
-// is a plain store whose value reads nothing of the current frame; -1
-// for any other statement.
-int plain_local_store(const cstmt *s);
+// Whether a statement only stores values into locals of the current
+// frame (1 .. stored.size() - 1) reading none of its slots but those
+// marked in stored (those stored already): it then marks the locals it
+// stores, counting down *unstored for each newly marked. Calls in its
+// value may be only calls of built-in functions without arguments, which
+// read nothing of the frame.
+bool marks_stored_locals(const cstmt *s, std::vector<bool> &stored, int *unstored);
 
 // The local of the current frame that a statement stores into when it
 // stores a value into a plain local, and how: a constant (its k), a
-// value that reads nothing of the current frame (plain_local_store), or
+// value that reads nothing of the current frame, or
 // another; -1 for any other statement.
 enum class local_store_kind { constant, plain, other };
 int local_store_target(const cstmt *s, local_store_kind *kind);

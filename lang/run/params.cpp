@@ -317,15 +317,20 @@ void finish_calls() {
     append_copies(u->returns, &first, &last);
     call->bind_list = first;
     call->bind_ready = true;
+    // The frame is left as it lies when the binding list, and then for
+    // the calls whose unit runs at once the unit's declarations, store
+    // every local before any is read.
     std::vector<bool> stored(size_t(u->frame_size) + 1, false);
     int unstored = u->frame_size;
-    for (const cstmt *s = first; s && unstored > 0; s = s->next) {
-      int local = plain_local_store(s);
-      if (local < 1 || local > u->frame_size) break;
-      if (!stored[size_t(local)]) {
-        stored[size_t(local)] = true;
-        unstored--;
-      }
+    bool whole = true;
+    for (const cstmt *s = first; s && unstored > 0 && whole; s = s->next)
+      whole = marks_stored_locals(s, stored, &unstored);
+    node_kind k = call->node->kind;
+    bool runs_at_once = k == node_kind::function_stmt || k == node_kind::shader_stmt ||
+                        k == node_kind::procedure_stmt;
+    if (whole && runs_at_once) {
+      for (const cstmt *s = u->run_list; s && unstored > 0; s = s->next)
+        if (!marks_stored_locals(s, stored, &unstored)) break;
     }
     call->zero_frame = unstored > 0;
     make_frame_image(call, u->frame_size);

@@ -264,6 +264,39 @@ CASE_TABLE(Interpreter, UnitCallsAndParameters, unit_calls_and_parameters_cases,
 // store before its value is.
 const std::string tracing_units =
     "function f integer n; return integer r = 0; is write 'f' n ' '; r = n; end;\n";
+// Frames that calls leave as they lie (their binding and declarations
+// store every local before any is read), the values of typed function
+// calls stored into locals and elements, and constant arguments stored
+// in one piece: a frame reused from a call before holds that call's
+// values until they are stored over.
+const run_case frame_and_value_cases[] = {
+    {"frames left as they lie, and typed function values",
+     program("  vector a;\n  vector arr[1..2];\n  scalar s;\n  boolean b;\n  integer c;\n"
+             "  writeln f 2; fill 7; writeln g 5; writeln f 3; writeln g 6;\n"
+             "  a = vf 1.5; arr[2] = vf (-0.0); s = sf 1; b = bf 3; c = ef 2;\n"
+             "  writeln a ' ' arr[2] ' ' s ' ' b ' ' (bf 1) ' ' (c = 3) ' ' ((ef 0) = 1);\n"
+             "  writeln many 1 2 (1 2 3) (4 5 6) 7;\n"
+             "  writeln many 0.5 -1 (0 0 0) (1 1 1) 0;\n",
+             "function f integer n; return integer r = 0; is\n"
+             "  integer w = screen_width;\n  integer a = n + w;\n  scalar s = a * 0.5;\n"
+             "  vector v = s s n;\n  r = a + (trunc (v dot (1 1 1)));\nend;\n"
+             "function g integer n; return integer r = 0; is\n"
+             "  integer x;\n  integer y = x + n;\n  r = y;\nend;\n"
+             "procedure fill integer n; is integer a = n, b = n * 2, c = n * 3; "
+             "writeln a + b + c; end;\n"
+             "function vf scalar k; return vector v = 0 0 0; is v = k (k * 2) (0 - k); end;\n"
+             "function bf integer n; return boolean b = false; is b = n > 2; end;\n"
+             "function sf scalar x; return scalar y = 0; is y = x / 3; end;\n"
+             "function ef integer n; return integer c = 1; is if n > 1 then c = 3; end; end;\n"
+             "function many scalar a, b; vector c, d; integer e; return scalar r = 0; is\n"
+             "  scalar k = 2, m = 3, p = 4;\n  r = a + b * k + (c dot d) * m + e * p;\nend;\n"),
+     "", 0,
+     "2054\n42\n5\n2057\n6\n"
+     "1.5000 3.0000 -1.5000 -0.0000 -0.0000 0.0000 0.3333 true false true true\n"
+     "129.0000\n-1.5000\n"},
+};
+CASE_TABLE(Interpreter, FramesAndValues, frame_and_value_cases, check_run);
+
 const run_case indexed_element_cases[] = {
     {"elements of every type, one and two dimensions",
      program("  integer a[1..3];\n  scalar s[0..1][1..2];\n  boolean b[1..2];\n"
