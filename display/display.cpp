@@ -319,7 +319,7 @@ void display_set_color(float r, float g, float b) {
   w.r = clamp_channel(r);
   w.g = clamp_channel(g);
   w.b = clamp_channel(b);
-  w.packed = pack_display_color(w.r, w.g, w.b);
+  w.packed = pack_clamped(w.r, w.g, w.b);
   if (has_screen(w)) picture_set_color_bytes(w.packed);
 }
 

@@ -319,6 +319,16 @@ surface_hit intersect_object_placed(ray_object_inst *inst, const trans &to_objec
   return intersect_with(inst, to_object, alignment, r, entering, no_surface_origin);
 }
 
+surface_hit intersect_carried_ray(ray_object_inst *inst, const ray &object_ray) {
+  surface_hit hit;
+  hit.object_ray = object_ray;
+  hit.face = nullptr;
+  hit.triangle = nullptr;
+  hit.u = hit.v = 0;
+  hit.t = intersect_in_object_space(inst, entering, hit.object_ray, hit, no_surface_origin);
+  return hit;
+}
+
 surface_hit intersect_object_leaving(ray_object_inst *inst, const ray &r,
                                      const surface_origin &origin) {
   // A surface without thickness is never left: no need to carry the ray.

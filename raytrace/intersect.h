@@ -31,6 +31,9 @@ surface_hit intersect_object_leaving(ray_object_inst *inst, const ray &r,
 // instance's own object frame: the instance placed elsewhere.
 surface_hit intersect_object_placed(ray_object_inst *inst, const trans &to_object,
                                     const axis_alignment alignment[3], const ray &r);
+// intersect_object of a ray already carried into the instance's object
+// space (object_ray, which the hit keeps as it is).
+surface_hit intersect_carried_ray(ray_object_inst *inst, const ray &object_ray);
 
 // The corner records of the hit into records (those of its shading
 // context), where the normals and the textures of the shaded point read

@@ -685,14 +685,33 @@ bounds primary_object_bounds(const primary_object &p) {
   return b;
 }
 
-float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double limit) {
+namespace {
+// Whether a camera ray starts at the eye, the camera origin: every
+// perspective ray does. Carrying such a ray's origin by a frame adds no
+// term (each component is 0), so it comes back as the frame's origin.
+bool from_eye(const ray &r) { return r.origin.x == 0 && r.origin.y == 0 && r.origin.z == 0; }
+
+// intersect_object_placed of a primitive's object, the ray carried as
+// that carries it: from the eye, the origin taken as it comes and the
+// direction carried alone.
+surface_hit test_primitive(const primary_object &p, const ray &camera_ray, bool eye) {
+  if (eye) {
+    ray object_ray;
+    object_ray.origin = p.to_object.origin;
+    if (carry_finite_vector(camera_ray.direction, p.to_object, object_ray.direction))
+      return intersect_carried_ray(p.source, object_ray);
+  }
+  return intersect_object_placed(p.source, p.to_object, p.to_object_alignment, camera_ray);
+}
+
+float object_hit(const primary_object &p, ray_hit &hit, const ray &camera_ray, bool eye,
+                 double limit) {
   const ray_hit &path = paths[size_t(p.path)];
   if (p.copy < 0) {
     // As the walk tests a primitive: only a distance strictly below the
     // limit is a hit.
     if (ray_counting) count_intersection_test();
-    surface_hit s =
-        intersect_object_placed(p.source, p.to_object, p.to_object_alignment, camera_ray);
+    surface_hit s = test_primitive(p, camera_ray, eye);
     if (!(s.t < float(limit))) return infinity;
     hit.inst = p.source;
     hit.origin_point = nullptr;
@@ -710,6 +729,22 @@ float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double
   return t;
 }
 
+// A camera ray carried back to the world, as axes_unxform_ray carries it.
+void camera_ray_to_world(ray &r, bool eye) {
+  const trans &to_world = boxel_view_axes.inverse;
+  vec3 direction;
+  if (eye && carry_finite_vector(r.direction, to_world, direction)) {
+    r = ray{to_world.origin, direction};
+    return;
+  }
+  axes_unxform_ray(r, boxel_view_axes);
+}
+}  // namespace
+
+float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double limit) {
+  return object_hit(p, hit, camera_ray, from_eye(camera_ray), limit);
+}
+
 namespace {
 float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx, float fy) {
   int column = std::clamp(x / boxel_width, 0, columns), row = std::clamp(y / boxel_height, 0, rows);
@@ -719,6 +754,7 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
   r = sample ? screen_ray(fx - float(picture_center_x), float(picture_center_y) - fy)
              : pixel_ray(x, y);
   r.direction = vec3_normalize(r.direction);
+  const bool eye = from_eye(r);
   float best = infinity;
   ray_hit scratch;
   // The point of the picture the ray passes through, and how far from an
@@ -733,11 +769,11 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
     primary_object &p = objects[size_t(index)];
     if (p.copy < 0) {
       // A primitive's test writes the hit only when it is nearer: in place.
-      float t = primary_object_hit(p, hit, r, best);
+      float t = object_hit(p, hit, r, eye, best);
       if (t < best) best = t;
       return;
     }
-    float t = primary_object_hit(p, scratch, r, best);
+    float t = object_hit(p, scratch, r, eye, best);
     if (t < best) {
       best = t;
       copy_ray_hit(hit, scratch);
@@ -760,7 +796,7 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
     }
   }
   for (int index : always) test(index);
-  if (best < infinity) axes_unxform_ray(r, boxel_view_axes);
+  if (best < infinity) camera_ray_to_world(r, eye);
   return best;
 }
 }  // namespace

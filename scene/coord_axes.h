@@ -136,5 +136,12 @@ inline void axes_unxform_ray(ray &r, const coord_axes &axes) {
 void axes_unxform_trans(trans &t, const coord_axes &axes);
 void axes_unxform_axes(coord_axes &a, const coord_axes &axes);
 
+// The vector v carried by the frame t as axes_carry carries it from the
+// base of zeros, whatever t's alignments, with no choice per term: all
+// nine products summed. False (out then means nothing) when the result
+// is not finite, and the caller carries v as axes_carry does; a finite
+// result has axes_carry's bits (coord_axes.cpp says why).
+bool carry_finite_vector(vec3 v, const trans &t, vec3 &out);
+
 void print_axis_alignment(axis_alignment alignment);  // kept without a caller: a debugging aid
 void print_coord_axes(const coord_axes &axes);  // kept without a caller: a debugging aid

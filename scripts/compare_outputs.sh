@@ -78,6 +78,14 @@ add_setting supersampled "supersampling = 2;" 160x120
 add_setting ordered "scanning = ordered_scan;" 160x120
 add_setting random "scanning = random_scan;" 160x120
 add_setting refractions "refractions = true; reflections = true;" 160x120
+# The traced variant in another projection, with a field of view of its own.
+add_projection() {
+  add_setting "$1" "projection = $1;" 160x120
+  sed -i "s/field_of_view = 60.5;/field_of_view = $2;/" "$corpus/$1.kepl"
+}
+add_projection orthographic 14
+add_projection fisheye 120
+add_projection panoramic 150
 add_scene "$(traced_field 50 160 120)" field-2500
 add_scene "$(nested 1000 160 120)" nested-1000
 if [ "$quick" = 0 ]; then

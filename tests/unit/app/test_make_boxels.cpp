@@ -179,6 +179,77 @@ TEST(ScreenBins, APrimitiveTestWritesTheHitOnlyBelowTheLimit) {
   free_boxels();
 }
 
+// A ray from the eye carries only its direction into a primitive's
+// space: each primitive's test gives, bit for bit, the distance and the
+// object-space ray that carrying the whole ray gives, for every pixel ray
+// and for rays from elsewhere; and a binned pixel ray comes back to the
+// world as the whole ray's carry brings it.
+TEST(ScreenBins, APrimitiveTestFromTheEyeGivesTheBitsOfTheWholeRaysCarry) {
+  ASSERT_EQ(run_program_here(
+                "do pic;\n"
+                "object tilted is transform 0.5 0 0  0.8 0.6 0  -0.6 0.8 0  0 0 1.5;\n"
+                "  sphere at 0 0 1 radius 0.6; block at -0.5 -0.5 -0.5 edges 1 0 0  0 1 0  0 0 1;\n"
+                "end;\n"
+                "picture pic with show_pictures = false; render_mode = shaded; facets = 0;\n"
+                "  width = 80; height = 60; eye = 3 -9 4; lookat = 0 0 0.5; is\n"
+                "  distant_light direction 1 -0.5 2;\n"
+                "  sphere at 0 0 0 radius 1; plane at 0 0 -1;\n"
+                "  disk at 1.5 1 0.5 normal 0.3 0.2 1 radius 0.8;\n"
+                "  ring at -2 1 0 radii 0.5 1 sweep 0 180;\n"
+                "  cylinder from -1 -1 0 to -1 -1 2 radius 0.3;\n"
+                "  cone from 0 1.2 0 to 0 1.2 1.2 radii 0.4 0;\n"
+                "  paraboloid from 0 2 0 to 0 2 1 radius 0.4;\n"
+                "  hyperboloid1 from 2 -1 -1 to 2 -1 1 radii 1 0.4;\n"
+                "  torus at -0.6 -0.7 0.15 radii 0.1 0.35;\n"
+                "  parallelogram at -3 -3 -0.9 edges 6 0 0  0 2 0.5;\n"
+                "  tilted;\n"
+                "end;\n"),
+            "");
+  make_boxels(top_ray_object_inst, centre_eye_trans);
+  int primitives = 0;
+  for (int i = 0; i < primary_object_count(); i++) primitives += primary_object_at(i).copy < 0;
+  EXPECT_GE(primitives, 12);
+  const coord_axes view = make_coord_axes(centre_eye_trans);
+  int hits = 0;
+  auto same = [](const void *a, const void *b, size_t n) { return std::memcmp(a, b, n) == 0; };
+  for (int y = 0; y < picture_height; y++) {
+    for (int x = 0; x < picture_width; x++) {
+      ray r = pixel_ray(x, y);
+      r.direction = vec3_normalize(r.direction);
+      ASSERT_TRUE(vec3_equal(r.origin, vec3_zero));
+      // From the eye, and from a point beside it (carried whole).
+      for (const ray &tested : {r, ray{vec3{0.25f, -0.0f, 0.5f}, r.direction}}) {
+        for (int i = 0; i < primary_object_count(); i++) {
+          primary_object &p = primary_object_at(i);
+          if (p.copy >= 0) continue;
+          const surface_hit whole =
+              intersect_object_placed(p.source, p.to_object, p.to_object_alignment, tested);
+          ray_hit hit;
+          clear_ray_hit(hit);
+          const float t = primary_object_hit(p, hit, tested, infinity);
+          ASSERT_TRUE(same(&t, &whole.t, sizeof t) || !(whole.t < infinity)) << x << " " << y;
+          if (!(whole.t < infinity)) continue;
+          hits++;
+          ASSERT_TRUE(same(&hit.object_ray, &whole.object_ray, sizeof(ray))) << x << " " << y;
+          EXPECT_EQ(hit.face, whole.face);
+          EXPECT_EQ(hit.triangle, whole.triangle);
+          EXPECT_TRUE(same(&hit.u, &whole.u, sizeof(float)) && same(&hit.v, &whole.v, sizeof(float)));
+        }
+      }
+      ray binned_ray;
+      ray_hit binned;
+      clear_ray_hit(binned);
+      if (cast_pixel_ray(binned_ray, binned, x, y) < infinity) {
+        ray world = r;
+        axes_unxform_ray(world, view);
+        EXPECT_TRUE(same(&binned_ray, &world, sizeof(ray))) << x << " " << y;
+      }
+    }
+  }
+  EXPECT_GT(hits, 2000);
+  free_boxels();
+}
+
 // A ray-traced picture of the body, width x height pixels, eye and
 // look-at as given.
 std::string traced_picture(int width, int height, const std::string &eye,

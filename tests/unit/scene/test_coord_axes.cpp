@@ -264,6 +264,77 @@ TEST_F(CoordAxesTest, EveryAlignmentSetCarriesAsTheTermByTermSums) {
   EXPECT_EQ(patterns, 64);
 }
 
+// The carry of every product gives the carry's bits whenever it says its
+// result is finite: for every set of alignments, signed zeros in the
+// frame and the vector, results of -0 and +0, tiny and huge products;
+// and it says so for every finite frame and vector whose carry does not
+// overflow. Frames or vectors with an infinity or a NaN, and carries
+// that overflow, say false (the caller then carries as axes_carry does).
+TEST_F(CoordAxesTest, CarryOfEveryProductGivesTheCarrysBitsWhenFinite) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::mt19937 random(46);
+  std::uniform_real_distribution<float> spread(-4, 4);
+  const float specials[] = {0.0f, -0.0f, 1, -1, 1e-30f, -3e-39f, 2.5e30f};
+  auto pick = [&]() {
+    unsigned k = random() % 10;
+    return k < 7 ? specials[k] : spread(random);
+  };
+  int checked = 0;
+  for (int round = 0; round < 4000; round++) {
+    const int code = round % 64;
+    const axis_alignment a[3] = {axis_alignment(code / 16), axis_alignment(code / 4 % 4),
+                                 axis_alignment(code % 4)};
+    // An axis of the given alignment, its zero entries of either sign.
+    auto axis = [&](axis_alignment along) {
+      vec3 v{random() % 2 ? 0.0f : -0.0f, random() % 2 ? 0.0f : -0.0f,
+             random() % 2 ? 0.0f : -0.0f};
+      float *c = &v.x;
+      if (along == unaligned) {
+        for (int i = 0; i < 3; i++) c[i] = pick();
+      } else {
+        c[along] = pick();
+      }
+      return v;
+    };
+    const vec3 x = axis(a[0]), y = axis(a[1]), z = axis(a[2]);
+    const trans t = make_trans(spread(random), pick(), -0.0f, x.x, x.y, x.z, y.x, y.y, y.z, z.x,
+                               z.y, z.z);
+    axis_alignment alignment[3];
+    trans_alignments(t, alignment);
+    const vec3 v{pick(), pick(), pick()};
+    vec3 got;
+    const vec3 carried = axes_carry(vec3{0, 0, 0}, v, t, alignment);
+    ASSERT_TRUE(same_bits(carried, reference_carry(vec3_zero, v, t, alignment)));
+    const bool finite = std::isfinite(carried.x) && std::isfinite(carried.y) &&
+                        std::isfinite(carried.z);
+    ASSERT_EQ(carry_finite_vector(v, t, got), finite) << round;
+    if (finite) {
+      ASSERT_TRUE(same_bits(got, carried)) << round;
+      checked++;
+    }
+  }
+  EXPECT_GT(checked, 3000);
+  // Zeros: a vector of zeros, of any signs, comes out +0 everywhere.
+  const trans mirrored = make_trans(0, 0, 0, -1, 0, 0, 0, -2, 0, 0, 0, -0.5f);
+  vec3 got;
+  for (vec3 v : {vec3{-0.0f, -0.0f, -0.0f}, vec3{0, -0.0f, 0}}) {
+    ASSERT_TRUE(carry_finite_vector(v, mirrored, got));
+    EXPECT_TRUE(same_bits(got, vec3{0, 0, 0}));
+    EXPECT_TRUE(same_bits(got, axes_carry(vec3{0, 0, 0}, v, mirrored, identity_coord_axes.alignment)));
+  }
+  // Not finite: an infinite or NaN entry where the carry skips it, a
+  // component that is not finite, a sum that overflows.
+  const trans infinite_axis = make_trans(0, 0, 0, 1, 0, 0, 0, 1, 0, inf, 0, 1);
+  EXPECT_FALSE(carry_finite_vector(vec3{1, 1, 0}, infinite_axis, got));
+  const trans nan_axis = make_trans(0, 0, 0, nan, 0, 0, 0, 1, 0, 0, 0, 1);
+  EXPECT_FALSE(carry_finite_vector(vec3{0, 1, 1}, nan_axis, got));
+  EXPECT_FALSE(carry_finite_vector(vec3{inf, 0, 0}, identity_trans, got));
+  EXPECT_FALSE(carry_finite_vector(vec3{0, nan, 0}, identity_trans, got));
+  const trans huge = make_trans(0, 0, 0, 3e38f, 0, 0, 3e38f, 0, 0, 0, 0, 1);
+  EXPECT_FALSE(carry_finite_vector(vec3{1, 1, 0}, huge, got));
+}
+
 TEST_F(CoordAxesTest, UnxformUndoesXform) {
   for (int i = 0; i < 7; i++) {
     if (i == 5) continue;  // singular
