@@ -186,12 +186,16 @@ vec3 ambient_light(const shade_context &c) {
   return c.no_ambient ? vec3_zero : render_state.ambient_color;
 }
 
-// The light arriving at p, as shadows let it through towards l.
-vec3 shadow_light_colour(shade_context &c, vec3 arriving, vec3 p, vec3 l, float distance) {
+// The light arriving at p, as shadows let it through towards l, by a
+// shadow ray that leaves the hit from (c's hit, or the one c shades,
+// which c holds from then on).
+vec3 shadow_light_colour(shade_context &c, const ray_hit &from, vec3 arriving, vec3 p, vec3 l,
+                         float distance) {
   // Without a shader in the scene whatever the ray meets gives black, and
   // nothing is shaded: it asks only whether anything lies before the light.
   if (!shadow_rays_need_nearest_hit())
-    return ray_blocked_before(c.hit, ray{p, l}, distance) ? vec3_zero : arriving;
+    return ray_blocked_before(from, ray{p, l}, distance) ? vec3_zero : arriving;
+  if (&from != &c.hit) copy_ray_hit(c.hit, from);
   secondary_ray_context shadow(c);
   shade_context &child = shadow.child;
   child.ray_weight = arriving;
@@ -204,20 +208,17 @@ vec3 shadow_light_colour(shade_context &c, vec3 arriving, vec3 p, vec3 l, float 
 // world coordinates.
 vec3 lit_colour(shade_context &c, vec3 colour, const ray_hit &hit, vec3 p, vec3 n) {
   if (c.ray_kind == shadow_ray) return vec3_zero;
-  copy_ray_hit(c.hit, hit);
   bool shadows = shadows_on(c);
   vec3 sum = vec3_zero;
-  for (int i = 1, count = light_count(); i <= count; i++) {
-    light_source *source = light_by_id(i);
-    if (!source) continue;  // no light: no direction to face
-    float distance;
-    vec3 l = light_direction_to(source, p, distance);
-    float facing = vec3_dot(n, l);
-    if (facing <= 0) continue;
-    vec3 light = shadows && select_light_record(source)
-                     ? shadow_light_colour(c, light_arriving_from(source, p), p, l, distance)
-                     : light_arriving_from(source, p);
-    sum = vec3_add(sum, vec3_scale(light, facing));
+  light_source *const *lights = lights_by_id();
+  for (int i = 0, count = light_count(); i < count; i++) {
+    light_source *source = lights[i];
+    light_at_point at;
+    if (!light_facing(source, p, n, at)) continue;
+    vec3 light = at.arriving;
+    if (shadows && select_light_record(source))
+      light = shadow_light_colour(c, hit, light, p, at.direction, at.distance);
+    sum = vec3_add(sum, vec3_scale(light, at.facing));
   }
   vec3 result = vec3_multiply(colour, vec3_add(sum, ambient_light(c)));
   if (render_state.fog_factor == 0) return result;
@@ -304,9 +305,11 @@ vec3 default_shading(shade_context &c, vec3 colour, const ray_hit &hit) {
 vec3 shadow_light_colour(int light, vec3 p) {
   float distance;
   vec3 l = light_direction(light, p, distance);
-  return shadow_light_colour(*scene_thread.shading_context, light_arriving(light, p), p, l, distance);
+  shade_context &c = *scene_thread.shading_context;
+  return shadow_light_colour(c, c.hit, light_arriving(light, p), p, l, distance);
 }
 
 vec3 shadow_light_colour(int light, vec3 p, vec3 l, float distance) {
-  return shadow_light_colour(*scene_thread.shading_context, light_arriving(light, p), p, l, distance);
+  shade_context &c = *scene_thread.shading_context;
+  return shadow_light_colour(c, c.hit, light_arriving(light, p), p, l, distance);
 }

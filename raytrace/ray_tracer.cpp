@@ -49,7 +49,7 @@ bool holds_hit_frames(const held_hit_frames &h, const ray_hit &hit) {
 }
 
 // The hit's frames, as the walk resolves them, copied into the context's
-// frames with the shader's.
+// frames with the shader's and the hit's attributes.
 void hold_hit_frames(coords_frames &f, const ray_hit &hit) {
   coord_stack *objects;
   coord_stack *normals;
@@ -69,6 +69,8 @@ void hold_hit_frames(coords_frames &f, const ray_hit &hit) {
     h.positions[l] = objects->levels[l];
     h.normals[l] = normals->levels[l];
   }
+  plan_normal_carries(h);
+  h.attributes = resolve_hit_object(hit);
   f.shader_axes = *shader_frame;
   f.shader_normal_axes = *shader_normal_frame;
 }
@@ -94,25 +96,32 @@ void begin_ray_picture() {
 }
 
 const attributes &set_hit_frames(shade_context &c, const ray_hit &hit) {
-  const attributes &merged = resolve_hit_object(hit);
   coords_frames &f = c.frames;
   if (!holds_hit_frames(f.held, hit)) hold_hit_frames(f, hit);
   f.source = hit_frames;
   f.object_level = f.held.shader_level;
   f.primitive_level = f.held.level;
   f.primitive = hit.inst;
-  return merged;
+  return f.held.attributes;
 }
 
-const attributes &begin_hit_sample(shade_context &c, ray r, const ray_hit &hit, float t,
-                                   vec3 direction) {
-  vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
+namespace {
+// begin_hit_sample with the hit's world point, r.origin + t r.direction,
+// already known.
+const attributes &begin_hit_sample_at(shade_context &c, vec3 world_point, const ray_hit &hit,
+                                      float t, vec3 direction) {
   vec3 primitive_point = vec3_add(hit.object_ray.origin, vec3_scale(hit.object_ray.direction, t));
   keep_hit_records(hit, c.records);
   vec3 normal = normal_at_point(hit.inst, c.records, primitive_point);
   const attributes &merged = set_hit_frames(c, hit);
   start_hit_sample(c, world_point, primitive_point, normal, direction, t);
   return merged;
+}
+}  // namespace
+
+const attributes &begin_hit_sample(shade_context &c, ray r, const ray_hit &hit, float t,
+                                   vec3 direction) {
+  return begin_hit_sample_at(c, vec3_add(r.origin, vec3_scale(r.direction, t)), hit, t, direction);
 }
 
 const attributes &begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 direction) {
@@ -123,8 +132,8 @@ vec3 shade_ray_hit(shade_context &c, ray r, const ray_hit &hit, float t) {
   if (!(t < infinity) || !hit.inst) return render_state.background;
   vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
   c.frames.face_forward = 1;
-  const attributes &merged =
-      begin_hit_sample(c, r, hit, t, vec3_normalize(vec3_subtract(world_point, render_state.eye)));
+  const attributes &merged = begin_hit_sample_at(
+      c, world_point, hit, t, vec3_normalize(vec3_subtract(world_point, render_state.eye)));
   return call_shade_point(c, merged, hit);
 }
 

@@ -26,7 +26,7 @@ void begin_ray_picture();
 // c: the hit's corner records kept in c, the hit resolved with its path's
 // attributes and its frames held in c, its location, normal and distance,
 // and the view direction given. Returns the attributes it is shaded with
-// (the resolution's record, made again by the next one).
+// (held in c with the frames, made again when c holds another hit's).
 const attributes &begin_hit_sample(shade_context &c, ray r, const ray_hit &hit, float t,
                                    vec3 direction);
 // The same in the context being shaded.
@@ -34,7 +34,7 @@ const attributes &begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 dire
 // The hit resolved and its frames made c's, as begin_hit_sample does,
 // without touching the sample's values. Frames c holds for the same
 // instance through the same path, in the same database generation, are
-// kept as they are.
+// kept as they are, with the attributes held with them.
 const attributes &set_hit_frames(shade_context &c, const ray_hit &hit);
 // The colour of a world ray's hit at distance t (background at
 // infinity), shaded in c.

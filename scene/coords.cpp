@@ -44,6 +44,40 @@ void copy_coords_frames(coords_frames &to, const coords_frames &from) {
     h.positions[l] = g.positions[l];
     h.normals[l] = g.normals[l];
   }
+  h.attributes = g.attributes;
+  h.normal_plan = g.normal_plan;
+}
+
+namespace {
+// The levels of groups mostly carry vectors as the identity.
+bool carries_normals_as_identity(const coord_axes &level) {
+  return carries_vectors_as_identity(level.trans, level.alignment);
+}
+}  // namespace
+
+// A level that carries vectors as the identity gives each component back
+// but a zero, which it makes +0; any other level's carry skips a zero
+// component whatever its sign (carry_term). So the carry through a run of
+// levels is the carry through those that are not the identity, in order,
+// and then, when an identity level comes after the last of them, the
+// zeros made +0.
+void plan_normal_carries(held_hit_frames &h) {
+  normal_carry_plan &plan = h.normal_plan;
+  plan.count = 0;
+  // The levels from high down to low: whether the last of them carries as
+  // the identity, which is whether an identity level follows the last of
+  // the others, or comes without them.
+  auto plan_run = [&](int high, int low) {
+    bool identity = false;
+    for (int level = high; level >= low; level--) {
+      identity = carries_normals_as_identity(h.normals[level]);
+      if (!identity) plan.levels[plan.count++] = level;
+    }
+    return identity;
+  };
+  plan.object_zeros_made_positive = plan_run(h.level, h.shader_level + 1);
+  plan.object_count = plan.count;
+  plan.world_zeros_made_positive = plan_run(h.shader_level, 1);
 }
 
 namespace {
@@ -274,6 +308,24 @@ bool search(shade_context &c, int a, int kind) {
   return done;
 }
 
+// world_normal_from_primitive's carries by the plan of held frames h,
+// made for their levels, which are the context's while it holds them.
+template <bool normalised>
+void carry_held_normal_out(coords_sample &s, const held_hit_frames &h, int a) {
+  const normal_carry_plan &plan = h.normal_plan;
+  vec3 v = s.slots[a][primitive_coords];
+  int i = 0;
+  for (; i < plan.object_count; i++) axes_xform_vector(v, h.normals[plan.levels[i]]);
+  if (plan.object_zeros_made_positive) v = carry_as_identity(vec3{0, 0, 0}, v);
+  if (normalised) v = vec3_normalize(v);
+  const vec3 in_object = v;
+  for (; i < plan.count; i++) axes_xform_vector(v, h.normals[plan.levels[i]]);
+  if (plan.world_zeros_made_positive) v = carry_as_identity(vec3{0, 0, 0}, v);
+  if (normalised) v = vec3_normalize(v);
+  store(s, a, object_coords, in_object);
+  store(s, a, world_coords, v);
+}
+
 // What the search of the chain does for a world normal known only in
 // primitive coordinates, as the ray tracer leaves it: the steps to object
 // and on to world coordinates, without the walk. False, with nothing
@@ -287,16 +339,22 @@ bool world_normal_from_primitive(shade_context &c, int a, int kind) {
   // choices: normal frames from the primitive's level out to the world's,
   // the shading normal normalised after each step.
   const coords_frames &f = c.frames;
-  const coord_axes *levels = frame_levels(f, true);
   const bool normalised = a == normal_array;
-  // The levels of groups mostly carry as the identity.
-  auto carry_out = [](vec3 &v, const coord_axes &level) {
-    if (carries_vectors_as_identity(level.trans, level.alignment))
-      v = carry_as_identity(vec3{0, 0, 0}, v);
+  if (f.source == hit_frames) {
+    if (normalised)
+      carry_held_normal_out<true>(c.sample, f.held, a);
     else
-      axes_xform_vector(v, level);
-  };
+      carry_held_normal_out<false>(c.sample, f.held, a);
+    return true;
+  }
   vec3 v = c.sample.slots[a][primitive_coords];
+  const coord_axes *levels = frame_levels(f, true);
+  auto carry_out = [](vec3 &carried, const coord_axes &level) {
+    if (carries_normals_as_identity(level))
+      carried = carry_as_identity(vec3{0, 0, 0}, carried);
+    else
+      axes_xform_vector(carried, level);
+  };
   for (int level = f.primitive_level; level > f.object_level; level--) carry_out(v, levels[level]);
   if (normalised) v = vec3_normalize(v);
   store(c.sample, a, object_coords, v);

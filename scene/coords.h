@@ -48,6 +48,10 @@ int get_face_forward();
 void use_stack_frames(coords_frames &f, const coord_stack *positions, const coord_stack *normals,
                       int object_level, const coord_axes &shader_axes,
                       const coord_axes &shader_normal_axes, const ray_object_inst *primitive);
+// Makes the plan of held frames h for carrying a normal out from the
+// primitive's level (h.level) to the world's, past the shader's level
+// (h.shader_level), once h.normals hold the frames.
+void plan_normal_carries(held_hit_frames &h);
 // The picture's camera axes, in the context being shaded.
 void set_coords_camera_axes(const coord_axes &camera_axes);
 

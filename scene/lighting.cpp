@@ -6,42 +6,31 @@
 #include "base/record_blocks.h"
 
 #include <cmath>
+#include <vector>
 
 static record_list<light_source> light_records;
-static record_list<light_id_block> id_block_records;
 
 static light_source *lights;            // newest first
-static light_id_block *first_id_block;
-static light_id_block *last_id_block;
-static int count;                       // ids given
+// The lights by id, id 1 first: its storage is kept for the run.
+static std::vector<light_source *> by_id;
 
 void init_lighting() { clear_lights(); }
 
-light_id_block *new_light_id_block() { return id_block_records.take(); }
-
 int register_light(light_source *light) {
-  if (count % lights_per_id_block == 0) {
-    light_id_block *block = new_light_id_block();
-    if (last_id_block)
-      last_id_block->link = block;
-    else
-      first_id_block = block;
-    last_id_block = block;
-  }
-  last_id_block->lights[count % lights_per_id_block] = light;
-  return ++count;
+  by_id.push_back(light);
+  return int(by_id.size());
 }
 
 light_source *light_by_id(int id) {
   if (id < 1) return nullptr;
-  if (id > count) {
+  if (id > int(by_id.size())) {
     console_printf("Error - id index out of range\n");
     return nullptr;
   }
-  light_id_block *block = first_id_block;
-  for (int i = (id - 1) / lights_per_id_block; i > 0; i--) block = block->link;
-  return block->lights[(id - 1) % lights_per_id_block];
+  return by_id[id - 1];
 }
+
+light_source *const *lights_by_id() { return by_id.data(); }
 
 light_source *new_light() {
   light_source *light = light_records.take();
@@ -95,12 +84,10 @@ static void give_chain(T *&first, record_list<T> &pool) {
 
 void clear_lights() {
   give_chain(lights, light_records);
-  give_chain(first_id_block, id_block_records);
-  last_id_block = nullptr;
-  count = 0;
+  by_id.clear();
 }
 
-int light_count() { return count; }
+int light_count() { return int(by_id.size()); }
 
 // True when p is closer to the light than epsilon: it counts as lying at
 // the light, where no distance can be divided by.
@@ -112,25 +99,36 @@ vec3 light_arriving(int id, vec3 p) {
   return light_arriving_from(light, p);
 }
 
+namespace {
+// The light of a point or spot light reaching p, from the vector v from p
+// to the light and its square length d2.
+vec3 arriving_by_offset(const light_source *light, vec3 v, float d2) {
+  if (at_light(d2)) return vec3_zero;
+  if (light->kind == point_source) return vec3_scale(light->intensity, 1 / double(d2));
+  vec3 u = vec3_scale(v, 1 / std::sqrt(double(d2)));
+  double c = -vec3_dot(light->direction, u);
+  if (c <= light->spot_cosine) return vec3_zero;
+  double f = (c - light->spot_cosine) / (1 - light->spot_cosine);
+  return vec3_scale(light->intensity, f / d2);
+}
+
+// The unit vector towards a point or spot light and its distance, from
+// the vector v from p to the light and its square length d2.
+vec3 direction_by_offset(vec3 v, float d2, float &distance) {
+  distance = float(std::sqrt(double(d2)));  // vec3_length(v)
+  if (at_light(distance * distance)) return vec3_zero;
+  return vec3_scale(v, 1 / double(distance));
+}
+}  // namespace
+
 vec3 light_arriving_from(const light_source *light, vec3 p) {
   switch (light->kind) {
     case distant_source:
       return light->intensity;
-    case point_source: {
-      vec3 v = vec3_subtract(light->position, p);
-      float d2 = vec3_dot(v, v);
-      if (at_light(d2)) return vec3_zero;
-      return vec3_scale(light->intensity, 1 / double(d2));
-    }
+    case point_source:
     case spot_source: {
       vec3 v = vec3_subtract(light->position, p);
-      float d2 = vec3_dot(v, v);
-      if (at_light(d2)) return vec3_zero;
-      vec3 u = vec3_scale(v, 1 / std::sqrt(double(d2)));
-      double c = -vec3_dot(light->direction, u);
-      if (c <= light->spot_cosine) return vec3_zero;
-      double f = (c - light->spot_cosine) / (1 - light->spot_cosine);
-      return vec3_scale(light->intensity, f / d2);
+      return arriving_by_offset(light, v, vec3_dot(v, v));
     }
     default:
       CASE_NOT_HANDLED();
@@ -153,9 +151,31 @@ vec3 light_direction_to(const light_source *light, vec3 p, float &distance) {
     case point_source:
     case spot_source: {
       vec3 v = vec3_subtract(light->position, p);
-      distance = vec3_length(v);
-      if (at_light(distance * distance)) return vec3_zero;
-      return vec3_scale(v, 1 / double(distance));
+      return direction_by_offset(v, vec3_dot(v, v), distance);
+    }
+    default:
+      CASE_NOT_HANDLED();
+  }
+}
+
+bool light_facing(const light_source *light, vec3 p, vec3 n, light_at_point &at) {
+  switch (light->kind) {
+    case distant_source:
+      at.direction = light->direction;
+      at.distance = infinity;
+      at.facing = vec3_dot(n, at.direction);
+      if (at.facing <= 0) return false;
+      at.arriving = light->intensity;
+      return true;
+    case point_source:
+    case spot_source: {
+      vec3 v = vec3_subtract(light->position, p);
+      float d2 = vec3_dot(v, v);
+      at.direction = direction_by_offset(v, d2, at.distance);
+      at.facing = vec3_dot(n, at.direction);
+      if (at.facing <= 0) return false;
+      at.arriving = arriving_by_offset(light, v, d2);
+      return true;
     }
     default:
       CASE_NOT_HANDLED();

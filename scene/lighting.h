@@ -22,22 +22,17 @@ struct light_source {
   light_source *link;   // the next light of the list, newest first
 };
 
-// Maps ids to lights, 16 at a time.
-constexpr int lights_per_id_block = 16;
-struct light_id_block {
-  light_source *lights[lights_per_id_block];
-  light_id_block *link;
-};
-
-// Run-start reset: no lights, no id blocks, count 0.
+// Run-start reset: no lights, count 0.
 void init_lighting();
 
-light_id_block *new_light_id_block();
 // Gives the light the next id and returns it.
 int register_light(light_source *light);
 // The light of an id; null for an id below 1, and, after an error
 // message, for an id above the light count.
 light_source *light_by_id(int id);
+// The lights in id order, light_count() of them from id 1: good until a
+// light is added or the lights are cleared.
+light_source *const *lights_by_id();
 light_source *new_light();
 
 void add_distant_light(unsigned char shadows, vec3 direction, double brightness, vec3 color);
@@ -45,7 +40,7 @@ void add_point_light(unsigned char shadows, vec3 position, double brightness, ve
 void add_spot_light(unsigned char shadows, vec3 position, vec3 direction, double brightness,
                     double cone_angle, vec3 color);
 
-// Every light and id block back to its free list; count 0.
+// Every light back to its free list; count 0.
 void clear_lights();
 int light_count();
 
@@ -62,3 +57,17 @@ unsigned char select_light(int id);
 vec3 light_arriving_from(const light_source *light, vec3 p);
 vec3 light_direction_to(const light_source *light, vec3 p, float &distance);
 unsigned char select_light_record(light_source *light);
+
+// How a light lights a point p whose normal is n: the unit vector
+// towards the light and its distance as light_direction_to gives them,
+// the cosine n . direction, and the light arriving as
+// light_arriving_from gives it.
+struct light_at_point {
+  vec3 direction;
+  float distance;
+  float facing;
+  vec3 arriving;
+};
+// Fills at for a light; false, with the light arriving not worked out,
+// when the light does not face the point (a cosine of 0 or below).
+bool light_facing(const light_source *light, vec3 p, vec3 n, light_at_point &at);

@@ -61,9 +61,24 @@ struct coords_sample {
 // and one for each instance of the deepest path and the primitive.
 constexpr int held_frame_levels = ray_hit_path_size + 2;
 
+// How a normal is carried out from the primitive's level of held frames
+// to the world's (plan_normal_carries): the levels of normals whose
+// frames carry it as something other than the identity, innermost first,
+// the first object_count of them inside the shader's level; and whether
+// a level carrying it as the identity follows the last of them on the way
+// to the shader's level and on the way on to the world's, which makes a
+// zero of either sign +0 (carry_as_identity) and changes nothing else.
+struct normal_carry_plan {
+  int levels[held_frame_levels];
+  int object_count;
+  int count;
+  bool object_zeros_made_positive, world_zeros_made_positive;
+};
+
 // A ray hit's frames from the world to the primitive (levels 1 to
-// level), copied from their resolution, and what they were made for: the
-// instance through its path, in the database generation named.
+// level), copied from their resolution with the attributes the hit is
+// shaded with, and what they were made for: the instance through its
+// path, in the database generation named.
 struct held_hit_frames {
   bool made;
   unsigned generation;
@@ -74,6 +89,8 @@ struct held_hit_frames {
   int shader_level;
   coord_axes positions[held_frame_levels];
   coord_axes normals[held_frame_levels];
+  ::attributes attributes;
+  normal_carry_plan normal_plan;
 };
 
 // Where the frames of the instance being shaded lie.

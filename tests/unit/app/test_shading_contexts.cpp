@@ -508,6 +508,39 @@ TEST_F(Walks, AContextsFramesAreItsOwnWhateverTheWalkResolvesAfter) {
   expect_near(get_sample_location(primitive_coords), vec3_make(0, 2, 0.5f));
 }
 
+// The attributes a context holds with a hit's frames are the hit's
+// resolution: kept while the context holds the frames, whatever the walk
+// resolves meanwhile, and made again for another hit or a database built
+// again.
+TEST_F(Walks, TheHeldAttributesAreTheHitsResolution) {
+  attributes coloured = *sphere->attributes;
+  set_color_attribute(coloured, vec3_make(0.1f, 0.2f, 0.3f));
+  set_inst_attributes(sphere, coloured);
+  ray_hit on_sphere, on_plane;
+  hit_sphere_and_plane(on_sphere, on_plane);
+  shade_context &c = *scene_thread.own_context;
+  auto same = [](const attributes &a, const attributes &b) {
+    return a.color.x == b.color.x && a.color.y == b.color.y && a.color.z == b.color.z &&
+           a.defined[color_attributes] == b.defined[color_attributes] && a.shader == b.shader &&
+           a.shadows == b.shadows;
+  };
+  const attributes &held = set_hit_frames(c, on_sphere);
+  EXPECT_TRUE(same(held, resolve_hit_object(on_sphere)));
+  ASSERT_TRUE(held.defined[color_attributes]);
+  expect_near(held.color, vec3_make(0.1f, 0.2f, 0.3f));
+  // The walk resolves the plane; the context still holds the sphere's.
+  EXPECT_FALSE(resolve_hit_object(on_plane).defined[color_attributes]);
+  EXPECT_TRUE(set_hit_frames(c, on_sphere).defined[color_attributes]);
+  EXPECT_FALSE(set_hit_frames(c, on_plane).defined[color_attributes]);
+  EXPECT_TRUE(set_hit_frames(c, on_sphere).defined[color_attributes]);
+  // The database built again, the sphere coloured otherwise.
+  set_color_attribute(coloured, vec3_make(0.4f, 0.5f, 0.6f));
+  set_inst_attributes(sphere, coloured);
+  ray_database_generation++;
+  expect_near(set_hit_frames(c, on_sphere).color, vec3_make(0.4f, 0.5f, 0.6f));
+  EXPECT_TRUE(same(set_hit_frames(c, on_sphere), resolve_hit_object(on_sphere)));
+}
+
 // Each walk takes the hit its ray leaves as it is called: a ray just
 // above the plane going down meets the plane when it leaves no surface or
 // leaves the sphere, and passes it when it leaves the plane itself,

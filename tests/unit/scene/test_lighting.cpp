@@ -19,11 +19,9 @@ class Lighting : public ::testing::Test {
   void TearDown() override { clear_lights(); }
 };
 
-TEST_F(Lighting, IdsInCreationOrderAcrossBlocks) {
+TEST_F(Lighting, IdsInCreationOrder) {
   for (int i = 1; i <= 33; i++) add_point_light(0, vec3_make(i, 0, 0), 1, vec3_one);
   EXPECT_EQ(light_count(), 33);
-  // 16 and 17 lie in the last slot of the first block and the first of
-  // the second; 33 opens a third.
   for (int id : {1, 16, 17, 32, 33}) {
     light_source *light = light_by_id(id);
     ASSERT_NE(light, nullptr);
@@ -162,6 +160,42 @@ TEST_F(Lighting, RecordsAnswerAsTheirIds) {
       EXPECT_EQ(std::memcmp(&by_record, &by_id, sizeof by_record), 0) << id;
     }
     EXPECT_EQ(select_light_record(light), select_light(id)) << id;
+  }
+  EXPECT_EQ(console_text(), "");
+}
+
+// light_facing gives the bits of light_direction_to, of the cosine with
+// the normal and of light_arriving_from, and says false exactly when the
+// cosine is 0 or below: at the light, edge-on, behind, inside and outside
+// a spot's cone.
+TEST_F(Lighting, LightFacingAnswersAsTheRecordsFunctions) {
+  add_distant_light(1, {1, -2, 5}, 0.5, {1, 0.5f, 0.25f});
+  add_point_light(0, {1, 2, 3}, 2, {0.3f, 0.6f, 0.9f});
+  add_spot_light(1, {4, 5, 6}, {0, 0, -1}, 3, 60, {1, 1, 1});
+  const vec3 points[] = {{1, 2, 3},   {1, 2, 3.0000002f}, {4, 5, 0}, {9, 5, 5.5f},
+                         {-7, 0.25f, 2}, {1e6f, -1e6f, 3}, {1, 2, 0}};
+  const vec3 normals[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-0.0f, 0.6f, 0.8f}, {0, 0, 0}};
+  auto same = [](auto a, auto b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  light_source *const *lights = lights_by_id();
+  for (int id = 1; id <= light_count(); id++) {
+    const light_source *light = lights[id - 1];
+    EXPECT_EQ(light, light_by_id(id));
+    for (vec3 p : points)
+      for (vec3 n : normals) {
+        float distance = -1;
+        const vec3 l = light_direction_to(light, p, distance);
+        const float facing = vec3_dot(n, l);
+        light_at_point at;
+        at.arriving = vec3{-5, -5, -5};
+        const bool faces = light_facing(light, p, n, at);
+        EXPECT_EQ(faces, !(facing <= 0)) << id;
+        EXPECT_TRUE(same(at.direction, l)) << id;
+        EXPECT_TRUE(same(at.distance, distance)) << id;
+        EXPECT_TRUE(same(at.facing, facing)) << id;
+        if (faces) {
+          EXPECT_TRUE(same(at.arriving, light_arriving_from(light, p))) << id;
+        }
+      }
   }
   EXPECT_EQ(console_text(), "");
 }

@@ -10,7 +10,9 @@
 #include "test_support.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -20,6 +22,27 @@ void use_stacks(const coord_stack *positions, const coord_stack *normals, int ob
   coords_frames &f = scene_thread.shading_context->frames;
   use_stack_frames(f, positions, normals, object_level, f.shader_axes, f.shader_normal_axes,
                    f.primitive);
+}
+
+// A level more on the position and normal stacks, with these frames.
+void push_position_and_normal(coord_stack *positions, coord_stack *normals, const trans &position,
+                              const trans &normal) {
+  push_coords(positions);
+  set_top_coords(positions, make_coord_axes(position));
+  push_coords(normals);
+  set_top_coords(normals, make_coord_axes(normal));
+}
+
+// A new sample in the stacks' frames, seen along a fixed direction, whose
+// normal is given in primitive coordinates, and a second one after it
+// when given.
+void start_primitive_normal_sample(const coord_stack *positions, const coord_stack *normals,
+                                   int object_level, vec3 normal, const vec3 *second) {
+  clear_sample();
+  use_stacks(positions, normals, object_level);
+  set_sample_direction(world_coords, vec3{0.3f, 0.9f, -0.2f});
+  set_sample_normal(primitive_coords, normal);
+  if (second) set_sample_normal(primitive_coords, *second);
 }
 
 // A 320 x 240 perspective picture; the camera sits at (0, -10, 0) looking
@@ -276,23 +299,16 @@ TEST_F(Coords, WorldNormalFromPrimitiveMatchesTheWalkThroughObjectCoordinates) {
                           make_trans(3, -2, 7, 1, 0, 0, 0, 1, 0, 0, 0, 1),
                           make_trans(0, 1, 0, 0, 1, 0, -3, 0, 0, 0, 0, 1),
                           make_trans(0, 0, 1, 0.5f, 0, 0.5f, 0, 1, 0, -0.5f, 0, 1)};
-  for (const trans &t : levels) {
-    push_coords(positions);
-    set_top_coords(positions, make_coord_axes(t));
-    push_coords(normals);
-    set_top_coords(normals, make_coord_axes(normal_trans(t)));
-  }
+  for (const trans &t : levels) push_position_and_normal(positions, normals, t, normal_trans(t));
   for (int object_level : {1, 2, 3, 4, 5})
     for (bool second : {false, true})
       for (int face_forward : {0, 1}) {
         set_face_forward(face_forward);
         vec3 got[2][2];
         for (int walk = 0; walk < 2; walk++) {
-          clear_sample();
-          use_stacks(positions, normals, object_level);
-          set_sample_direction(world_coords, vec3{0.3f, 0.9f, -0.2f});
-          set_sample_normal(primitive_coords, vec3{0.2f, -0.7f, 0.4f});
-          if (second) set_sample_normal(primitive_coords, vec3{0.6f, 0.1f, 0.3f});
+          const vec3 second_normal{0.6f, 0.1f, 0.3f};
+          start_primitive_normal_sample(positions, normals, object_level, {0.2f, -0.7f, 0.4f},
+                                        second ? &second_normal : nullptr);
           if (walk) get_sample_normal(object_coords);
           got[walk][0] = get_sample_normal(world_coords);
           got[walk][1] = get_sample_geometric_normal(world_coords);
@@ -307,6 +323,78 @@ TEST_F(Coords, WorldNormalFromPrimitiveMatchesTheWalkThroughObjectCoordinates) {
   set_face_forward(0);
   free_coord_stack(positions);
   free_coord_stack(normals);
+}
+
+// Held frames carry a normal out by their plan, past the levels that
+// carry it as the identity: the very bits the walk through the same
+// levels in stacks gives, zeros of either sign included (an identity
+// level after the last other one makes them +0, as does a carry that
+// rounds a tiny product to -0 and is followed by an identity level).
+TEST_F(Coords, HeldFramesCarryNormalsAsTheStacksDo) {
+  const trans identity = make_trans(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1);
+  const trans moved = make_trans(3, -2, 7, 1, 0, 0, 0, 1, 0, 0, 0, 1);
+  const trans scaled = make_trans(5, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 4);
+  const trans tiny = make_trans(0, 0, 0, 1e-30f, 0, 0, 0, 1, 0, 0, 0, 1e-30f);
+  const trans turned = make_trans(0, 1, 0, 0, 1, 0, -3, 0, 0, 0, 0, 1);
+  const std::vector<std::vector<trans>> chains = {
+      {identity},
+      {scaled},
+      {identity, moved, identity},
+      {identity, tiny, moved, scaled},
+      {tiny, identity, scaled, moved},
+      {scaled, identity, tiny, identity, turned},
+      {moved, turned, identity, tiny, identity},
+  };
+  const vec3 normals_given[] = {{0.2f, -0.7f, 0.4f}, {-0.0f, 0.6f, -0.8f}, {0, -0.0f, 1},
+                                {-1e-20f, 0.6f, 0.8f}, {3e-25f, -0.0f, -1}};
+  for (const std::vector<trans> &chain : chains) {
+    coord_stack *positions = new_coord_stack();
+    coord_stack *normals = new_coord_stack();
+    // The normal frames are given as they are, not made from the
+    // positions: identity levels for normals and not for points.
+    for (const trans &t : chain) push_position_and_normal(positions, normals, t, t);
+    const int top = int(chain.size());
+    for (int object_level = 0; object_level < top; object_level++)
+      for (vec3 given : normals_given)
+        for (bool second : {false, true})
+          for (int face_forward : {0, 1}) {
+            set_face_forward(face_forward);
+            vec3 got[2][3];
+            for (int held = 0; held < 2; held++) {
+              const vec3 second_normal{given.z, given.x, given.y};
+              start_primitive_normal_sample(positions, normals, object_level, given,
+                                            second ? &second_normal : nullptr);
+              if (held) {
+                coords_frames &f = scene_thread.shading_context->frames;
+                held_hit_frames &h = f.held;
+                h.made = true;
+                h.level = top;
+                h.shader_level = object_level;
+                for (int l = 1; l <= top; l++) {
+                  h.positions[l] = positions->levels[l];
+                  h.normals[l] = normals->levels[l];
+                }
+                plan_normal_carries(h);
+                f.source = hit_frames;
+                f.object_level = object_level;
+                f.primitive_level = top;
+              }
+              got[held][0] = get_sample_normal(world_coords);
+              got[held][1] = get_sample_geometric_normal(world_coords);
+              got[held][2] = get_sample_normal(object_coords);
+            }
+            for (int k = 0; k < 3; k++) {
+              const vec3 a = got[0][k], b = got[1][k];
+              EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+                  << top << " " << object_level << " " << second << face_forward << " " << k
+                  << ": " << a.x << " " << a.y << " " << a.z << " / " << b.x << " " << b.y
+                  << " " << b.z;
+            }
+          }
+    set_face_forward(0);
+    free_coord_stack(positions);
+    free_coord_stack(normals);
+  }
 }
 
 }  // namespace
