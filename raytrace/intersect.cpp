@@ -214,10 +214,25 @@ interpolation shaded_triangle_patch(const vec3 normals[3], float x, float y) {
   return corner_patch((x + 1) / (1 - y), v, normals[2], normals[0], normals[2], normals[1]);
 }
 
+namespace {
+// Where the ray crosses z = 0 ahead of its origin, as t; false when it
+// runs along the plane or crosses it behind.
+[[gnu::always_inline]] inline bool plane_crossing(vec3 o, vec3 d, float &t) {
+  if (!(std::fabs(d.z) >= epsilon)) return false;
+  t = -o.z / d.z;
+  return t >= epsilon;
+}
+
+// intersect_planar of a plane, which every crossing ahead meets.
+float intersect_plane(vec3 o, vec3 d) {
+  float t;
+  return plane_crossing(o, d, t) ? t : infinity;
+}
+}  // namespace
+
 float intersect_planar(const ray_object_inst *inst, vec3 o, vec3 d, surface_hit &hit) {
-  if (!(std::fabs(d.z) >= epsilon)) return infinity;
-  float t = -o.z / d.z;
-  if (!(t >= epsilon)) return infinity;
+  float t;
+  if (!plane_crossing(o, d, t)) return infinity;
   float x = o.x + t * d.x;
   float y = o.y + t * d.y;
   float r2 = x * x + y * y;
@@ -327,18 +342,26 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
   }
 }
 
-surface_hit intersect_with(ray_object_inst *inst, const trans &to_object,
-                           const axis_alignment alignment[3], const ray &world, int flag,
-                           const surface_origin &origin) {
+// Inline in its three callers, whose flags and origins are constants.
+[[gnu::always_inline]] inline surface_hit intersect_with(ray_object_inst *inst,
+                                                         const trans &to_object,
+                                                         const axis_alignment alignment[3],
+                                                         const ray &world, int flag,
+                                                         const surface_origin &origin) {
   surface_hit hit;
   hit.object_ray = world;
   axes_carry_ray(hit.object_ray, to_object, alignment);
   hit.face = nullptr;
   hit.triangle = nullptr;
   hit.u = hit.v = 0;
-  hit.t = is_whole_sphere(inst)
-              ? intersect_whole_sphere(flag, hit.object_ray.origin, hit.object_ray.direction)
-              : intersect_in_object_space(inst, flag, hit.object_ray, hit, origin);
+  // The commonest kinds first, without the dispatch.
+  const vec3 &o = hit.object_ray.origin, &d = hit.object_ray.direction;
+  if (is_whole_sphere(inst))
+    hit.t = intersect_whole_sphere(flag, o, d);
+  else if (flag == entering && inst->kind == int(primitive_kind::plane))
+    hit.t = intersect_plane(o, d);
+  else
+    hit.t = intersect_in_object_space(inst, flag, hit.object_ray, hit, origin);
   return hit;
 }
 

@@ -412,6 +412,37 @@ TEST_F(Intersect, WholeSphereTestGivesTheGeneralTestsBits) {
   }
 }
 
+// A plane's entering test skips the dispatch by kind: the distance has the
+// bits intersect_planar gives for the ray carried into the plane's space,
+// for rays across it, along it, behind it, from it, and with zeros,
+// infinities and NaNs.
+TEST_F(Intersect, PlaneTestGivesThePlanarTestsBits) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  ray_object_inst plane = make_inst(primitive_kind::plane);
+  std::vector<ray> rays = {make_ray(0, 0, 5, 0, 0, -1),     make_ray(0, 0, 5, 1, 0, 0),
+                           make_ray(0, 0, -5, 0, 0, -1),    make_ray(0, 0, 0, 0, 0, 1),
+                           make_ray(0, 0, -0.0f, 0, 0, -1), make_ray(0, 0, 1e-7f, 0, 0, -1),
+                           make_ray(0, 0, 1, 0, 0, -1e-7f), make_ray(0, 0, inf, 0, 0, -1),
+                           make_ray(0, 0, 1, 0, 0, nan),    make_ray(0, 0, 1e38f, 0, 0, -1e-30f)};
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> spread(-3, 3);
+  for (int i = 0; i < 300; i++)
+    rays.push_back(make_ray(spread(random), spread(random), spread(random), spread(random),
+                            spread(random), spread(random)));
+  for (const trans &t : {identity_trans, make_trans(0, 0, -1, 50, 0, 0, 0, 50, 0, 0, 0, 1),
+                         make_trans(1, 2, 3, 0.6f, 0.8f, 0, -0.8f, 0.6f, 0, 0, 0, 1)}) {
+    plane.object_frame = make_coord_axes(t);
+    for (const ray &r : rays) {
+      surface_hit got = intersect_object(&plane, r);
+      surface_hit want{};
+      const float t_want =
+          intersect_planar(&plane, got.object_ray.origin, got.object_ray.direction, want);
+      EXPECT_EQ(std::memcmp(&got.t, &t_want, sizeof t_want), 0);
+    }
+  }
+}
+
 bool case_not_handled_stop(const std::function<void()> &code, const std::string &file) {
   stop_result r = run_to_stop(code);
   return r.status == 3 && r.output.rfind("Case value not handled on line ", 0) == 0 &&
