@@ -15,7 +15,11 @@
 #include "raytrace/torus_blob.h"
 #include "raytrace/tri_voxels.h"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <variant>
 
 void reset_intersect() {
@@ -38,9 +42,12 @@ struct quadric_equation {
   float a, b, c;
 };
 
+[[gnu::always_inline]] inline quadric_equation sphere_equation(vec3 o, vec3 d) {
+  return {vec3_dot(d, d), 2 * vec3_dot(o, d), vec3_dot(o, o) - 1};
+}
+
 quadric_equation quadric_equation_of(primitive_kind kind, vec3 o, vec3 d, float k) {
-  if (kind == primitive_kind::sphere)
-    return {vec3_dot(d, d), 2 * vec3_dot(o, d), vec3_dot(o, o) - 1};
+  if (kind == primitive_kind::sphere) return sphere_equation(o, d);
   // The others' terms across the axis.
   float dxy = d.x * d.x + d.y * d.y;
   float oxy = o.x * o.x + o.y * o.y;
@@ -74,7 +81,7 @@ quadric_equation quadric_equation_of(primitive_kind kind, vec3 o, vec3 d, float 
 // The two roots, t1 the one with -sqrt(disc); false when there is none.
 // The forms avoid cancelling B against sqrt(disc); when A is negligible
 // against B the ray crosses the surface once, at t = -C / B.
-bool quadric_roots(quadric_equation q, float &t1, float &t2) {
+[[gnu::always_inline]] inline bool quadric_roots(quadric_equation q, float &t1, float &t2) {
   if (std::fabs(q.a) <= epsilon * std::fabs(q.b)) {
     if (q.b == 0) return false;
     t1 = t2 = -q.c / q.b;
@@ -93,6 +100,46 @@ bool quadric_roots(quadric_equation q, float &t1, float &t2) {
     t1 = q.c / h;
   }
   return std::isfinite(t1) && std::isfinite(t2);
+}
+
+// Of the two crossings t1 and t2 that passed their tests: entering, the
+// nearer one ahead; leaving, the farther one from the start, if ahead.
+[[gnu::always_inline]] inline float crossing_for(int flag, float t1, float t2) {
+  if (flag == entering) {
+    if (!(t1 >= epsilon)) t1 = infinity;
+    if (!(t2 >= epsilon)) t2 = infinity;
+    return t2 > t1 ? t1 : t2;
+  }
+  float t = std::fabs(t1) > std::fabs(t2) ? t1 : t2;
+  return t >= epsilon ? t : infinity;
+}
+
+// Whether the instance is a sphere without faces whose angles span the
+// whole surface: its test then has no angles to check. The angles are
+// compared by their bits, 0 360 -90 90 as the statements make them; the
+// same angles with other bits (a zero of the other sign) take the
+// general test, which gives the same.
+constexpr std::uint64_t angle_pair_bits(float low, float high) {
+  return std::uint64_t(std::bit_cast<std::uint32_t>(high)) << 32 |
+         std::bit_cast<std::uint32_t>(low);
+}
+static_assert(offsetof(inst_shape, u_max) == offsetof(inst_shape, u_min) + sizeof(float) &&
+              offsetof(inst_shape, v_min) == offsetof(inst_shape, u_min) + 2 * sizeof(float) &&
+              offsetof(inst_shape, v_max) == offsetof(inst_shape, u_min) + 3 * sizeof(float));
+bool is_whole_sphere(const ray_object_inst *inst) {
+  if (inst->kind != int(primitive_kind::sphere) || inst->mesh_data) return false;
+  std::uint64_t u, v;
+  std::memcpy(&u, &inst->shape->u_min, sizeof u);
+  std::memcpy(&v, &inst->shape->v_min, sizeof v);
+  return u == angle_pair_bits(0, 360) && v == angle_pair_bits(-90, 90);
+}
+
+// intersect_quadric of a whole sphere: its crossings need no test.
+float intersect_whole_sphere(int flag, vec3 o, vec3 d) {
+  check_hit_direction(flag);
+  float t1, t2;
+  if (!quadric_roots(sphere_equation(o, d), t1, t2)) return infinity;
+  return crossing_for(flag, t1, t2);
 }
 }  // namespace
 
@@ -113,15 +160,7 @@ float intersect_quadric(primitive_kind kind, int flag, vec3 o, vec3 d, float k,
     if (!sphere && !(p.z >= -1 && p.z <= 1)) return infinity;
     return t;
   };
-  t1 = tested(t1);
-  t2 = tested(t2);
-  if (flag == entering) {
-    if (!(t1 >= epsilon)) t1 = infinity;
-    if (!(t2 >= epsilon)) t2 = infinity;
-    return t2 > t1 ? t1 : t2;
-  }
-  float t = std::fabs(t1) > std::fabs(t2) ? t1 : t2;
-  return t >= epsilon ? t : infinity;
+  return crossing_for(flag, tested(t1), tested(t2));
 }
 
 /* Planar kinds */
@@ -175,10 +214,25 @@ interpolation shaded_triangle_patch(const vec3 normals[3], float x, float y) {
   return corner_patch((x + 1) / (1 - y), v, normals[2], normals[0], normals[2], normals[1]);
 }
 
+namespace {
+// Where the ray crosses z = 0 ahead of its origin, as t; false when it
+// runs along the plane or crosses it behind.
+[[gnu::always_inline]] inline bool plane_crossing(vec3 o, vec3 d, float &t) {
+  if (!(std::fabs(d.z) >= epsilon)) return false;
+  t = -o.z / d.z;
+  return t >= epsilon;
+}
+
+// intersect_planar of a plane, which every crossing ahead meets.
+float intersect_plane(vec3 o, vec3 d) {
+  float t;
+  return plane_crossing(o, d, t) ? t : infinity;
+}
+}  // namespace
+
 float intersect_planar(const ray_object_inst *inst, vec3 o, vec3 d, surface_hit &hit) {
-  if (!(std::fabs(d.z) >= epsilon)) return infinity;
-  float t = -o.z / d.z;
-  if (!(t >= epsilon)) return infinity;
+  float t;
+  if (!plane_crossing(o, d, t)) return infinity;
   float x = o.x + t * d.x;
   float y = o.y + t * d.y;
   float r2 = x * x + y * y;
@@ -288,16 +342,26 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
   }
 }
 
-surface_hit intersect_with(ray_object_inst *inst, const trans &to_object,
-                           const axis_alignment alignment[3], const ray &world, int flag,
-                           const surface_origin &origin) {
+// Inline in its three callers, whose flags and origins are constants.
+[[gnu::always_inline]] inline surface_hit intersect_with(ray_object_inst *inst,
+                                                         const trans &to_object,
+                                                         const axis_alignment alignment[3],
+                                                         const ray &world, int flag,
+                                                         const surface_origin &origin) {
   surface_hit hit;
   hit.object_ray = world;
   axes_carry_ray(hit.object_ray, to_object, alignment);
   hit.face = nullptr;
   hit.triangle = nullptr;
   hit.u = hit.v = 0;
-  hit.t = intersect_in_object_space(inst, flag, hit.object_ray, hit, origin);
+  // The commonest kinds first, without the dispatch.
+  const vec3 &o = hit.object_ray.origin, &d = hit.object_ray.direction;
+  if (is_whole_sphere(inst))
+    hit.t = intersect_whole_sphere(flag, o, d);
+  else if (flag == entering && inst->kind == int(primitive_kind::plane))
+    hit.t = intersect_plane(o, d);
+  else
+    hit.t = intersect_in_object_space(inst, flag, hit.object_ray, hit, origin);
   return hit;
 }
 

@@ -129,14 +129,12 @@ bool is_ray_origin(const ray_object_inst *m, const ray_origin &origin) {
   return from && m == from->inst && same_inst_path(raytrace_thread.walk_path, *from);
 }
 
-// A member tested against the walk ray of the given number.
-bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best, unsigned number,
-                 const ray_origin &origin);
-
-// A primitive member: a distance strictly below best makes it the answer.
-bool test_primitive(ray_object_inst *m, ray_hit &out, const ray &r, float &best,
-                    unsigned number, const ray_origin &origin) {
-  if (tested_already(m, number)) return false;
+// A primitive member not yet tested against the walk ray: a distance
+// strictly below best makes it the answer. Out of line: the members its
+// walk ray met already, most of those a leaf lists, need none of its
+// registers and frame.
+[[gnu::noinline]] bool test_primitive(ray_object_inst *m, ray_hit &out, const ray &r,
+                                      float &best, const ray_origin &origin) {
   surface_hit s;
   if (ray_counting) count_intersection_test();
   if (is_ray_origin(m, origin)) {
@@ -160,18 +158,13 @@ bool test_primitive(ray_object_inst *m, ray_hit &out, const ray &r, float &best,
 [[gnu::noinline]] bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &best,
                     const ray_origin &origin);
 
-// A kind-0 member: its declaration's members along the ray, once per
-// walk ray.
-bool test_decl_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best,
-                      unsigned number, const ray_origin &origin) {
+// A member tested against the walk ray of the given number, once: a
+// kind-0 one through its declaration's members along the ray.
+inline bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best,
+                        unsigned number, const ray_origin &origin) {
   if (tested_already(m, number)) return false;
-  return walk_decl_inst(m, out, r, best, origin);
-}
-
-bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best, unsigned number,
-                 const ray_origin &origin) {
-  if (m->kind == 0) return test_decl_member(m, out, r, best, number, origin);
-  return test_primitive(m, out, r, best, number, origin);
+  if (m->kind == 0) return walk_decl_inst(m, out, r, best, origin);
+  return test_primitive(m, out, r, best, origin);
 }
 
 // Leaves from start along the ray (declaration space), each leaf's

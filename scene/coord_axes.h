@@ -5,6 +5,10 @@
 
 #include "base/trans.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Which coordinate axis a vector lies along; a zero vector is X_aligned.
 enum axis_alignment : int { X_aligned = 0, Y_aligned = 1, Z_aligned = 2, unaligned = 3 };
 
@@ -69,6 +73,59 @@ inline bool axes_diagonal(const axis_alignment alignment[3]) {
   return alignment[0] == X_aligned && alignment[1] == Y_aligned && alignment[2] == Z_aligned;
 }
 
+#if defined(__SSE2__)
+// carry_by<X_aligned, Y_aligned, Z_aligned> in the lanes of SSE registers,
+// with the same bits: a coordinate is its base's when the component is
+// zero and otherwise base + c a summed in double and rounded to float. A
+// vector's base is zero and still added: 0 + c a is +0 for an exact zero
+// product, and the float product would differ where it underflows to a
+// zero whose sign the double keeps. The fourth lanes carry zeros through
+// and are never stored.
+inline __m128 diagonal_lanes_load(const vec3 &v) {
+  const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&v.x));
+  return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+}
+inline void diagonal_lanes_store_into(vec3 &v, __m128 lanes) {
+  _mm_storel_pi(reinterpret_cast<__m64 *>(&v.x), lanes);
+  _mm_store_ss(&v.z, _mm_movehl_ps(lanes, lanes));
+}
+inline __m128 diagonal_of(const trans &t) {
+  return _mm_movelh_ps(_mm_unpacklo_ps(_mm_load_ss(&t.X_axis.x), _mm_load_ss(&t.Y_axis.y)),
+                       _mm_load_ss(&t.Z_axis.z));
+}
+inline __m128 carry_point_lanes(__m128 base, __m128 p, __m128 diagonal) {
+  const __m128d low = _mm_add_pd(_mm_cvtps_pd(base),
+                                 _mm_mul_pd(_mm_cvtps_pd(p), _mm_cvtps_pd(diagonal)));
+  const __m128d high = _mm_add_pd(
+      _mm_cvtps_pd(_mm_movehl_ps(base, base)),
+      _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(p, p)), _mm_cvtps_pd(_mm_movehl_ps(diagonal, diagonal))));
+  const __m128 sums = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+  const __m128 zero_component = _mm_cmpeq_ps(p, _mm_setzero_ps());
+  return _mm_or_ps(_mm_and_ps(zero_component, base), _mm_andnot_ps(zero_component, sums));
+}
+inline __m128 carry_vector_lanes(__m128 v, __m128 diagonal) {
+  return carry_point_lanes(_mm_setzero_ps(), v, diagonal);
+}
+#endif
+
+// A ray carried by a frame whose axes lie along their own coordinates:
+// carry_by<X_aligned, Y_aligned, Z_aligned> of its origin from the
+// frame's and of its direction from zero, the same bits, stored straight
+// into the ray.
+inline void carry_ray_diagonal(ray &r, const trans &t) {
+#if defined(__SSE2__)
+  const __m128 diagonal = diagonal_of(t);
+  const __m128 origin =
+      carry_point_lanes(diagonal_lanes_load(t.origin), diagonal_lanes_load(r.origin), diagonal);
+  const __m128 direction = carry_vector_lanes(diagonal_lanes_load(r.direction), diagonal);
+  diagonal_lanes_store_into(r.origin, origin);
+  diagonal_lanes_store_into(r.direction, direction);
+#else
+  r = ray{carry_by<X_aligned, Y_aligned, Z_aligned>(t.origin, r.origin, t),
+          carry_by<X_aligned, Y_aligned, Z_aligned>(vec3{0, 0, 0}, r.direction, t)};
+#endif
+}
+
 // Whether carry_by of the frame t with those alignments gives every
 // vector back as it is: its axes lie along their own coordinates with
 // length 1 (the origin, which vectors do not meet, may be anything).
@@ -98,8 +155,7 @@ inline vec3 axes_carry(vec3 base, vec3 v, const trans &t, const axis_alignment a
 // A ray's origin (a point) and direction (a vector) by the same frame.
 inline void axes_carry_ray(ray &r, const trans &t, const axis_alignment alignment[3]) {
   if (!axes_diagonal(alignment)) return axes_carry_ray_by_table(r, t, alignment);
-  r = ray{carry_by<X_aligned, Y_aligned, Z_aligned>(t.origin, r.origin, t),
-          carry_by<X_aligned, Y_aligned, Z_aligned>(vec3{0, 0, 0}, r.direction, t)};
+  carry_ray_diagonal(r, t);
 }
 
 // Local to parent, in place.

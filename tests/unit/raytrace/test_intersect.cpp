@@ -7,8 +7,12 @@
 #include "test_support.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 using Intersect = RayTest;
@@ -356,6 +360,87 @@ TEST_F(Intersect, AHitKeepsTheObjectSpaceRay) {
   hit = intersect_object(&inst, make_ray(4, 0, 0, 1, 0, 0));
   EXPECT_FLOAT_EQ(hit.t, 4);
   expect_near(hit.object_ray.origin, vec3{-3, 0, 0});
+}
+
+bool same_hit_bits(const surface_hit &a, const surface_hit &b) {
+  return std::memcmp(&a.t, &b.t, sizeof a.t) == 0 &&
+         std::memcmp(&a.object_ray, &b.object_ray, sizeof a.object_ray) == 0 &&
+         a.face == b.face && a.triangle == b.triangle &&
+         std::memcmp(&a.u, &b.u, sizeof a.u) == 0 && std::memcmp(&a.v, &b.v, sizeof a.v) == 0;
+}
+
+// A whole sphere takes a test of its own, without the angles; the same
+// sphere whose sweeps start at -0 takes the general quadric test, and the
+// two give the same bits: entering, leaving and placed elsewhere, through
+// moved and scaled frames, for rays that cross, touch, start inside or on
+// the surface, miss, or carry zeros, infinities and NaNs.
+TEST_F(Intersect, WholeSphereTestGivesTheGeneralTestsBits) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const trans frames[] = {
+      identity_trans,
+      make_trans(2, -3, 0.5f, 0.8f, 0, 0, 0, 0.8f, 0, 0, 0, 0.8f),
+      make_trans(-0.0f, 1e-3f, 40, 1e-3f, 0, 0, 0, 2, 0, 0, 0, -5),
+      make_trans(0, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0, 1),
+      make_trans(1, 1, 1, 0.6f, 0.8f, 0, -0.8f, 0.6f, 0, 0, 0, 1),
+  };
+  std::vector<ray> rays = {
+      make_ray(-5, 0, 0, 1, 0, 0),   make_ray(0, 0, 0, 0, 0, 1),
+      make_ray(-5, 1, 0, 1, 0, 0),   make_ray(1, 0, 0, 1, 0, 0),
+      make_ray(1, 0, 0, -1, 0, 0),   make_ray(-0.0f, -0.0f, -5, 0, -0.0f, 1),
+      make_ray(0, 0, 0, 0, 0, 0),    make_ray(-5, 0, 0, inf, 0, 0),
+      make_ray(nan, 0, 0, 1, 0, 0),  make_ray(1e30f, 0, 0, -1, 0, 0),
+      make_ray(-5, 0, 0, 1e-30f, 0, 0)};
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> spread(-3, 3);
+  for (int i = 0; i < 300; i++)
+    rays.push_back(make_ray(spread(random), spread(random), spread(random), spread(random),
+                            spread(random), spread(random)));
+  ray_object_inst whole = make_inst(primitive_kind::sphere);
+  ray_object_inst general = make_inst(primitive_kind::sphere);
+  set_sweeps(general, -0.0f, 360, -90, 90);
+  for (const trans &t : frames) {
+    whole.object_frame = general.object_frame = make_coord_axes(t);
+    const coord_axes &f = whole.object_frame;
+    for (const ray &r : rays) {
+      EXPECT_TRUE(same_hit_bits(intersect_object(&whole, r), intersect_object(&general, r)));
+      EXPECT_TRUE(same_hit_bits(intersect_object_leaving(&whole, r),
+                                intersect_object_leaving(&general, r)));
+      EXPECT_TRUE(same_hit_bits(intersect_object_placed(&whole, f.trans, f.alignment, r),
+                                intersect_object_placed(&general, f.trans, f.alignment, r)));
+    }
+  }
+}
+
+// A plane's entering test skips the dispatch by kind: the distance has the
+// bits intersect_planar gives for the ray carried into the plane's space,
+// for rays across it, along it, behind it, from it, and with zeros,
+// infinities and NaNs.
+TEST_F(Intersect, PlaneTestGivesThePlanarTestsBits) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  ray_object_inst plane = make_inst(primitive_kind::plane);
+  std::vector<ray> rays = {make_ray(0, 0, 5, 0, 0, -1),     make_ray(0, 0, 5, 1, 0, 0),
+                           make_ray(0, 0, -5, 0, 0, -1),    make_ray(0, 0, 0, 0, 0, 1),
+                           make_ray(0, 0, -0.0f, 0, 0, -1), make_ray(0, 0, 1e-7f, 0, 0, -1),
+                           make_ray(0, 0, 1, 0, 0, -1e-7f), make_ray(0, 0, inf, 0, 0, -1),
+                           make_ray(0, 0, 1, 0, 0, nan),    make_ray(0, 0, 1e38f, 0, 0, -1e-30f)};
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> spread(-3, 3);
+  for (int i = 0; i < 300; i++)
+    rays.push_back(make_ray(spread(random), spread(random), spread(random), spread(random),
+                            spread(random), spread(random)));
+  for (const trans &t : {identity_trans, make_trans(0, 0, -1, 50, 0, 0, 0, 50, 0, 0, 0, 1),
+                         make_trans(1, 2, 3, 0.6f, 0.8f, 0, -0.8f, 0.6f, 0, 0, 0, 1)}) {
+    plane.object_frame = make_coord_axes(t);
+    for (const ray &r : rays) {
+      surface_hit got = intersect_object(&plane, r);
+      surface_hit want{};
+      const float t_want =
+          intersect_planar(&plane, got.object_ray.origin, got.object_ray.direction, want);
+      EXPECT_EQ(std::memcmp(&got.t, &t_want, sizeof t_want), 0);
+    }
+  }
 }
 
 bool case_not_handled_stop(const std::function<void()> &code, const std::string &file) {

@@ -335,6 +335,49 @@ TEST_F(CoordAxesTest, CarryOfEveryProductGivesTheCarrysBitsWhenFinite) {
   EXPECT_FALSE(carry_finite_vector(vec3{1, 1, 0}, huge, got));
 }
 
+// A ray carried by a frame whose axes lie along their own coordinates is
+// carried in the lanes of SSE registers: the same bits as the term-by-term
+// sums, for origins of either zero sign, scales that make products
+// underflow (whose zero keeps its sign in double) or overflow, and
+// components that are zeros of either sign, infinities or NaNs.
+TEST_F(CoordAxesTest, DiagonalRayCarryGivesTheBitsOfTheTermByTermSums) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<trans> all = {
+      make_trans(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1),
+      make_trans(-0.0f, -0.0f, -0.0f, 2, 0, 0, 0, -3, 0, 0, 0, 0.5f),
+      make_trans(1e30f, -1e-30f, 3, 1e20f, 0, 0, 0, 1e-20f, 0, 0, 0, -1e-30f),
+      make_trans(0.1f, 0.2f, 0.3f, 0, 0, 0, 0, -0.0f, 0, 0, 0, 3e38f),
+      make_trans(-7, 1e-40f, 2, 1.25f, 0, 0, 0, 1.25f, 0, 0, 0, 1.25f),
+      make_trans(inf, 0, -1, 1, 0, 0, 0, inf, 0, 0, 0, 1)};
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> spread(-8, 8);
+  for (int i = 0; i < 40; i++) {
+    const float s = spread(random), o = spread(random);
+    all.push_back(make_trans(o, -o * s, s, s, 0, 0, 0, spread(random), 0, 0, 0, 1 / s));
+  }
+  std::vector<vec3> values = {{0, 0, 0},        {-0.0f, -0.0f, -0.0f}, {-0.0f, 1, 0},
+                              {inf, -inf, 0},   {nan, 2, -0.0f},       {1e-38f, 3e38f, -1e-45f},
+                              {-1e-45f, 1e-45f, 1e-30f}};
+  for (int i = 0; i < 100; i++) values.push_back({spread(random), spread(random), spread(random)});
+  for (const trans &t : all) {
+    coord_axes f = make_coord_axes(t);
+    for (int side = 0; side < 2; side++) {
+      const ::trans &frame = side ? f.inverse : f.trans;
+      const axis_alignment *alignment = side ? f.inverse_alignment : f.alignment;
+      if (!axes_diagonal(alignment)) continue;
+      for (vec3 o : values) {
+        for (vec3 d : {o, vec3{o.z, o.x, o.y}}) {
+          ray r{o, d};
+          axes_carry_ray(r, frame, alignment);
+          EXPECT_TRUE(same_bits(r.origin, reference_carry(frame.origin, o, frame, alignment)));
+          EXPECT_TRUE(same_bits(r.direction, reference_carry(vec3_zero, d, frame, alignment)));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(CoordAxesTest, UnxformUndoesXform) {
   for (int i = 0; i < 7; i++) {
     if (i == 5) continue;  // singular
