@@ -107,6 +107,7 @@ struct cstmt {
   stack_value k;
   int local;
   int tag;
+  bool value_store;  // stores its value's computation into `local` of the current frame
   void (*handler)(int);  // a built-in's call: its handler, given its global offset
   // A built-in function's call: its function handler (prim_calls.h),
   // given the frame's locals; local is then the return variable and tag
