@@ -77,6 +77,9 @@ inline void push_call_frame(int link, int n);
 // push_call_frame for a frame whose locals the caller stores before
 // reading any: they are not zeroed first.
 inline void push_bound_frame(int link, int n);
+// The same for a frame whose serial nothing asks (its unit declares no
+// unit): it keeps serial 0.
+inline void push_unnumbered_frame(int link, int n);
 // The same, taking room (or stopping) first: for the frames that do not
 // fit the room at hand.
 void push_call_frame_growing(int link, int n);
@@ -279,8 +282,10 @@ inline int push_linked_frame(int link) {
 inline int push_frame(int static_hops) { return push_linked_frame(static_base(static_hops)); }
 
 // The frame of a call whose n locals are all stored before any is read:
-// they are left as they are.
-template <bool zeroed>
+// they are left as they are. A frame that is not numbered keeps serial 0,
+// as if none were based there: for the frames whose serial nothing asks
+// (those that declare no unit).
+template <bool zeroed, bool numbered = true>
 inline void push_frame_of(int link, int n) {
   if (n < 0 || !stack_room_at_hand(n + 2)) {
     push_call_frame_growing(link, n);
@@ -290,7 +295,8 @@ inline void push_frame_of(int link, int n) {
   s[0] = make_integer_value(link);
   s[1] = make_integer_value(lang_thread.run_stack_base);
   lang_thread.run_stack_base = lang_thread.run_stack_top;
-  lang_thread.run_frame_serials[lang_thread.run_stack_base] = ++lang_thread.run_last_frame_serial;
+  if constexpr (numbered)
+    lang_thread.run_frame_serials[lang_thread.run_stack_base] = ++lang_thread.run_last_frame_serial;
   if constexpr (zeroed) {
     const stack_value zero = words_value(0, 0, 0);
     for (int i = 0; i < n; i++) s[2 + i] = zero;
@@ -300,6 +306,7 @@ inline void push_frame_of(int link, int n) {
 }
 inline void push_call_frame(int link, int n) { push_frame_of<true>(link, n); }
 inline void push_bound_frame(int link, int n) { push_frame_of<false>(link, n); }
+inline void push_unnumbered_frame(int link, int n) { push_frame_of<false, false>(link, n); }
 
 // Debugging aids, through the console.
 void print_stack_value(stack_value value);

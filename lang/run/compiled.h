@@ -107,6 +107,7 @@ struct cstmt {
   stack_value k;
   int local;
   int tag;
+  bool value_store;  // stores its value's computation into `local` of the current frame
   void (*handler)(int);  // a built-in's call: its handler, given its global offset
   // A built-in function's call: its function handler (prim_calls.h),
   // given the frame's locals; local is then the return variable and tag
@@ -124,6 +125,7 @@ struct cunit {
   const cstmt *cleared;  // zeroing of the declarations after "is" without a value
   const cstmt *params, *withs, *decls, *body, *returns;
   std::vector<int> nested_serials;  // object and picture units declared in decls
+  bool declares_units;  // decls declare a unit: its frames are numbered (stacks.h)
   const cstmt *run_list;  // copies of decls, then of body or the built-in's call
   // Per run: the frame that last declared the unit (1 before any), and
   // for a unit variable the unit it was last called through, whose
@@ -178,6 +180,9 @@ struct ccall {
   // then leaves out. Empty when the binding list stores every local
   // first: the frame is pushed as it lies.
   std::vector<stack_value> frame_image;
+  // The constants that the binding list stores first into a frame pushed
+  // as it lies, stored as it is pushed (they then leave the list).
+  std::vector<std::pair<int, stack_value>> push_constants;
   const ccall *first_shader, *second_shader;  // object statements' shaders
   // A bound shader's call: how its arguments' leaves are frozen, and
   // how many there are.

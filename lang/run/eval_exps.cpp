@@ -30,32 +30,6 @@ using enum node_kind;
 
 // ---- arithmetic ----
 
-// Wrapping int32 arithmetic, done on the unsigned words.
-int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-int32_t wrap_sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
-int32_t wrap_mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
-int32_t wrap_neg(int32_t a) { return int32_t(0u - uint32_t(a)); }
-
-// Truncated quotient and the remainder with the sign of the left operand;
-// the cases the processor traps on stop instead.
-[[gnu::noinline]] int32_t int_divide(int32_t a, int32_t b) {
-  if (b == 0) error_stop("Error - integer division by zero\n");
-  if (b == -1) {
-    if (a == INT32_MIN) error_stop("Error - integer overflow in division\n");
-    return -a;
-  }
-  return a / b;
-}
-
-[[gnu::noinline]] int32_t int_mod(int32_t a, int32_t b) {
-  if (b == 0) error_stop("Error - integer division by zero\n");
-  return b == -1 ? 0 : a % b;
-}
-
-vec3 vector_reciprocal_multiply(vec3 a, vec3 b) {
-  return vec3_make(a.x * (1.0 / b.x), a.y * (1.0 / b.y), a.z * (1.0 / b.z));
-}
-
 float smaller_of(float a, float b) { return b <= a ? b : a; }
 float larger_of(float a, float b) { return b < a ? a : b; }
 float clamp_of(float x, float lo, float hi) {
@@ -213,56 +187,6 @@ vec3 triplet_vector(const cexp *e) {
 }
 
 // ---- typed operators ----
-
-template <node_kind K, int L, int R>
-int32_t integer_binary(const cexp *e) {
-  int32_t r = int_of<R>(e->b);
-  int32_t l = int_of<L>(e->a);
-  if constexpr (K == integer_add) return wrap_add(l, r);
-  else if constexpr (K == integer_subtract) return wrap_sub(l, r);
-  else if constexpr (K == integer_multiply) return wrap_mul(l, r);
-  else if constexpr (K == integer_divide) return int_divide(l, r);
-  else return int_mod(l, r);
-}
-
-template <node_kind K, int L, int R>
-float scalar_binary(const cexp *e) {
-  float r = float_of<R>(e->b);
-  float l = float_of<L>(e->a);
-  if constexpr (K == scalar_add) return l + r;
-  else if constexpr (K == scalar_subtract) return l - r;
-  else if constexpr (K == scalar_multiply) return l * r;
-  else if constexpr (K == scalar_divide) return l / r;
-  else return scalar_power(l, r);
-}
-
-template <node_kind K, int L, int R>
-vec3 vector_binary(const cexp *e) {
-  vec3 r = vec_of<R>(e->b);
-  vec3 l = vec_of<L>(e->a);
-  if constexpr (K == vector_add) return vec3_add(l, r);
-  else if constexpr (K == vector_subtract) return vec3_subtract(l, r);
-  else if constexpr (K == vector_vector_multiply) return vec3_multiply(l, r);
-  else if constexpr (K == vector_vector_divide) return vector_reciprocal_multiply(l, r);
-  else if constexpr (K == cross_product) return vec3_cross(l, r);
-  else if constexpr (K == vector_parallel) return vec3_parallel(l, r);
-  else return vec3_perpendicular(l, r);
-}
-
-template <node_kind K, int L, int R>
-vec3 vector_scalar_binary(const cexp *e) {
-  float r = float_of<R>(e->b);
-  vec3 l = vec_of<L>(e->a);
-  if constexpr (K == vector_scalar_multiply) return vec3_scale(l, r);
-  else return vec3_scale(l, 1.0 / double(r));
-}
-
-template <node_kind K, int L, int R>
-float dot_product_of(const cexp *e) {
-  vec3 r = vec_of<R>(e->b);
-  vec3 l = vec_of<L>(e->a);
-  return vec3_dot(l, r);
-}
 
 template <node_kind K>
 bool boolean_binary(const cexp *e) {
@@ -692,6 +616,20 @@ cexp *other_exp(ast_node *node) {
 }  // namespace
 
 stack_value not_an_expression(const cexp *) { CASE_NOT_HANDLED(); }
+
+int32_t int_divide(int32_t a, int32_t b) {
+  if (b == 0) error_stop("Error - integer division by zero\n");
+  if (b == -1) {
+    if (a == INT32_MIN) error_stop("Error - integer overflow in division\n");
+    return -a;
+  }
+  return a / b;
+}
+
+int32_t int_mod(int32_t a, int32_t b) {
+  if (b == 0) error_stop("Error - integer division by zero\n");
+  return b == -1 ? 0 : a % b;
+}
 
 int direct_element_shape(const cref *r) {
   if (r->deref || r->builtin || r->dims != 0 || !r->attrs || !r->attrs->form) return -1;

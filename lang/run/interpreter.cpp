@@ -95,7 +95,7 @@ void store_local_copy(const cstmt *s) {
 // A typed value into a local: computed by `read`, made a whole value by
 // `make`, as the expression's own closure computes it.
 template <auto read, auto make>
-void store_local(const cstmt *s) {
+[[gnu::always_inline]] inline void store_local(const cstmt *s) {
   auto x = read(s->value);
   set_local(s->local, make(x));
 }
@@ -103,6 +103,55 @@ constexpr stmt_closure store_local_integer = &store_local<run_integer, make_inte
 constexpr stmt_closure store_local_scalar = &store_local<run_scalar, make_scalar_value>;
 constexpr stmt_closure store_local_boolean = &store_local<run_boolean, make_boolean_value>;
 constexpr stmt_closure store_local_vector = &store_local<run_vector, make_vector_value>;
+
+// The same for a value computed by a typed operator, computed in place
+// by the operator's own code (operands.h) for its operands' shapes.
+template <node_kind K, int L, int R>
+void store_local_op(const cstmt *s) {
+  if constexpr (K >= integer_add && K <= integer_mod)
+    store_local<integer_binary<K, L, R>, make_integer_value>(s);
+  else if constexpr (K >= scalar_add && K <= exponent)
+    store_local<scalar_binary<K, L, R>, make_scalar_value>(s);
+  else if constexpr (K == dot_product)
+    store_local<dot_product_of<K, L, R>, make_scalar_value>(s);
+  else if constexpr (K == vector_scalar_multiply || K == vector_scalar_divide)
+    store_local<vector_scalar_binary<K, L, R>, make_vector_value>(s);
+  else
+    store_local<vector_binary<K, L, R>, make_vector_value>(s);
+}
+
+// The store closure computing the value's typed operator in place, with
+// the shapes the expression's own closure was chosen for; null for any
+// other value.
+#define STORE_OP_CASE(K, tag, right_tag) \
+  case K: return SHAPED(store_local_op, K, operand_shape(v->a, tag), operand_shape(v->b, right_tag));
+stmt_closure operator_store(const cexp *v) {
+  if (!v->node || !v->a || !v->b || v->typed < 0) return nullptr;
+  switch (v->node->kind) {
+    STORE_OP_CASE(integer_add, integer_tag, integer_tag)
+    STORE_OP_CASE(integer_subtract, integer_tag, integer_tag)
+    STORE_OP_CASE(integer_multiply, integer_tag, integer_tag)
+    STORE_OP_CASE(integer_divide, integer_tag, integer_tag)
+    STORE_OP_CASE(integer_mod, integer_tag, integer_tag)
+    STORE_OP_CASE(scalar_add, scalar_tag, scalar_tag)
+    STORE_OP_CASE(scalar_subtract, scalar_tag, scalar_tag)
+    STORE_OP_CASE(scalar_multiply, scalar_tag, scalar_tag)
+    STORE_OP_CASE(scalar_divide, scalar_tag, scalar_tag)
+    STORE_OP_CASE(exponent, scalar_tag, scalar_tag)
+    STORE_OP_CASE(dot_product, vector_tag, vector_tag)
+    STORE_OP_CASE(vector_add, vector_tag, vector_tag)
+    STORE_OP_CASE(vector_subtract, vector_tag, vector_tag)
+    STORE_OP_CASE(vector_vector_multiply, vector_tag, vector_tag)
+    STORE_OP_CASE(vector_vector_divide, vector_tag, vector_tag)
+    STORE_OP_CASE(cross_product, vector_tag, vector_tag)
+    STORE_OP_CASE(vector_parallel, vector_tag, vector_tag)
+    STORE_OP_CASE(vector_perpendicular, vector_tag, vector_tag)
+    STORE_OP_CASE(vector_scalar_multiply, vector_tag, scalar_tag)
+    STORE_OP_CASE(vector_scalar_divide, vector_tag, scalar_tag)
+    default: return nullptr;
+  }
+}
+#undef STORE_OP_CASE
 
 // A variable reached through hops (or a built-in): the slot is found
 // first, then the value evaluated.
@@ -760,11 +809,14 @@ cstmt *simple_store(const ast_node *node, ast_node *target, const cexp *value) {
     else if (value->typed == scalar_tag) run = store_local_scalar;
     else if (value->typed == boolean_tag) run = store_local_boolean;
     else if (value->typed == vector_tag) run = store_local_vector;
+    bool value_store = !value->constant && !value->local;
+    if (stmt_closure op = value_store ? operator_store(value) : nullptr) run = op;
     cstmt *s = new_stmt(node, run);
     s->target = t;
     s->value = value;
     s->local = t->offset;
     s->k = value->k;
+    s->value_store = value_store;
     return s;
   }
   cstmt *s = new_stmt(node, store_variable);
@@ -1035,10 +1087,7 @@ bool reads_current_frame(const cexp *e) {
 }  // namespace
 
 namespace {
-bool is_value_store(stmt_closure run) {
-  return run == store_local_value || run == store_local_integer || run == store_local_scalar ||
-         run == store_local_boolean || run == store_local_vector;
-}
+bool is_value_store(const cstmt *s) { return s->value_store; }
 }  // namespace
 
 namespace {
@@ -1088,7 +1137,7 @@ int local_store_target(const cstmt *s, local_store_kind *kind) {
     *kind = local_store_kind::constant;
     return s->local;
   }
-  if (run == store_local_copy || is_value_store(run)) {
+  if (run == store_local_copy || is_value_store(s)) {
     *kind = run != store_local_copy && !reads_current_frame(s->value) ? local_store_kind::plain
                                                                        : local_store_kind::other;
     return s->local;

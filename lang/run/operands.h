@@ -7,6 +7,7 @@
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
 #include "lang/run/compiled.h"
+#include "lang/run/eval_exps.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -101,3 +102,74 @@ inline bool scalar_relation(const cexp *e) {
   float l = float_of<L>(e->a);
   return relation(int(K) - int(node_kind::scalar_equal), l, r);
 }
+
+// ---- typed operators ----
+
+// Wrapping int32 arithmetic, done on the unsigned words.
+inline int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t wrap_sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+inline int32_t wrap_mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+inline int32_t wrap_neg(int32_t a) { return int32_t(0u - uint32_t(a)); }
+
+// Truncated quotient and the remainder with the sign of the left operand;
+// the cases the processor traps on stop instead.
+[[gnu::noinline]] int32_t int_divide(int32_t a, int32_t b);
+[[gnu::noinline]] int32_t int_mod(int32_t a, int32_t b);
+
+inline vec3 vector_reciprocal_multiply(vec3 a, vec3 b) {
+  return vec3_make(a.x * (1.0 / b.x), a.y * (1.0 / b.y), a.z * (1.0 / b.z));
+}
+
+// The operators that have typed closures, operands read right first: an
+// expression's closure, and a store's that computes its value in place
+// (the same code).
+template <node_kind K, int L, int R>
+[[gnu::always_inline]] inline int32_t integer_binary(const cexp *e) {
+  int32_t r = int_of<R>(e->b);
+  int32_t l = int_of<L>(e->a);
+  if constexpr (K == node_kind::integer_add) return wrap_add(l, r);
+  else if constexpr (K == node_kind::integer_subtract) return wrap_sub(l, r);
+  else if constexpr (K == node_kind::integer_multiply) return wrap_mul(l, r);
+  else if constexpr (K == node_kind::integer_divide) return int_divide(l, r);
+  else return int_mod(l, r);
+}
+
+template <node_kind K, int L, int R>
+[[gnu::always_inline]] inline float scalar_binary(const cexp *e) {
+  float r = float_of<R>(e->b);
+  float l = float_of<L>(e->a);
+  if constexpr (K == node_kind::scalar_add) return l + r;
+  else if constexpr (K == node_kind::scalar_subtract) return l - r;
+  else if constexpr (K == node_kind::scalar_multiply) return l * r;
+  else if constexpr (K == node_kind::scalar_divide) return l / r;
+  else return scalar_power(l, r);
+}
+
+template <node_kind K, int L, int R>
+[[gnu::always_inline]] inline vec3 vector_binary(const cexp *e) {
+  vec3 r = vec_of<R>(e->b);
+  vec3 l = vec_of<L>(e->a);
+  if constexpr (K == node_kind::vector_add) return vec3_add(l, r);
+  else if constexpr (K == node_kind::vector_subtract) return vec3_subtract(l, r);
+  else if constexpr (K == node_kind::vector_vector_multiply) return vec3_multiply(l, r);
+  else if constexpr (K == node_kind::vector_vector_divide) return vector_reciprocal_multiply(l, r);
+  else if constexpr (K == node_kind::cross_product) return vec3_cross(l, r);
+  else if constexpr (K == node_kind::vector_parallel) return vec3_parallel(l, r);
+  else return vec3_perpendicular(l, r);
+}
+
+template <node_kind K, int L, int R>
+[[gnu::always_inline]] inline vec3 vector_scalar_binary(const cexp *e) {
+  float r = float_of<R>(e->b);
+  vec3 l = vec_of<L>(e->a);
+  if constexpr (K == node_kind::vector_scalar_multiply) return vec3_scale(l, r);
+  else return vec3_scale(l, 1.0 / double(r));
+}
+
+template <node_kind K, int L, int R>
+[[gnu::always_inline]] inline float dot_product_of(const cexp *e) {
+  vec3 r = vec_of<R>(e->b);
+  vec3 l = vec_of<L>(e->a);
+  return vec3_dot(l, r);
+}
+

@@ -256,28 +256,49 @@ void make_direct_call(ccall *call) {
   call->direct = function;
 }
 
+constexpr int max_push_constants = 2;
+
 // The frame image of a call (ccall::frame_image) whose frame must be
 // zeroed: the zeroed frame with the binding list's constant stores that
-// can be made first already made; those leave the list. A constant store
+// can be made first already made; those leave the list. For a frame
+// pushed as it lies, those stores are its push constants. A constant store
 // is made first when only stores into other locals whose values read
 // nothing of the frame come before it: it reads nothing either, so the
 // order of the two does not show.
 void make_frame_image(ccall *call, int n) {
   call->frame_image.clear();
-  if (!call->zero_frame) return;  // the list stores every local first: nothing to copy
-  std::vector<stack_value> image(size_t(n), words_value(0, 0, 0));
+  call->push_constants.clear();
   std::vector<bool> stored(size_t(n) + 1, false);
+  std::vector<bool> hoisted;  // by statement of the list
   bool hoisting = true;
-  cstmt *kept_first = nullptr, *kept_last = nullptr;
-  for (cstmt *s = const_cast<cstmt *>(call->bind_list); s;) {
-    cstmt *next = const_cast<cstmt *>(s->next);
+  int count = 0;
+  for (const cstmt *s = call->bind_list; s; s = s->next) {
     local_store_kind kind;
     int local = local_store_target(s, &kind);
     bool in_frame = local >= 1 && local <= n;
-    if (hoisting && in_frame && kind == local_store_kind::constant && !stored[size_t(local)]) {
-      image[size_t(local) - 1] = s->k;
+    bool hoist = hoisting && in_frame && kind == local_store_kind::constant && !stored[size_t(local)];
+    if (!hoist && (!in_frame || kind == local_store_kind::other)) hoisting = false;
+    if (in_frame) stored[size_t(local)] = true;
+    hoisted.push_back(hoist);
+    count += hoist;
+  }
+  // A frame pushed as it lies takes a few constants as it is pushed; more
+  // are stored by the list in one copy (fuse_constant_stores).
+  if (count == 0 || (!call->zero_frame && count > max_push_constants)) {
+    if (call->zero_frame) call->frame_image.assign(size_t(n), words_value(0, 0, 0));
+    return;
+  }
+  std::vector<stack_value> image(size_t(call->zero_frame ? n : 0), words_value(0, 0, 0));
+  cstmt *kept_first = nullptr, *kept_last = nullptr;
+  size_t i = 0;
+  for (cstmt *s = const_cast<cstmt *>(call->bind_list); s; i++) {
+    cstmt *next = const_cast<cstmt *>(s->next);
+    if (hoisted[i]) {
+      if (call->zero_frame)
+        image[size_t(s->local) - 1] = s->k;
+      else
+        call->push_constants.emplace_back(s->local, s->k);
     } else {
-      if (!in_frame || kind == local_store_kind::other) hoisting = false;
       s->next = nullptr;
       if (kept_last)
         kept_last->next = s;
@@ -285,7 +306,6 @@ void make_frame_image(ccall *call, int n) {
         kept_first = s;
       kept_last = s;
     }
-    if (in_frame) stored[size_t(local)] = true;
     s = next;
   }
   call->bind_list = kept_first;
@@ -411,10 +431,16 @@ namespace {
   int g;
   if (common_call(call, &g)) {
     cunit *callee_unit = call->callee_unit;
-    if (call->zero_frame)
+    if (call->zero_frame) {
       push_image_frame(g - call->offset + 1, call->frame_image);
-    else
-      push_bound_frame(g - call->offset + 1, callee_unit->frame_size);
+    } else {
+      if (callee_unit->declares_units)
+        push_bound_frame(g - call->offset + 1, callee_unit->frame_size);
+      else
+        push_unnumbered_frame(g - call->offset + 1, callee_unit->frame_size);
+      stack_value *frame = lang_thread.run_stack_slots + lang_thread.run_stack_base + 1;
+      for (const auto &[local, value] : call->push_constants) frame[local] = value;
+    }
     run_stmts(call->bind_list);
     return callee_unit;
   }
@@ -679,6 +705,7 @@ cunit *translate_unit_node(ast_node *decl) {
   }
   for (const ast_node *d = unit_decls(decl); d; d = d->next) {
     if (is_unit_decl(d) && unit_data(d)) u->nested_serials.push_back(unit_data(d)->serial);
+    if (is_unit_decl(d)) u->declares_units = true;
   }
   u->latest_base = 1;
   u->stands_for = nullptr;
