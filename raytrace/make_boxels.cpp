@@ -751,8 +751,9 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
   int first = head_at(column, row);
   if (ray_counting) count_ray(counted_ray::camera);
   if (first < 0 && always.empty()) return infinity;
-  r = sample ? screen_ray(fx - float(picture_center_x), float(picture_center_y) - fy)
-             : pixel_ray(x, y);
+  // Bins are made for perspective pictures only.
+  r = sample ? screen_ray_perspective(fx - float(picture_center_x), float(picture_center_y) - fy)
+             : pixel_ray_perspective(x, y);
   r.direction = vec3_normalize(r.direction);
   const bool eye = from_eye(r);
   float best = infinity;

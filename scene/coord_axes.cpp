@@ -8,7 +8,6 @@
 #include "base/error_stops.h"
 
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -154,28 +153,6 @@ void axes_unxform_axes(coord_axes &a, const coord_axes &axes) {
   trans t = a.trans;
   carry_trans(t, axes.inverse, axes.inverse_alignment);
   a = make_coord_axes(t);
-}
-
-// Each coordinate is summed in double from +0 in the order X, Y, Z and
-// rounded to float at the end, as carry_by sums it. A product of two
-// floats is exact in double. carry_by leaves out the products of a zero
-// component and those of the coordinates its alignments say are zero;
-// added here, they are zeros of either sign, and a sum that starts at +0
-// is never -0 (x + y is -0 only for -0 + -0), so adding a zero changes
-// no sum. That fails only for a product that is not finite (0 x inf is
-// NaN), and a sum that takes one in is never finite again: a finite
-// result had none.
-bool carry_finite_vector(vec3 v, const trans &t, vec3 &out) {
-  const double c0 = v.x, c1 = v.y, c2 = v.z;
-  double x = 0.0 + c0 * t.X_axis.x, y = 0.0 + c0 * t.X_axis.y, z = 0.0 + c0 * t.X_axis.z;
-  x += c1 * t.Y_axis.x;
-  y += c1 * t.Y_axis.y;
-  z += c1 * t.Y_axis.z;
-  x += c2 * t.Z_axis.x;
-  y += c2 * t.Z_axis.y;
-  z += c2 * t.Z_axis.z;
-  out = vec3{float(x), float(y), float(z)};
-  return std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.z);
 }
 
 void print_axis_alignment(axis_alignment alignment) { PRINT_ENUM(alignment_names, alignment); }
