@@ -11,6 +11,7 @@
 #include "scene/shade_context.h"
 
 #include <cstdio>
+#include <cstring>
 #include <type_traits>
 
 shade_context picture_shade_context;
@@ -78,6 +79,7 @@ void plan_normal_carries(held_hit_frames &h) {
   plan.object_zeros_made_positive = plan_run(h.level, h.shader_level + 1);
   plan.object_count = plan.count;
   plan.world_zeros_made_positive = plan_run(h.shader_level, 1);
+  plan.carried[0] = plan.carried[1] = false;
 }
 
 namespace {
@@ -295,7 +297,7 @@ bool reach_from(shade_context &c, int a, int from, int kind) {
 }
 
 // The search of the chain for a slot that is not valid.
-bool search(shade_context &c, int a, int kind) {
+[[gnu::noinline]] bool search(shade_context &c, int a, int kind) {
   bool &busy = c.sample.busy[a][kind];
   if (busy) return false;
   busy = true;
@@ -308,45 +310,36 @@ bool search(shade_context &c, int a, int kind) {
   return done;
 }
 
-// world_normal_from_primitive's carries by the plan of held frames h,
-// made for their levels, which are the context's while it holds them.
+// Whether two vectors are the same bits: zeros of opposite signs differ,
+// a NaN is itself.
+bool same_bits(vec3 a, vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The carries of a normal of the kind given (1: normalised after each
+// step) by the plan of held frames h, made for their levels, which are
+// the context's while it holds them, remembered in the plan.
 template <bool normalised>
-void carry_held_normal_out(coords_sample &s, const held_hit_frames &h, int a) {
-  const normal_carry_plan &plan = h.normal_plan;
-  vec3 v = s.slots[a][primitive_coords];
+[[gnu::noinline]] void carry_by_plan(held_hit_frames &h, vec3 from) {
+  normal_carry_plan &plan = h.normal_plan;
+  vec3 v = from;
   int i = 0;
   for (; i < plan.object_count; i++) axes_xform_vector(v, h.normals[plan.levels[i]]);
   if (plan.object_zeros_made_positive) v = carry_as_identity(vec3{0, 0, 0}, v);
   if (normalised) v = vec3_normalize(v);
-  const vec3 in_object = v;
+  plan.carried_to_object[normalised] = v;
   for (; i < plan.count; i++) axes_xform_vector(v, h.normals[plan.levels[i]]);
   if (plan.world_zeros_made_positive) v = carry_as_identity(vec3{0, 0, 0}, v);
   if (normalised) v = vec3_normalize(v);
-  store(s, a, object_coords, in_object);
-  store(s, a, world_coords, v);
+  plan.carried_to_world[normalised] = v;
+  plan.carried_from[normalised] = from;
+  plan.carried[normalised] = true;
 }
 
-// What the search of the chain does for a world normal known only in
-// primitive coordinates, as the ray tracer leaves it: the steps to object
-// and on to world coordinates, without the walk. False, with nothing
-// done, in any other case.
-bool world_normal_from_primitive(shade_context &c, int a, int kind) {
-  if (kind != world_coords || !is_normal(a) || !frame_levels(c.frames, true)) return false;
-  const bool *known = c.sample.valid[a];
-  if (known[camera_coords] || known[object_coords] || !known[primitive_coords]) return false;
-  if (c.sample.busy[a][world_coords] || c.sample.busy[a][object_coords]) return false;
-  // The two links' carries, as convert and carry make them, without their
-  // choices: normal frames from the primitive's level out to the world's,
-  // the shading normal normalised after each step.
+// The two links' carries, as convert and carry make them, without their
+// choices: normal frames from the primitive's level out to the world's,
+// the shading normal normalised after each step.
+[[gnu::noinline]] void carry_through_levels(shade_context &c, int a) {
   const coords_frames &f = c.frames;
   const bool normalised = a == normal_array;
-  if (f.source == hit_frames) {
-    if (normalised)
-      carry_held_normal_out<true>(c.sample, f.held, a);
-    else
-      carry_held_normal_out<false>(c.sample, f.held, a);
-    return true;
-  }
   vec3 v = c.sample.slots[a][primitive_coords];
   const coord_axes *levels = frame_levels(f, true);
   auto carry_out = [](vec3 &carried, const coord_axes &level) {
@@ -361,12 +354,57 @@ bool world_normal_from_primitive(shade_context &c, int a, int kind) {
   for (int level = f.object_level; level >= 1; level--) carry_out(v, levels[level]);
   if (normalised) v = vec3_normalize(v);
   store(c.sample, a, world_coords, v);
+}
+
+// What the search of the chain does for a world normal known only in
+// primitive coordinates, as the ray tracer leaves it: the steps to object
+// and on to world coordinates, without the walk. False, with nothing
+// done, in any other case.
+inline bool world_normal_from_primitive(shade_context &c, int a, int kind) {
+  if (kind != world_coords || !is_normal(a)) return false;
+  coords_sample &s = c.sample;
+  const bool *known = s.valid[a];
+  if (known[camera_coords] || known[object_coords] || !known[primitive_coords]) return false;
+  if (s.busy[a][world_coords] || s.busy[a][object_coords]) return false;
+  coords_frames &f = c.frames;
+  if (f.source != hit_frames) {
+    if (!frame_levels(f, true)) return false;
+    carry_through_levels(c, a);
+    return true;
+  }
+  // Held frames: a flat face's points share one carry.
+  held_hit_frames &h = f.held;
+  const normal_carry_plan &plan = h.normal_plan;
+  const int k = a == normal_array;
+  const vec3 from = s.slots[a][primitive_coords];
+  if (!plan.carried[k] || !same_bits(from, plan.carried_from[k])) {
+    if (k)
+      carry_by_plan<true>(h, from);
+    else
+      carry_by_plan<false>(h, from);
+  }
+  store(s, a, object_coords, plan.carried_to_object[k]);
+  store(s, a, world_coords, plan.carried_to_world[k]);
   return true;
+}
+
+// Makes slot kind of array a valid, when anything reaches it: one
+// function for each array, which is known where it is called.
+template <int a>
+[[gnu::noinline]] void reach_slot(shade_context &c, int kind) {
+  if (!world_normal_from_primitive(c, a, kind)) search(c, a, kind);
 }
 
 vec3 get(shade_context &c, int a, int kind) {
   check_kind(kind);
-  if (!c.sample.valid[a][kind] && !world_normal_from_primitive(c, a, kind)) search(c, a, kind);
+  if (!c.sample.valid[a][kind]) {
+    switch (a) {
+      case location_array: reach_slot<location_array>(c, kind); break;
+      case normal_array: reach_slot<normal_array>(c, kind); break;
+      case geometric_array: reach_slot<geometric_array>(c, kind); break;
+      default: reach_slot<direction_array>(c, kind); break;
+    }
+  }
   return c.sample.slots[a][kind];
 }
 

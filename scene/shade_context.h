@@ -68,11 +68,18 @@ constexpr int held_frame_levels = ray_hit_path_size + 2;
 // a level carrying it as the identity follows the last of them on the way
 // to the shader's level and on the way on to the world's, which makes a
 // zero of either sign +0 (carry_as_identity) and changes nothing else.
+//
+// The plan also remembers the last normal it carried, of each kind (0 the
+// geometric normal, 1 the shading normal, normalised after each step): a
+// normal of the same bits comes out as the same bits again, so a flat
+// face's points share one carry.
 struct normal_carry_plan {
   int levels[held_frame_levels];
   int object_count;
   int count;
   bool object_zeros_made_positive, world_zeros_made_positive;
+  bool carried[2];
+  vec3 carried_from[2], carried_to_object[2], carried_to_world[2];
 };
 
 // A ray hit's frames from the world to the primitive (levels 1 to

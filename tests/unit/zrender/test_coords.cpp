@@ -45,6 +45,26 @@ void start_primitive_normal_sample(const coord_stack *positions, const coord_sta
   if (second) set_sample_normal(primitive_coords, *second);
 }
 
+// The stacks' frames, from the world's to their top level, held in the
+// context being shaded as a ray hit's are, with their plan made anew or
+// kept as it is.
+void hold_stack_frames(const coord_stack *positions, const coord_stack *normals, int object_level,
+                       bool plan_anew) {
+  coords_frames &f = scene_thread.shading_context->frames;
+  held_hit_frames &h = f.held;
+  h.made = true;
+  h.level = positions->level;
+  h.shader_level = object_level;
+  for (int l = 1; l <= h.level; l++) {
+    h.positions[l] = positions->levels[l];
+    h.normals[l] = normals->levels[l];
+  }
+  if (plan_anew) plan_normal_carries(h);
+  f.source = hit_frames;
+  f.object_level = object_level;
+  f.primitive_level = h.level;
+}
+
 // A 320 x 240 perspective picture; the camera sits at (0, -10, 0) looking
 // along +y, so that world and camera coordinates differ by a shift.
 class Coords : public ::testing::Test {
@@ -364,21 +384,7 @@ TEST_F(Coords, HeldFramesCarryNormalsAsTheStacksDo) {
               const vec3 second_normal{given.z, given.x, given.y};
               start_primitive_normal_sample(positions, normals, object_level, given,
                                             second ? &second_normal : nullptr);
-              if (held) {
-                coords_frames &f = scene_thread.shading_context->frames;
-                held_hit_frames &h = f.held;
-                h.made = true;
-                h.level = top;
-                h.shader_level = object_level;
-                for (int l = 1; l <= top; l++) {
-                  h.positions[l] = positions->levels[l];
-                  h.normals[l] = normals->levels[l];
-                }
-                plan_normal_carries(h);
-                f.source = hit_frames;
-                f.object_level = object_level;
-                f.primitive_level = top;
-              }
+              if (held) hold_stack_frames(positions, normals, object_level, true);
               got[held][0] = get_sample_normal(world_coords);
               got[held][1] = get_sample_geometric_normal(world_coords);
               got[held][2] = get_sample_normal(object_coords);
@@ -395,6 +401,54 @@ TEST_F(Coords, HeldFramesCarryNormalsAsTheStacksDo) {
     free_coord_stack(positions);
     free_coord_stack(normals);
   }
+}
+
+// The held frames' plan remembers its last carry of each normal: samples
+// one after another, the same normal again or another, a zero of the
+// other sign, a second normal or none, each give what the walk through
+// the stacks gives.
+TEST_F(Coords, HeldFramesRememberTheLastCarryByItsBits) {
+  coord_stack *positions = new_coord_stack();
+  coord_stack *normals = new_coord_stack();
+  push_position_and_normal(positions, normals, make_trans(0, 0, 0, 4.8f, 0, 0, 0, 4.8f, 0, 0, 0, 2),
+                           make_trans(0, 0, 0, 4.8f, 0, 0, 0, 4.8f, 0, 0, 0, 23.04f));
+  push_position_and_normal(positions, normals, make_trans(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1),
+                           make_trans(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1));
+  push_position_and_normal(positions, normals, make_trans(1, 2, 0, 0.8f, 0, 0, 0, 0.8f, 0, 0, 0, 0.8f),
+                           make_trans(0, 0, 0, 0.208333f, 0, 0, 0, 0.208333f, 0, 0, 0, 0.0434028f));
+  struct step {
+    vec3 normal;
+    bool second;
+  };
+  const step steps[] = {{{0, 0, 1}, false},        {{0, 0, 1}, false},     {{-0.0f, 0, 1}, false},
+                        {{0.6f, 0, 0.8f}, false},  {{0, 0, 1}, true},      {{0, 0, 1}, false},
+                        {{0.6f, 0, 0.8f}, true},   {{0.6f, 0, 0.8f}, true}, {{0, -0.0f, -1}, false},
+                        {{0, -0.0f, -1}, false}};
+  for (int object_level : {0, 1, 2})
+    for (int face_forward : {0, 1}) {
+      set_face_forward(face_forward);
+      bool planned = false;
+      for (const step &st : steps) {
+        const vec3 second_normal{st.normal.z, st.normal.y, st.normal.x};
+        vec3 got[2][3];
+        for (int held = 0; held < 2; held++) {
+          start_primitive_normal_sample(positions, normals, object_level, st.normal,
+                                        st.second ? &second_normal : nullptr);
+          if (held) hold_stack_frames(positions, normals, object_level, !planned);
+          got[held][0] = get_sample_normal(world_coords);
+          got[held][1] = get_sample_geometric_normal(world_coords);
+          got[held][2] = get_sample_geometric_normal(object_coords);
+        }
+        planned = true;
+        for (int k = 0; k < 3; k++) {
+          const vec3 a = got[0][k], b = got[1][k];
+          EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << object_level << face_forward << k;
+        }
+      }
+    }
+  set_face_forward(0);
+  free_coord_stack(positions);
+  free_coord_stack(normals);
 }
 
 }  // namespace
