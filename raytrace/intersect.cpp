@@ -135,7 +135,8 @@ bool is_whole_sphere(const ray_object_inst *inst) {
 }
 
 // intersect_quadric of a whole sphere: its crossings need no test.
-float intersect_whole_sphere(int flag, vec3 o, vec3 d) {
+// Inline where the ray is carried: its coordinates stay in registers.
+[[gnu::always_inline]] inline float intersect_whole_sphere(int flag, vec3 o, vec3 d) {
   check_hit_direction(flag);
   float t1, t2;
   if (!quadric_roots(sphere_equation(o, d), t1, t2)) return infinity;
