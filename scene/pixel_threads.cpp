@@ -140,7 +140,9 @@ struct pixel_batch {
   shade_context picture_context;
   // Written by one worker as it leaves, read once the workers are parked.
   final_state final;
-  std::atomic<int> entered{0};  // workers that have set up their state
+  // Set by a worker whose set-up stopped: the main thread makes the
+  // stop at its next wait for colours, or as the batch ends.
+  std::atomic<bool> set_up_stopped{false};
   // Written seldom, read at each colour: the batch ends; the job the main
   // thread sleeps for, or -1: its worker wakes it once it is traced, and
   // surely at the end of its take.
@@ -301,6 +303,11 @@ int pixel_thread_count() {
   return hardware > 0 ? int(hardware) : 1;
 }
 
+void start_pixel_threads() {
+  const int threads = pixel_thread_count();
+  if (threads > 1) start_pool_threads(threads);
+}
+
 void add_pixel_job(pixel_batch *batch, pixel_job job) {
   const int i = batch->count;
   if (i % jobs_per_take == 0) {
@@ -343,12 +350,6 @@ void begin_worker_batch(pixel_batch *batch, shade_context &context) {
   make_thread_states();
 }
 
-// Tells the main thread that the worker's set-up is over, made or
-// stopped.
-void worker_set_up(pixel_batch *batch) {
-  batch->entered.fetch_add(1, std::memory_order_release);
-  batch->entered.notify_all();
-}
 
 // What a worker ends with a batch, however it leaves it: the layers'
 // records reset when they were entered, the thread's contexts those it
@@ -393,7 +394,6 @@ void run_worker(void *data, int worker) {
     leaving.entered = true;
     begin_worker_batch(batch, context);
     set_up = true;
-    worker_set_up(batch);
     for (;;) {
       const int first = batch->next_take.fetch_add(jobs_per_take, std::memory_order_relaxed);
       int last = first + jobs_per_take;
@@ -454,8 +454,9 @@ void run_worker(void *data, int worker) {
   } catch (const stop_thrown &) {
     if (!set_up) {
       stop.in_set_up = true;
-      // The main thread makes the stop as the workers start.
-      worker_set_up(batch);
+      // The main thread makes the stop at its next wait for colours.
+      batch->set_up_stopped.store(true, std::memory_order_seq_cst);
+      wake_main(batch);
       return;
     }
     const int first = job - job % jobs_per_take;
@@ -476,42 +477,35 @@ bool take_gives(int state, int k) {
 }
 
 // At exit the workers of a scan that the exit cut short stop at their
-// next colour and the threads are joined, unless the exit is made on a
-// thread other than the one that runs the scans.
+// next colour and park, unless the exit is made on a thread other than the
+// one that runs the scans. Parked workers touch nothing: the process ends
+// with them, unjoined (joining costs a thread's end and wake-up each).
 std::thread::id scans_thread;
 
 void end_running_batch_at_exit() {
   if (std::this_thread::get_id() != scans_thread) return;
   end_pixel_batch(running_batch);
-  reset_worker_pool();
 }
 
-// The ring's take states, and its colours or its words, are written once
-// by the main thread before the first batch that uses them: their pages
-// are then there for the run, and no two workers fault in the same page
-// at once. (Its texts and row ends are written seldom.)
+// The ring's take states are written once by the main thread before the
+// first batch: their pages are then there for the run, and the main
+// thread, which looks at the states ahead of the workers, meets no page
+// that a worker is faulting in. The colours and words are faulted in by
+// the workers that write them, beside each other rather than one after
+// another on the main thread before the batch.
 void write_takes_once() {
   for (take_state &take : ring.takes) take.state.store(0, std::memory_order_relaxed);
 }
-void write_colours_once() { std::memset(static_cast<void *>(ring.colours), 0, sizeof ring.colours); }
-void write_words_once() { std::memset(ring.words, 0, sizeof ring.words); }
 
-void make_ring_present(bool packed) {
+void make_ring_present() {
   static const bool takes = (write_takes_once(), true);
   (void)takes;
-  if (packed) {
-    static const bool words = (write_words_once(), true);
-    (void)words;
-  } else {
-    static const bool colours = (write_colours_once(), true);
-    (void)colours;
-  }
 }
 
 // The batch, made ready for a new list. Its ring slots are clean.
 pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, float),
                              bool packed = false) {
-  make_ring_present(packed);
+  make_ring_present();
   pixel_batch *batch = &the_batch;
   if (batch->running) {
     std::fputs("Error - a pixel batch was started while one runs\n", stderr);
@@ -525,7 +519,7 @@ pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, floa
   batch->sample = sample;
   batch->picture_context = *scene_thread.own_context;
   batch->final.handed = false;
-  batch->entered.store(0, std::memory_order_relaxed);
+  batch->set_up_stopped.store(false, std::memory_order_relaxed);
   batch->ending.store(false, std::memory_order_relaxed);
   batch->main_waits_for.store(-1, std::memory_order_relaxed);
   batch->listed.store(0, std::memory_order_relaxed);
@@ -538,8 +532,11 @@ pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, floa
   return batch;
 }
 
-// Calls the workers that about expected colours keep busy; a stop made in
-// a worker's set-up is made here, once every worker has set up.
+// Calls the workers that about expected colours keep busy, and returns
+// at once: a worker copies the main thread's state as it comes up, which
+// the main thread keeps unchanged until the batch ends, and a stop made
+// in a worker's set-up is made at the main thread's next wait for
+// colours (make_set_up_stop).
 void start_workers(pixel_batch *batch, int expected) {
   scans_thread = std::this_thread::get_id();
   int threads = pixel_thread_count();
@@ -554,17 +551,6 @@ void start_workers(pixel_batch *batch, int expected) {
   running_batch = batch;
   share_thread_states();
   start_pool_batch(threads, run_worker, batch);
-  // What the workers copy of the main thread's state is copied before it
-  // goes on.
-  for (int n = 0; (n = batch->entered.load(std::memory_order_acquire)) < threads;)
-    batch->entered.wait(n, std::memory_order_acquire);
-  for (const worker_stop &stop : batch->worker_stops) {
-    if (!stop.in_set_up) continue;
-    const worker_stop made = stop;
-    end_pixel_batch(batch);
-    console_write(made.message);
-    replay_stop("", made.status);
-  }
 }
 }  // namespace
 
@@ -610,6 +596,21 @@ int take_length(const pixel_batch *batch, int take) {
   return left < jobs_per_take ? left : jobs_per_take;
 }
 
+void park_workers(pixel_batch *ended);
+
+// The stop of the first worker whose set-up stopped, made by the main
+// thread once the workers are parked, when one did.
+void make_set_up_stop(pixel_batch *batch) {
+  if (!batch->set_up_stopped.load(std::memory_order_acquire)) return;
+  if (batch->running) park_workers(batch);
+  for (const worker_stop &stop : batch->worker_stops) {
+    if (!stop.in_set_up) continue;
+    const worker_stop made = stop;
+    console_write(made.message);
+    replay_stop("", made.status);
+  }
+}
+
 // Sleeps until the take of the job gives it (traced, or the job its
 // worker stopped at), or the main thread is woken for another reason (a
 // stop), or ms milliseconds have passed (no limit when ms is negative);
@@ -623,6 +624,7 @@ int sleep_for_job(pixel_batch *batch, int job, int ms) {
     state = take.load(std::memory_order_acquire);
   }
   if (take_gives(state, k)) return state;
+  make_set_up_stop(batch);
   // The worker of the take may be asleep until there is room.
   wake_room_sleepers(batch);
   batch->main_waits_for.store(job, std::memory_order_seq_cst);
@@ -633,6 +635,7 @@ int sleep_for_job(pixel_batch *batch, int job, int ms) {
     state = take.load(std::memory_order_acquire);
   }
   batch->main_waits_for.store(-1, std::memory_order_relaxed);
+  if (!take_gives(state, k)) make_set_up_stop(batch);
   return state;
 }
 
@@ -770,16 +773,14 @@ void take_final_state(pixel_batch *batch) {
 }
 }  // namespace
 
-void end_pixel_batch(pixel_batch *&batch) {
-  pixel_batch *ended = batch;
-  if (!ended) return;
-  batch = nullptr;
+namespace {
+void park_workers(pixel_batch *ended) {
   if (running_batch == ended) running_batch = nullptr;
   ended->ending.store(true, std::memory_order_seq_cst);
   ended->released.store(std::numeric_limits<int>::max(), std::memory_order_seq_cst);
   wake_room_sleepers(ended);
   finish_pixel_list(ended);
-  wait_pool_batch();
+  close_pool_batch();
   // Every slot the workers may have written lies in the ring's span after
   // the last take given back; they are cleaned for the next batch.
   const int takes = (ended->count + jobs_per_take - 1) / jobs_per_take;
@@ -787,4 +788,15 @@ void end_pixel_batch(pixel_batch *&batch) {
     clean_take(ended, t);
   ended->running = false;
   take_final_state(ended);
+}
+}  // namespace
+
+void end_pixel_batch(pixel_batch *&batch) {
+  pixel_batch *ended = batch;
+  if (!ended) return;
+  batch = nullptr;
+  park_workers(ended);
+  // A stop in a worker's set-up that no wait for colours came to: a batch
+  // whose colours were all taken makes it as it ends.
+  if (ended->next_taken == ended->count) make_set_up_stop(ended);
 }
