@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <linux/futex.h>
+#include <malloc.h>
 #include <mutex>
 #include <new>
 #include <pthread.h>
@@ -172,6 +173,14 @@ pool_state &the_pool() {
   return *pool;
 }
 
+// The workers allocate little (as they set up), so they share the
+// allocator's arenas that exist rather than each making its own (a
+// mapping of 64 MiB and its first pages, per thread).
+void share_allocator_arenas() {
+  static const bool shared = (mallopt(M_ARENA_MAX, 2), true);
+  (void)shared;
+}
+
 int clamped_workers(int workers) {
   return workers < 1 ? 1 : workers > max_pool_workers ? max_pool_workers : workers;
 }
@@ -194,6 +203,7 @@ void launch_from_caller(thread_start *start) {
 
 void start_pool_threads(int workers) {
   pool_state &p = the_pool();
+  share_allocator_arenas();
   thread_start *start;
   {
     std::lock_guard<std::mutex> held(p.lock);
@@ -204,6 +214,7 @@ void start_pool_threads(int workers) {
 
 void start_pool_batch(int workers, pool_work work, void *data) {
   pool_state &p = the_pool();
+  share_allocator_arenas();
   if (p.batch_running) {
     // The running batch's workers read its work and data: a second batch
     // would take them from under it.

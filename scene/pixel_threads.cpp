@@ -1,5 +1,6 @@
 #include "scene/pixel_threads.h"
 
+#include "platform/page_blocks.h"
 #include "platform/process_exit.h"
 #include "platform/thread_states.h"
 #include "platform/worker_pool.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,11 +116,11 @@ struct job_block {
 // the ring (slot div width).
 struct colour_ring {
   take_state takes[ring_takes];
-  vec3 colours[ring_jobs] = {};
-  uint32_t words[ring_words] = {};
-  std::string *texts[ring_words] = {};
-  vec3 row_firsts[ring_words] = {};
-  vec3 row_lasts[ring_words] = {};
+  vec3 colours[ring_jobs];
+  uint32_t words[ring_words];
+  std::string *texts[ring_words];
+  vec3 row_firsts[ring_words];
+  vec3 row_lasts[ring_words];
 };
 
 // What the worker that traced a batch's last job left in its context.
@@ -174,13 +176,13 @@ namespace {
 // whole run.
 pixel_batch the_batch;
 constinit job_block *job_blocks[max_blocks] = {};
-constinit colour_ring ring;
+colour_ring *ring = nullptr;
 
 // The batch the workers run, ended before the process exits.
 pixel_batch *running_batch = nullptr;
 
 int take_of_job(int job) { return job / jobs_per_take; }
-std::atomic<int> &take_state_of(int take) { return ring.takes[take % ring_takes].state; }
+std::atomic<int> &take_state_of(int take) { return ring->takes[take % ring_takes].state; }
 int ring_slot(const pixel_batch *batch, int job) { return job % batch->span; }
 
 // The slots of a scan of rows of the given width in a ring of the given
@@ -272,7 +274,7 @@ void clean_take(const pixel_batch *batch, int take) {
   std::atomic<int> &state = take_state_of(take);
   if (state.load(std::memory_order_relaxed) & take_wrote) {
     for (int j = take * jobs_per_take, end = j + jobs_per_take; j < end; j++) {
-      std::string *&text = ring.texts[ring_slot(batch, j)];
+      std::string *&text = ring->texts[ring_slot(batch, j)];
       delete text;
       text = nullptr;
     }
@@ -413,11 +415,11 @@ void run_worker(void *data, int worker) {
         if (width > 0) {
           c = batch->pixel(x, y);
           if (batch->packed) {
-            ring.words[at] = drawn_color_word(c);
-            if (x == 0) ring.row_firsts[at / width] = c;
-            if (x == width - 1) ring.row_lasts[at / width] = c;
+            ring->words[at] = drawn_color_word(c);
+            if (x == 0) ring->row_firsts[at / width] = c;
+            if (x == width - 1) ring->row_lasts[at / width] = c;
           } else {
-            ring.colours[at] = c;
+            ring->colours[at] = c;
           }
           if (++x == width) {
             x = 0;
@@ -426,11 +428,11 @@ void run_worker(void *data, int worker) {
         } else {
           const pixel_job j = job_at(job);
           c = j.sample ? batch->sample(j.x, j.y) : batch->pixel(int(j.x), int(j.y));
-          ring.colours[at] = c;
+          ring->colours[at] = c;
         }
-        ring.takes[take_of_job(first) % ring_takes].last_colour = c;
+        ring->takes[take_of_job(first) % ring_takes].last_colour = c;
         if (!text.empty()) {
-          ring.texts[at] = new std::string(std::move(text));
+          ring->texts[at] = new std::string(std::move(text));
           text.clear();
           wrote = take_wrote;
         }
@@ -487,25 +489,21 @@ void end_running_batch_at_exit() {
   end_pixel_batch(running_batch);
 }
 
-// The ring's take states are written once by the main thread before the
-// first batch: their pages are then there for the run, and the main
-// thread, which looks at the states ahead of the workers, meets no page
-// that a worker is faulting in. The colours and words are faulted in by
-// the workers that write them, beside each other rather than one after
-// another on the main thread before the batch.
-void write_takes_once() {
-  for (take_state &take : ring.takes) take.state.store(0, std::memory_order_relaxed);
-}
-
-void make_ring_present() {
-  static const bool takes = (write_takes_once(), true);
-  (void)takes;
+// The ring is one block of huge pages where the system has them (a
+// batch writes it far and wide: in pages of 4 KiB that is some eighty
+// faults, each dear on a virtual machine), taken at the first batch and
+// kept for the run. Fresh, its slots are clean.
+void make_ring() {
+  if (ring) return;
+  void *block = take_page_block(sizeof(colour_ring));
+  if (!block) FAILED_MALLOC();
+  ring = new (block) colour_ring;
 }
 
 // The batch, made ready for a new list. Its ring slots are clean.
 pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, float),
                              bool packed = false) {
-  make_ring_present();
+  make_ring();
   pixel_batch *batch = &the_batch;
   if (batch->running) {
     std::fputs("Error - a pixel batch was started while one runs\n", stderr);
@@ -717,7 +715,7 @@ int take_next_colours(pixel_batch *batch, int most) {
     if (state & take_wrote) {
       // What the colours taken wrote, in order.
       for (int j = i + n; j < i + n + got; j++) {
-        std::string *&text = ring.texts[ring_slot(batch, j)];
+        std::string *&text = ring->texts[ring_slot(batch, j)];
         if (!text) continue;
         console_write(*text);
         delete text;
@@ -735,7 +733,7 @@ int take_next_colours(pixel_batch *batch, int most) {
 int next_traced_colours(pixel_batch *batch, const vec3 *&colours, int most) {
   const int i = batch->next_taken;
   const int n = take_next_colours(batch, most);
-  colours = &ring.colours[ring_slot(batch, i)];
+  colours = &ring->colours[ring_slot(batch, i)];
   return n;
 }
 
@@ -747,10 +745,10 @@ int next_traced_row(pixel_batch *batch, const uint32_t *&words, vec3 &first, vec
   wait_traced_colours(batch, width - x, -1);
   const int n = take_next_colours(batch, width - x);
   const int at = ring_slot(batch, i);
-  words = &ring.words[at];
-  last = x + n == width ? ring.row_lasts[at / width]
-                        : ring.takes[take_of_job(i + n - 1) % ring_takes].last_colour;
-  first = x == 0 ? ring.row_firsts[at / width] : last;
+  words = &ring->words[at];
+  last = x + n == width ? ring->row_lasts[at / width]
+                        : ring->takes[take_of_job(i + n - 1) % ring_takes].last_colour;
+  first = x == 0 ? ring->row_firsts[at / width] : last;
   return n;
 }
 
