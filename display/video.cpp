@@ -5,6 +5,7 @@
 #include "platform/coarse_clock.h"
 #include "platform/events.h"
 #include "platform/frame_pump.h"
+#include "platform/page_blocks.h"
 #include "platform/process_exit.h"
 #include "platform/x_display.h"
 #include "platform/x_pictures.h"
@@ -357,9 +358,13 @@ void bad_picture_window_id(int id) {
   tsl_exit(3);
 }
 
+std::size_t surface_bytes(const picture_window &w) {
+  return std::size_t(w.pitch) * std::size_t(w.height);
+}
+
 void free_window(picture_window *w) {
   if (w->window) platform_destroy_picture_window(w->window);
-  std::free(w->surface);
+  give_page_block(w->surface, surface_bytes(*w));
   w->surface = nullptr;
 }
 }  // namespace
@@ -421,7 +426,9 @@ int open_picture_window(const char *, int width, int height, int centre_x, int c
   w->dithered_fills = default_dithered_fills;
   w->indexed = palette_mode;
   w->pitch = palette_mode ? (width + 3) / 4 * 4 : 4 * width;
-  w->surface = static_cast<uint8_t *>(std::calloc(std::size_t(w->pitch) * std::size_t(height), 1));
+  // Written whole by the clear that follows the opening: a block of huge
+  // pages where there are any.
+  w->surface = static_cast<uint8_t *>(take_page_block(surface_bytes(*w)));
   if (!w->surface) FAILED_MALLOC();
   w->dirty = w->drawn = w->refresh = w->previous_clear = w->fill = whole(*w);
   w->pending = empty_rect;

@@ -5,10 +5,13 @@
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <linux/futex.h>
+#include <malloc.h>
+#include <mutex>
 #include <new>
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -38,16 +41,31 @@ T wait_for_change(const std::atomic<T> &value, T old) {
 }
 
 struct pool_thread {
-  pthread_t thread;
-  // Counts the batches this worker was called to; quit_call ends it.
+  pthread_t thread;  // written by the thread as it comes up
+  // The call of the last batch this worker was called to (0 before the
+  // first); quit_call ends it.
   std::atomic<unsigned> call{0};
 };
 
+// The threads are started one after another, each by the one before it
+// (the first by the thread that asks for them), so that the thread that
+// asks pays for one start and the workers come up while it goes on; a
+// batch calls the workers that are up and each later one as it comes up.
 struct pool_state {
+  // Guards the table, the count of threads wanted and the running batch's
+  // call against the threads that start.
+  std::mutex lock;
+  std::condition_variable chain_ended;
   pool_thread *threads[max_pool_workers] = {};
-  int started = 0;
+  int made = 0;    // the threads in the table, up or coming up
+  int up = 0;      // the threads that have come up (the first `up`)
+  int wanted = 0;  // the threads the chain starts, up to
+  bool chain = false;  // a thread of the table is coming up
+  unsigned last_call = 0;
+  // The running batch: its call, its workers, its work and data.
   bool batch_running = false;
-  // The batch's work and data, written before its workers are called.
+  unsigned batch_call = 0;
+  int batch_workers = 0;
   pool_work work = nullptr;
   void *data = nullptr;
   // The batch's workers that have not yet returned.
@@ -79,11 +97,69 @@ struct thread_start {
   pool_state *pool;
   pool_thread *thread;
   int worker;
+  std::size_t stack_size;
 };
+
+void *thread_main(void *data);
+
+// The next thread of the table, made with the lock held when the chain
+// wants one more: the running batch calls it when it is among its
+// workers. Null when none is wanted (the chain ends).
+thread_start *next_thread_start(pool_state &p) {
+  if (p.made >= p.wanted) {
+    p.chain = false;
+    p.chain_ended.notify_all();
+    return nullptr;
+  }
+  pool_thread *t = new pool_thread;
+  const int worker = p.made;
+  if (p.batch_running && worker < p.batch_workers)
+    t->call.store(p.batch_call, std::memory_order_relaxed);
+  p.threads[p.made++] = t;
+  p.chain = true;
+  return new thread_start{&p, t, worker, pool_stack_size};
+}
+
+// Starts the thread of a start made by next_thread_start, without the
+// lock; false when it cannot: the table then ends before it, and the
+// workers of the running batch from it on never come (they no longer
+// count as running).
+bool launch(thread_start *start) {
+  pool_state &p = *start->pool;
+  pool_thread *t = start->thread;
+  const int worker = start->worker;
+  // The thread notes its own handle as it comes up (start_thread's may
+  // be written after the thread has run).
+  pthread_t handle;
+  if (start_thread_with_stack(&handle, thread_main, start, start->stack_size)) return true;
+  delete start;
+  std::lock_guard<std::mutex> held(p.lock);
+  if (p.batch_running && worker < p.batch_workers &&
+      t->call.load(std::memory_order_relaxed) == p.batch_call &&
+      p.running.fetch_sub(p.batch_workers - worker, std::memory_order_acq_rel) ==
+          p.batch_workers - worker)
+    p.running.notify_one();
+  delete t;
+  p.made = worker;
+  p.up = worker;
+  p.wanted = worker;
+  p.chain = false;
+  p.chain_ended.notify_all();
+  return false;
+}
 
 void *thread_main(void *data) {
   thread_start start = *static_cast<thread_start *>(data);
   delete static_cast<thread_start *>(data);
+  pool_state &p = *start.pool;
+  thread_start *next;
+  {
+    std::lock_guard<std::mutex> held(p.lock);
+    start.thread->thread = pthread_self();
+    p.up++;
+    next = next_thread_start(p);
+  }
+  if (next) launch(next);
   run_thread(start.pool, start.thread, start.worker);
   return nullptr;
 }
@@ -96,38 +172,82 @@ pool_state &the_pool() {
   }
   return *pool;
 }
+
+// The workers allocate little (as they set up), so they share the
+// allocator's arenas that exist rather than each making its own (a
+// mapping of 64 MiB and its first pages, per thread).
+void share_allocator_arenas() {
+  static const bool shared = (mallopt(M_ARENA_MAX, 2), true);
+  (void)shared;
+}
+
+int clamped_workers(int workers) {
+  return workers < 1 ? 1 : workers > max_pool_workers ? max_pool_workers : workers;
+}
+
+// With the lock held: the chain wants at least this many threads; the
+// start of its next thread when the chain is to be started again.
+thread_start *want_threads(pool_state &p, int workers) {
+  if (workers > p.wanted) p.wanted = workers;
+  return p.chain ? nullptr : next_thread_start(p);
+}
+
+// Starts the chain's next thread on the calling thread; a first thread
+// that cannot be started is a failed allocation.
+void launch_from_caller(thread_start *start) {
+  if (!start) return;
+  const bool first = start->worker == 0;
+  if (!launch(start) && first) throw std::bad_alloc();
+}
 }  // namespace
+
+void start_pool_threads(int workers) {
+  pool_state &p = the_pool();
+  share_allocator_arenas();
+  thread_start *start;
+  {
+    std::lock_guard<std::mutex> held(p.lock);
+    start = want_threads(p, clamped_workers(workers));
+  }
+  launch_from_caller(start);
+}
 
 void start_pool_batch(int workers, pool_work work, void *data) {
   pool_state &p = the_pool();
+  share_allocator_arenas();
   if (p.batch_running) {
     // The running batch's workers read its work and data: a second batch
     // would take them from under it.
     std::fputs("Error - a worker batch was started while one runs\n", stderr);
     tsl_exit(3);
   }
-  if (workers < 1) workers = 1;
-  if (workers > max_pool_workers) workers = max_pool_workers;
-  while (p.started < workers) {
-    pool_thread *t = new pool_thread;
-    thread_start *start = new thread_start{&p, t, p.started};
-    if (!start_thread_with_stack(&t->thread, thread_main, start, pool_stack_size)) {
-      delete start;
-      delete t;
-      throw std::bad_alloc();
+  workers = clamped_workers(workers);
+  thread_start *start;
+  {
+    std::lock_guard<std::mutex> held(p.lock);
+    p.work = work;
+    p.data = data;
+    unsigned call = p.last_call + 1;
+    if (call == quit_call || call == 0) call = 1;
+    p.last_call = call;
+    p.batch_call = call;
+    p.batch_workers = workers;
+    p.batch_running = true;
+    p.running.store(workers, std::memory_order_relaxed);
+    for (int w = 0; w < workers && w < p.made; w++) {
+      pool_thread *t = p.threads[w];
+      t->call.store(call, std::memory_order_release);
+      t->call.notify_one();
     }
-    p.threads[p.started++] = t;
+    start = want_threads(p, workers);
   }
-  p.work = work;
-  p.data = data;
-  p.batch_running = true;
-  p.running.store(workers, std::memory_order_relaxed);
-  for (int w = 0; w < workers; w++) {
-    pool_thread *t = p.threads[w];
-    unsigned call = t->call.load(std::memory_order_relaxed) + 1;
-    if (call == quit_call) call = 1;
-    t->call.store(call, std::memory_order_release);
-    t->call.notify_one();
+  try {
+    launch_from_caller(start);
+  } catch (const std::bad_alloc &) {
+    // No thread: the batch never ran.
+    std::lock_guard<std::mutex> held(p.lock);
+    p.batch_running = false;
+    throw;
   }
 }
 
@@ -135,7 +255,26 @@ void wait_pool_batch() {
   if (!pool || !pool->batch_running) return;
   for (int left = pool->running.load(std::memory_order_acquire); left != 0;)
     left = wait_for_change(pool->running, left);
+  std::lock_guard<std::mutex> held(pool->lock);
   pool->batch_running = false;
+}
+
+void close_pool_batch() {
+  if (!pool || !pool->batch_running) return;
+  {
+    pool_state &p = *pool;
+    std::lock_guard<std::mutex> held(p.lock);
+    if (p.batch_workers > p.up) {
+      // The thread coming up has not read its call yet.
+      for (int w = p.up; w < p.made && w < p.batch_workers; w++)
+        p.threads[w]->call.store(0, std::memory_order_relaxed);
+      const int left_out = p.batch_workers - p.up;
+      p.batch_workers = p.up;
+      if (p.running.fetch_sub(left_out, std::memory_order_acq_rel) == left_out)
+        p.running.notify_one();
+    }
+  }
+  wait_pool_batch();
 }
 
 static_assert(sizeof(std::atomic<int>) == sizeof(int), "an atomic int is its int");
@@ -151,14 +290,24 @@ void wake_word_sleepers(std::atomic<int> &word) {
           0);
 }
 
-int pool_thread_count() { return pool ? pool->started : 0; }
+int pool_thread_count() {
+  if (!pool) return 0;
+  std::lock_guard<std::mutex> held(pool->lock);
+  return pool->made;
+}
 
 void set_pool_stack_size(std::size_t bytes) { pool_stack_size = bytes; }
 
 void reset_worker_pool() {
   if (!pool) return;
   wait_pool_batch();
-  for (int w = 0; w < pool->started; w++) {
+  {
+    // The thread coming up starts no other.
+    std::unique_lock<std::mutex> held(pool->lock);
+    pool->wanted = pool->made;
+    pool->chain_ended.wait(held, [] { return !pool->chain; });
+  }
+  for (int w = 0; w < pool->made; w++) {
     pool_thread *t = pool->threads[w];
     t->call.store(quit_call, std::memory_order_release);
     t->call.notify_one();

@@ -2,10 +2,14 @@
 //
 // A batch runs one function once on each of its workers, each called with
 // the batch's data and its worker number (0 up). The threads are started
-// when a batch first needs them and parked between batches: a batch wakes
-// only the workers it uses, and a parked worker takes no processor time.
-// One batch runs at a time, started and waited for by one thread (the
-// main one). A child process made by fork starts with no workers.
+// when a batch first needs them, or before (start_pool_threads), and
+// parked between batches: a batch wakes only the workers it uses, and a
+// parked worker takes no processor time. Threads are started one after
+// another, each by the one before it, the first by the thread that asks:
+// that thread goes on at once, and a batch calls the workers that are up
+// and each later one as it comes up (its wait waits for them too). One
+// batch runs at a time, started and waited for by one thread (the main
+// one). A child process made by fork starts with no workers.
 #pragma once
 
 #include <atomic>
@@ -16,6 +20,10 @@ constexpr int max_pool_workers = 256;
 
 using pool_work = void (*)(void *data, int worker);
 
+// Starts threads up to the given number of workers (as start_pool_batch
+// takes it) and returns at once, the first of them started (a first that
+// cannot be is a failed allocation, std::bad_alloc).
+void start_pool_threads(int workers);
 // Starts work on the given number of workers (1 to max_pool_workers,
 // a count outside taken as the nearer end) and returns at once. A batch
 // started while one runs (not yet waited for) is a fault of the caller:
@@ -24,6 +32,10 @@ void start_pool_batch(int workers, pool_work work, void *data);
 // Waits until every worker of the running batch has returned from its
 // work; nothing when no batch runs.
 void wait_pool_batch();
+// The same, the workers whose threads are not yet up left out of the
+// batch (they never run its work): for work that any of its workers may
+// do, shared out as they come.
+void close_pool_batch();
 // The threads started so far.
 int pool_thread_count();  // kept without a caller: a test entry
 // The native stack of the threads started from now on (0, at the start:

@@ -19,6 +19,7 @@
 #include "scene/geometry.h"
 #include "scene/grid_prims.h"
 #include "scene/lighting.h"
+#include "scene/pixel_threads.h"
 #include "scene/preview.h"
 #include "scene/project.h"
 #include "scene/ray_objects.h"
@@ -166,6 +167,9 @@ void prepare_picture(const decl_data *data) {
   render_state.edge_mode = edge_mode_kind(a.edge_mode);
   render_state.shading = shading_mode(a.shading);
   prepare_buffers(data);
+  // The threads that trace the picture come up while its databases are
+  // made.
+  if (shaded_mode() && render_state.facets < 1) start_pixel_threads();
   prepare_databases(picture_casts_secondary_rays());
   if (!(shaded_mode() && render_state.facets < 1) && render_state.antialiasing)
     begin_antialias_frame();

@@ -1,6 +1,7 @@
 #include "raytrace/scan.h"
 
 #include "platform/frame_pump.h"
+#include "platform/page_blocks.h"
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "base/id_table.h"
@@ -29,6 +30,10 @@ int block_size = 1;
 
 size_t buffer_offset(const scan_buffer *b, int x, int y) {
   return size_t(x) * size_t(b->pixel_bytes) + size_t(y) * size_t(b->row_bytes);
+}
+
+size_t scan_buffer_bytes(const scan_buffer *b) {
+  return size_t(b->row_bytes) * (size_t(b->height) + 1);
 }
 
 bool in_buffer(const scan_buffer *b, int x, int y) {
@@ -244,7 +249,7 @@ bool same_colour24(packed_colour24 a, packed_colour24 b) {
 
 void reset_scan_buffers() {
   buffer_ids.each([](scan_buffer *b) {
-    std::free(b->pixels);
+    give_page_block(b->pixels, scan_buffer_bytes(b));
     delete b;
   });
   buffer_ids.clear();
@@ -271,8 +276,7 @@ int create_scan_buffer(int width, int height) {
   b->height = height;
   b->pixel_bytes = 3;
   b->row_bytes = 3 * (width + 1);
-  size_t bytes = size_t(b->row_bytes) * (size_t(height) + 1);
-  b->pixels = static_cast<uint8_t *>(std::calloc(bytes, 1));
+  b->pixels = static_cast<uint8_t *>(take_page_block(scan_buffer_bytes(b)));
   if (!b->pixels) FAILED_MALLOC();
   b->next = nullptr;
   // Ids are not handed out again: a freed id stays unused.

@@ -1,5 +1,6 @@
 #include "scene/pixel_threads.h"
 
+#include "platform/page_blocks.h"
 #include "platform/process_exit.h"
 #include "platform/thread_states.h"
 #include "platform/worker_pool.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,11 +116,11 @@ struct job_block {
 // the ring (slot div width).
 struct colour_ring {
   take_state takes[ring_takes];
-  vec3 colours[ring_jobs] = {};
-  uint32_t words[ring_words] = {};
-  std::string *texts[ring_words] = {};
-  vec3 row_firsts[ring_words] = {};
-  vec3 row_lasts[ring_words] = {};
+  vec3 colours[ring_jobs];
+  uint32_t words[ring_words];
+  std::string *texts[ring_words];
+  vec3 row_firsts[ring_words];
+  vec3 row_lasts[ring_words];
 };
 
 // What the worker that traced a batch's last job left in its context.
@@ -140,7 +142,9 @@ struct pixel_batch {
   shade_context picture_context;
   // Written by one worker as it leaves, read once the workers are parked.
   final_state final;
-  std::atomic<int> entered{0};  // workers that have set up their state
+  // Set by a worker whose set-up stopped: the main thread makes the
+  // stop at its next wait for colours, or as the batch ends.
+  std::atomic<bool> set_up_stopped{false};
   // Written seldom, read at each colour: the batch ends; the job the main
   // thread sleeps for, or -1: its worker wakes it once it is traced, and
   // surely at the end of its take.
@@ -172,13 +176,13 @@ namespace {
 // whole run.
 pixel_batch the_batch;
 constinit job_block *job_blocks[max_blocks] = {};
-constinit colour_ring ring;
+colour_ring *ring = nullptr;
 
 // The batch the workers run, ended before the process exits.
 pixel_batch *running_batch = nullptr;
 
 int take_of_job(int job) { return job / jobs_per_take; }
-std::atomic<int> &take_state_of(int take) { return ring.takes[take % ring_takes].state; }
+std::atomic<int> &take_state_of(int take) { return ring->takes[take % ring_takes].state; }
 int ring_slot(const pixel_batch *batch, int job) { return job % batch->span; }
 
 // The slots of a scan of rows of the given width in a ring of the given
@@ -270,7 +274,7 @@ void clean_take(const pixel_batch *batch, int take) {
   std::atomic<int> &state = take_state_of(take);
   if (state.load(std::memory_order_relaxed) & take_wrote) {
     for (int j = take * jobs_per_take, end = j + jobs_per_take; j < end; j++) {
-      std::string *&text = ring.texts[ring_slot(batch, j)];
+      std::string *&text = ring->texts[ring_slot(batch, j)];
       delete text;
       text = nullptr;
     }
@@ -299,6 +303,11 @@ int pixel_thread_count() {
   }
   unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? int(hardware) : 1;
+}
+
+void start_pixel_threads() {
+  const int threads = pixel_thread_count();
+  if (threads > 1) start_pool_threads(threads);
 }
 
 void add_pixel_job(pixel_batch *batch, pixel_job job) {
@@ -343,12 +352,6 @@ void begin_worker_batch(pixel_batch *batch, shade_context &context) {
   make_thread_states();
 }
 
-// Tells the main thread that the worker's set-up is over, made or
-// stopped.
-void worker_set_up(pixel_batch *batch) {
-  batch->entered.fetch_add(1, std::memory_order_release);
-  batch->entered.notify_all();
-}
 
 // What a worker ends with a batch, however it leaves it: the layers'
 // records reset when they were entered, the thread's contexts those it
@@ -393,7 +396,6 @@ void run_worker(void *data, int worker) {
     leaving.entered = true;
     begin_worker_batch(batch, context);
     set_up = true;
-    worker_set_up(batch);
     for (;;) {
       const int first = batch->next_take.fetch_add(jobs_per_take, std::memory_order_relaxed);
       int last = first + jobs_per_take;
@@ -413,11 +415,11 @@ void run_worker(void *data, int worker) {
         if (width > 0) {
           c = batch->pixel(x, y);
           if (batch->packed) {
-            ring.words[at] = drawn_color_word(c);
-            if (x == 0) ring.row_firsts[at / width] = c;
-            if (x == width - 1) ring.row_lasts[at / width] = c;
+            ring->words[at] = drawn_color_word(c);
+            if (x == 0) ring->row_firsts[at / width] = c;
+            if (x == width - 1) ring->row_lasts[at / width] = c;
           } else {
-            ring.colours[at] = c;
+            ring->colours[at] = c;
           }
           if (++x == width) {
             x = 0;
@@ -426,11 +428,11 @@ void run_worker(void *data, int worker) {
         } else {
           const pixel_job j = job_at(job);
           c = j.sample ? batch->sample(j.x, j.y) : batch->pixel(int(j.x), int(j.y));
-          ring.colours[at] = c;
+          ring->colours[at] = c;
         }
-        ring.takes[take_of_job(first) % ring_takes].last_colour = c;
+        ring->takes[take_of_job(first) % ring_takes].last_colour = c;
         if (!text.empty()) {
-          ring.texts[at] = new std::string(std::move(text));
+          ring->texts[at] = new std::string(std::move(text));
           text.clear();
           wrote = take_wrote;
         }
@@ -454,8 +456,9 @@ void run_worker(void *data, int worker) {
   } catch (const stop_thrown &) {
     if (!set_up) {
       stop.in_set_up = true;
-      // The main thread makes the stop as the workers start.
-      worker_set_up(batch);
+      // The main thread makes the stop at its next wait for colours.
+      batch->set_up_stopped.store(true, std::memory_order_seq_cst);
+      wake_main(batch);
       return;
     }
     const int first = job - job % jobs_per_take;
@@ -476,42 +479,31 @@ bool take_gives(int state, int k) {
 }
 
 // At exit the workers of a scan that the exit cut short stop at their
-// next colour and the threads are joined, unless the exit is made on a
-// thread other than the one that runs the scans.
+// next colour and park, unless the exit is made on a thread other than the
+// one that runs the scans. Parked workers touch nothing: the process ends
+// with them, unjoined (joining costs a thread's end and wake-up each).
 std::thread::id scans_thread;
 
 void end_running_batch_at_exit() {
   if (std::this_thread::get_id() != scans_thread) return;
   end_pixel_batch(running_batch);
-  reset_worker_pool();
 }
 
-// The ring's take states, and its colours or its words, are written once
-// by the main thread before the first batch that uses them: their pages
-// are then there for the run, and no two workers fault in the same page
-// at once. (Its texts and row ends are written seldom.)
-void write_takes_once() {
-  for (take_state &take : ring.takes) take.state.store(0, std::memory_order_relaxed);
-}
-void write_colours_once() { std::memset(static_cast<void *>(ring.colours), 0, sizeof ring.colours); }
-void write_words_once() { std::memset(ring.words, 0, sizeof ring.words); }
-
-void make_ring_present(bool packed) {
-  static const bool takes = (write_takes_once(), true);
-  (void)takes;
-  if (packed) {
-    static const bool words = (write_words_once(), true);
-    (void)words;
-  } else {
-    static const bool colours = (write_colours_once(), true);
-    (void)colours;
-  }
+// The ring is one block of huge pages where the system has them (a
+// batch writes it far and wide: in pages of 4 KiB that is some eighty
+// faults, each dear on a virtual machine), taken at the first batch and
+// kept for the run. Fresh, its slots are clean.
+void make_ring() {
+  if (ring) return;
+  void *block = take_page_block(sizeof(colour_ring));
+  if (!block) FAILED_MALLOC();
+  ring = new (block) colour_ring;
 }
 
 // The batch, made ready for a new list. Its ring slots are clean.
 pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, float),
                              bool packed = false) {
-  make_ring_present(packed);
+  make_ring();
   pixel_batch *batch = &the_batch;
   if (batch->running) {
     std::fputs("Error - a pixel batch was started while one runs\n", stderr);
@@ -525,7 +517,7 @@ pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, floa
   batch->sample = sample;
   batch->picture_context = *scene_thread.own_context;
   batch->final.handed = false;
-  batch->entered.store(0, std::memory_order_relaxed);
+  batch->set_up_stopped.store(false, std::memory_order_relaxed);
   batch->ending.store(false, std::memory_order_relaxed);
   batch->main_waits_for.store(-1, std::memory_order_relaxed);
   batch->listed.store(0, std::memory_order_relaxed);
@@ -538,8 +530,11 @@ pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, floa
   return batch;
 }
 
-// Calls the workers that about expected colours keep busy; a stop made in
-// a worker's set-up is made here, once every worker has set up.
+// Calls the workers that about expected colours keep busy, and returns
+// at once: a worker copies the main thread's state as it comes up, which
+// the main thread keeps unchanged until the batch ends, and a stop made
+// in a worker's set-up is made at the main thread's next wait for
+// colours (make_set_up_stop).
 void start_workers(pixel_batch *batch, int expected) {
   scans_thread = std::this_thread::get_id();
   int threads = pixel_thread_count();
@@ -554,17 +549,6 @@ void start_workers(pixel_batch *batch, int expected) {
   running_batch = batch;
   share_thread_states();
   start_pool_batch(threads, run_worker, batch);
-  // What the workers copy of the main thread's state is copied before it
-  // goes on.
-  for (int n = 0; (n = batch->entered.load(std::memory_order_acquire)) < threads;)
-    batch->entered.wait(n, std::memory_order_acquire);
-  for (const worker_stop &stop : batch->worker_stops) {
-    if (!stop.in_set_up) continue;
-    const worker_stop made = stop;
-    end_pixel_batch(batch);
-    console_write(made.message);
-    replay_stop("", made.status);
-  }
 }
 }  // namespace
 
@@ -610,6 +594,21 @@ int take_length(const pixel_batch *batch, int take) {
   return left < jobs_per_take ? left : jobs_per_take;
 }
 
+void park_workers(pixel_batch *ended);
+
+// The stop of the first worker whose set-up stopped, made by the main
+// thread once the workers are parked, when one did.
+void make_set_up_stop(pixel_batch *batch) {
+  if (!batch->set_up_stopped.load(std::memory_order_acquire)) return;
+  if (batch->running) park_workers(batch);
+  for (const worker_stop &stop : batch->worker_stops) {
+    if (!stop.in_set_up) continue;
+    const worker_stop made = stop;
+    console_write(made.message);
+    replay_stop("", made.status);
+  }
+}
+
 // Sleeps until the take of the job gives it (traced, or the job its
 // worker stopped at), or the main thread is woken for another reason (a
 // stop), or ms milliseconds have passed (no limit when ms is negative);
@@ -623,6 +622,7 @@ int sleep_for_job(pixel_batch *batch, int job, int ms) {
     state = take.load(std::memory_order_acquire);
   }
   if (take_gives(state, k)) return state;
+  make_set_up_stop(batch);
   // The worker of the take may be asleep until there is room.
   wake_room_sleepers(batch);
   batch->main_waits_for.store(job, std::memory_order_seq_cst);
@@ -633,6 +633,7 @@ int sleep_for_job(pixel_batch *batch, int job, int ms) {
     state = take.load(std::memory_order_acquire);
   }
   batch->main_waits_for.store(-1, std::memory_order_relaxed);
+  if (!take_gives(state, k)) make_set_up_stop(batch);
   return state;
 }
 
@@ -714,7 +715,7 @@ int take_next_colours(pixel_batch *batch, int most) {
     if (state & take_wrote) {
       // What the colours taken wrote, in order.
       for (int j = i + n; j < i + n + got; j++) {
-        std::string *&text = ring.texts[ring_slot(batch, j)];
+        std::string *&text = ring->texts[ring_slot(batch, j)];
         if (!text) continue;
         console_write(*text);
         delete text;
@@ -732,7 +733,7 @@ int take_next_colours(pixel_batch *batch, int most) {
 int next_traced_colours(pixel_batch *batch, const vec3 *&colours, int most) {
   const int i = batch->next_taken;
   const int n = take_next_colours(batch, most);
-  colours = &ring.colours[ring_slot(batch, i)];
+  colours = &ring->colours[ring_slot(batch, i)];
   return n;
 }
 
@@ -744,10 +745,10 @@ int next_traced_row(pixel_batch *batch, const uint32_t *&words, vec3 &first, vec
   wait_traced_colours(batch, width - x, -1);
   const int n = take_next_colours(batch, width - x);
   const int at = ring_slot(batch, i);
-  words = &ring.words[at];
-  last = x + n == width ? ring.row_lasts[at / width]
-                        : ring.takes[take_of_job(i + n - 1) % ring_takes].last_colour;
-  first = x == 0 ? ring.row_firsts[at / width] : last;
+  words = &ring->words[at];
+  last = x + n == width ? ring->row_lasts[at / width]
+                        : ring->takes[take_of_job(i + n - 1) % ring_takes].last_colour;
+  first = x == 0 ? ring->row_firsts[at / width] : last;
   return n;
 }
 
@@ -770,16 +771,14 @@ void take_final_state(pixel_batch *batch) {
 }
 }  // namespace
 
-void end_pixel_batch(pixel_batch *&batch) {
-  pixel_batch *ended = batch;
-  if (!ended) return;
-  batch = nullptr;
+namespace {
+void park_workers(pixel_batch *ended) {
   if (running_batch == ended) running_batch = nullptr;
   ended->ending.store(true, std::memory_order_seq_cst);
   ended->released.store(std::numeric_limits<int>::max(), std::memory_order_seq_cst);
   wake_room_sleepers(ended);
   finish_pixel_list(ended);
-  wait_pool_batch();
+  close_pool_batch();
   // Every slot the workers may have written lies in the ring's span after
   // the last take given back; they are cleaned for the next batch.
   const int takes = (ended->count + jobs_per_take - 1) / jobs_per_take;
@@ -787,4 +786,15 @@ void end_pixel_batch(pixel_batch *&batch) {
     clean_take(ended, t);
   ended->running = false;
   take_final_state(ended);
+}
+}  // namespace
+
+void end_pixel_batch(pixel_batch *&batch) {
+  pixel_batch *ended = batch;
+  if (!ended) return;
+  batch = nullptr;
+  park_workers(ended);
+  // A stop in a worker's set-up that no wait for colours came to: a batch
+  // whose colours were all taken makes it as it ends.
+  if (ended->next_taken == ended->count) make_set_up_stop(ended);
 }

@@ -23,7 +23,8 @@
 // thread): the shading state after a scan is what one thread leaves. A
 // stop made on a worker (a run-time error) is made by the main
 // thread when it comes to that colour (one made in a worker's set-up,
-// as the workers start), so the message, status and
+// at the main thread's next wait for colours or as the batch ends), so
+// the message, status and
 // picture are those of one thread; so is what a worker writes to the
 // console: the main thread writes it when it takes the colour.
 //
@@ -40,6 +41,12 @@
 // is a whole number above 0, else the hardware's count; 1 traces on the
 // main thread alone.
 int pixel_thread_count();
+
+// Starts the threads that pictures trace on (pixel_thread_count, when
+// above 1) and returns at once: they come up one after another while the
+// main thread prepares a picture, and a batch started before they are all
+// up starts on those that are.
+void start_pixel_threads();
 
 // One colour to trace: the ray through pixel (x, y), or through the
 // sub-pixel position (x, y) of a sample.
@@ -94,12 +101,12 @@ int pixel_colours_at_once(const pixel_batch *batch);
 // time this was asked.
 bool waited_for_colours(pixel_batch *batch);
 // Stops the workers at their next colour and waits until they are
-// parked. A batch all of whose colours were taken hands the shading state
+// parked (a worker whose thread is still coming up is left out). A batch all of whose colours were taken hands the shading state
 // that its last colour left back to the main thread's context. The
 // list's storage is kept for the next batch.
 void end_pixel_batch(pixel_batch *&batch);
 // Registered by tsl's start with at_tsl_exit: the workers of a scan that
-// an exit cut short stop at their next colour and the threads are joined,
-// unless the exit is made on a thread other than the one that runs the
-// scans (or no scan has run).
+// an exit cut short stop at their next colour and park (the process ends
+// with its parked threads), unless the exit is made on a thread other than
+// the one that runs the scans (or no scan has run).
 void end_pixel_batch_at_exit();

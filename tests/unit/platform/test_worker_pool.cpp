@@ -1,6 +1,7 @@
 // The worker pool: a batch runs its work once on each of its workers, the
-// threads are kept between batches, a wait sees every worker return, a
-// reset joins them and a forked child makes its own.
+// threads are kept between batches, a wait sees every worker return (a
+// close leaves out those not yet up), a reset joins them and a forked
+// child makes its own.
 #include "platform/worker_pool.h"
 #include "test_support.h"
 
@@ -90,6 +91,43 @@ TEST_F(WorkerPool, AResetJoinsTheThreadsAndTheNextBatchMakesThemAgain) {
   wait_pool_batch();
   EXPECT_EQ(c.total.load(), 7);
   EXPECT_EQ(pool_thread_count(), 2);
+}
+
+// Threads asked for ahead come up while the caller goes on, and a batch
+// started before they are up calls each as it comes: its wait sees every
+// worker once.
+TEST_F(WorkerPool, ThreadsAskedForAheadJoinTheBatchAsTheyComeUp) {
+  start_pool_threads(8);
+  EXPECT_GE(pool_thread_count(), 1);
+  calls c;
+  start_pool_batch(8, count_call, &c);
+  wait_pool_batch();
+  EXPECT_EQ(c.total.load(), 8);
+  EXPECT_EQ(calls_below(c, 8), std::vector<int>(8, 1));
+  EXPECT_EQ(pool_thread_count(), 8);
+}
+
+// A batch closed while its threads come up leaves out those not yet up:
+// each worker runs it at most once, and every one runs the next batch.
+TEST_F(WorkerPool, AClosedBatchLeavesOutTheThreadsNotYetUp) {
+  for (int round = 0; round < 20; round++) {
+    reset_worker_pool();
+    calls first;
+    start_pool_batch(8, count_call, &first);
+    close_pool_batch();
+    int total = 0;
+    for (int w = 0; w < 8; w++) {
+      EXPECT_LE(first.of[w].load(), 1) << w;
+      total += first.of[w].load();
+    }
+    EXPECT_EQ(first.total.load(), total);
+    calls next;
+    start_pool_batch(8, count_call, &next);
+    wait_pool_batch();
+    EXPECT_EQ(calls_below(next, 8), std::vector<int>(8, 1)) << round;
+    // The first batch's workers have all returned: nothing of it is late.
+    EXPECT_EQ(first.total.load(), total);
+  }
 }
 
 TEST_F(WorkerPool, AForkedChildMakesThreadsOfItsOwn) {

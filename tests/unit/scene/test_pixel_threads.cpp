@@ -409,7 +409,9 @@ void reset_lower() {
 
 // Each worker of a batch makes the layers' records through the list as
 // it starts, lowest layer first, and resets them as it ends, highest
-// first; the main thread shares once per batch, before they start.
+// first; the main thread shares once per batch, before they start. (A
+// worker whose thread is still coming up when the batch ends is left out
+// of it: at least one worker runs each batch, at most all.)
 TEST(PixelThreads, AWorkersRecordsAreMadeAndResetThroughTheList) {
   main_thread_id = std::this_thread::get_id();
   register_thread_state({"test lower", share_lower, make_lower, reset_lower});
@@ -433,10 +435,11 @@ TEST(PixelThreads, AWorkersRecordsAreMadeAndResetThroughTheList) {
     }
     EXPECT_EQ(shares.load(), batches);
     EXPECT_EQ(shares_on_workers.load(), 0);
-    EXPECT_EQ(lower_makes.load(), batches * threads);
-    EXPECT_EQ(upper_makes.load(), batches * threads);
-    EXPECT_EQ(lower_resets.load(), batches * threads);
-    EXPECT_EQ(upper_resets.load(), batches * threads);
+    EXPECT_GE(lower_makes.load(), batches);
+    EXPECT_LE(lower_makes.load(), batches * threads);
+    EXPECT_EQ(upper_makes.load(), lower_makes.load());
+    EXPECT_EQ(lower_resets.load(), lower_makes.load());
+    EXPECT_EQ(upper_resets.load(), lower_makes.load());
     EXPECT_EQ(out_of_order.load(), 0);
   }
   forget_thread_state("test lower");
@@ -449,14 +452,15 @@ namespace {
 std::atomic<int> resets_after_stop{0};
 void count_reset() { resets_after_stop.fetch_add(1); }
 void report_resets() {
-  std::printf("resets %d\n", resets_after_stop.load());
+  std::printf("resets %d of %d\n", resets_after_stop.load(), set_ups.load());
   std::fflush(stdout);
 }
 }  // namespace
 
 // A worker whose set-up stops still resets every record as it ends,
 // those made and those not: by the time the main thread makes the stop,
-// each of the four workers has reset the layer below the failing one.
+// each worker that began its set-up (every worker of the four that came
+// up before the batch ended) has reset the layer below the failing one.
 TEST(PixelThreads, AWorkerWhoseSetUpStopsResetsItsRecords) {
   stop_result r = run_to_stop([] {
     at_tsl_exit(report_resets);
@@ -470,5 +474,11 @@ TEST(PixelThreads, AWorkerWhoseSetUpStopsResetsItsRecords) {
   });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output.rfind("Failed malloc on line ", 0), 0u) << r.output;
-  EXPECT_NE(r.output.find("\nresets 4\n"), std::string::npos) << r.output;
+  int resets = -1, set_up = -2;
+  const size_t at = r.output.find("\nresets ");
+  ASSERT_NE(at, std::string::npos) << r.output;
+  ASSERT_EQ(std::sscanf(r.output.c_str() + at, "\nresets %d of %d", &resets, &set_up), 2);
+  EXPECT_EQ(resets, set_up) << r.output;
+  EXPECT_GE(resets, 1) << r.output;
+  EXPECT_LE(resets, 4) << r.output;
 }

@@ -1,0 +1,18 @@
+// Large zeroed blocks of memory for buffers that are written whole soon
+// after they are made (picture surfaces, scan buffers, the pixel workers'
+// ring of colours).
+//
+// A fresh page of memory costs a fault at its first touch, which is dear
+// on a virtual machine (several microseconds a page: a 640 x 480 surface
+// is 300 of them). A large block is mapped on its own, aligned to the
+// system's huge pages and marked for them, so that where the system gives
+// huge pages it faults once per 2 MiB; elsewhere it is as fresh pages from
+// the allocator would be. A small block comes from the allocator.
+#pragma once
+
+#include <cstddef>
+
+// A block of at least `bytes`, every byte 0, or null when there is no
+// memory; given back with give_page_block and the same size.
+void *take_page_block(std::size_t bytes);
+void give_page_block(void *block, std::size_t bytes);
