@@ -350,8 +350,7 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
                                                          const ray &world, int flag,
                                                          const surface_origin &origin) {
   surface_hit hit;
-  hit.object_ray = world;
-  axes_carry_ray(hit.object_ray, to_object, alignment);
+  axes_carry_ray_to(hit.object_ray, world, to_object, alignment);
   hit.face = nullptr;
   hit.triangle = nullptr;
   hit.u = hit.v = 0;

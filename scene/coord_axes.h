@@ -111,18 +111,19 @@ inline __m128 carry_vector_lanes(__m128 v, __m128 diagonal) {
 // A ray carried by a frame whose axes lie along their own coordinates:
 // carry_by<X_aligned, Y_aligned, Z_aligned> of its origin from the
 // frame's and of its direction from zero, the same bits, stored straight
-// into the ray.
-inline void carry_ray_diagonal(ray &r, const trans &t) {
+// into out (which may be the ray itself: all is read before it is
+// written).
+inline void carry_ray_diagonal(ray &out, const ray &r, const trans &t) {
 #if defined(__SSE2__)
   const __m128 diagonal = diagonal_of(t);
   const __m128 origin =
       carry_point_lanes(diagonal_lanes_load(t.origin), diagonal_lanes_load(r.origin), diagonal);
   const __m128 direction = carry_vector_lanes(diagonal_lanes_load(r.direction), diagonal);
-  diagonal_lanes_store_into(r.origin, origin);
-  diagonal_lanes_store_into(r.direction, direction);
+  diagonal_lanes_store_into(out.origin, origin);
+  diagonal_lanes_store_into(out.direction, direction);
 #else
-  r = ray{carry_by<X_aligned, Y_aligned, Z_aligned>(t.origin, r.origin, t),
-          carry_by<X_aligned, Y_aligned, Z_aligned>(vec3{0, 0, 0}, r.direction, t)};
+  out = ray{carry_by<X_aligned, Y_aligned, Z_aligned>(t.origin, r.origin, t),
+            carry_by<X_aligned, Y_aligned, Z_aligned>(vec3{0, 0, 0}, r.direction, t)};
 #endif
 }
 
@@ -155,7 +156,17 @@ inline vec3 axes_carry(vec3 base, vec3 v, const trans &t, const axis_alignment a
 // A ray's origin (a point) and direction (a vector) by the same frame.
 inline void axes_carry_ray(ray &r, const trans &t, const axis_alignment alignment[3]) {
   if (!axes_diagonal(alignment)) return axes_carry_ray_by_table(r, t, alignment);
-  carry_ray_diagonal(r, t);
+  carry_ray_diagonal(r, r, t);
+}
+// axes_carry_ray of in, written to out, which is not in: a diagonal
+// frame's carry reads in and writes out without a copy between.
+inline void axes_carry_ray_to(ray &out, const ray &in, const trans &t,
+                              const axis_alignment alignment[3]) {
+  if (!axes_diagonal(alignment)) {
+    out = in;
+    return axes_carry_ray_by_table(out, t, alignment);
+  }
+  carry_ray_diagonal(out, in, t);
 }
 
 // Local to parent, in place.

@@ -253,7 +253,11 @@ TEST_F(CoordAxesTest, EveryAlignmentSetCarriesAsTheTermByTermSums) {
       EXPECT_TRUE(same_bits(got, reference_carry(f.trans.origin, in, f.trans, f.alignment)))
           << code;
       ray r{in, vec3{in.z, in.x, in.y}};
+      ray out{};
+      axes_carry_ray_to(out, r, f.trans, f.alignment);
       axes_xform_ray(r, f);
+      EXPECT_TRUE(same_bits(out.origin, r.origin)) << code;
+      EXPECT_TRUE(same_bits(out.direction, r.direction)) << code;
       EXPECT_TRUE(same_bits(r.origin, reference_carry(f.trans.origin, in, f.trans, f.alignment)))
           << code;
       EXPECT_TRUE(same_bits(r.direction, reference_carry(vec3_zero, vec3{in.z, in.x, in.y},
@@ -372,6 +376,10 @@ TEST_F(CoordAxesTest, DiagonalRayCarryGivesTheBitsOfTheTermByTermSums) {
           axes_carry_ray(r, frame, alignment);
           EXPECT_TRUE(same_bits(r.origin, reference_carry(frame.origin, o, frame, alignment)));
           EXPECT_TRUE(same_bits(r.direction, reference_carry(vec3_zero, d, frame, alignment)));
+          ray out{vec3{nan, nan, nan}, vec3{nan, nan, nan}};
+          axes_carry_ray_to(out, ray{o, d}, frame, alignment);
+          EXPECT_TRUE(same_bits(out.origin, r.origin));
+          EXPECT_TRUE(same_bits(out.direction, r.direction));
         }
       }
     }
