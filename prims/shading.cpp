@@ -186,6 +186,19 @@ vec3 ambient_light(const shade_context &c) {
   return c.no_ambient ? vec3_zero : render_state.ambient_color;
 }
 
+// shadow_light_colour's ray that shades what it meets, in a context of
+// its own: a large record, on the stack only here.
+[[gnu::noinline]] vec3 shaded_shadow_light_colour(shade_context &c, const ray_hit &from,
+                                                  vec3 arriving, ray r, float distance) {
+  if (&from != &c.hit) copy_ray_hit(c.hit, from);
+  secondary_ray_context shadow(c);
+  shade_context &child = shadow.child;
+  child.ray_weight = arriving;
+  child.ray_kind = shadow_ray;
+  child.no_ambient = true;
+  return secondary_ray_colour(shadow, r, distance);
+}
+
 // The light arriving at p, as shadows let it through towards l, by a
 // shadow ray that leaves the hit from (c's hit, or the one c shades,
 // which c holds from then on).
@@ -195,13 +208,7 @@ vec3 shadow_light_colour(shade_context &c, const ray_hit &from, vec3 arriving, v
   // nothing is shaded: it asks only whether anything lies before the light.
   if (!shadow_rays_need_nearest_hit())
     return ray_blocked_before(from, ray{p, l}, distance) ? vec3_zero : arriving;
-  if (&from != &c.hit) copy_ray_hit(c.hit, from);
-  secondary_ray_context shadow(c);
-  shade_context &child = shadow.child;
-  child.ray_weight = arriving;
-  child.ray_kind = shadow_ray;
-  child.no_ambient = true;
-  return secondary_ray_colour(shadow, ray{p, l}, distance);
+  return shaded_shadow_light_colour(c, from, arriving, ray{p, l}, distance);
 }
 
 // The built-in shading of the hit's point p with its normal n, both in
@@ -210,8 +217,9 @@ vec3 lit_colour(shade_context &c, vec3 colour, const ray_hit &hit, vec3 p, vec3 
   if (c.ray_kind == shadow_ray) return vec3_zero;
   bool shadows = shadows_on(c);
   vec3 sum = vec3_zero;
-  light_source *const *lights = lights_by_id();
-  for (int i = 0, count = light_count(); i < count; i++) {
+  int count;
+  light_source *const *lights = lights_by_id(count);
+  for (int i = 0; i < count; i++) {
     light_source *source = lights[i];
     light_at_point at;
     if (!light_facing(source, p, n, at)) continue;

@@ -30,7 +30,10 @@ light_source *light_by_id(int id) {
   return by_id[id - 1];
 }
 
-light_source *const *lights_by_id() { return by_id.data(); }
+light_source *const *lights_by_id(int &count) {
+  count = int(by_id.size());
+  return by_id.data();
+}
 
 light_source *new_light() {
   light_source *light = light_records.take();
@@ -102,7 +105,7 @@ vec3 light_arriving(int id, vec3 p) {
 namespace {
 // The light of a point or spot light reaching p, from the vector v from p
 // to the light and its square length d2.
-vec3 arriving_by_offset(const light_source *light, vec3 v, float d2) {
+inline vec3 arriving_by_offset(const light_source *light, vec3 v, float d2) {
   if (at_light(d2)) return vec3_zero;
   if (light->kind == point_source) return vec3_scale(light->intensity, 1 / double(d2));
   vec3 u = vec3_scale(v, 1 / std::sqrt(double(d2)));
@@ -114,7 +117,7 @@ vec3 arriving_by_offset(const light_source *light, vec3 v, float d2) {
 
 // The unit vector towards a point or spot light and its distance, from
 // the vector v from p to the light and its square length d2.
-vec3 direction_by_offset(vec3 v, float d2, float &distance) {
+inline vec3 direction_by_offset(vec3 v, float d2, float &distance) {
   distance = float(std::sqrt(double(d2)));  // vec3_length(v)
   if (at_light(distance * distance)) return vec3_zero;
   return vec3_scale(v, 1 / double(distance));

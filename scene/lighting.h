@@ -30,9 +30,9 @@ int register_light(light_source *light);
 // The light of an id; null for an id below 1, and, after an error
 // message, for an id above the light count.
 light_source *light_by_id(int id);
-// The lights in id order, light_count() of them from id 1: good until a
-// light is added or the lights are cleared.
-light_source *const *lights_by_id();
+// The lights in id order from id 1, and in count how many (the light
+// count): good until a light is added or the lights are cleared.
+light_source *const *lights_by_id(int &count);
 light_source *new_light();
 
 void add_distant_light(unsigned char shadows, vec3 direction, double brightness, vec3 color);

@@ -176,8 +176,10 @@ TEST_F(Lighting, LightFacingAnswersAsTheRecordsFunctions) {
                          {-7, 0.25f, 2}, {1e6f, -1e6f, 3}, {1, 2, 0}};
   const vec3 normals[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-0.0f, 0.6f, 0.8f}, {0, 0, 0}};
   auto same = [](auto a, auto b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  light_source *const *lights = lights_by_id();
-  for (int id = 1; id <= light_count(); id++) {
+  int count = -1;
+  light_source *const *lights = lights_by_id(count);
+  EXPECT_EQ(count, light_count());
+  for (int id = 1; id <= count; id++) {
     const light_source *light = lights[id - 1];
     EXPECT_EQ(light, light_by_id(id));
     for (vec3 p : points)
