@@ -182,8 +182,8 @@ TEST(ScreenBins, APrimitiveTestWritesTheHitOnlyBelowTheLimit) {
 // A ray from the eye carries only its direction into a primitive's
 // space: each primitive's test gives, bit for bit, the distance and the
 // object-space ray that carrying the whole ray gives, for every pixel ray
-// and for rays from elsewhere; and a binned pixel ray comes back to the
-// world as the whole ray's carry brings it.
+// and for rays from elsewhere; and a binned pixel or sample ray comes
+// back to the world as the whole ray's carry brings it.
 TEST(ScreenBins, APrimitiveTestFromTheEyeGivesTheBitsOfTheWholeRaysCarry) {
   ASSERT_EQ(run_program_here(
                 "do pic;\n"
@@ -236,13 +236,20 @@ TEST(ScreenBins, APrimitiveTestFromTheEyeGivesTheBitsOfTheWholeRaysCarry) {
           EXPECT_TRUE(same(&hit.u, &whole.u, sizeof(float)) && same(&hit.v, &whole.v, sizeof(float)));
         }
       }
-      ray binned_ray;
-      ray_hit binned;
-      clear_ray_hit(binned);
-      if (cast_pixel_ray(binned_ray, binned, x, y) < infinity) {
-        ray world = r;
+      // The pixel's ray and a sample ray inside the pixel, back in the world.
+      const float fx = float(x) + 0.375f, fy = float(y) + 0.625f;
+      ray sample = screen_ray(fx - float(picture_center_x), float(picture_center_y) - fy);
+      sample.direction = vec3_normalize(sample.direction);
+      for (const bool is_sample : {false, true}) {
+        ray binned_ray;
+        ray_hit binned;
+        clear_ray_hit(binned);
+        const float t = is_sample ? cast_sample_ray(binned_ray, binned, fx, fy)
+                                  : cast_pixel_ray(binned_ray, binned, x, y);
+        if (!(t < infinity)) continue;
+        ray world = is_sample ? sample : r;
         axes_unxform_ray(world, view);
-        EXPECT_TRUE(same(&binned_ray, &world, sizeof(ray))) << x << " " << y;
+        EXPECT_TRUE(same(&binned_ray, &world, sizeof(ray))) << x << " " << y << " " << is_sample;
       }
     }
   }
