@@ -343,18 +343,13 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
   }
 }
 
-// Inline in its three callers, whose flags and origins are constants.
-[[gnu::always_inline]] inline surface_hit intersect_with(ray_object_inst *inst,
-                                                         const trans &to_object,
-                                                         const axis_alignment alignment[3],
-                                                         const ray &world, int flag,
-                                                         const surface_origin &origin) {
-  surface_hit hit;
-  axes_carry_ray_to(hit.object_ray, world, to_object, alignment);
+// The test of a ray already carried into the object's space (in
+// hit.object_ray): the commonest kinds first, without the dispatch.
+[[gnu::always_inline]] inline void test_carried(const ray_object_inst *inst, int flag,
+                                                surface_hit &hit, const surface_origin &origin) {
   hit.face = nullptr;
   hit.triangle = nullptr;
   hit.u = hit.v = 0;
-  // The commonest kinds first, without the dispatch.
   const vec3 &o = hit.object_ray.origin, &d = hit.object_ray.direction;
   if (is_whole_sphere(inst))
     hit.t = intersect_whole_sphere(flag, o, d);
@@ -362,6 +357,18 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
     hit.t = intersect_plane(o, d);
   else
     hit.t = intersect_in_object_space(inst, flag, hit.object_ray, hit, origin);
+}
+
+// Inline in its three callers, whose flags and origins are constants;
+// intersect_carried_ray shares its test.
+[[gnu::always_inline]] inline surface_hit intersect_with(ray_object_inst *inst,
+                                                         const trans &to_object,
+                                                         const axis_alignment alignment[3],
+                                                         const ray &world, int flag,
+                                                         const surface_origin &origin) {
+  surface_hit hit;
+  axes_carry_ray_to(hit.object_ray, world, to_object, alignment);
+  test_carried(inst, flag, hit, origin);
   return hit;
 }
 
@@ -386,10 +393,7 @@ surface_hit intersect_object_placed(ray_object_inst *inst, const trans &to_objec
 surface_hit intersect_carried_ray(ray_object_inst *inst, const ray &object_ray) {
   surface_hit hit;
   hit.object_ray = object_ray;
-  hit.face = nullptr;
-  hit.triangle = nullptr;
-  hit.u = hit.v = 0;
-  hit.t = intersect_in_object_space(inst, entering, hit.object_ray, hit, no_surface_origin);
+  test_carried(inst, entering, hit, no_surface_origin);
   return hit;
 }
 
