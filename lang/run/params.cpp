@@ -256,7 +256,7 @@ void make_direct_call(ccall *call) {
   call->direct = function;
 }
 
-constexpr int max_push_constants = 2;
+constexpr int max_push_constants = 4;
 
 // The frame image of a call (ccall::frame_image) whose frame must be
 // zeroed: the zeroed frame with the binding list's constant stores that
