@@ -308,6 +308,15 @@ inline void push_call_frame(int link, int n) { push_frame_of<true>(link, n); }
 inline void push_bound_frame(int link, int n) { push_frame_of<false>(link, n); }
 inline void push_unnumbered_frame(int link, int n) { push_frame_of<false, false>(link, n); }
 
+// Makes the slots on top, whose links and n locals a caller has stored
+// (with room for them taken), the current frame: pushed as it lies and
+// not numbered.
+inline void enter_stored_frame(int n) {
+  lang_thread.run_stack_base = lang_thread.run_stack_top;
+  lang_thread.run_stack_top += 2 + n;
+  lang_thread.run_stack_depth++;
+}
+
 // Debugging aids, through the console.
 void print_stack_value(stack_value value);
 void dump_stack();  // kept without a caller: a debugging aid

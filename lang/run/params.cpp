@@ -256,7 +256,7 @@ void make_direct_call(ccall *call) {
   call->direct = function;
 }
 
-constexpr int max_push_constants = 2;
+constexpr int max_push_constants = 4;
 
 // The frame image of a call (ccall::frame_image) whose frame must be
 // zeroed: the zeroed frame with the binding list's constant stores that
@@ -545,7 +545,7 @@ template <class T, T (*read)(const stack_value &)>
     case direct_call_kind::scratch: return read(call->direct(scratch_locals(call, link)));
     case direct_call_kind::scratch_frame: {
       const stack_value *locals = scratch_locals(call, link);
-      push_bound_frame(link, call->direct_locals);
+      enter_stored_frame(call->direct_locals);
       stack_value result = call->direct(locals);
       pop_frame();
       return read(result);
