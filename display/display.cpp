@@ -467,12 +467,17 @@ void display_rect(int x0, int y0, int x1, int y1) {
   if (color_buffer *b = drawing_buffer(w)) buffer_rect(w, *b, x0, y0, x1, y1);
 }
 
-void display_clear() {
+namespace {
+void clear_window(void (*clear_surface)()) {
   if (!current) return;
   display_window &w = *current;
-  if (has_screen(w)) picture_clear();
+  if (has_screen(w)) clear_surface();
   if (!w.no_buffer) clear_color_buffer(w, w.main);
 }
+}  // namespace
+
+void display_clear() { clear_window(picture_clear); }
+void display_clear_opened() { clear_window(picture_clear_opened); }
 
 void display_frame() {
   if (!current) return;

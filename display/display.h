@@ -102,6 +102,10 @@ void display_plot_words(int x0, int y, const uint32_t *words, int n, vec3 first,
 void display_span(int x0, int x1, int y);
 void display_rect(int x0, int y0, int x1, int y1);
 void display_clear();  // to the drawing colour
+// The same for the clear that follows display_open, nothing drawn
+// between: a picture window's surface is not written again where the
+// colour is the black it was opened with (picture_clear_opened).
+void display_clear_opened();
 void display_frame();  // a white border round the picture
 
 // Read-back of the main buffer: black without a buffer or outside it,

@@ -622,7 +622,10 @@ void picture_span(int x0, int x1, int y) {
   w.changed = 1;
 }
 
-void picture_clear() {
+namespace {
+// A clear of the current window; one that follows its opening leaves a
+// surface of solid black alone, as the opening left it all zero.
+void clear_picture(bool opened) {
   if (!current) return;
   picture_window &w = *current;
   if (w.color != w.last_clear_color) {
@@ -643,7 +646,8 @@ void picture_clear() {
     if (w.indexed && (w.dither || w.dithered_fills)) {
       fill_pattern(w, w.fill, w.color);
     } else {
-      fill_solid(w, w.fill, current_brush(w));
+      const uint32_t brush = current_brush(w);
+      if (!opened || brush != 0) fill_solid(w, w.fill, brush);
     }
   }
   w.previous_clear = w.drawn;
@@ -651,6 +655,10 @@ void picture_clear() {
   w.cleared = 1;
   w.changed = 1;
 }
+}  // namespace
+
+void picture_clear() { clear_picture(false); }
+void picture_clear_opened() { clear_picture(true); }
 
 void refresh_window() {
   if (!current || !current->changed) return;

@@ -131,6 +131,11 @@ void picture_span(int x0, int x1, int y);
 void picture_fill_rect(int x0, int y0, int x1, int y1);
 // Clears to the colour, filling only what may differ from it.
 void picture_clear();
+// The same for the clear that follows a window's opening, with nothing
+// drawn between: a surface whose colour is solid black (not a dither
+// pattern) is left as the opening made it, all zero, which is that
+// black; its pages are then first written by what is drawn.
+void picture_clear_opened();
 
 // Shows what changed since the last refresh. On an X server the shown
 // rectangles are sent at most about sixty times a second while drawing;

@@ -243,7 +243,7 @@ void begin_picture(const ast_node *picture) {
     r.window_id = display_open("ZEPHYRINE", requested_width, requested_height,
                                render_state.h_center, render_state.v_center);
     display_set_color(0, 0, 0);
-    display_clear();
+    display_clear_opened();
     if (render_state.antialiasing) begin_antialias_frame();
   }
   set_projection();

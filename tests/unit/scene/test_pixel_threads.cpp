@@ -260,10 +260,14 @@ TEST(PixelThreads, EachRowIsTakenWholeOnceItIsTraced) {
 }
 
 namespace {
-// Pixel 5 is traced once the test lets it (or after half a minute).
-std::atomic<bool> pixel_let{false};
+// Pixel 5 is traced once the test lets it (or after half a minute);
+// pixel_held tells that its worker has come to it.
+std::atomic<bool> pixel_let{false}, pixel_held{false};
 vec3 held_pixel(int x, int y) {
-  if (x == 5) wait_until([] { return pixel_let.load(); }, 30);
+  if (x == 5) {
+    pixel_held = true;
+    wait_until([] { return pixel_let.load(); }, 30);
+  }
   return {float(x), float(y), 0.0f};
 }
 }  // namespace
@@ -273,9 +277,12 @@ vec3 held_pixel(int x, int y) {
 // traced the wait sees the row whole.
 TEST(PixelThreads, ALimitedWaitGivesUpWhileAColourIsNotTraced) {
   setenv("TSL_THREADS", "2", 1);
-  pixel_let = false;
+  pixel_let = pixel_held = false;
   pixel_batch *batch = start_pixel_rows(64, 2, held_pixel, no_sample);
   for (int i = 0; i < 3; i++) EXPECT_FALSE(wait_traced_colours(batch, 64, 1));
+  // The workers come up as the batch runs: the colours before pixel 5 are
+  // traced once its worker has come to it.
+  ASSERT_TRUE(wait_until([] { return pixel_held.load(); }, 30));
   const vec3 *colours = nullptr;
   EXPECT_EQ(next_traced_colours(batch, colours, 64), 5);
   EXPECT_FALSE(wait_traced_colours(batch, 59, 0));
