@@ -73,6 +73,3 @@ int ref_address(const cref *ref);
 int32_t scalar_to_int(double x);
 int32_t round_scalar(double x);
 
-// a ^ b in doubles, narrowed to a float: 0 for a = 0; for a < 0 and a
-// whole b, |a| ^ b negated for an odd b; NaN for a < 0 and a fractional b.
-float scalar_power(double a, double b);

@@ -7,7 +7,6 @@
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
 #include "lang/run/compiled.h"
-#include "lang/run/eval_exps.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -115,6 +114,10 @@ inline int32_t wrap_neg(int32_t a) { return int32_t(0u - uint32_t(a)); }
 // the cases the processor traps on stop instead.
 [[gnu::noinline]] int32_t int_divide(int32_t a, int32_t b);
 [[gnu::noinline]] int32_t int_mod(int32_t a, int32_t b);
+
+// a ^ b in doubles, narrowed to a float: 0 for a = 0; for a < 0 and a
+// whole b, |a| ^ b negated for an odd b; NaN for a < 0 and a fractional b.
+float scalar_power(double a, double b);
 
 inline vec3 vector_reciprocal_multiply(vec3 a, vec3 b) {
   return vec3_make(a.x * (1.0 / b.x), a.y * (1.0 / b.y), a.z * (1.0 / b.z));

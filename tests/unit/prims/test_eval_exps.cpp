@@ -3,6 +3,7 @@
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
 #include "lang/run/eval_exps.h"
+#include "lang/run/operands.h"
 #include "lang/run/prim_calls.h"
 #include "display/picture_geometry.h"
 #include "scene/geometry.h"
