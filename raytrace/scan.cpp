@@ -12,6 +12,7 @@
 #include "scene/state_vars.h"
 #include "raytrace/supersampling.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -163,14 +164,22 @@ struct drawing_pass {
     display_set_color(c.x, c.y, c.z);
     display_plot(x, y);
   }
-  // Pixels 0 .. width - 1 of row y, each polled for, traced and plotted;
+  // Pixels 0 .. width - 1 of row y, each polled for and traced, and drawn;
   // with workers, the row is taken once they have traced it whole (the
   // windows polled meanwhile) and drawn with one call, polled for once.
   void row(int y, int width) {
     if (!batch) {
-      for (int x = 0; x < width; x++) {
-        poll();
-        plot(tracer.pixel(x, y), x, y);
+      // Drawn in runs, as display_set_color and display_plot would draw
+      // each in turn.
+      constexpr int run = 64;
+      vec3 colours[run];
+      for (int x0 = 0; x0 < width; x0 += run) {
+        const int n = std::min(run, width - x0);
+        for (int i = 0; i < n; i++) {
+          poll();
+          colours[i] = tracer.pixel(x0 + i, y);
+        }
+        display_plot_colors(x0, y, colours, n);
       }
       return;
     }
