@@ -18,6 +18,8 @@
 #include "raytrace/ray_tracer.h"
 #include "raytrace/walk_voxels.h"
 
+#include <cstring>
+
 namespace {
 vec3 fogged(vec3 colour, double distance) {
   if (render_state.fog_factor == 0) return colour;
@@ -34,27 +36,6 @@ bool holds_shader(const ray_hit &hit) {
   return false;
 }
 
-// The colour of the point a secondary ray hits, or what arrives without
-// a hit: the background for shader rays, the light for shadow rays. The
-// ray's own context is the one being shaded.
-vec3 secondary_ray_colour(secondary_ray_context &ray_context, ray r, float limit) {
-  shade_context &c = ray_context.child;
-  ray_hit hit;
-  clear_ray_hit(hit);
-  float t = 0;
-  if (!call_secondary_ray(c.hit, r, limit, hit, t))
-    return c.ray_kind == shadow_ray ? c.ray_weight : render_state.background;
-  c.last_ray_length = t;
-  if (!hit.inst) return render_state.background;
-  // The built-in shading gives black inside a shadow ray, whatever the
-  // point: nothing of the hit needs resolving.
-  if (c.ray_kind == shadow_ray && !holds_shader(hit)) return vec3_zero;
-  prepare_secondary_shading(ray_context);
-  c.frames.face_forward = 1;
-  const attributes &merged = begin_hit_sample(c, r, hit, t, r.direction);
-  return shade_point(c, merged, hit);
-}
-
 // The context's secondary rays nest no deeper than the limit.
 void check_ray_depth(const shade_context &c) {
   if (c.ray_depth >= secondary_ray_depth_limit) error_stop("Error - shader stack overflow\n");
@@ -62,6 +43,54 @@ void check_ray_depth(const shade_context &c) {
 shade_context &checked_ray_parent(shade_context &c) {
   check_ray_depth(c);
   return c;
+}
+
+// The start of a secondary ray's child that shades the hit: the frames
+// the parent holds are kept when they are this hit's, and nothing else
+// of the parent's sample counts, as the hit's sample is begun afresh,
+// but for the slots whose conversion is under way.
+void prepare_secondary_hit(secondary_ray_context &ray, const ray_hit &hit) {
+  shade_context &child = ray.child;
+  const shade_context &parent = ray.parent;
+  std::memcpy(child.sample.busy, parent.sample.busy, sizeof child.sample.busy);
+  copy_coords_frames(child.frames, parent.frames, holds_hit_frames(parent.frames.held, hit));
+  child.records = parent.records;
+}
+
+// A secondary ray's hit shaded in the ray's own context, made from c
+// and given the ray's state by start(child): a large record, on the
+// stack only here.
+template <class Start>
+[[gnu::noinline]] vec3 shade_secondary_hit(shade_context &c, ray r, const ray_hit &hit, float t,
+                                           Start start) {
+  secondary_ray_context ray_context(c);
+  shade_context &child = ray_context.child;
+  start(child);
+  child.last_ray_length = t;
+  prepare_secondary_hit(ray_context, hit);
+  child.frames.face_forward = 1;
+  const attributes &merged = begin_hit_sample(child, r, hit, t, r.direction);
+  return shade_point(child, merged, hit);
+}
+
+// The colour a secondary ray of the kind given, cast from c's hit,
+// brings: miss when it meets nothing before the limit (the light for
+// shadow rays, the background for shader rays), else the colour of the
+// point it hits. The ray's own context is made only for a point that is
+// shaded; the depth limit is checked first, whatever the ray meets.
+template <class Start>
+vec3 secondary_ray_colour(shade_context &c, ray r, float limit, int kind, vec3 miss,
+                          Start start) {
+  check_ray_depth(c);
+  ray_hit hit;
+  clear_ray_hit(hit);
+  float t = 0;
+  if (!call_secondary_ray(c.hit, r, limit, hit, t)) return miss;
+  if (!hit.inst) return render_state.background;
+  // The built-in shading gives black inside a shadow ray, whatever the
+  // point: nothing of the hit needs resolving.
+  if (kind == shadow_ray && !holds_shader(hit)) return vec3_zero;
+  return shade_secondary_hit(c, r, hit, t, start);
 }
 }  // namespace
 
@@ -187,16 +216,16 @@ vec3 ambient_light(const shade_context &c) {
 }
 
 // shadow_light_colour's ray that shades what it meets, in a context of
-// its own: a large record, on the stack only here.
+// its own.
 [[gnu::noinline]] vec3 shaded_shadow_light_colour(shade_context &c, const ray_hit &from,
                                                   vec3 arriving, ray r, float distance) {
   if (&from != &c.hit) copy_ray_hit(c.hit, from);
-  secondary_ray_context shadow(c);
-  shade_context &child = shadow.child;
-  child.ray_weight = arriving;
-  child.ray_kind = shadow_ray;
-  child.no_ambient = true;
-  return secondary_ray_colour(shadow, r, distance);
+  auto start = [arriving](shade_context &child) {
+    child.ray_weight = arriving;
+    child.ray_kind = shadow_ray;
+    child.no_ambient = true;
+  };
+  return secondary_ray_colour(c, r, distance, shadow_ray, arriving, start);
 }
 
 // The light arriving at p, as shadows let it through towards l, by a
@@ -256,11 +285,12 @@ vec3 reflect_colour(vec3 w) {
   vec3 weight = secondary_ray_weight(c, w);
   if (worth_casting(weight, on, c.reflection_depth, render_state.max_reflections)) {
     ray r = reflect_vector(sample_ray(c), get_sample_normal(c, world_coords));
-    secondary_ray_context reflected(c);
-    shade_context &child = reflected.child;
-    child.ray_weight = weight;
-    child.reflection_depth++;
-    colour = secondary_ray_colour(reflected, r, child.ray_length_limit);
+    auto start = [weight](shade_context &child) {
+      child.ray_weight = weight;
+      child.reflection_depth++;
+    };
+    colour = secondary_ray_colour(c, r, c.ray_length_limit, c.ray_kind, render_state.background,
+                                  start);
   }
   return vec3_multiply(colour, w);
 }
@@ -274,27 +304,32 @@ vec3 refract_colour(double k, vec3 w) {
     ray r = sample_ray(c);
     const bool bends = c.ray_kind == shader_ray && k != 1;
     vec3 n = bends ? get_sample_normal(c, world_coords) : vec3_zero;
-    secondary_ray_context refracted(c);
-    shade_context &child = refracted.child;
-    child.ray_weight = weight;
-    child.refraction_depth++;
-    switch (child.ray_kind) {
+    unsigned char inside_glass = c.inside_glass;
+    float limit = c.ray_length_limit;
+    switch (c.ray_kind) {
       case shader_ray:
         if (bends) {
           float length = vec3_length(r.direction);
-          r = refract_vector(r, n, k, child.inside_glass);
+          r = refract_vector(r, n, k, inside_glass);
           r.direction = vec3_scale(vec3_normalize(r.direction), length);
         } else {
-          child.inside_glass = !child.inside_glass;
+          inside_glass = !inside_glass;
         }
         break;
       case shadow_ray:
-        child.ray_length_limit -= child.last_ray_length;
-        child.inside_glass = !child.inside_glass;
+        limit -= c.last_ray_length;
+        inside_glass = !inside_glass;
         break;
       default: CASE_NOT_HANDLED();
     }
-    colour = secondary_ray_colour(refracted, r, child.ray_length_limit);
+    auto start = [weight, inside_glass, limit](shade_context &child) {
+      child.ray_weight = weight;
+      child.refraction_depth++;
+      child.inside_glass = inside_glass;
+      child.ray_length_limit = limit;
+    };
+    vec3 miss = c.ray_kind == shadow_ray ? weight : render_state.background;
+    colour = secondary_ray_colour(c, r, limit, c.ray_kind, miss, start);
   }
   return vec3_multiply(colour, w);
 }

@@ -38,16 +38,6 @@ vec3 camera_ray_colour(shade_context &c, ray camera_ray) {
   return trace_ray_colour(c, camera_to_world(camera_ray, centre_camera_axes));
 }
 
-// Whether c holds the frames of the hit's instance through its path.
-bool holds_hit_frames(const held_hit_frames &h, const ray_hit &hit) {
-  if (!h.made || h.generation != ray_database_generation || h.inst != hit.inst ||
-      h.path_count != hit.path_count)
-    return false;
-  for (int i = 0; i < hit.path_count; i++)
-    if (h.path[i] != hit.path[i]) return false;
-  return true;
-}
-
 // The hit's frames, as the walk resolves them, copied into the context's
 // frames with the shader's and the hit's attributes.
 void hold_hit_frames(coords_frames &f, const ray_hit &hit) {
@@ -93,6 +83,15 @@ void begin_ray_picture() {
   coords_frames &f = scene_thread.own_context->frames;
   f.face_forward = 1;
   f.camera_axes = centre_camera_axes;
+}
+
+bool holds_hit_frames(const held_hit_frames &h, const ray_hit &hit) {
+  if (!h.made || h.generation != ray_database_generation || h.inst != hit.inst ||
+      h.path_count != hit.path_count)
+    return false;
+  for (int i = 0; i < hit.path_count; i++)
+    if (h.path[i] != hit.path[i]) return false;
+  return true;
 }
 
 const attributes &set_hit_frames(shade_context &c, const ray_hit &hit) {

@@ -36,6 +36,9 @@ const attributes &begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 dire
 // instance through the same path, in the same database generation, are
 // kept as they are, with the attributes held with them.
 const attributes &set_hit_frames(shade_context &c, const ray_hit &hit);
+// Whether h are the frames of the hit's instance through its path, in
+// the database generation of now: set_hit_frames keeps them.
+bool holds_hit_frames(const held_hit_frames &h, const ray_hit &hit);
 // The colour of a world ray's hit at distance t (background at
 // infinity), shaded in c.
 vec3 shade_ray_hit(shade_context &c, ray r, const ray_hit &hit, float t);

@@ -21,19 +21,24 @@ thread_local constinit scene_thread_state scene_thread = {&picture_shade_context
 static_assert(std::is_trivially_destructible_v<scene_thread_state>);
 
 void copy_coords_frames(coords_frames &to, const coords_frames &from) {
+  copy_coords_frames(to, from, true);
+}
+
+void copy_coords_frames(coords_frames &to, const coords_frames &from, bool with_held) {
   to.source = from.source;
   to.positions = from.positions;
   to.normals = from.normals;
   to.object_level = from.object_level;
   to.primitive_level = from.primitive_level;
-  to.shader_axes = from.shader_axes;
-  to.shader_normal_axes = from.shader_normal_axes;
   to.primitive = from.primitive;
   to.camera_axes = from.camera_axes;
   to.face_forward = from.face_forward;
   held_hit_frames &h = to.held;
   const held_hit_frames &g = from.held;
-  h.made = g.made;
+  h.made = with_held && g.made;
+  if (!with_held) return;
+  to.shader_axes = from.shader_axes;
+  to.shader_normal_axes = from.shader_normal_axes;
   if (!g.made) return;
   h.generation = g.generation;
   h.inst = g.inst;

@@ -125,6 +125,10 @@ struct coords_frames {
 
 // to := from, copying only the held levels in use.
 void copy_coords_frames(coords_frames &to, const coords_frames &from);
+// The same, or without what goes with a ray hit's held frames (they and
+// the shader's frames, which holding a hit's frames makes again): to
+// then holds none.
+void copy_coords_frames(coords_frames &to, const coords_frames &from, bool with_held);
 
 enum ray_kind : int { shader_ray, shadow_ray };
 

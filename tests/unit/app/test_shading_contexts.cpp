@@ -14,6 +14,7 @@
 #include "ray_inst_support.h"
 #include "test_support.h"
 
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -512,6 +513,44 @@ TEST_F(Walks, AContextsFramesAreItsOwnWhateverTheWalkResolvesAfter) {
 // resolution: kept while the context holds the frames, whatever the walk
 // resolves meanwhile, and made again for another hit or a database built
 // again.
+// A child context starts from its parent's held frames only when they
+// are those of the hit it shades: one made without them shades the hit
+// with the same bits in every system as one made with them.
+TEST_F(Walks, AChildShadesItsHitAlikeWithOrWithoutItsParentsHeldFrames) {
+  ray_hit on_sphere, on_plane;
+  hit_sphere_and_plane(on_sphere, on_plane);
+  const ray to_sphere{vec3_make(-5, 0, 0), vec3_x};
+  const ray to_plane{vec3_make(-20, 20, 5), vec3_make(0, 0, -1)};
+  shade_context &c = *scene_thread.own_context;
+  c.frames.face_forward = 1;
+  begin_hit_sample(c, to_sphere, on_sphere, 4, to_sphere.direction);
+  EXPECT_TRUE(holds_hit_frames(c.frames.held, on_sphere));
+  EXPECT_FALSE(holds_hit_frames(c.frames.held, on_plane));
+  auto same_bits = [](vec3 a, vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const ray_hit *hit : {&on_sphere, &on_plane}) {
+    const ray &r = hit == &on_sphere ? to_sphere : to_plane;
+    const float t = hit == &on_sphere ? 4 : 6;
+    auto shaded = std::make_unique<shade_context>();
+    auto fresh = std::make_unique<shade_context>();
+    for (shade_context *child : {shaded.get(), fresh.get()}) {
+      child->sample = c.sample;
+      copy_coords_frames(child->frames, c.frames, child == shaded.get());
+      EXPECT_EQ(child->frames.held.made, child == shaded.get());
+      child->frames.face_forward = 1;
+      begin_hit_sample(*child, r, *hit, t, r.direction);
+    }
+    for (int kind : {world_coords, object_coords, shader_coords, primitive_coords, camera_coords}) {
+      SCOPED_TRACE(kind);
+      EXPECT_TRUE(same_bits(get_sample_location(*shaded, kind), get_sample_location(*fresh, kind)));
+      EXPECT_TRUE(same_bits(get_sample_normal(*shaded, kind), get_sample_normal(*fresh, kind)));
+    }
+    EXPECT_TRUE(holds_hit_frames(fresh->frames.held, *hit));
+  }
+  // Frames of an older database are not this hit's.
+  ray_database_generation++;
+  EXPECT_FALSE(holds_hit_frames(c.frames.held, on_sphere));
+}
+
 TEST_F(Walks, TheHeldAttributesAreTheHitsResolution) {
   attributes coloured = *sphere->attributes;
   set_color_attribute(coloured, vec3_make(0.1f, 0.2f, 0.3f));
