@@ -194,6 +194,7 @@ inline const cexp *typed_node(const cexp *x, node_kind k) {
 // `a + b * s` and `a + (b - c) * s`, the vectors read in place, the scalar
 // in its shape: the same operations in the same order as the closures of
 // the three (or two) nodes, the scalar first as they read it, in one.
+// (The order of reading matters only when s is computed by a closure.)
 template <int A, int B, int S>
 [[gnu::always_inline]] inline vec3 add_scaled(const cexp *e) {
   const cexp *m = e->b;
@@ -212,25 +213,51 @@ template <int A, int B, int C, int S>
   return vec3_add(a, vec3_scale(vec3_subtract(b, c), s));
 }
 
-// The index into the fused tables of a vector sum of one of those two
-// shapes (the first with `difference` false), or -1.
-inline int fused_sum_index(const cexp *e, bool &difference) {
-  const cexp *m = typed_node(e, node_kind::vector_add)
-                      ? typed_node(e->b, node_kind::vector_scalar_multiply)
-                      : nullptr;
-  if (!m) return -1;
-  int a = in_place_index(e->a, vector_tag), s = operand_shape(m->b, scalar_tag);
-  if (a < 0) return -1;
-  if (const cexp *d = typed_node(m->a, node_kind::vector_subtract)) {
-    int b = in_place_index(d->a, vector_tag), c = in_place_index(d->b, vector_tag);
-    if (b < 0 || c < 0) return -1;
-    difference = true;
-    return ((a * in_place_count + b) * in_place_count + c) * shape_count + s;
+// `a * s + b` and `a / s + b`: b first, then s, then a.
+template <node_kind K, int A, int S, int B>
+[[gnu::always_inline]] inline vec3 scaled_plus(const cexp *e) {
+  const cexp *m = e->a;
+  vec3 b = vec_of<B>(e->b);
+  float s = float_of<S>(m->b);
+  vec3 a = vec_of<A>(m->a);
+  if constexpr (K == node_kind::vector_scalar_multiply) return vec3_add(vec3_scale(a, s), b);
+  else return vec3_add(vec3_scale(a, 1.0 / double(s)), b);
+}
+
+// The fused shapes of a vector sum.
+enum class fused_sum_kind { none, scaled, scaled_difference, multiplied_plus, divided_plus };
+
+// The kind of a vector sum and its index into the fused tables below.
+inline fused_sum_kind fused_sum_index(const cexp *e, int &index) {
+  using enum fused_sum_kind;
+  if (!typed_node(e, node_kind::vector_add)) return none;
+  const cexp *m = typed_node(e->b, node_kind::vector_scalar_multiply);
+  int a = in_place_index(e->a, vector_tag);
+  if (m && a >= 0) {
+    int s = operand_shape(m->b, scalar_tag);
+    if (const cexp *d = typed_node(m->a, node_kind::vector_subtract)) {
+      int b = in_place_index(d->a, vector_tag), c = in_place_index(d->b, vector_tag);
+      if (b < 0 || c < 0) return none;
+      index = ((a * in_place_count + b) * in_place_count + c) * shape_count + s;
+      return scaled_difference;
+    }
+    int b = in_place_index(m->a, vector_tag);
+    if (b < 0) return none;
+    index = (a * in_place_count + b) * shape_count + s;
+    return scaled;
   }
-  int b = in_place_index(m->a, vector_tag);
-  if (b < 0) return -1;
-  difference = false;
-  return (a * in_place_count + b) * shape_count + s;
+  int b = in_place_index(e->b, vector_tag);
+  const cexp *l = typed_node(e->a, node_kind::vector_scalar_multiply);
+  fused_sum_kind kind = multiplied_plus;
+  if (!l) {
+    l = typed_node(e->a, node_kind::vector_scalar_divide);
+    kind = divided_plus;
+  }
+  if (!l || b < 0) return none;
+  int v = in_place_index(l->a, vector_tag);
+  if (v < 0) return none;
+  index = (v * shape_count + operand_shape(l->b, scalar_tag)) * in_place_count + b;
+  return kind;
 }
 
 // The tables of the two shapes' functions as W<function>::fn (a closure
@@ -247,20 +274,35 @@ constexpr auto scaled_difference_table(std::integer_sequence<int, I...>) {
       1 + I / (n * n * shape_count), 1 + I / (n * shape_count) % n, 1 + I / shape_count % n,
       I % shape_count>>::fn...};
 }
+template <template <vec3 (*)(const cexp *)> class W, node_kind K, int... I>
+constexpr auto scaled_plus_table(std::integer_sequence<int, I...>) {
+  constexpr int n = in_place_count;
+  return std::array{W<&scaled_plus<K, 1 + I / (shape_count * n), I / n % shape_count,
+                                   1 + I % n>>::fn...};
+}
 template <template <vec3 (*)(const cexp *)> class W>
 constexpr auto scaled_sums =
     scaled_sum_table<W>(std::make_integer_sequence<int, in_place_count * in_place_count * shape_count>());
 template <template <vec3 (*)(const cexp *)> class W>
 constexpr auto scaled_differences = scaled_difference_table<W>(
     std::make_integer_sequence<int, in_place_count * in_place_count * in_place_count * shape_count>());
+template <template <vec3 (*)(const cexp *)> class W, node_kind K>
+constexpr auto scaled_pluses = scaled_plus_table<W, K>(
+    std::make_integer_sequence<int, in_place_count * shape_count * in_place_count>());
 
 // The fused function of a vector sum as W makes it, or null.
 template <template <vec3 (*)(const cexp *)> class W>
 auto fused_sum(const cexp *e) -> std::decay_t<decltype(scaled_sums<W>[0])> {
-  bool difference = false;
-  int i = fused_sum_index(e, difference);
-  if (i < 0) return nullptr;
-  return difference ? scaled_differences<W>[size_t(i)] : scaled_sums<W>[size_t(i)];
+  int i = 0;
+  switch (fused_sum_index(e, i)) {
+    case fused_sum_kind::scaled: return scaled_sums<W>[size_t(i)];
+    case fused_sum_kind::scaled_difference: return scaled_differences<W>[size_t(i)];
+    case fused_sum_kind::multiplied_plus:
+      return scaled_pluses<W, node_kind::vector_scalar_multiply>[size_t(i)];
+    case fused_sum_kind::divided_plus:
+      return scaled_pluses<W, node_kind::vector_scalar_divide>[size_t(i)];
+    default: return nullptr;
+  }
 }
 
 // An integer operator's value made a scalar, the operator computed in
