@@ -204,15 +204,66 @@ vec3 vector_negate_of(const cexp *e) { return vec3_negate(run_vector(e->a)); }
 
 // smaller, larger, arctan, their arguments read in their shapes, and
 // clamp: arguments from left to right.
-template <node_kind K, int L, int R>
-float scalar_function(const cexp *e) {
-  float a = float_of<L>(e->a);
-  float b = float_of<R>(e->b);
+template <node_kind K>
+[[gnu::always_inline]] inline float scalar_function_of(float a, float b, const cexp *e) {
   if constexpr (K == smaller_fn) return smaller_of(a, b);
   else if constexpr (K == larger_fn) return larger_of(a, b);
   else if constexpr (K == arctan_fn) return float(arc_tan2(a, b) * degrees_per_radian);
   else return clamp_of(a, b, run_scalar(e->c));
 }
+template <node_kind K, int L, int R>
+float scalar_function(const cexp *e) {
+  float a = float_of<L>(e->a);
+  float b = float_of<R>(e->b);
+  return scalar_function_of<K>(a, b, e);
+}
+// The same for smaller, larger and arctan whose second argument is the
+// dot product of two vectors read in place (D: their indexes in the
+// fused tables, operands.h), computed here.
+template <node_kind K, int L, int D>
+float scalar_function_dot(const cexp *e) {
+  float a = float_of<L>(e->a);
+  float b = dot_product_of<dot_product, 1 + D / in_place_count, 1 + D % in_place_count>(e->b);
+  return scalar_function_of<K>(a, b, e);
+}
+template <node_kind K, int... I>
+constexpr auto scalar_function_dot_table(std::integer_sequence<int, I...>) {
+  return std::array{&scalar_function_dot<K, I / (in_place_count * in_place_count),
+                                         I % (in_place_count * in_place_count)>...};
+}
+template <node_kind K>
+constexpr auto scalar_functions_dot = scalar_function_dot_table<K>(
+    std::make_integer_sequence<int, shape_count * in_place_count * in_place_count>());
+
+// The index of a dot product of two vectors read in place in the
+// tables of D above, or -1.
+int in_place_dot(const cexp *x) {
+  if (!typed_node(x, dot_product)) return -1;
+  int a = in_place_index(x->a, vector_tag), b = in_place_index(x->b, vector_tag);
+  return a < 0 || b < 0 ? -1 : a * in_place_count + b;
+}
+
+// trunc of such a dot product.
+template <int D>
+int32_t trunc_dot(const cexp *e) {
+  return scalar_to_int(dot_product_of<dot_product, 1 + D / in_place_count, 1 + D % in_place_count>(e->a));
+}
+template <int... I>
+constexpr auto trunc_dot_table(std::integer_sequence<int, I...>) {
+  return std::array{&trunc_dot<I>...};
+}
+constexpr auto trunc_dots =
+    trunc_dot_table(std::make_integer_sequence<int, in_place_count * in_place_count>());
+
+// A fused function as an expression's closure.
+template <vec3 (*F)(const cexp *)>
+struct fused_closure {
+  static constexpr vector_closure fn = F;
+};
+template <float (*F)(const cexp *)>
+struct fused_scalar_closure {
+  static constexpr scalar_closure fn = F;
+};
 
 // ---- the other operators, on whole values ----
 
@@ -531,7 +582,11 @@ cexp *binary_exp(ast_node *node) {
     TYPED_CASE(set_scalar_closure, scalar_binary, scalar_multiply)
     TYPED_CASE(set_scalar_closure, scalar_binary, scalar_divide)
     TYPED_CASE(set_scalar_closure, scalar_binary, exponent)
-    TYPED_CASE(set_vector_closure, vector_binary, vector_add)
+    case vector_add:
+      set_vector_closure(e, SHAPED(vector_binary, vector_add, operand_shape(e->a, tag),
+                                   operand_shape(e->b, right_tag)));
+      if (vector_closure f = fused_sum<fused_closure>(e)) e->vector = f;
+      return e;
     TYPED_CASE(set_vector_closure, vector_binary, vector_subtract)
     TYPED_CASE(set_vector_closure, vector_binary, vector_vector_multiply)
     TYPED_CASE(set_vector_closure, vector_binary, vector_vector_divide)
@@ -552,12 +607,17 @@ cexp *unary_exp(ast_node *node) {
   cexp *e = new_exp(node);
   e->a = translate_exp_node(exp_operand(node));
   switch (node->kind) {
-    case trunc_fn: set_integer_closure(e, trunc_integer); break;
+    case trunc_fn: {
+      int d = in_place_dot(e->a);
+      set_integer_closure(e, d < 0 ? trunc_integer : trunc_dots[size_t(d)]);
+      break;
+    }
     case round_fn: set_integer_closure(e, round_integer); break;
     case integer_to_scalar:
       if (e->a->constant && e->a->k.value_tag == integer_tag)
         return constant_exp(node, make_scalar_value(float(double(e->a->k.integer))));
       set_scalar_closure(e, e->a->local ? integer_local_to_scalar : integer_to_scalar_of);
+      if (scalar_closure f = fused_conversion<fused_scalar_closure>(e)) e->scalar = f;
       break;
     case scalar_negate: set_scalar_closure(e, scalar_negate_of); break;
     case vector_negate: set_vector_closure(e, vector_negate_of); break;
@@ -571,6 +631,14 @@ cexp *scalar_function_exp(ast_node *node) {
   e->a = translate_exp_node(exp_arg1(node));
   e->b = translate_exp_node(exp_arg2(node));
   int a = operand_shape(e->a, scalar_tag), b = operand_shape(e->b, scalar_tag);
+  int d = in_place_dot(e->b);
+  size_t fused = size_t(a * in_place_count * in_place_count + d);
+  switch (d < 0 ? clamp_fn : node->kind) {
+    case smaller_fn: set_scalar_closure(e, scalar_functions_dot<smaller_fn>[fused]); return e;
+    case larger_fn: set_scalar_closure(e, scalar_functions_dot<larger_fn>[fused]); return e;
+    case arctan_fn: set_scalar_closure(e, scalar_functions_dot<arctan_fn>[fused]); return e;
+    default: break;
+  }
   switch (node->kind) {
     case smaller_fn: set_scalar_closure(e, SHAPED(scalar_function, smaller_fn, a, b)); break;
     case larger_fn: set_scalar_closure(e, SHAPED(scalar_function, larger_fn, a, b)); break;

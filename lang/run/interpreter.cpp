@@ -123,10 +123,22 @@ void store_local_op(const cstmt *s) {
 // The store closure computing the value's typed operator in place, with
 // the shapes the expression's own closure was chosen for; null for any
 // other value.
+// The stores of fused functions (operands.h).
+template <vec3 (*F)(const cexp *)>
+struct fused_store {
+  static constexpr stmt_closure fn = &store_local<F, make_vector_value>;
+};
+template <float (*F)(const cexp *)>
+struct fused_scalar_store {
+  static constexpr stmt_closure fn = &store_local<F, make_scalar_value>;
+};
+
 #define STORE_OP_CASE(K, tag, right_tag) \
   case K: return SHAPED(store_local_op, K, operand_shape(v->a, tag), operand_shape(v->b, right_tag));
 stmt_closure operator_store(const cexp *v) {
+  if (stmt_closure f = fused_conversion<fused_scalar_store>(v)) return f;
   if (!v->node || !v->a || !v->b || v->typed < 0) return nullptr;
+  if (stmt_closure f = fused_sum<fused_store>(v)) return f;
   switch (v->node->kind) {
     STORE_OP_CASE(integer_add, integer_tag, integer_tag)
     STORE_OP_CASE(integer_subtract, integer_tag, integer_tag)

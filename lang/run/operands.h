@@ -8,8 +8,11 @@
 #include "lang/core/syntax_tree.h"
 #include "lang/run/compiled.h"
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
+#include <utility>
 
 // The six relations in the order of their node kinds: =, <>, <, >, <=, >=.
 template <class T>
@@ -176,3 +179,165 @@ template <node_kind K, int L, int R>
   return vec3_dot(l, r);
 }
 
+
+// ---- fused vector shapes ----
+
+// The shapes read in place without a closure, numbered 0 .. 2 in the
+// fused tables below: a local, a constant, a caller's local.
+constexpr int in_place_count = 3;
+inline int in_place_index(const cexp *x, int32_t tag) {
+  int s = operand_shape(x, tag);
+  return s == local_shape || s == constant_shape || s == caller_shape ? s - 1 : -1;
+}
+// The typed node of kind k, or null.
+inline const cexp *typed_node(const cexp *x, node_kind k) {
+  return x && x->node && x->node->kind == k && x->typed >= 0 ? x : nullptr;
+}
+
+// `a + b * s` and `a + (b - c) * s`, the vectors read in place, the scalar
+// in its shape: the same operations in the same order as the closures of
+// the three (or two) nodes, the scalar first as they read it, in one.
+// (The order of reading matters only when s is computed by a closure.)
+template <int A, int B, int S>
+[[gnu::always_inline]] inline vec3 add_scaled(const cexp *e) {
+  const cexp *m = e->b;
+  float s = float_of<S>(m->b);
+  vec3 b = vec_of<B>(m->a);
+  vec3 a = vec_of<A>(e->a);
+  return vec3_add(a, vec3_scale(b, s));
+}
+template <int A, int B, int C, int S>
+[[gnu::always_inline]] inline vec3 add_scaled_difference(const cexp *e) {
+  const cexp *m = e->b, *d = m->a;
+  float s = float_of<S>(m->b);
+  vec3 c = vec_of<C>(d->b);
+  vec3 b = vec_of<B>(d->a);
+  vec3 a = vec_of<A>(e->a);
+  return vec3_add(a, vec3_scale(vec3_subtract(b, c), s));
+}
+
+// `a * s + b` and `a / s + b`: b first, then s, then a.
+template <node_kind K, int A, int S, int B>
+[[gnu::always_inline]] inline vec3 scaled_plus(const cexp *e) {
+  const cexp *m = e->a;
+  vec3 b = vec_of<B>(e->b);
+  float s = float_of<S>(m->b);
+  vec3 a = vec_of<A>(m->a);
+  if constexpr (K == node_kind::vector_scalar_multiply) return vec3_add(vec3_scale(a, s), b);
+  else return vec3_add(vec3_scale(a, 1.0 / double(s)), b);
+}
+
+// The fused shapes of a vector sum.
+enum class fused_sum_kind { none, scaled, scaled_difference, multiplied_plus, divided_plus };
+
+// The kind of a vector sum and its index into the fused tables below.
+inline fused_sum_kind fused_sum_index(const cexp *e, int &index) {
+  using enum fused_sum_kind;
+  if (!typed_node(e, node_kind::vector_add)) return none;
+  const cexp *m = typed_node(e->b, node_kind::vector_scalar_multiply);
+  int a = in_place_index(e->a, vector_tag);
+  if (m && a >= 0) {
+    int s = operand_shape(m->b, scalar_tag);
+    if (const cexp *d = typed_node(m->a, node_kind::vector_subtract)) {
+      int b = in_place_index(d->a, vector_tag), c = in_place_index(d->b, vector_tag);
+      if (b < 0 || c < 0) return none;
+      index = ((a * in_place_count + b) * in_place_count + c) * shape_count + s;
+      return scaled_difference;
+    }
+    int b = in_place_index(m->a, vector_tag);
+    if (b < 0) return none;
+    index = (a * in_place_count + b) * shape_count + s;
+    return scaled;
+  }
+  int b = in_place_index(e->b, vector_tag);
+  const cexp *l = typed_node(e->a, node_kind::vector_scalar_multiply);
+  fused_sum_kind kind = multiplied_plus;
+  if (!l) {
+    l = typed_node(e->a, node_kind::vector_scalar_divide);
+    kind = divided_plus;
+  }
+  if (!l || b < 0) return none;
+  int v = in_place_index(l->a, vector_tag);
+  if (v < 0) return none;
+  index = (v * shape_count + operand_shape(l->b, scalar_tag)) * in_place_count + b;
+  return kind;
+}
+
+// The tables of the two shapes' functions as W<function>::fn (a closure
+// or a store of its value), by the index above.
+template <template <vec3 (*)(const cexp *)> class W, int... I>
+constexpr auto scaled_sum_table(std::integer_sequence<int, I...>) {
+  return std::array{W<&add_scaled<1 + I / (in_place_count * shape_count),
+                                  1 + I / shape_count % in_place_count, I % shape_count>>::fn...};
+}
+template <template <vec3 (*)(const cexp *)> class W, int... I>
+constexpr auto scaled_difference_table(std::integer_sequence<int, I...>) {
+  constexpr int n = in_place_count;
+  return std::array{W<&add_scaled_difference<
+      1 + I / (n * n * shape_count), 1 + I / (n * shape_count) % n, 1 + I / shape_count % n,
+      I % shape_count>>::fn...};
+}
+template <template <vec3 (*)(const cexp *)> class W, node_kind K, int... I>
+constexpr auto scaled_plus_table(std::integer_sequence<int, I...>) {
+  constexpr int n = in_place_count;
+  return std::array{W<&scaled_plus<K, 1 + I / (shape_count * n), I / n % shape_count,
+                                   1 + I % n>>::fn...};
+}
+template <template <vec3 (*)(const cexp *)> class W>
+constexpr auto scaled_sums =
+    scaled_sum_table<W>(std::make_integer_sequence<int, in_place_count * in_place_count * shape_count>());
+template <template <vec3 (*)(const cexp *)> class W>
+constexpr auto scaled_differences = scaled_difference_table<W>(
+    std::make_integer_sequence<int, in_place_count * in_place_count * in_place_count * shape_count>());
+template <template <vec3 (*)(const cexp *)> class W, node_kind K>
+constexpr auto scaled_pluses = scaled_plus_table<W, K>(
+    std::make_integer_sequence<int, in_place_count * shape_count * in_place_count>());
+
+// The fused function of a vector sum as W makes it, or null.
+template <template <vec3 (*)(const cexp *)> class W>
+auto fused_sum(const cexp *e) -> std::decay_t<decltype(scaled_sums<W>[0])> {
+  int i = 0;
+  switch (fused_sum_index(e, i)) {
+    case fused_sum_kind::scaled: return scaled_sums<W>[size_t(i)];
+    case fused_sum_kind::scaled_difference: return scaled_differences<W>[size_t(i)];
+    case fused_sum_kind::multiplied_plus:
+      return scaled_pluses<W, node_kind::vector_scalar_multiply>[size_t(i)];
+    case fused_sum_kind::divided_plus:
+      return scaled_pluses<W, node_kind::vector_scalar_divide>[size_t(i)];
+    default: return nullptr;
+  }
+}
+
+// An integer operator's value made a scalar, the operator computed in
+// place for its operands' shapes: `float(double(...))` as the
+// conversion's own closure does.
+template <node_kind K, int L, int R>
+[[gnu::always_inline]] inline float converted_integer_op(const cexp *e) {
+  return float(double(integer_binary<K, L, R>(e->a)));
+}
+template <template <float (*)(const cexp *)> class W, node_kind K, int... I>
+constexpr auto converted_op_table(std::integer_sequence<int, I...>) {
+  return std::array{W<&converted_integer_op<K, I / integer_shape_count, I % integer_shape_count>>::fn...};
+}
+template <template <float (*)(const cexp *)> class W, node_kind K>
+constexpr auto converted_ops = converted_op_table<W, K>(
+    std::make_integer_sequence<int, integer_shape_count * integer_shape_count>());
+
+// The fused function of a conversion of an integer operator's value as
+// W makes it, or null.
+template <template <float (*)(const cexp *)> class W>
+auto fused_conversion(const cexp *e)
+    -> std::decay_t<decltype(converted_ops<W, node_kind::integer_add>[0])> {
+  const cexp *x = typed_node(e, node_kind::integer_to_scalar) ? e->a : nullptr;
+  if (!x || !x->node || x->typed != integer_tag || !x->a || !x->b) return nullptr;
+  size_t i = size_t(operand_shape(x->a, integer_tag) * integer_shape_count +
+                    operand_shape(x->b, integer_tag));
+  switch (x->node->kind) {
+    case node_kind::integer_add: return converted_ops<W, node_kind::integer_add>[i];
+    case node_kind::integer_subtract: return converted_ops<W, node_kind::integer_subtract>[i];
+    case node_kind::integer_multiply: return converted_ops<W, node_kind::integer_multiply>[i];
+    case node_kind::integer_divide: return converted_ops<W, node_kind::integer_divide>[i];
+    case node_kind::integer_mod: return converted_ops<W, node_kind::integer_mod>[i];
+    default: return nullptr;
+  }
+}
