@@ -274,22 +274,6 @@ float intersect_planar(const ray_object_inst *inst, vec3 o, vec3 d, surface_hit 
 /* Dispatch */
 
 namespace {
-// The kinds that intersect_planar tests.
-bool is_planar_kind(primitive_kind kind) {
-  switch (kind) {
-    case primitive_kind::plane:
-    case primitive_kind::disk:
-    case primitive_kind::ring:
-    case primitive_kind::triangle:
-    case primitive_kind::parallelogram:
-    case primitive_kind::polygon:
-    case primitive_kind::shaded_triangle:
-    case primitive_kind::shaded_polygon:
-      return true;
-    default:
-      return false;
-  }
-}
 
 float intersect_triangle_mesh(const ray_object_inst *inst, ray r, surface_hit &hit,
                               const surface_origin &origin) {
@@ -343,6 +327,17 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
   }
 }
 
+// intersect_in_object_space of hit.object_ray, the commonest kinds first,
+// without the dispatch.
+[[gnu::always_inline]] inline float intersect_carried_kind(const ray_object_inst *inst, int flag,
+                                                          surface_hit &hit,
+                                                          const surface_origin &origin) {
+  const vec3 &o = hit.object_ray.origin, &d = hit.object_ray.direction;
+  if (is_whole_sphere(inst)) return intersect_whole_sphere(flag, o, d);
+  if (flag == entering && inst->kind == int(primitive_kind::plane)) return intersect_plane(o, d);
+  return intersect_in_object_space(inst, flag, hit.object_ray, hit, origin);
+}
+
 // Inline in its three callers, whose flags and origins are constants.
 [[gnu::always_inline]] inline surface_hit intersect_with(ray_object_inst *inst,
                                                          const trans &to_object,
@@ -354,14 +349,7 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
   hit.face = nullptr;
   hit.triangle = nullptr;
   hit.u = hit.v = 0;
-  // The commonest kinds first, without the dispatch.
-  const vec3 &o = hit.object_ray.origin, &d = hit.object_ray.direction;
-  if (is_whole_sphere(inst))
-    hit.t = intersect_whole_sphere(flag, o, d);
-  else if (flag == entering && inst->kind == int(primitive_kind::plane))
-    hit.t = intersect_plane(o, d);
-  else
-    hit.t = intersect_in_object_space(inst, flag, hit.object_ray, hit, origin);
+  hit.t = intersect_carried_kind(inst, flag, hit, origin);
   return hit;
 }
 
@@ -389,7 +377,7 @@ surface_hit intersect_carried_ray(ray_object_inst *inst, const ray &object_ray) 
   hit.face = nullptr;
   hit.triangle = nullptr;
   hit.u = hit.v = 0;
-  hit.t = intersect_in_object_space(inst, entering, hit.object_ray, hit, no_surface_origin);
+  hit.t = intersect_carried_kind(inst, entering, hit, no_surface_origin);
   return hit;
 }
 

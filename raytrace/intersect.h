@@ -19,6 +19,24 @@
 // emptied.
 void reset_intersect();
 
+// The kinds that intersect_planar tests: surfaces without thickness, which
+// a ray leaving one never meets again.
+inline bool is_planar_kind(primitive_kind kind) {
+  switch (kind) {
+    case primitive_kind::plane:
+    case primitive_kind::disk:
+    case primitive_kind::ring:
+    case primitive_kind::triangle:
+    case primitive_kind::parallelogram:
+    case primitive_kind::polygon:
+    case primitive_kind::shaded_triangle:
+    case primitive_kind::shaded_polygon:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The ray is in the space the instance lives in; the distance is the same
 // in object space. A planar kind's leaving test is a miss at once; the
 // ray leaves from the origin's face and point, which a faceted kind's

@@ -129,6 +129,14 @@ bool is_ray_origin(const ray_object_inst *m, const ray_origin &origin) {
   return from && m == from->inst && same_inst_path(raytrace_thread.walk_path, *from);
 }
 
+// Whether the primitive m, reached through the walk's path, is the planar
+// one the ray leaves.
+inline bool leaves_planar(const ray_object_inst *m, const ray_origin &origin) {
+  const ray_hit *from = origin.leaves;
+  return from && m == from->inst && is_planar_kind(static_cast<primitive_kind>(m->kind)) &&
+         same_inst_path(raytrace_thread.walk_path, *from);
+}
+
 // A primitive member not yet tested against the walk ray: a distance
 // strictly below best makes it the answer. Out of line: the members its
 // walk ray met already, most of those a leaf lists, need none of its
@@ -164,6 +172,12 @@ inline bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &b
                         unsigned number, const ray_origin &origin) {
   if (tested_already(m, number)) return false;
   if (m->kind == 0) return walk_decl_inst(m, out, r, best, origin);
+  // A ray leaving a surface without thickness never meets it: test_primitive
+  // would find a miss.
+  if (leaves_planar(m, origin)) {
+    if (ray_counting) count_intersection_test();
+    return false;
+  }
   return test_primitive(m, out, r, best, origin);
 }
 

@@ -373,7 +373,8 @@ bool same_hit_bits(const surface_hit &a, const surface_hit &b) {
 // sphere whose sweeps start at -0 takes the general quadric test, and the
 // two give the same bits: entering, leaving and placed elsewhere, through
 // moved and scaled frames, for rays that cross, touch, start inside or on
-// the surface, miss, or carry zeros, infinities and NaNs.
+// the surface, miss, or carry zeros, infinities and NaNs; and for rays
+// already carried into the sphere's space.
 TEST_F(Intersect, WholeSphereTestGivesTheGeneralTestsBits) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -408,13 +409,15 @@ TEST_F(Intersect, WholeSphereTestGivesTheGeneralTestsBits) {
                                 intersect_object_leaving(&general, r)));
       EXPECT_TRUE(same_hit_bits(intersect_object_placed(&whole, f.trans, f.alignment, r),
                                 intersect_object_placed(&general, f.trans, f.alignment, r)));
+      // A ray already in the sphere's space, as the primary objects carry it.
+      EXPECT_TRUE(same_hit_bits(intersect_carried_ray(&whole, r), intersect_carried_ray(&general, r)));
     }
   }
 }
 
 // A plane's entering test skips the dispatch by kind: the distance has the
-// bits intersect_planar gives for the ray carried into the plane's space,
-// for rays across it, along it, behind it, from it, and with zeros,
+// bits intersect_planar gives for the ray carried into the plane's space
+// (or given in it), for rays across it, along it, behind it, from it, and with zeros,
 // infinities and NaNs.
 TEST_F(Intersect, PlaneTestGivesThePlanarTestsBits) {
   const float inf = std::numeric_limits<float>::infinity();
@@ -440,6 +443,15 @@ TEST_F(Intersect, PlaneTestGivesThePlanarTestsBits) {
           intersect_planar(&plane, got.object_ray.origin, got.object_ray.direction, want);
       EXPECT_EQ(std::memcmp(&got.t, &t_want, sizeof t_want), 0);
     }
+  }
+  // A ray already in the plane's space takes the same test.
+  plane.object_frame = make_coord_axes(identity_trans);
+  for (const ray &r : rays) {
+    surface_hit got = intersect_carried_ray(&plane, r);
+    surface_hit want{};
+    const float t_want = intersect_planar(&plane, r.origin, r.direction, want);
+    EXPECT_EQ(std::memcmp(&got.t, &t_want, sizeof t_want), 0);
+    EXPECT_EQ(std::memcmp(&got.object_ray, &r, sizeof r), 0);
   }
 }
 
