@@ -114,26 +114,6 @@ quadric_equation quadric_equation_of(primitive_kind kind, vec3 o, vec3 d, float 
   return t >= epsilon ? t : infinity;
 }
 
-// Whether the instance is a sphere without faces whose angles span the
-// whole surface: its test then has no angles to check. The angles are
-// compared by their bits, 0 360 -90 90 as the statements make them; the
-// same angles with other bits (a zero of the other sign) take the
-// general test, which gives the same.
-constexpr std::uint64_t angle_pair_bits(float low, float high) {
-  return std::uint64_t(std::bit_cast<std::uint32_t>(high)) << 32 |
-         std::bit_cast<std::uint32_t>(low);
-}
-static_assert(offsetof(inst_shape, u_max) == offsetof(inst_shape, u_min) + sizeof(float) &&
-              offsetof(inst_shape, v_min) == offsetof(inst_shape, u_min) + 2 * sizeof(float) &&
-              offsetof(inst_shape, v_max) == offsetof(inst_shape, u_min) + 3 * sizeof(float));
-bool is_whole_sphere(const ray_object_inst *inst) {
-  if (inst->kind != int(primitive_kind::sphere) || inst->mesh_data) return false;
-  std::uint64_t u, v;
-  std::memcpy(&u, &inst->shape->u_min, sizeof u);
-  std::memcpy(&v, &inst->shape->v_min, sizeof v);
-  return u == angle_pair_bits(0, 360) && v == angle_pair_bits(-90, 90);
-}
-
 // intersect_quadric of a whole sphere: its crossings need no test.
 // Inline where the ray is carried: its coordinates stay in registers.
 [[gnu::always_inline]] inline float intersect_whole_sphere(int flag, vec3 o, vec3 d) {
