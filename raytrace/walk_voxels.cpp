@@ -174,9 +174,11 @@ inline bool passes_whole_sphere(const ray_object_inst *m, const ray &r, const ra
                     const ray_origin &origin);
 
 // A member tested against the walk ray of the given number, once: a
-// kind-0 one through its declaration's members along the ray.
-inline bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best,
-                        unsigned number, const ray_origin &origin) {
+// kind-0 one through its declaration's members along the ray. Inline in
+// the walks' loops, where most members are turned away before any call.
+[[gnu::always_inline]] inline bool test_member(ray_object_inst *m, ray_hit &out, const ray &r,
+                                               float &best, unsigned number,
+                                               const ray_origin &origin) {
   if (tested_already(m, number)) return false;
   if (m->kind == 0) return walk_decl_inst(m, out, r, best, origin);
   // A ray leaving a surface without thickness never meets it, and one that
