@@ -369,6 +369,13 @@ bool same_hit_bits(const surface_hit &a, const surface_hit &b) {
          std::memcmp(&a.u, &b.u, sizeof a.u) == 0 && std::memcmp(&a.v, &b.v, sizeof a.v) == 0;
 }
 
+// Frames of a sphere: as it is, moved and shrunk, moved and squashed
+// with a flipped axis.
+std::vector<trans> moved_and_scaled_frames() {
+  return {identity_trans, make_trans(2, -3, 0.5f, 0.8f, 0, 0, 0, 0.8f, 0, 0, 0, 0.8f),
+          make_trans(-0.0f, 1e-3f, 40, 1e-3f, 0, 0, 0, 2, 0, 0, 0, -5)};
+}
+
 // A whole sphere takes a test of its own, without the angles; the same
 // sphere whose sweeps start at -0 takes the general quadric test, and the
 // two give the same bits: entering, leaving and placed elsewhere, through
@@ -378,13 +385,9 @@ bool same_hit_bits(const surface_hit &a, const surface_hit &b) {
 TEST_F(Intersect, WholeSphereTestGivesTheGeneralTestsBits) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const trans frames[] = {
-      identity_trans,
-      make_trans(2, -3, 0.5f, 0.8f, 0, 0, 0, 0.8f, 0, 0, 0, 0.8f),
-      make_trans(-0.0f, 1e-3f, 40, 1e-3f, 0, 0, 0, 2, 0, 0, 0, -5),
-      make_trans(0, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0, 1),
-      make_trans(1, 1, 1, 0.6f, 0.8f, 0, -0.8f, 0.6f, 0, 0, 0, 1),
-  };
+  std::vector<trans> frames = moved_and_scaled_frames();
+  frames.push_back(make_trans(0, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0, 1));
+  frames.push_back(make_trans(1, 1, 1, 0.6f, 0.8f, 0, -0.8f, 0.6f, 0, 0, 0, 1));
   std::vector<ray> rays = {
       make_ray(-5, 0, 0, 1, 0, 0),   make_ray(0, 0, 0, 0, 0, 1),
       make_ray(-5, 1, 0, 1, 0, 0),   make_ray(1, 0, 0, 1, 0, 0),
@@ -423,14 +426,10 @@ TEST_F(Intersect, WholeSphereTestGivesTheGeneralTestsBits) {
 TEST_F(Intersect, ASureMissOfAWholeSphereIsAMissOfItsTest) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const trans frames[] = {
-      identity_trans,
-      make_trans(2, -3, 0.5f, 0.8f, 0, 0, 0, 0.8f, 0, 0, 0, 0.8f),
-      make_trans(-0.0f, 1e-3f, 40, 1e-3f, 0, 0, 0, 2, 0, 0, 0, -5),
-      make_trans(0.3f, 0.1f, -0.2f, 0.28f, 0, 0, 0, 0.28f, 0, 0, 0, 1.5f),
-      make_trans(0, 0, 0, 1e-20f, 0, 0, 0, 1e-20f, 0, 0, 0, 1e-20f),
-      make_trans(1e6f, 0, 0, 1e5f, 0, 0, 0, 1e5f, 0, 0, 0, 1e5f),
-  };
+  std::vector<trans> frames = moved_and_scaled_frames();
+  frames.push_back(make_trans(0.3f, 0.1f, -0.2f, 0.28f, 0, 0, 0, 0.28f, 0, 0, 0, 1.5f));
+  frames.push_back(make_trans(0, 0, 0, 1e-20f, 0, 0, 0, 1e-20f, 0, 0, 0, 1e-20f));
+  frames.push_back(make_trans(1e6f, 0, 0, 1e5f, 0, 0, 0, 1e5f, 0, 0, 0, 1e5f));
   std::vector<ray> rays = {
       make_ray(-5, 0, 0, 1, 0, 0),      make_ray(-5, 1, 0, 1, 0, 0),
       make_ray(-5, 1.001f, 0, 1, 0, 0), make_ray(-5, 1.1f, 0, 1, 0, 0),
