@@ -74,7 +74,8 @@ inline bool is_whole_sphere(const ray_object_inst *inst) {
 // its origin at o; the test's carried coordinates and its float terms
 // are each within a few units of float rounding of these, so that its
 // discriminant, 4 A (1 - h^2) exactly, is off by less than
-// 1e-5 A (o^2 + 1). A line at h^2 > 1 + 1e-3 (o^2 + 1) thus gives a
+// 5e-6 A (o^2 + 1) (some thirteen roundings of terms up to 4 A o^2, and
+// the carry's own). A line at h^2 > 1 + 1e-5 (o^2 + 1) thus gives a
 // negative discriminant, a miss. Within the bounds asked for, the terms
 // neither overflow nor vanish, and A stays above epsilon |B|, where the
 // test would take the ray for one crossing.
@@ -90,7 +91,7 @@ inline bool surely_misses_whole_sphere(const ray_object_inst *inst, const ray &r
                od = ox * dx + oy * dy + oz * dz;
   const double e = epsilon;
   if (!(oo < 1e12 && dd > 1e-20 && dd < 1e20 && dd > 5 * e * e * oo)) return false;
-  return (oo * dd - od * od) - dd > 1e-3 * (oo + 1) * dd;
+  return (oo * dd - od * od) - dd > 1e-5 * (oo + 1) * dd;
 }
 
 // The ray is in the space the instance lives in; the distance is the same
