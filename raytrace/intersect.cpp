@@ -114,26 +114,6 @@ quadric_equation quadric_equation_of(primitive_kind kind, vec3 o, vec3 d, float 
   return t >= epsilon ? t : infinity;
 }
 
-// Whether the instance is a sphere without faces whose angles span the
-// whole surface: its test then has no angles to check. The angles are
-// compared by their bits, 0 360 -90 90 as the statements make them; the
-// same angles with other bits (a zero of the other sign) take the
-// general test, which gives the same.
-constexpr std::uint64_t angle_pair_bits(float low, float high) {
-  return std::uint64_t(std::bit_cast<std::uint32_t>(high)) << 32 |
-         std::bit_cast<std::uint32_t>(low);
-}
-static_assert(offsetof(inst_shape, u_max) == offsetof(inst_shape, u_min) + sizeof(float) &&
-              offsetof(inst_shape, v_min) == offsetof(inst_shape, u_min) + 2 * sizeof(float) &&
-              offsetof(inst_shape, v_max) == offsetof(inst_shape, u_min) + 3 * sizeof(float));
-bool is_whole_sphere(const ray_object_inst *inst) {
-  if (inst->kind != int(primitive_kind::sphere) || inst->mesh_data) return false;
-  std::uint64_t u, v;
-  std::memcpy(&u, &inst->shape->u_min, sizeof u);
-  std::memcpy(&v, &inst->shape->v_min, sizeof v);
-  return u == angle_pair_bits(0, 360) && v == angle_pair_bits(-90, 90);
-}
-
 // intersect_quadric of a whole sphere: its crossings need no test.
 // Inline where the ray is carried: its coordinates stay in registers.
 [[gnu::always_inline]] inline float intersect_whole_sphere(int flag, vec3 o, vec3 d) {
@@ -274,22 +254,6 @@ float intersect_planar(const ray_object_inst *inst, vec3 o, vec3 d, surface_hit 
 /* Dispatch */
 
 namespace {
-// The kinds that intersect_planar tests.
-bool is_planar_kind(primitive_kind kind) {
-  switch (kind) {
-    case primitive_kind::plane:
-    case primitive_kind::disk:
-    case primitive_kind::ring:
-    case primitive_kind::triangle:
-    case primitive_kind::parallelogram:
-    case primitive_kind::polygon:
-    case primitive_kind::shaded_triangle:
-    case primitive_kind::shaded_polygon:
-      return true;
-    default:
-      return false;
-  }
-}
 
 float intersect_triangle_mesh(const ray_object_inst *inst, ray r, surface_hit &hit,
                               const surface_origin &origin) {
@@ -343,24 +307,18 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
   }
 }
 
-// The test of a ray already carried into the object's space (in
-// hit.object_ray): the commonest kinds first, without the dispatch.
-[[gnu::always_inline]] inline void test_carried(const ray_object_inst *inst, int flag,
-                                                surface_hit &hit, const surface_origin &origin) {
-  hit.face = nullptr;
-  hit.triangle = nullptr;
-  hit.u = hit.v = 0;
+// intersect_in_object_space of hit.object_ray, the commonest kinds first,
+// without the dispatch.
+[[gnu::always_inline]] inline float intersect_carried_kind(const ray_object_inst *inst, int flag,
+                                                          surface_hit &hit,
+                                                          const surface_origin &origin) {
   const vec3 &o = hit.object_ray.origin, &d = hit.object_ray.direction;
-  if (is_whole_sphere(inst))
-    hit.t = intersect_whole_sphere(flag, o, d);
-  else if (flag == entering && inst->kind == int(primitive_kind::plane))
-    hit.t = intersect_plane(o, d);
-  else
-    hit.t = intersect_in_object_space(inst, flag, hit.object_ray, hit, origin);
+  if (is_whole_sphere(inst)) return intersect_whole_sphere(flag, o, d);
+  if (flag == entering && inst->kind == int(primitive_kind::plane)) return intersect_plane(o, d);
+  return intersect_in_object_space(inst, flag, hit.object_ray, hit, origin);
 }
 
-// Inline in its three callers, whose flags and origins are constants;
-// intersect_carried_ray shares its test.
+// Inline in its three callers, whose flags and origins are constants.
 [[gnu::always_inline]] inline surface_hit intersect_with(ray_object_inst *inst,
                                                          const trans &to_object,
                                                          const axis_alignment alignment[3],
@@ -368,7 +326,10 @@ float intersect_in_object_space(const ray_object_inst *inst, int flag, const ray
                                                          const surface_origin &origin) {
   surface_hit hit;
   axes_carry_ray_to(hit.object_ray, world, to_object, alignment);
-  test_carried(inst, flag, hit, origin);
+  hit.face = nullptr;
+  hit.triangle = nullptr;
+  hit.u = hit.v = 0;
+  hit.t = intersect_carried_kind(inst, flag, hit, origin);
   return hit;
 }
 
@@ -393,7 +354,10 @@ surface_hit intersect_object_placed(ray_object_inst *inst, const trans &to_objec
 surface_hit intersect_carried_ray(ray_object_inst *inst, const ray &object_ray) {
   surface_hit hit;
   hit.object_ray = object_ray;
-  test_carried(inst, entering, hit, no_surface_origin);
+  hit.face = nullptr;
+  hit.triangle = nullptr;
+  hit.u = hit.v = 0;
+  hit.t = intersect_carried_kind(inst, entering, hit, no_surface_origin);
   return hit;
 }
 

@@ -12,12 +12,87 @@
 #pragma once
 
 #include "base/vectors.h"
+#include "scene/coord_axes.h"
 #include "scene/ray_objects.h"
+#include "scene/shared_records.h"
 #include "raytrace/unit_shapes.h"
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 // Run start: the arctangent table filled, the metaball hit free lists
 // emptied.
 void reset_intersect();
+
+// The kinds that intersect_planar tests: surfaces without thickness, which
+// a ray leaving one never meets again.
+inline bool is_planar_kind(primitive_kind kind) {
+  switch (kind) {
+    case primitive_kind::plane:
+    case primitive_kind::disk:
+    case primitive_kind::ring:
+    case primitive_kind::triangle:
+    case primitive_kind::parallelogram:
+    case primitive_kind::polygon:
+    case primitive_kind::shaded_triangle:
+    case primitive_kind::shaded_polygon:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the instance is a sphere without faces whose angles span the
+// whole surface: its test then has no angles to check. The angles are
+// compared by their bits, 0 360 -90 90 as the statements make them; the
+// same angles with other bits (a zero of the other sign) take the
+// general test, which gives the same.
+constexpr std::uint64_t angle_pair_bits(float low, float high) {
+  return std::uint64_t(std::bit_cast<std::uint32_t>(high)) << 32 |
+         std::bit_cast<std::uint32_t>(low);
+}
+static_assert(offsetof(inst_shape, u_max) == offsetof(inst_shape, u_min) + sizeof(float) &&
+              offsetof(inst_shape, v_min) == offsetof(inst_shape, u_min) + 2 * sizeof(float) &&
+              offsetof(inst_shape, v_max) == offsetof(inst_shape, u_min) + 3 * sizeof(float));
+inline bool is_whole_sphere(const ray_object_inst *inst) {
+  if (inst->kind != int(primitive_kind::sphere) || inst->mesh_data) return false;
+  std::uint64_t u, v;
+  std::memcpy(&u, &inst->shape->u_min, sizeof u);
+  std::memcpy(&v, &inst->shape->v_min, sizeof v);
+  return u == angle_pair_bits(0, 360) && v == angle_pair_bits(-90, 90);
+}
+
+
+// Whether the entering test of the whole sphere inst, whose frame has its
+// axes along their own coordinates, surely finds no crossing for the ray
+// (in the space the instance lives in): the ray carried into the
+// sphere's space in double, without rounding to float. False whenever in
+// doubt: the test is then made. The ray's line passes the centre at h,
+// its origin at o; the test's carried coordinates and its float terms
+// are each within a few units of float rounding of these, so that its
+// discriminant, 4 A (1 - h^2) exactly, is off by less than
+// 5e-6 A (o^2 + 1) (some thirteen roundings of terms up to 4 A o^2, and
+// the carry's own). A line at h^2 > 1 + 1e-5 (o^2 + 1) thus gives a
+// negative discriminant, a miss. Within the bounds asked for, the terms
+// neither overflow nor vanish, and A stays above epsilon |B|, where the
+// test would take the ray for one crossing.
+inline bool surely_misses_whole_sphere(const ray_object_inst *inst, const ray &r) {
+  const coord_axes &frame = inst->object_frame;
+  if (!axes_diagonal(frame.inverse_alignment)) return false;
+  const trans &t = frame.inverse;
+  const double sx = t.X_axis.x, sy = t.Y_axis.y, sz = t.Z_axis.z;
+  const double ox = t.origin.x + r.origin.x * sx, oy = t.origin.y + r.origin.y * sy,
+               oz = t.origin.z + r.origin.z * sz;
+  const double dx = r.direction.x * sx, dy = r.direction.y * sy, dz = r.direction.z * sz;
+  const double oo = ox * ox + oy * oy + oz * oz, dd = dx * dx + dy * dy + dz * dz,
+               od = ox * dx + oy * dy + oz * dz;
+  const double e = epsilon;
+  if (!(oo < 1e12 && dd > 1e-20 && dd < 1e20 && dd > 5 * e * e * oo)) return false;
+  return (oo * dd - od * od) - dd > 1e-5 * (oo + 1) * dd;
+}
 
 // The ray is in the space the instance lives in; the distance is the same
 // in object space. A planar kind's leaving test is a miss at once; the

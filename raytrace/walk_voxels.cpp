@@ -129,6 +129,21 @@ bool is_ray_origin(const ray_object_inst *m, const ray_origin &origin) {
   return from && m == from->inst && same_inst_path(raytrace_thread.walk_path, *from);
 }
 
+// Whether the primitive m, reached through the walk's path, is the planar
+// one the ray leaves.
+inline bool leaves_planar(const ray_object_inst *m, const ray_origin &origin) {
+  const ray_hit *from = origin.leaves;
+  return from && m == from->inst && is_planar_kind(static_cast<primitive_kind>(m->kind)) &&
+         same_inst_path(raytrace_thread.walk_path, *from);
+}
+
+// Whether m is a whole sphere other than the primitive the ray leaves
+// that the ray surely misses.
+inline bool passes_whole_sphere(const ray_object_inst *m, const ray &r, const ray_origin &origin) {
+  if (!is_whole_sphere(m) || (origin.leaves && m == origin.leaves->inst)) return false;
+  return surely_misses_whole_sphere(m, r);
+}
+
 // A primitive member not yet tested against the walk ray: a distance
 // strictly below best makes it the answer. Out of line: the members its
 // walk ray met already, most of those a leaf lists, need none of its
@@ -159,11 +174,20 @@ bool is_ray_origin(const ray_object_inst *m, const ray_origin &origin) {
                     const ray_origin &origin);
 
 // A member tested against the walk ray of the given number, once: a
-// kind-0 one through its declaration's members along the ray.
-inline bool test_member(ray_object_inst *m, ray_hit &out, const ray &r, float &best,
-                        unsigned number, const ray_origin &origin) {
+// kind-0 one through its declaration's members along the ray. Inline in
+// the walks' loops, where most members are turned away before any call.
+[[gnu::always_inline]] inline bool test_member(ray_object_inst *m, ray_hit &out, const ray &r,
+                                               float &best, unsigned number,
+                                               const ray_origin &origin) {
   if (tested_already(m, number)) return false;
   if (m->kind == 0) return walk_decl_inst(m, out, r, best, origin);
+  // A ray leaving a surface without thickness never meets it, and one that
+  // passes a whole sphere (not the one it leaves) well clear misses it:
+  // test_primitive would find a miss.
+  if (leaves_planar(m, origin) || passes_whole_sphere(m, r, origin)) {
+    if (ray_counting) count_intersection_test();
+    return false;
+  }
   return test_primitive(m, out, r, best, origin);
 }
 

@@ -369,21 +369,25 @@ bool same_hit_bits(const surface_hit &a, const surface_hit &b) {
          std::memcmp(&a.u, &b.u, sizeof a.u) == 0 && std::memcmp(&a.v, &b.v, sizeof a.v) == 0;
 }
 
+// Frames of a sphere: as it is, moved and shrunk, moved and squashed
+// with a flipped axis.
+std::vector<trans> moved_and_scaled_frames() {
+  return {identity_trans, make_trans(2, -3, 0.5f, 0.8f, 0, 0, 0, 0.8f, 0, 0, 0, 0.8f),
+          make_trans(-0.0f, 1e-3f, 40, 1e-3f, 0, 0, 0, 2, 0, 0, 0, -5)};
+}
+
 // A whole sphere takes a test of its own, without the angles; the same
 // sphere whose sweeps start at -0 takes the general quadric test, and the
 // two give the same bits: entering, leaving and placed elsewhere, through
 // moved and scaled frames, for rays that cross, touch, start inside or on
-// the surface, miss, or carry zeros, infinities and NaNs.
+// the surface, miss, or carry zeros, infinities and NaNs; and for rays
+// already carried into the sphere's space.
 TEST_F(Intersect, WholeSphereTestGivesTheGeneralTestsBits) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const trans frames[] = {
-      identity_trans,
-      make_trans(2, -3, 0.5f, 0.8f, 0, 0, 0, 0.8f, 0, 0, 0, 0.8f),
-      make_trans(-0.0f, 1e-3f, 40, 1e-3f, 0, 0, 0, 2, 0, 0, 0, -5),
-      make_trans(0, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0, 1),
-      make_trans(1, 1, 1, 0.6f, 0.8f, 0, -0.8f, 0.6f, 0, 0, 0, 1),
-  };
+  std::vector<trans> frames = moved_and_scaled_frames();
+  frames.push_back(make_trans(0, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0, 1));
+  frames.push_back(make_trans(1, 1, 1, 0.6f, 0.8f, 0, -0.8f, 0.6f, 0, 0, 0, 1));
   std::vector<ray> rays = {
       make_ray(-5, 0, 0, 1, 0, 0),   make_ray(0, 0, 0, 0, 0, 1),
       make_ray(-5, 1, 0, 1, 0, 0),   make_ray(1, 0, 0, 1, 0, 0),
@@ -408,13 +412,71 @@ TEST_F(Intersect, WholeSphereTestGivesTheGeneralTestsBits) {
                                 intersect_object_leaving(&general, r)));
       EXPECT_TRUE(same_hit_bits(intersect_object_placed(&whole, f.trans, f.alignment, r),
                                 intersect_object_placed(&general, f.trans, f.alignment, r)));
+      // A ray already in the sphere's space, as the primary objects carry it.
+      EXPECT_TRUE(same_hit_bits(intersect_carried_ray(&whole, r), intersect_carried_ray(&general, r)));
     }
   }
 }
 
+// A whole sphere that a ray surely misses is passed by without its test:
+// that is only said of rays the test misses. Through moved, scaled and
+// squashed frames, for random rays, rays that graze the sphere from near
+// and far, start far away, carry tiny or huge directions, zeros,
+// infinities and NaNs; most of the misses are said to be sure.
+TEST_F(Intersect, ASureMissOfAWholeSphereIsAMissOfItsTest) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<trans> frames = moved_and_scaled_frames();
+  frames.push_back(make_trans(0.3f, 0.1f, -0.2f, 0.28f, 0, 0, 0, 0.28f, 0, 0, 0, 1.5f));
+  frames.push_back(make_trans(0, 0, 0, 1e-20f, 0, 0, 0, 1e-20f, 0, 0, 0, 1e-20f));
+  frames.push_back(make_trans(1e6f, 0, 0, 1e5f, 0, 0, 0, 1e5f, 0, 0, 0, 1e5f));
+  std::vector<ray> rays = {
+      make_ray(-5, 0, 0, 1, 0, 0),      make_ray(-5, 1, 0, 1, 0, 0),
+      make_ray(-5, 1.001f, 0, 1, 0, 0), make_ray(-5, 1.1f, 0, 1, 0, 0),
+      make_ray(-5, 2, 0, 1, 0, 0),      make_ray(0, 0, 0, 0, 0, 0),
+      make_ray(-5, 2, 0, inf, 0, 0),    make_ray(nan, 2, 0, 1, 0, 0),
+      make_ray(-5, 2, 0, 1e-30f, 0, 0), make_ray(1e30f, 2, 0, -1, 0, 0),
+      make_ray(-1e5f, 1.01f, 0, 1, 0, 0), make_ray(-1e7f, 3, 0, 1, 0, 0),
+      make_ray(-5, 2, 0, 1e30f, 0, 0),  make_ray(-5, 2, 0, 1e-6f, 0, 0),
+      make_ray(-5, 2, -0.0f, 1, -0.0f, 0)};
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> spread(-3, 3), unit(-1, 1), far(-1e4f, 1e4f);
+  for (int i = 0; i < 2000; i++)
+    rays.push_back(make_ray(spread(random), spread(random), spread(random), spread(random),
+                            spread(random), spread(random)));
+  // Rays about a tangent: through a point at 1 + small of the centre,
+  // across the direction to it.
+  for (int i = 0; i < 2000; i++) {
+    vec3 n = vec3_normalize(vec3{unit(random), unit(random), unit(random)});
+    vec3 a = vec3_normalize(vec3_cross(n, vec3{unit(random), unit(random), unit(random)}));
+    float gap = std::ldexp(1.0f, -int(random() % 24));
+    vec3 p = vec3_scale(n, 1 + gap);
+    float back = i % 2 ? far(random) : spread(random);
+    rays.push_back(ray{vec3_add(p, vec3_scale(a, back)), vec3_scale(a, 1 + spread(random))});
+  }
+  ray_object_inst sphere = make_inst(primitive_kind::sphere);
+  ASSERT_TRUE(is_whole_sphere(&sphere));
+  int sure = 0, misses = 0;
+  for (const trans &t : frames) {
+    sphere.object_frame = make_coord_axes(t);
+    for (ray r : rays) {
+      // The rays as they are for the unit sphere, placed with it.
+      xform_point(r.origin, t);
+      xform_vector(r.direction, t);
+      const bool missed = !(intersect_object(&sphere, r).t < infinity);
+      misses += missed;
+      if (surely_misses_whole_sphere(&sphere, r)) {
+        sure++;
+        EXPECT_TRUE(missed);
+      }
+    }
+  }
+  EXPECT_GT(sure, misses / 2);
+}
+
 // A plane's entering test skips the dispatch by kind: the distance has the
-// bits intersect_planar gives for the ray carried into the plane's space,
-// for rays across it, along it, behind it, from it, and with zeros,
+// bits intersect_planar gives for the ray carried into the plane's space
+// (or given in it), for rays across it, along it, behind it, from it, and with zeros,
 // infinities and NaNs.
 TEST_F(Intersect, PlaneTestGivesThePlanarTestsBits) {
   const float inf = std::numeric_limits<float>::infinity();
@@ -440,6 +502,15 @@ TEST_F(Intersect, PlaneTestGivesThePlanarTestsBits) {
           intersect_planar(&plane, got.object_ray.origin, got.object_ray.direction, want);
       EXPECT_EQ(std::memcmp(&got.t, &t_want, sizeof t_want), 0);
     }
+  }
+  // A ray already in the plane's space takes the same test.
+  plane.object_frame = make_coord_axes(identity_trans);
+  for (const ray &r : rays) {
+    surface_hit got = intersect_carried_ray(&plane, r);
+    surface_hit want{};
+    const float t_want = intersect_planar(&plane, r.origin, r.direction, want);
+    EXPECT_EQ(std::memcmp(&got.t, &t_want, sizeof t_want), 0);
+    EXPECT_EQ(std::memcmp(&got.object_ray, &r, sizeof r), 0);
   }
 }
 
