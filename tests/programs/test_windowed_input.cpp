@@ -256,15 +256,17 @@ std::string traced_plane(int width, int height, int loops) {
 }
 
 // A windowed trace reads the X connection every few milliseconds, not at
-// every pixel: a picture of 1.2 million pixels takes next to no system
-// time (one read of the connection per pixel took 300 ms and more).
+// every pixel: a picture of 1.2 million pixels takes little system time
+// (one read of the connection per pixel took 300 ms and more). The bound
+// leaves room for the first touches of the picture's pages, which take
+// tens of milliseconds of system time here and more on a loaded machine.
 TEST_F(WindowedInput, AWindowedTraceTakesLittleSystemTime) {
   scratch_folder scratch;
   tsl_process process = start_kepl(scratch, traced_plane(1280, 960, 0), {"TSL_THREADS=1"});
   ASSERT_TRUE(wait_for_output(process, "traced\n", 120));
   // Idle now: the processor time is that of the run.
   auto [user, system] = cpu_ms(process.pid);
-  EXPECT_LT(system, 100) << "user " << user << " ms";
+  EXPECT_LT(system, 200) << "user " << user << " ms";
   send_close_request(display, find_window("Tessellon"));
   tsl_result r = finish_program(process, 20);
   EXPECT_EQ(r.status, 0) << r.errors;
