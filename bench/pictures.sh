@@ -57,7 +57,8 @@
 #   built-in shading, 0.5; with shadows, 0.7; with shadows, reflections
 #   and shaders, 1; the shadowed picture on 8 threads over on 1, at most
 #   1/6 (a speed-up of 6, with the load average below 1), and the same
-#   at 1920 x 1440, with its ratio to povray at that size, 0.7; the empty
+#   at 1920 x 1440, with its ratio to povray at that size, 0.7, and on
+#   one thread over povray +WT1 at that size, 0.7; the empty
 #   picture on all threads over on one, at most 1, and its page faults,
 #   at most 1.25;
 #   the traced field of 158 x 158: building its scene for the 8 x 6
@@ -307,6 +308,7 @@ pov_all_ms=$(pov_best_ms "$peers/spheres_plain.pov" "$all_threads")
 pov_all_full_ms=$(pov_best_ms "$peers/spheres.pov" "$all_threads")
 pov_all_shadowless_ms=$(pov_best_ms "$work/spheres_shadowless.pov" "$all_threads")
 pov_all_large_ms=$(pov_best_ms "$peers/spheres_plain.pov" "$all_threads" 1920 1440)
+pov_large_ms=$(pov_best_ms "$peers/spheres_plain.pov" 1 1920 1440)
 peer_all_of() {
   case "$1" in
     full) echo "$pov_all_full_ms" ;;
@@ -321,6 +323,7 @@ printf "%-34s %10s %12s %12s %12s\n" "peer: povray trace, $all_threads threads" 
 printf "%-34s %10s %12s %12s %12s\n" "peer: povray spheres.pov, $all_threads threads" "$pov_all_full_ms" "" "" ""
 printf "%-34s %10s %12s %12s %12s\n" "peer: povray shadowless, $all_threads threads" "$pov_all_shadowless_ms" "" "" ""
 printf "%-34s %10s %12s %12s %12s\n" "peer: povray 1920 x 1440, $all_threads thr." "$pov_all_large_ms" "" "" ""
+printf "%-34s %10s %12s %12s %12s\n" "peer: povray 1920 x 1440 (+WT1)" "$pov_large_ms" "" "" ""
 printf 'do my_main;\nprocedure my_main is end;\n' > "$work/empty_program.kepl"
 empty_program_us=$(best_time "$work/empty_program.kepl")
 # A run's best time on the threads given, less the empty program's, in ms.
@@ -508,6 +511,8 @@ done
 goal "ray traced, shadows, 8 threads over 1 thread (a speed-up of 6)" \
   "$(ratio "${threaded[shadows 8]}" "${threaded[shadows 1]}")" "-" 0.17
 goal "the same at 1920 x 1440" "$(ratio "${large_ms[8]}" "${large_ms[1]}")" "-" 0.17
+goal "shadows at 1920 x 1440, 1 thread, over povray +WT1 at that size" \
+  "$(ratio "${large_ms[1]}" "$pov_large_ms")" "-" 0.7
 goal "shadows at 1920 x 1440, $all_threads threads, over povray on $all_threads threads" \
   "$(ratio "${large_ms[$all_threads]}" "$pov_all_large_ms")" "-" 0.7
 goal "empty picture, $all_threads threads over 1 thread" \
