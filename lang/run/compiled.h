@@ -171,15 +171,22 @@ struct ccall {
   // returns (once every unit is translated).
   const cstmt *bind_list;
   bool bind_ready;
+  // The binding list goes on with copies of the callee's declarations and
+  // body (a function or procedure call of a unit that is no built-in), so
+  // that the call runs one list: its constants then join the frame push.
+  bool runs_body;
   // Whether the callee's frame must be zeroed when pushed: not when the
   // binding list's first statements store every local of it, reading
   // nothing of the frame before.
   bool zero_frame;
   // The callee's frame as the call pushes it when it must be zeroed: the
   // zeros and the constants that the binding list stores first, which it
-  // then leaves out. Empty when the binding list stores every local
-  // first: the frame is pushed as it lies.
+  // then leaves out. For a frame pushed as it lies, its first locals up to
+  // the last of more than a few such constants (the others zero, each
+  // stored before it is read), from the first of them. Empty when no image
+  // is copied.
   std::vector<stack_value> frame_image;
+  int image_first;  // the local the image starts at
   // The constants that the binding list stores first into a frame pushed
   // as it lies, stored as it is pushed (they then leave the list).
   std::vector<std::pair<int, stack_value>> push_constants;

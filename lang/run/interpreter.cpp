@@ -746,8 +746,7 @@ void end_call(const ccall *call, const cunit *unit) {
 
 void run_procedure_call(const cstmt *s) {
   const ccall *call = s->call;
-  const cunit *unit = bind_call(call);
-  run_stmts(unit->body_of->run_list);
+  const cunit *unit = run_call(call);
   end_call(call, unit);
 }
 
