@@ -212,6 +212,15 @@ struct ccall {
   stack_value direct_defaults[max_prim_function_locals];
   int direct_unset_count;
   int direct_unset[max_prim_function_locals];
+  // Whether every argument of a direct call is a constant or a plain
+  // variable of the caller's frame, read in place: the locals are then the
+  // template (the defaults with the constants given), then each of the
+  // caller's locals copied into its local.
+  bool direct_in_place;
+  stack_value direct_template[max_prim_function_locals];
+  int direct_caller_count;
+  int direct_caller_local[max_prim_function_locals];
+  int direct_caller_offset[max_prim_function_locals];
 };
 
 // A shader bound to an object: its compiled call and the values its

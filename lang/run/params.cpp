@@ -246,6 +246,27 @@ void make_direct_call(ccall *call) {
   call->direct_unset_count = 0;
   for (int k = 1; k <= n; k++)
     if (!given[k]) call->direct_unset[call->direct_unset_count++] = k;
+  // The arguments read in place: the constants put in the template, the
+  // caller's locals copied after it (so no constant may follow one of
+  // them into the same local).
+  call->direct_in_place = true;
+  call->direct_caller_count = 0;
+  bool from_caller[max_prim_function_locals + 1] = {};
+  for (int k = 0; k < n; k++) call->direct_template[k] = call->direct_defaults[k];
+  for (const cstmt *s = call->args; s; s = s->next) {
+    int offset, local = local_store_target(s, &kind);
+    if (!copies_in_place(s, &offset) || (offset < 0 && from_caller[local])) {
+      call->direct_in_place = false;
+      break;
+    }
+    if (offset < 0) {
+      call->direct_template[local - 1] = s->k;
+      continue;
+    }
+    from_caller[local] = true;
+    call->direct_caller_local[call->direct_caller_count] = local;
+    call->direct_caller_offset[call->direct_caller_count++] = offset;
+  }
   call->direct_locals = n;
   if (args_frame)
     call->direct_kind = direct_call_kind::frame;
@@ -548,9 +569,23 @@ namespace {
 // The locals of a direct call from slot b + 2 on: the arguments stored
 // (by the statements of the call, the frame at b current), then the
 // defaults of the locals they leave.
+// A direct call's locals, its arguments read in place (direct_in_place)
+// from the frame at caller.
+[[gnu::always_inline]] inline void fill_in_place(const ccall *call, int caller,
+                                                 stack_value *locals) {
+  for (int k = 0; k < call->direct_locals; k++) locals[k] = call->direct_template[k];
+  const stack_value *from = lang_thread.run_stack_slots + caller + 1;
+  for (int j = 0; j < call->direct_caller_count; j++)
+    locals[call->direct_caller_local[j] - 1] = from[call->direct_caller_offset[j]];
+}
+
 [[gnu::always_inline]] inline const stack_value *direct_locals_at(const ccall *call, int b) {
-  run_stmts(call->args);
   stack_value *locals = lang_thread.run_stack_slots + b + 2;
+  if (call->direct_in_place) {
+    fill_in_place(call, lang_thread.run_stack_slots[b + 1].integer, locals);
+    return locals;
+  }
+  run_stmts(call->args);
   for (int i = 0; i < call->direct_unset_count; i++) {
     int k = call->direct_unset[i];
     locals[k - 1] = call->direct_defaults[k - 1];
@@ -591,7 +626,16 @@ template <class T, T (*read)(const stack_value &)>
   int link = g - call->offset + 1;
   switch (call->direct_kind) {
     case direct_call_kind::defaults: return read(call->direct(call->direct_defaults));
-    case direct_call_kind::scratch: return read(call->direct(scratch_locals(call, link)));
+    case direct_call_kind::scratch: {
+      if (!call->direct_in_place) return read(call->direct(scratch_locals(call, link)));
+      // Nothing is stored on the run stack: the locals are the handler's
+      // alone, taken where it reads them (the room is asked as for them).
+      int n = call->direct_locals;
+      if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
+      stack_value locals[max_prim_function_locals];
+      fill_in_place(call, lang_thread.run_stack_base, locals);
+      return read(call->direct(locals));
+    }
     case direct_call_kind::scratch_frame: {
       const stack_value *locals = scratch_locals(call, link);
       enter_stored_frame(call->direct_locals);
