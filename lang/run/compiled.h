@@ -127,6 +127,7 @@ struct cunit {
   std::vector<int> nested_serials;  // object and picture units declared in decls
   bool declares_units;  // decls declare a unit: its frames are numbered (stacks.h)
   const cstmt *run_list;  // copies of decls, then of body or the built-in's call
+  const cstmt *run_body;  // where run_list's copies of body (or the built-in's call) start
   // Per run: the frame that last declared the unit (1 before any), and
   // for a unit variable the unit it was last called through, whose
   // frame size, declarations and body it then runs.
@@ -171,9 +172,10 @@ struct ccall {
   // returns (once every unit is translated).
   const cstmt *bind_list;
   bool bind_ready;
-  // The binding list goes on with copies of the callee's declarations and
-  // body (a function or procedure call of a unit that is no built-in), so
-  // that the call runs one list: its constants then join the frame push.
+  // The binding list goes on with copies of the callee's declarations,
+  // then with the body of its run list (a function or procedure call of a
+  // unit that is no built-in), so that the call runs one list: the
+  // declarations' constants then join the frame push.
   bool runs_body;
   // Whether the callee's frame must be zeroed when pushed: not when the
   // binding list's first statements store every local of it, reading

@@ -159,10 +159,22 @@ void call_function_handler(const cstmt *s) {
   call_prim_function_in_frame(s->function, s->tag, s->local);
 }
 
-// The run list of a unit: its declarations, then its body or built-in.
-const cstmt *unit_run_list(const cunit *u) {
+// Fuses the constant stores of the statement list from first, then links
+// its last statement to rest.
+void fuse_and_link(cstmt *first, const cstmt *rest) {
+  fuse_constant_stores(first);
+  cstmt *tail = first;
+  while (tail->next) tail = const_cast<cstmt *>(tail->next);
+  tail->next = rest;
+}
+
+// The run list of a unit: its declarations, then its body or built-in
+// (where run_body points), each part fused apart.
+const cstmt *unit_run_list(cunit *u) {
   cstmt *first = nullptr, *last = nullptr;
   append_copies(u->decls, &first, &last);
+  cstmt *body = nullptr;
+  last = nullptr;
   if (u->builtin_offset) {
     cstmt *prim = compiled_stmts.take();
     prim->node = u->node;
@@ -177,11 +189,14 @@ const cstmt *unit_run_list(const cunit *u) {
       prim->local = u->result_local;
       prim->tag = u->frame_size;
     }
-    append_copies(prim, &first, &last);
+    append_copies(prim, &body, &last);
   } else {
-    append_copies(u->body, &first, &last);
+    append_copies(u->body, &body, &last);
   }
-  fuse_constant_stores(first);
+  fuse_constant_stores(body);
+  u->run_body = body;
+  if (!first) return body;
+  fuse_and_link(first, body);
   return first;
 }
 
@@ -389,17 +404,24 @@ void finish_calls() {
     }
     call->zero_frame = unstored > 0;
     // A function or procedure call runs its callee's declarations and
-    // body straight after the binding: they join its list, and so its
-    // constants the push (the list still runs them in their order).
+    // body straight after the binding: copies of the declarations join
+    // its list, and so their constants the push (the list still runs the
+    // others in their order); it then goes on with the body of the
+    // callee's run list, shared by every call.
     call->runs_body = (k == node_kind::function_stmt || k == node_kind::procedure_stmt) &&
-                      !u->builtin_offset;
+                      !u->builtin_offset && u->run_list;
     if (call->runs_body) {
       append_copies(u->decls, &first, &last);
-      append_copies(u->body, &first, &last);
       call->bind_list = first;
     }
     make_frame_image(call, u->frame_size);
-    fuse_constant_stores(const_cast<cstmt *>(call->bind_list));
+    cstmt *list = const_cast<cstmt *>(call->bind_list);
+    if (!call->runs_body)
+      fuse_constant_stores(list);
+    else if (list)
+      fuse_and_link(list, u->run_body);
+    else
+      call->bind_list = u->run_body;
     make_direct_call(call);
   }
   pending_calls.clear();

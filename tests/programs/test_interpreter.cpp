@@ -375,6 +375,24 @@ const run_case frame_and_value_cases[] = {
      "74\n"
      "13\n"
      "Error - integer division by zero\n"},
+    {"calls of units with no declarations, no body or both, directly and through a unit value",
+     program("  function f integer n; return integer r = 0; end;\n"
+             "  writeln none 1 ' ' (bodyonly 2) ' ' (declsonly 3);\n"
+             "  both 1; both 2;\n"
+             "  f = bodyonly;\n"
+             "  writeln f 4 ' ' (bodyonly 5);\n"
+             "  f = declsonly;\n"
+             "  writeln f 4 ' ' (none 6);\n",
+             "function none integer n; return integer r = 5; is end;\n"
+             "function bodyonly integer n; return integer r = 0; is r = 3; r = r + n; end;\n"
+             "function declsonly integer n; return integer r = 0; is\n"
+             "  integer a = 1, b = 2, c = 3, d = 4, e = 5;\nend;\n"
+             "procedure both integer n; is\n"
+             "  integer a = 1, b = 2, c = 3, d = 4, e = 5;\n"
+             "  a = 10; b = 20;\n"
+             "  writeln n + a + b + c + d + e;\n"
+             "end;\n"),
+     "", 0, "5 5 0\n43\n44\n7 8\n0 5\n"},
     {"a recursion whose constants come with its frames stops as deep",
      program(
          "  writeln down 1;\n",
