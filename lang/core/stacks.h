@@ -286,11 +286,18 @@ inline int push_frame(int static_hops) { return push_linked_frame(static_base(st
 // as if none were based there: for the frames whose serial nothing asks
 // (those that declare no unit).
 template <bool zeroed, bool numbered = true>
+inline void push_frame_in_room(int link, int n);
+template <bool zeroed, bool numbered = true>
 inline void push_frame_of(int link, int n) {
   if (n < 0 || !stack_room_at_hand(n + 2)) {
     push_call_frame_growing(link, n);
     return;
   }
+  push_frame_in_room<zeroed, numbered>(link, n);
+}
+// push_frame_of once its room (n >= 0) is known to be at hand.
+template <bool zeroed, bool numbered>
+inline void push_frame_in_room(int link, int n) {
   stack_value *s = lang_thread.run_stack_slots + lang_thread.run_stack_top;
   s[0] = make_integer_value(link);
   s[1] = make_integer_value(lang_thread.run_stack_base);

@@ -127,6 +127,7 @@ struct cunit {
   std::vector<int> nested_serials;  // object and picture units declared in decls
   bool declares_units;  // decls declare a unit: its frames are numbered (stacks.h)
   const cstmt *run_list;  // copies of decls, then of body or the built-in's call
+  const cstmt *run_body;  // where run_list's copies of body (or the built-in's call) start
   // Per run: the frame that last declared the unit (1 before any), and
   // for a unit variable the unit it was last called through, whose
   // frame size, declarations and body it then runs.
@@ -171,15 +172,23 @@ struct ccall {
   // returns (once every unit is translated).
   const cstmt *bind_list;
   bool bind_ready;
+  // The binding list goes on with copies of the callee's declarations,
+  // then with the body of its run list (a function or procedure call of a
+  // unit that is no built-in), so that the call runs one list: the
+  // declarations' constants then join the frame push.
+  bool runs_body;
   // Whether the callee's frame must be zeroed when pushed: not when the
   // binding list's first statements store every local of it, reading
   // nothing of the frame before.
   bool zero_frame;
   // The callee's frame as the call pushes it when it must be zeroed: the
   // zeros and the constants that the binding list stores first, which it
-  // then leaves out. Empty when the binding list stores every local
-  // first: the frame is pushed as it lies.
+  // then leaves out. For a frame pushed as it lies, its first locals up to
+  // the last of more than a few such constants (the others zero, each
+  // stored before it is read), from the first of them. Empty when no image
+  // is copied.
   std::vector<stack_value> frame_image;
+  int image_first;  // the local the image starts at
   // The constants that the binding list stores first into a frame pushed
   // as it lies, stored as it is pushed (they then leave the list).
   std::vector<std::pair<int, stack_value>> push_constants;
@@ -205,6 +214,15 @@ struct ccall {
   stack_value direct_defaults[max_prim_function_locals];
   int direct_unset_count;
   int direct_unset[max_prim_function_locals];
+  // Whether every argument of a direct call is a constant or a plain
+  // variable of the caller's frame, read in place: the locals are then the
+  // template (the defaults with the constants given), then each of the
+  // caller's locals copied into its local.
+  bool direct_in_place;
+  stack_value direct_template[max_prim_function_locals];
+  int direct_caller_count;
+  int direct_caller_local[max_prim_function_locals];
+  int direct_caller_offset[max_prim_function_locals];
 };
 
 // A shader bound to an object: its compiled call and the values its

@@ -199,6 +199,10 @@ int32_t trunc_integer(const cexp *e) { return scalar_to_int(run_scalar(e->a)); }
 int32_t round_integer(const cexp *e) { return round_scalar(run_scalar(e->a)); }
 float integer_to_scalar_of(const cexp *e) { return float(double(run_integer(e->a))); }
 float integer_local_to_scalar(const cexp *e) { return float_of<converted_shape>(e); }
+// The same for an integer of the caller's frame, read in place.
+float integer_caller_to_scalar(const cexp *e) {
+  return float(double(caller_slot(e->a).integer));
+}
 float scalar_negate_of(const cexp *e) { return -run_scalar(e->a); }
 vec3 vector_negate_of(const cexp *e) { return vec3_negate(run_vector(e->a)); }
 
@@ -616,7 +620,9 @@ cexp *unary_exp(ast_node *node) {
     case integer_to_scalar:
       if (e->a->constant && e->a->k.value_tag == integer_tag)
         return constant_exp(node, make_scalar_value(float(double(e->a->k.integer))));
-      set_scalar_closure(e, e->a->local ? integer_local_to_scalar : integer_to_scalar_of);
+      set_scalar_closure(e, e->a->local    ? integer_local_to_scalar
+                            : e->a->caller ? integer_caller_to_scalar
+                                           : integer_to_scalar_of);
       if (scalar_closure f = fused_conversion<fused_scalar_closure>(e)) e->scalar = f;
       break;
     case scalar_negate: set_scalar_closure(e, scalar_negate_of); break;

@@ -133,10 +133,39 @@ struct fused_scalar_store {
   static constexpr stmt_closure fn = &store_local<F, make_scalar_value>;
 };
 
+// A vector triplet into a local: its three scalars in their shapes, in
+// order, as the triplet's own closure reads them.
+template <int X, int Y, int Z>
+void store_local_triplet(const cstmt *s) {
+  const cexp *v = s->value;
+  float x = float_of<X>(v->a);
+  float y = float_of<Y>(v->b);
+  float z = float_of<Z>(v->c);
+  set_local(s->local, make_vector_value(vec3{x, y, z}));
+}
+template <int X, int Y>
+constexpr stmt_closure triplet_stores_of[shape_count] = {
+    store_local_triplet<X, Y, 0>, store_local_triplet<X, Y, 1>, store_local_triplet<X, Y, 2>,
+    store_local_triplet<X, Y, 3>, store_local_triplet<X, Y, 4>};
+template <int X>
+constexpr const stmt_closure *triplet_stores_by_y[shape_count] = {
+    triplet_stores_of<X, 0>, triplet_stores_of<X, 1>, triplet_stores_of<X, 2>,
+    triplet_stores_of<X, 3>, triplet_stores_of<X, 4>};
+constexpr const stmt_closure *const *triplet_stores[shape_count] = {
+    triplet_stores_by_y<0>, triplet_stores_by_y<1>, triplet_stores_by_y<2>, triplet_stores_by_y<3>,
+    triplet_stores_by_y<4>};
+
+stmt_closure triplet_store(const cexp *v) {
+  if (!v->node || v->node->kind != vector_triplet || !v->a || !v->b || !v->c) return nullptr;
+  return triplet_stores[operand_shape(v->a, scalar_tag)][operand_shape(v->b, scalar_tag)]
+                       [operand_shape(v->c, scalar_tag)];
+}
+
 #define STORE_OP_CASE(K, tag, right_tag) \
   case K: return SHAPED(store_local_op, K, operand_shape(v->a, tag), operand_shape(v->b, right_tag));
 stmt_closure operator_store(const cexp *v) {
   if (stmt_closure f = fused_conversion<fused_scalar_store>(v)) return f;
+  if (stmt_closure f = triplet_store(v)) return f;
   if (!v->node || !v->a || !v->b || v->typed < 0) return nullptr;
   if (stmt_closure f = fused_sum<fused_store>(v)) return f;
   switch (v->node->kind) {
@@ -746,8 +775,7 @@ void end_call(const ccall *call, const cunit *unit) {
 
 void run_procedure_call(const cstmt *s) {
   const ccall *call = s->call;
-  const cunit *unit = bind_call(call);
-  run_stmts(unit->body_of->run_list);
+  const cunit *unit = run_call(call);
   end_call(call, unit);
 }
 
@@ -1155,6 +1183,19 @@ int local_store_target(const cstmt *s, local_store_kind *kind) {
     return s->local;
   }
   return -1;
+}
+
+bool copies_in_place(const cstmt *s, int *caller_offset) {
+  if (s->run == store_local_constant) {
+    *caller_offset = -1;
+    return true;
+  }
+  const cexp *v = s->value;
+  bool whole = s->run == store_local_integer || s->run == store_local_vector ||
+               s->run == store_local_value;
+  if (!whole || !v || !v->caller || v->reader) return false;
+  *caller_offset = v->offset;
+  return true;
 }
 
 void fuse_constant_stores(cstmt *list) {

@@ -58,6 +58,12 @@ int local_store_target(const cstmt *s, local_store_kind *kind);
 // stores them in the same order.
 void fuse_constant_stores(cstmt *list);
 
+// Whether a store into a local of the current frame gives it a value
+// whose payload is that of its constant (*caller_offset -1) or of a plain
+// variable of the caller's frame (its local, in *caller_offset), read as
+// it lies: an integer, a vector or a whole value.
+bool copies_in_place(const cstmt *s, int *caller_offset);
+
 // The statements that give each simple variable of a declaration list
 // without an initial value (statics aside) the zero of its type: run
 // when a frame is reserved, so such a declaration reads as its type.

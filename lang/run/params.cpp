@@ -159,10 +159,22 @@ void call_function_handler(const cstmt *s) {
   call_prim_function_in_frame(s->function, s->tag, s->local);
 }
 
-// The run list of a unit: its declarations, then its body or built-in.
-const cstmt *unit_run_list(const cunit *u) {
+// Fuses the constant stores of the statement list from first, then links
+// its last statement to rest.
+void fuse_and_link(cstmt *first, const cstmt *rest) {
+  fuse_constant_stores(first);
+  cstmt *tail = first;
+  while (tail->next) tail = const_cast<cstmt *>(tail->next);
+  tail->next = rest;
+}
+
+// The run list of a unit: its declarations, then its body or built-in
+// (where run_body points), each part fused apart.
+const cstmt *unit_run_list(cunit *u) {
   cstmt *first = nullptr, *last = nullptr;
   append_copies(u->decls, &first, &last);
+  cstmt *body = nullptr;
+  last = nullptr;
   if (u->builtin_offset) {
     cstmt *prim = compiled_stmts.take();
     prim->node = u->node;
@@ -177,11 +189,14 @@ const cstmt *unit_run_list(const cunit *u) {
       prim->local = u->result_local;
       prim->tag = u->frame_size;
     }
-    append_copies(prim, &first, &last);
+    append_copies(prim, &body, &last);
   } else {
-    append_copies(u->body, &first, &last);
+    append_copies(u->body, &body, &last);
   }
-  fuse_constant_stores(first);
+  fuse_constant_stores(body);
+  u->run_body = body;
+  if (!first) return body;
+  fuse_and_link(first, body);
   return first;
 }
 
@@ -246,6 +261,27 @@ void make_direct_call(ccall *call) {
   call->direct_unset_count = 0;
   for (int k = 1; k <= n; k++)
     if (!given[k]) call->direct_unset[call->direct_unset_count++] = k;
+  // The arguments read in place: the constants put in the template, the
+  // caller's locals copied after it (so no constant may follow one of
+  // them into the same local).
+  call->direct_in_place = true;
+  call->direct_caller_count = 0;
+  bool from_caller[max_prim_function_locals + 1] = {};
+  for (int k = 0; k < n; k++) call->direct_template[k] = call->direct_defaults[k];
+  for (const cstmt *s = call->args; s; s = s->next) {
+    int offset, local = local_store_target(s, &kind);
+    if (!copies_in_place(s, &offset) || (offset < 0 && from_caller[local])) {
+      call->direct_in_place = false;
+      break;
+    }
+    if (offset < 0) {
+      call->direct_template[local - 1] = s->k;
+      continue;
+    }
+    from_caller[local] = true;
+    call->direct_caller_local[call->direct_caller_count] = local;
+    call->direct_caller_offset[call->direct_caller_count++] = offset;
+  }
   call->direct_locals = n;
   if (args_frame)
     call->direct_kind = direct_call_kind::frame;
@@ -267,6 +303,7 @@ constexpr int max_push_constants = 4;
 // order of the two does not show.
 void make_frame_image(ccall *call, int n) {
   call->frame_image.clear();
+  call->image_first = 1;
   call->push_constants.clear();
   std::vector<bool> stored(size_t(n) + 1, false);
   std::vector<bool> hoisted;  // by statement of the list
@@ -283,19 +320,32 @@ void make_frame_image(ccall *call, int n) {
     count += hoist;
   }
   // A frame pushed as it lies takes a few constants as it is pushed; more
-  // are stored by the list in one copy (fuse_constant_stores).
-  if (count == 0 || (!call->zero_frame && count > max_push_constants)) {
+  // come with an image of its first locals up to the last of them, copied
+  // in one piece (the locals between are stored before they are read).
+  if (count == 0) {
     if (call->zero_frame) call->frame_image.assign(size_t(n), words_value(0, 0, 0));
     return;
   }
-  std::vector<stack_value> image(size_t(call->zero_frame ? n : 0), words_value(0, 0, 0));
+  bool imaged = call->zero_frame || count > max_push_constants;
+  int first = 1, image_end = call->zero_frame ? n + 1 : 1;
+  if (imaged && !call->zero_frame) {
+    first = n + 1;
+    size_t i = 0;
+    for (const cstmt *s = call->bind_list; s; s = s->next, i++) {
+      if (!hoisted[i]) continue;
+      if (s->local < first) first = s->local;
+      if (s->local >= image_end) image_end = s->local + 1;
+    }
+  }
+  call->image_first = first;
+  std::vector<stack_value> image(size_t(image_end - first), words_value(0, 0, 0));
   cstmt *kept_first = nullptr, *kept_last = nullptr;
   size_t i = 0;
   for (cstmt *s = const_cast<cstmt *>(call->bind_list); s; i++) {
     cstmt *next = const_cast<cstmt *>(s->next);
     if (hoisted[i]) {
-      if (call->zero_frame)
-        image[size_t(s->local) - 1] = s->k;
+      if (imaged)
+        image[size_t(s->local - first)] = s->k;
       else
         call->push_constants.emplace_back(s->local, s->k);
     } else {
@@ -353,8 +403,25 @@ void finish_calls() {
         if (!marks_stored_locals(s, stored, &unstored)) break;
     }
     call->zero_frame = unstored > 0;
+    // A function or procedure call runs its callee's declarations and
+    // body straight after the binding: copies of the declarations join
+    // its list, and so their constants the push (the list still runs the
+    // others in their order); it then goes on with the body of the
+    // callee's run list, shared by every call.
+    call->runs_body = (k == node_kind::function_stmt || k == node_kind::procedure_stmt) &&
+                      !u->builtin_offset && u->run_list;
+    if (call->runs_body) {
+      append_copies(u->decls, &first, &last);
+      call->bind_list = first;
+    }
     make_frame_image(call, u->frame_size);
-    fuse_constant_stores(const_cast<cstmt *>(call->bind_list));
+    cstmt *list = const_cast<cstmt *>(call->bind_list);
+    if (!call->runs_body)
+      fuse_constant_stores(list);
+    else if (list)
+      fuse_and_link(list, u->run_body);
+    else
+      call->bind_list = u->run_body;
     make_direct_call(call);
   }
   pending_calls.clear();
@@ -405,14 +472,16 @@ namespace {
   return unit;
 }
 
-// The frame of a call that starts from its frame image, copied in one
-// piece.
-[[gnu::noinline]] void push_image_frame(int link, const std::vector<stack_value> &image) {
-  int n = int(image.size());
+// The frame of n locals of a call that starts from its frame image (the
+// first locals), copied in one piece.
+template <bool numbered>
+[[gnu::noinline]] void push_image_frame(const ccall *call, int link, int n) {
   if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
-  stack_value *frame = lang_thread.run_stack_slots + lang_thread.run_stack_top;
-  std::memcpy(static_cast<void *>(frame + 2), image.data(), image.size() * sizeof(stack_value));
-  push_bound_frame(link, n);
+  stack_value *locals = lang_thread.run_stack_slots + lang_thread.run_stack_top + 1;
+  const std::vector<stack_value> &image = call->frame_image;
+  std::memcpy(static_cast<void *>(locals + call->image_first), image.data(),
+              image.size() * sizeof(stack_value));
+  push_frame_in_room<false, numbered>(link, n);
 }
 
 // The global offset of the callee's slot (in *g), and whether the call
@@ -426,37 +495,60 @@ namespace {
   return holds_callee && call->bind_ready && !call->callee_unit->stands_for;
 }
 
-[[gnu::always_inline]] inline const cunit *bind_call_inline(const ccall *call) {
+// The common call's frame pushed, with its image or its push constants.
+[[gnu::always_inline]] inline void push_common_frame(const ccall *call, int g) {
+  cunit *callee_unit = call->callee_unit;
+  int link = g - call->offset + 1, n = callee_unit->frame_size;
+  if (!call->frame_image.empty()) {
+    if (call->zero_frame || callee_unit->declares_units)
+      push_image_frame<true>(call, link, n);
+    else
+      push_image_frame<false>(call, link, n);
+    return;
+  }
+  if (callee_unit->declares_units)
+    push_bound_frame(link, n);
+  else
+    push_unnumbered_frame(link, n);
+  stack_value *frame = lang_thread.run_stack_slots + lang_thread.run_stack_base + 1;
+  for (const auto &[local, value] : call->push_constants) frame[local] = value;
+}
+
+// Pushes the frame and binds; with the body, then runs the declarations
+// and the body (or the built-in) of the unit that runs. Returns that
+// unit. A call whose binding list goes on with the body runs with it.
+template <bool with_body>
+[[gnu::always_inline]] inline const cunit *enter_call(const ccall *call) {
   check_call_depth();
   int g;
   if (common_call(call, &g)) {
-    cunit *callee_unit = call->callee_unit;
-    if (call->zero_frame) {
-      push_image_frame(g - call->offset + 1, call->frame_image);
-    } else {
-      if (callee_unit->declares_units)
-        push_bound_frame(g - call->offset + 1, callee_unit->frame_size);
-      else
-        push_unnumbered_frame(g - call->offset + 1, callee_unit->frame_size);
-      stack_value *frame = lang_thread.run_stack_slots + lang_thread.run_stack_base + 1;
-      for (const auto &[local, value] : call->push_constants) frame[local] = value;
-    }
+    push_common_frame(call, g);
     run_stmts(call->bind_list);
-    return callee_unit;
+    if constexpr (with_body)
+      if (!call->runs_body) run_stmts(call->callee_unit->run_list);
+    return call->callee_unit;
   }
-  return bind_other_call(call, g);
+  const cunit *unit = bind_other_call(call, g);
+  if constexpr (with_body) run_stmts(unit->body_of->run_list);
+  return unit;
+}
+[[gnu::always_inline]] inline const cunit *bind_call_inline(const ccall *call) {
+  return enter_call<false>(call);
+}
+[[gnu::always_inline]] inline const cunit *run_call_inline(const ccall *call) {
+  return enter_call<true>(call);
 }
 }  // namespace
 
 const cunit *bind_call(const ccall *call) { return bind_call_inline(call); }
+const cunit *run_call(const ccall *call) { return run_call_inline(call); }
 
 // A function's call: bound, run, its returned variable read by `read`
 // while its frame is current, then the frame popped.
 template <class T, T (*read)(const stack_value &)>
 [[gnu::always_inline]] inline T function_call(const ccall *call) {
   int caller = lang_thread.run_stack_base;
-  const cunit *unit = bind_call_inline(call);
-  run_stmts(unit->body_of->run_list);
+  const cunit *unit = run_call_inline(call);
   if (unit->result_local < 0) CASE_NOT_HANDLED();
   int base = lang_thread.run_stack_base;
   T result = read(lang_thread.run_stack_slots[base + unit->result_local + 1]);
@@ -499,9 +591,23 @@ namespace {
 // The locals of a direct call from slot b + 2 on: the arguments stored
 // (by the statements of the call, the frame at b current), then the
 // defaults of the locals they leave.
+// A direct call's locals, its arguments read in place (direct_in_place)
+// from the frame at caller.
+[[gnu::always_inline]] inline void fill_in_place(const ccall *call, int caller,
+                                                 stack_value *locals) {
+  for (int k = 0; k < call->direct_locals; k++) locals[k] = call->direct_template[k];
+  const stack_value *from = lang_thread.run_stack_slots + caller + 1;
+  for (int j = 0; j < call->direct_caller_count; j++)
+    locals[call->direct_caller_local[j] - 1] = from[call->direct_caller_offset[j]];
+}
+
 [[gnu::always_inline]] inline const stack_value *direct_locals_at(const ccall *call, int b) {
-  run_stmts(call->args);
   stack_value *locals = lang_thread.run_stack_slots + b + 2;
+  if (call->direct_in_place) {
+    fill_in_place(call, lang_thread.run_stack_slots[b + 1].integer, locals);
+    return locals;
+  }
+  run_stmts(call->args);
   for (int i = 0; i < call->direct_unset_count; i++) {
     int k = call->direct_unset[i];
     locals[k - 1] = call->direct_defaults[k - 1];
@@ -542,7 +648,16 @@ template <class T, T (*read)(const stack_value &)>
   int link = g - call->offset + 1;
   switch (call->direct_kind) {
     case direct_call_kind::defaults: return read(call->direct(call->direct_defaults));
-    case direct_call_kind::scratch: return read(call->direct(scratch_locals(call, link)));
+    case direct_call_kind::scratch: {
+      if (!call->direct_in_place) return read(call->direct(scratch_locals(call, link)));
+      // Nothing is stored on the run stack: the locals are the handler's
+      // alone, taken where it reads them (the room is asked as for them).
+      int n = call->direct_locals;
+      if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
+      stack_value locals[max_prim_function_locals];
+      fill_in_place(call, lang_thread.run_stack_base, locals);
+      return read(call->direct(locals));
+    }
     case direct_call_kind::scratch_frame: {
       const stack_value *locals = scratch_locals(call, link);
       enter_stored_frame(call->direct_locals);

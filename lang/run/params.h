@@ -33,7 +33,11 @@ struct ast_node;
 
 // Pushes the callee's frame and binds the call's arguments. Returns the
 // unit that runs: the callee, or the unit its unit value stands for.
+// Not for a function or procedure call: run_call binds and runs those.
 const cunit *bind_call(const ccall *call);
+// bind_call, then the declarations and the body (or the built-in) of the
+// unit that runs.
+const cunit *run_call(const ccall *call);
 
 // The declarations after "is" and the body that a unit runs (a unit
 // variable called through another unit runs that unit's).

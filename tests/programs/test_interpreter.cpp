@@ -246,6 +246,13 @@ const run_case unit_calls_and_parameters_cases[] = {
     {"a built-in function that casts rays, one level deeper",
      deepest_call("v = reflect (1 1 1);", 199997), "", 255,
      "Error - unit calls nested too deeply\n"},
+    {"a built-in function given its caller's variable on the deepest level",
+     deepest_call("v = light_direction n;", 199996), "", 255, outside_renderer},
+    {"a built-in function given its caller's variable one level deeper",
+     deepest_call("v = light_direction n;", 199997), "", 255,
+     "Error - unit calls nested too deeply\n"},
+    {"a built-in function that casts rays, given a constant, on the deepest level",
+     deepest_call("v = reflect (1 1 1);", 199996), "", 255, outside_renderer},
     {"endless recursion stops at the call depth limit",
      program("  forever 0;\n", "procedure forever integer n; is forever (n + 1); end;\n"), "",
      255, "Error - unit calls nested too deeply\n"},
@@ -294,6 +301,108 @@ const run_case frame_and_value_cases[] = {
      "2054\n42\n5\n2057\n6\n"
      "1.5000 3.0000 -1.5000 -0.0000 -0.0000 0.0000 0.3333 true false true true\n"
      "129.0000\n-1.5000\n"},
+    {"constants of the binding, the declarations and the body pushed with the frame",
+     program(
+         "  integer x;\n"
+         "  writeln shade (1 2 3) (0 0 1) (0.4 -0.4 0.8) (1 1 1) (0.2 0.2 0.2) 1;\n"
+         "  writeln shade (100000000 2 3) (0 0 1) (0 0 -1) (-0 -0 -0) (0.2 0.2 0.2) 2;\n"
+         "  writeln shade (0 0 0) (0 0 1) (0.4 -0.4 0.8) (1 1 1) (0.2 0.2 0.2) 0;\n"
+         "  writeln deep 5;\n"
+         "  writeln deep 0;\n"
+         "  writeln deep 3 weight -1.5;\n"
+         "  for x = 1 .. 3 do writeln late x ' ' (reads x) ' ' (twice x); end;\n"
+         "  show 1;\n"
+         "  show 2 at (-0 0 -0);\n"
+         "  writeln outer 1 (inner 4);\n"
+         "  writeln outer (inner 2) (outer 1 1);\n"
+         "  writeln divide 2;\n"
+         "  writeln divide 0;\n",
+         "function shade vector p, n, l, c, a; integer k; return vector r = 0 0 0; is\n"
+         "  scalar size = 2;\n"
+         "  vector dark = 0.12 0.12 0.12, light = 0.6 0.6 0.6;\n"
+         "  integer i;\n"
+         "  vector lit = a;\n"
+         "  for i = 1 .. k do lit = lit + c * (larger 0 (n dot l)); end;\n"
+         "  r = (dark + (light - dark) * (p dot (1 0 0))) * lit / size;\n"
+         "end;\n"
+         "function deep integer n; along vector v = 1 2 3; weight scalar s = -0.0; return scalar r = 0; is\n"
+         "  scalar a = 1, b = 2, c = 3, d = 4, e = 5;\n"
+         "  if n > 0 then r = deep (n - 1) along v weight (s * 2) + a + b + c + d + e; else r = s; end;\n"
+         "end;\n"
+         "function late integer n; return integer r = 7; is\n"
+         "  integer x = n;\n"
+         "  integer y = 3, z = 4, w = 5, q = 6, u = 8;\n"
+         "  r = r + x + y + z + w + q + u;\n"
+         "end;\n"
+         "function reads integer n; return integer r = 1; is\n"
+         "  integer m = r + n;\n"
+         "  integer y = 3, z = 4, w = 5, q = 6, u = 8;\n"
+         "  r = m * y + z + w + q + u;\n"
+         "end;\n"
+         "function twice integer n; return integer r = 2; is\n"
+         "  integer y = 3, z = 4, w = 5, q = 6, u = 8;\n"
+         "  y = y + n; z = y * 2;\n"
+         "  r = y + z + w + q + u + r;\n"
+         "end;\n"
+         "procedure show integer n; at vector v = 0.5 -0.5 1000000; is\n"
+         "  scalar a = 1.5, b = -0.0, c = 3;\n"
+         "  vector w = -0.0 -0.0 -0.0;\n"
+         "  integer i = 4, j = 5, k = 6;\n"
+         "  writeln n ' ' v ' ' a ' ' b ' ' c ' ' w ' ' (i + j + k);\n"
+         "end;\n"
+         "function inner integer n; return integer r = 0; is r = n * 10; end;\n"
+         "function outer integer n; integer m; return integer r = 0; is\n"
+         "  integer y = 3, z = 4, w = 5, q = 6, u = 8;\n"
+         "  r = m + n + y + z + w + q + u;\n"
+         "end;\n"
+         "function divide integer n; return integer r = 0; is\n"
+         "  integer y = 3, z = 4, w = 5, q = 6, u = 8;\n"
+         "  r = (y + z + w + q + u) div n;\n"
+         "end;\n"),
+     "", 255,
+     "0.3000 0.3000 0.3000\n"
+     "4800000.0000 4800000.0000 4800000.0000\n"
+     "0.0120 0.0120 0.0120\n"
+     "465.0000\n"
+     "-0.0000\n"
+     "93.0000\n"
+     "34 29 33\n"
+     "35 32 36\n"
+     "36 35 39\n"
+     "1 0.5000 -0.5000 1000000.0000 1.5000 -0.0000 3.0000 -0.0000 -0.0000 -0.0000 15\n"
+     "2 0.0000 0.0000 0.0000 1.5000 -0.0000 3.0000 -0.0000 -0.0000 -0.0000 15\n"
+     "67\n"
+     "74\n"
+     "13\n"
+     "Error - integer division by zero\n"},
+    {"calls of units with no declarations, no body or both, directly and through a unit value",
+     program("  function f integer n; return integer r = 0; end;\n"
+             "  writeln none 1 ' ' (bodyonly 2) ' ' (declsonly 3);\n"
+             "  both 1; both 2;\n"
+             "  f = bodyonly;\n"
+             "  writeln f 4 ' ' (bodyonly 5);\n"
+             "  f = declsonly;\n"
+             "  writeln f 4 ' ' (none 6);\n",
+             "function none integer n; return integer r = 5; is end;\n"
+             "function bodyonly integer n; return integer r = 0; is r = 3; r = r + n; end;\n"
+             "function declsonly integer n; return integer r = 0; is\n"
+             "  integer a = 1, b = 2, c = 3, d = 4, e = 5;\nend;\n"
+             "procedure both integer n; is\n"
+             "  integer a = 1, b = 2, c = 3, d = 4, e = 5;\n"
+             "  a = 10; b = 20;\n"
+             "  writeln n + a + b + c + d + e;\n"
+             "end;\n"),
+     "", 0, "5 5 0\n43\n44\n7 8\n0 5\n"},
+    {"a recursion whose constants come with its frames stops as deep",
+     program(
+         "  writeln down 1;\n",
+         "integer depth = 0;\n"
+         "function down integer n; return integer r = 0; is\n"
+         "  integer a = 1, b = 2, c = 3, d = 4, e = 5;\n"
+         "  depth = n;\n"
+         "  r = (down (n + 1)) + a + b + c + d + e;\n"
+         "end;\n"),
+     "", 255, "Error - unit calls nested too deeply\n"},
 };
 CASE_TABLE(Interpreter, FramesAndValues, frame_and_value_cases, check_run);
 
@@ -325,6 +434,10 @@ const run_case fused_cases[] = {
      "1 1\n"
      "1.0000 4.0000 -9.0000 0.0000\n"
      "1000000000.0000 -2147483648.0000\n"
+     "0.3700 1.4000 -0.5000 true\n"
+     "0.1000 0.3700 0.0000 true\n"
+     "0.7400 0.4700 1000000000.0000 true\n"
+     "2.5000 4.3700 6.0000 true\n"
      "1.1290 2.2580 3.3870 true\n"
      "0.1000 0.2000 0.3010 true\n"
      "0.0990 0.1990 0.3000 true\n"
@@ -347,6 +460,10 @@ const run_case fused_cases[] = {
      "1 1\n"
      "1.0000 4.0000 -9.0000 0.0000\n"
      "1000000000.0000 -2147483648.0000\n"
+     "0.0010 0.3000 -0.5000 true\n"
+     "0.1000 0.0010 0.0000 true\n"
+     "0.0020 0.1010 1000000000.0000 true\n"
+     "0.7000 0.4010 0.6000 true\n"
      "0.1000 0.2000 2.1000 true\n"
      "0.0000 0.0000 0.0000 true\n"
      "0.0000 0.0000 0.0000 true\n"
@@ -369,6 +486,10 @@ const run_case fused_cases[] = {
      "0 0\n"
      "0.0000 0.0000 -10.5000 0.0000\n"
      "0.0000 2147483648.0000\n"
+     "-0.0000 -0.0000 -0.5000 true\n"
+     "0.0000 0.0000 0.0000 true\n"
+     "0.0000 0.0000 0.0000 true\n"
+     "0.5000 0.0000 0.0000 true\n"
      "0.0000 0.0000 0.0000 true\n"
      "0.0000 0.0000 0.0000 true\n"
      "0.0000 0.0000 0.0000 true\n"
@@ -391,6 +512,10 @@ const run_case fused_cases[] = {
      "1 1\n"
      "1.0000 4.0000 -9.0000 0.0000\n"
      "1000000000.0000 -2147483648.0000\n"
+     "0.0000 0.0000 -0.5000 true\n"
+     "0.1000 0.0000 0.0000 true\n"
+     "0.0000 0.1000 1000000000.0000 true\n"
+     "0.5000 0.0000 0.0000 true\n"
      "-0.0000 -0.0000 -0.0000 true\n"
      "2305843009213693952.0000 4.0000 5.0000 true\n"
      "2305843009213693952.0000 2.0000 -2305843009213693952.0000 true\n"
@@ -413,6 +538,10 @@ const run_case fused_cases[] = {
      "-2147483648 -2147483648\n"
      "0.0000 0.0000 3221225472.0000 -536870912.0000\n"
      "-2147483648.0000 -1.0000\n"
+     "2.0000 1152921504606846976.0000 -0.5000 true\n"
+     "-214748368.0000 2.0000 -715827904.0000 true\n"
+     "4.0000 -214748368.0000 -2147483648.0000 true\n"
+     "0.5000 2.0000 0.0000 true\n"
      "11963051962064242856134263542523101184.0000 10376293541461622784.0000 10376293541461622784.0000 true\n"
      "1152921504606846976.0000 2147483648.0000 1152921504606846976.0000 true\n"
      "1152921504606846976.0000 -1152921504606846976.0000 1152921504606846976.0000 true\n"
@@ -435,6 +564,10 @@ const run_case fused_cases[] = {
      "-2147483648 -2147483648\n"
      "0.0000 0.0000 3221225472.0000 -536870912.0000\n"
      "-2147483648.0000 -1.0000\n"
+     "1073741824.0000 2305843009213693952.0000 -0.5000 true\n"
+     "-214748368.0000 1073741824.0000 -715827904.0000 true\n"
+     "2147483648.0000 858993472.0000 -1073741824.0000 true\n"
+     "0.5000 1073741824.0000 0.0000 true\n"
      "3713820117856140824697372672.0000 3458764513820540928.0000 3713820117856140824697372672.0000 true\n"
      "3.9000 -5.6000 7.3000 true\n"
      "4.0500 -5.3000 7.7500 true\n"
@@ -457,6 +590,10 @@ const run_case fused_cases[] = {
      "-28 -28\n"
      "0.0000 -112.0000 -52.5000 -7.0000\n"
      "2064770816.0000 2147483648.0000\n"
+     "-0.6000 -28.6000 -0.5000 true\n"
+     "-2.8000 -0.6000 -9.0000 true\n"
+     "-1.2000 -3.4000 2064770816.0000 true\n"
+     "-184.3000 245.8000 -308.0000 true\n"
      "-4.9500 12.1000 -19.2500 true\n"},
     {"a division by zero in an integer operator made a scalar",
      program("  integer i = 7, j = 0;\n  scalar x;\n  x = i mod 3;\n  writeln x;\n"

@@ -56,6 +56,16 @@ const run_case shaded_point_cases[] = {
      "  writeln (location in m) + (normal in g) + (direction);\nend;\n",
      0, "1.0000 2.0000 3.0000\n1.0000 2.0000 3.0000\n1.0000 2.0000 3.0000\n"
         "1.0000 2.0000 4.0000\n"},
+    {"the system given as a constant, a caller's variable and a global, and each again",
+     "do main;\ncoords_kind g = world_coords;\n"
+     "procedure main is\n  coords_kind m = world_coords;\n  integer i;\n"
+     "  set_location 1 2 3;\n  set_normal 0 0 2;\n  set_direction -0.0 0 1;\n"
+     "  for i = 1 .. 2 do\n"
+     "    writeln (location in world_coords) ' ' (normal in m) ' ' (direction in g);\n"
+     "  end;\nend;\n",
+     0,
+     "1.0000 2.0000 3.0000 0.0000 0.0000 1.0000 -0.0000 0.0000 1.0000\n"
+     "1.0000 2.0000 3.0000 0.0000 0.0000 1.0000 -0.0000 0.0000 1.0000\n"},
     {"a call in a built-in's argument runs before the built-in stops",
      "do main;\n"
      "function noisy integer n; return integer r = 0; is writeln 'argument ' n; r = n; end;\n"
