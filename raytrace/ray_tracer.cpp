@@ -136,7 +136,7 @@ const attributes &begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 dire
   return begin_hit_sample(*scene_thread.shading_context, r, hit, t, direction);
 }
 
-vec3 shade_ray_hit(shade_context &c, ray r, const ray_hit &hit, float t) {
+vec3 shade_ray_hit(shade_context &c, const ray &r, const ray_hit &hit, float t) {
   if (!(t < infinity) || !hit.inst) return render_state.background;
   vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
   c.frames.face_forward = 1;

@@ -427,11 +427,25 @@ void expect_same_samples(const coords_sample &a, const coords_sample &b, const c
   EXPECT_EQ(a.normal_set, b.normal_set) << what;
   EXPECT_EQ(a.normal_changed, b.normal_changed) << what;
   EXPECT_EQ(a.geometric_faced, b.geometric_faced) << what;
+  EXPECT_EQ(a.surface_tangents_given, b.surface_tangents_given) << what;
+  EXPECT_EQ(a.shader_tangents_given, b.shader_tangents_given) << what;
+  EXPECT_EQ(a.surface_frame_made, b.surface_frame_made) << what;
+  EXPECT_EQ(a.surface_frame_in_progress, b.surface_frame_in_progress) << what;
+  EXPECT_EQ(a.surface_trans_made, b.surface_trans_made) << what;
   EXPECT_EQ(a.distance_set, b.distance_set) << what;
   EXPECT_EQ(std::memcmp(&a.distance, &b.distance, sizeof a.distance), 0) << what;
 }
 
 shade_context general_context, lit_context;
+
+// Every slot known and every flag set, as a sample left half made might
+// leave them, but for the slots under conversion.
+void dirty_sample(coords_sample &s) {
+  std::memset(s.valid, 1, sizeof s.valid);
+  s.distance_set = s.normal_set = s.normal_changed = s.geometric_faced = true;
+  s.surface_tangents_given = s.shader_tangents_given = true;
+  s.surface_frame_made = s.surface_frame_in_progress = s.surface_trans_made = true;
+}
 
 // The lit hit sample is start_hit_sample and then get_sample_normal in
 // world coordinates: the same normal, and the same sample left behind
@@ -472,6 +486,8 @@ TEST_F(Coords, LitHitSampleIsTheHitSampleAndItsWorldNormal) {
               for (vec3 d : directions) {
                 general_context.frames.face_forward = face_forward;
                 lit_context.frames.face_forward = face_forward;
+                // What the last sample left counts for nothing.
+                for (shade_context *c : contexts) dirty_sample(c->sample);
                 const vec3 world{1, -2, 3}, primitive{0.5f, 0.25f, -0.0f};
                 start_hit_sample(general_context, world, primitive, given, d, 2.5);
                 vec3 expected = get_sample_normal(general_context, world_coords);
