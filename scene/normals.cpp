@@ -42,9 +42,7 @@ static vec3 block_normal(vec3 p) {
   return x <= y ? vec3_y : vec3_x;
 }
 
-// normal_at_point of the kinds whose normal needs more than the point.
-static vec3 shaped_normal_at_point(const ray_object_inst *inst, const hit_records &records,
-                                   vec3 p) {
+vec3 shaped_normal_at_point(const ray_object_inst *inst, const hit_records &records, vec3 p) {
   float q = shape_parameter(inst);
   switch (static_cast<primitive_kind>(inst->kind)) {
     case primitive_kind::cone: {
@@ -86,26 +84,6 @@ static vec3 shaped_normal_at_point(const ray_object_inst *inst, const hit_record
     }
     default:
       CASE_NOT_HANDLED();
-  }
-}
-
-vec3 normal_at_point(const ray_object_inst *inst, const hit_records &records, vec3 p) {
-  switch (static_cast<primitive_kind>(inst->kind)) {
-    case primitive_kind::sphere:
-      return p;
-    case primitive_kind::cylinder:
-      return {p.x, p.y, 0};
-    case primitive_kind::plane:
-    case primitive_kind::disk:
-    case primitive_kind::ring:
-    case primitive_kind::triangle:
-    case primitive_kind::parallelogram:
-    case primitive_kind::polygon:
-    case primitive_kind::points:
-    case primitive_kind::lines:
-      return vec3_z;
-    default:
-      return shaped_normal_at_point(inst, records, p);
   }
 }
 
