@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr int max_display_windows = 64;
@@ -40,6 +43,30 @@ float clamp_channel(float c) {
 uint32_t pack_clamped(float r, float g, float b) {
   return uint32_t(b * 255) << 16 | uint32_t(g * 255) << 8 | uint32_t(r * 255);
 }
+
+#if defined(__SSE2__)
+// A colour's channels in the lanes of an SSE register, the fourth 0.
+inline __m128 colour_lanes(const vec3 &c) {
+  const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&c.x));
+  return _mm_movelh_ps(xy, _mm_load_ss(&c.z));
+}
+
+// clamp_channel of each lane, but that a zero comes out +0 whatever its
+// sign, which compares and packs as -0 does: a NaN gives 0, as maxps
+// gives its second operand when either is one.
+inline __m128 clamp_lanes(__m128 c) {
+  return _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(1));
+}
+
+// pack_clamped of clamped lanes: each byte the channel times 255,
+// truncated, the fourth lane's 0 the top byte.
+inline uint32_t pack_lanes(__m128 clamped) {
+  __m128i bytes = _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(255)));
+  bytes = _mm_packs_epi32(bytes, bytes);
+  bytes = _mm_packus_epi16(bytes, bytes);
+  return uint32_t(_mm_cvtsi128_si32(bytes));
+}
+#endif
 
 bool is_background(uint32_t word) { return (word & 0xff000000) != 0; }
 
@@ -409,10 +436,35 @@ void display_plot_colors(int x0, int y, const vec3 *colors, int n) {
   // A pixel whose colour equals it takes the packed colour as it is, just
   // as display_set_color leaves it; the screen's colour is always the
   // packed one, so every pixel can hand the screen its packed colour.
-  float r = w.r, g = w.g, bl = w.b;
   uint32_t packed = w.packed;
   constexpr int chunk = 64;
   uint32_t words[chunk];
+#if defined(__SSE2__)
+  // The drawing colour is followed in lanes, and the last colour that
+  // changed it is clamped as display_set_color clamps it at the end.
+  __m128 followed = _mm_setr_ps(w.r, w.g, w.b, 0);
+  const vec3 *changed = nullptr;
+  for (int start = 0; start < n; start += chunk) {
+    const int m = std::min(chunk, n - start);
+    for (int i = 0; i < m; i++) {
+      const vec3 &c = colors[start + i];
+      const __m128 lanes = colour_lanes(c);
+      if (_mm_movemask_ps(_mm_cmpeq_ps(lanes, followed)) != 0xf) {
+        followed = clamp_lanes(lanes);
+        packed = pack_lanes(followed);
+        changed = &c;
+      }
+      words[i] = packed;
+    }
+    put_row_words(w, x0 + start, y, words, m);
+  }
+  if (changed) {
+    w.r = clamp_channel(changed->x);
+    w.g = clamp_channel(changed->y);
+    w.b = clamp_channel(changed->z);
+  }
+#else
+  float r = w.r, g = w.g, bl = w.b;
   for (int start = 0; start < n; start += chunk) {
     const int m = std::min(chunk, n - start);
     for (int i = 0; i < m; i++) {
@@ -430,6 +482,7 @@ void display_plot_colors(int x0, int y, const vec3 *colors, int n) {
   w.r = r;
   w.g = g;
   w.b = bl;
+#endif
   w.packed = packed;
 }
 

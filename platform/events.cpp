@@ -188,6 +188,8 @@ void platform_dispatch_pending_events() {
   run_pump_hooks(false);
 }
 
+bool platform_events_interrupted() { return interrupts_pending; }
+
 bool platform_events_waiting() {
   if (interrupts_pending) return true;
   Display *display = platform_display();

@@ -52,6 +52,9 @@ void platform_catch_interrupts(unsigned long window, platform_window_proc proc);
 // Removes and dispatches every pending event; never blocks.
 void platform_dispatch_pending_events();
 
+// True when an interrupt waits to be dispatched.
+bool platform_events_interrupted();
+
 // True when an interrupt, or an event that has already been read from
 // the X connection, waits to be dispatched. Reads nothing: cheap enough
 // to ask per pixel.

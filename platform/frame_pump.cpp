@@ -35,12 +35,20 @@ int64_t last_look_ms = INT64_MIN / 2;
 constexpr int64_t flush_interval_ms = 4;
 int64_t last_flush_ms = INT64_MIN / 2;
 
-void flush_output() {
-  if (__fpending(stdout) > 0) std::fflush(stdout);
+// Whether standard output holds text not yet written: __fpending's
+// test, read in place on a byte stream.
+inline bool output_waiting() {
+  const FILE *out = stdout;
+  if (out->_mode > 0) return __fpending(stdout) > 0;
+  return out->_IO_write_ptr > out->_IO_write_base;
 }
 
+void flush_output() {
+  if (output_waiting()) std::fflush(stdout);
+}
+
+// Called with text waiting.
 void flush_output_when_due() {
-  if (__fpending(stdout) == 0) return;
   int64_t now = coarse_clock_ms();
   if (now - last_flush_ms < flush_interval_ms) return;
   last_flush_ms = now;
@@ -66,9 +74,10 @@ void end_when_asked() {
 }  // namespace
 
 void poll_events() {
-  if (look_due()) {
+  // Headless and with no interrupt waiting, no look is due.
+  if ((platform_events_interrupted() || platform_windowed()) && look_due()) {
     pump();
-  } else {
+  } else if (output_waiting()) {
     flush_output_when_due();
   }
   end_when_asked();

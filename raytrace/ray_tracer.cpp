@@ -105,14 +105,23 @@ const attributes &set_hit_frames(shade_context &c, const ray_hit &hit) {
 }
 
 namespace {
+// What begin_hit_sample does before the sample is begun: the hit's point
+// in primitive coordinates and its normal there, its records kept in c
+// and its frames held.
+const attributes &hold_hit(shade_context &c, const ray_hit &hit, float t, vec3 &primitive_point,
+                           vec3 &normal) {
+  primitive_point = vec3_add(hit.object_ray.origin, vec3_scale(hit.object_ray.direction, t));
+  keep_hit_records(hit, c.records);
+  normal = normal_at_point(hit.inst, c.records, primitive_point);
+  return set_hit_frames(c, hit);
+}
+
 // begin_hit_sample with the hit's world point, r.origin + t r.direction,
 // already known.
 const attributes &begin_hit_sample_at(shade_context &c, vec3 world_point, const ray_hit &hit,
                                       float t, vec3 direction) {
-  vec3 primitive_point = vec3_add(hit.object_ray.origin, vec3_scale(hit.object_ray.direction, t));
-  keep_hit_records(hit, c.records);
-  vec3 normal = normal_at_point(hit.inst, c.records, primitive_point);
-  const attributes &merged = set_hit_frames(c, hit);
+  vec3 primitive_point, normal;
+  const attributes &merged = hold_hit(c, hit, t, primitive_point, normal);
   start_hit_sample(c, world_point, primitive_point, normal, direction, t);
   return merged;
 }
@@ -127,12 +136,22 @@ const attributes &begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 dire
   return begin_hit_sample(*scene_thread.shading_context, r, hit, t, direction);
 }
 
-vec3 shade_ray_hit(shade_context &c, ray r, const ray_hit &hit, float t) {
+vec3 shade_ray_hit(shade_context &c, const ray &r, const ray_hit &hit, float t) {
   if (!(t < infinity) || !hit.inst) return render_state.background;
   vec3 world_point = vec3_add(r.origin, vec3_scale(r.direction, t));
   c.frames.face_forward = 1;
-  const attributes &merged = begin_hit_sample_at(
-      c, world_point, hit, t, vec3_normalize(vec3_subtract(world_point, render_state.eye)));
+  const vec3 direction = vec3_normalize(vec3_subtract(world_point, render_state.eye));
+  vec3 primitive_point, normal;
+  const attributes &merged = hold_hit(c, hit, t, primitive_point, normal);
+  // The built-in shading reads the sample's world location and normal
+  // only: they are passed to it as the sample holds them.
+  if (!merged.shader && c.ray_kind != shadow_ray) {
+    vec3 n = start_lit_hit_sample(c, world_point, primitive_point, normal, direction, t);
+    vec3 colour;
+    if (call_builtin_shading(c, merged, hit, world_point, n, colour)) return colour;
+  } else {
+    start_hit_sample(c, world_point, primitive_point, normal, direction, t);
+  }
   return call_shade_point(c, merged, hit);
 }
 

@@ -41,7 +41,7 @@ const attributes &set_hit_frames(shade_context &c, const ray_hit &hit);
 bool holds_hit_frames(const held_hit_frames &h, const ray_hit &hit);
 // The colour of a world ray's hit at distance t (background at
 // infinity), shaded in c.
-vec3 shade_ray_hit(shade_context &c, ray r, const ray_hit &hit, float t);
+vec3 shade_ray_hit(shade_context &c, const ray &r, const ray_hit &hit, float t);
 // Normalises the direction, finds the nearest hit and shades it in c.
 vec3 trace_ray_colour(shade_context &c, ray r);
 // The anaglyph colour of a camera ray: the left eye colour carries the

@@ -361,6 +361,23 @@ template <bool normalised>
   store(c.sample, a, world_coords, v);
 }
 
+// The carry of the primitive normal of array a out to object and world
+// coordinates by the plan of held frames h, stored: a flat face's points
+// share one carry.
+inline void carry_by_held_plan(coords_sample &s, held_hit_frames &h, int a) {
+  const normal_carry_plan &plan = h.normal_plan;
+  const int k = a == normal_array;
+  const vec3 from = s.slots[a][primitive_coords];
+  if (!plan.carried[k] || !same_bits(from, plan.carried_from[k])) {
+    if (k)
+      carry_by_plan<true>(h, from);
+    else
+      carry_by_plan<false>(h, from);
+  }
+  store(s, a, object_coords, plan.carried_to_object[k]);
+  store(s, a, world_coords, plan.carried_to_world[k]);
+}
+
 // What the search of the chain does for a world normal known only in
 // primitive coordinates, as the ray tracer leaves it: the steps to object
 // and on to world coordinates, without the walk. False, with nothing
@@ -377,19 +394,7 @@ inline bool world_normal_from_primitive(shade_context &c, int a, int kind) {
     carry_through_levels(c, a);
     return true;
   }
-  // Held frames: a flat face's points share one carry.
-  held_hit_frames &h = f.held;
-  const normal_carry_plan &plan = h.normal_plan;
-  const int k = a == normal_array;
-  const vec3 from = s.slots[a][primitive_coords];
-  if (!plan.carried[k] || !same_bits(from, plan.carried_from[k])) {
-    if (k)
-      carry_by_plan<true>(h, from);
-    else
-      carry_by_plan<false>(h, from);
-  }
-  store(s, a, object_coords, plan.carried_to_object[k]);
-  store(s, a, world_coords, plan.carried_to_world[k]);
+  carry_by_held_plan(s, f.held, a);
   return true;
 }
 
@@ -580,6 +585,25 @@ void start_hit_sample(shade_context &c, vec3 world_point, vec3 primitive_point,
   set(s, direction_array, world_coords, direction);
   s.distance = float(t);
   s.distance_set = true;
+}
+
+vec3 start_lit_hit_sample(shade_context &c, vec3 world_point, vec3 primitive_point,
+                          vec3 primitive_normal, vec3 direction, double t) {
+  start_hit_sample(c, world_point, primitive_point, primitive_normal, direction, t);
+  coords_sample &s = c.sample;
+  coords_frames &f = c.frames;
+  if (f.source != hit_frames || f.face_forward != 1 || s.busy[normal_array][world_coords] ||
+      s.busy[normal_array][object_coords])
+    return get_sample_normal(c, world_coords);
+  // The sample is new: the normal is known only in primitive coordinates,
+  // and its geometric twin is it until a second normal is given.
+  carry_by_held_plan(s, f.held, normal_array);
+  vec3 g = s.slots[geometric_array][world_coords];
+  if (vec3_dot(g, direction) > 0) g = vec3_negate(g);
+  s.slots[geometric_array][world_coords] = g;
+  s.geometric_faced = true;
+  s.slots[normal_array][world_coords] = g;
+  return g;
 }
 
 void start_drawn_sample(shade_context &c, vec3 location, vec3 normal, vec3 direction,

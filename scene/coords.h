@@ -74,6 +74,11 @@ void set_sample_distance(double t);
 // coordinates and the distance.
 void start_hit_sample(shade_context &c, vec3 world_point, vec3 primitive_point,
                       vec3 primitive_normal, vec3 direction, double t);
+// start_hit_sample, then get_sample_normal (c, world_coords) with what it
+// leaves in the sample: the faced world normal of a hit whose frames c
+// holds, carried out without the chain's choices.
+vec3 start_lit_hit_sample(shade_context &c, vec3 world_point, vec3 primitive_point,
+                          vec3 primitive_normal, vec3 direction, double t);
 // A new sample for a drawn point in c, as clear_sample and the setters
 // above would make it: its location, first normal and direction in world
 // coordinates, its parametric coordinates, its distance, and its tangents

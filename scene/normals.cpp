@@ -42,13 +42,9 @@ static vec3 block_normal(vec3 p) {
   return x <= y ? vec3_y : vec3_x;
 }
 
-vec3 normal_at_point(const ray_object_inst *inst, const hit_records &records, vec3 p) {
+vec3 shaped_normal_at_point(const ray_object_inst *inst, const hit_records &records, vec3 p) {
   float q = shape_parameter(inst);
   switch (static_cast<primitive_kind>(inst->kind)) {
-    case primitive_kind::sphere:
-      return p;
-    case primitive_kind::cylinder:
-      return {p.x, p.y, 0};
     case primitive_kind::cone: {
       float r = (q - 1) * (p.z + 1) / 2 + 1;  // the radius at z
       return {p.x, p.y, r * (1 - q) / 2};
@@ -63,15 +59,6 @@ vec3 normal_at_point(const ray_object_inst *inst, const hit_records &records, ve
       float h = (1 - p.z) / 2 + q;
       return {p.x, p.y, h / (4 * q + 2)};
     }
-    case primitive_kind::plane:
-    case primitive_kind::disk:
-    case primitive_kind::ring:
-    case primitive_kind::triangle:
-    case primitive_kind::parallelogram:
-    case primitive_kind::polygon:
-    case primitive_kind::points:
-    case primitive_kind::lines:
-      return vec3_z;
     case primitive_kind::torus: {
       vec3 centre = vec3_normalize({p.x, p.y, 0});  // of the tube, at unit distance
       float ring = 1 - q;

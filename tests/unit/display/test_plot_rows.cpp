@@ -7,7 +7,9 @@
 #include "display/video.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -111,11 +113,20 @@ std::vector<vec3> colours_of(int n) {
   for (int i = 0; i < n; i++) {
     float v = float(i % 7) / 5.0f - 0.2f;
     if (i % 11 == 4) v = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
     if (i == 0) colours.push_back({-1, -1, -1});
     else if (i % 3 == 0) colours.push_back(colours.back());
+    else if (i % 13 == 5) colours.push_back({-0.0f, inf, -inf});
+    else if (i % 13 == 7) colours.push_back({0.0f, 1.0000001f, -1e-30f});
     else colours.push_back({v, 1.0f - v, 0.5f * v});
   }
   return colours;
+}
+
+// Whether the drawing colours are the same bits: a zero's sign counts.
+bool same_colour_bits(const window_state &a, const window_state &b) {
+  const float x[3] = {a.r, a.g, a.b}, y[3] = {b.r, b.g, b.b};
+  return std::memcmp(x, y, sizeof x) == 0;
 }
 
 void check_row(const row_case &c) {
@@ -131,7 +142,9 @@ void check_row(const row_case &c) {
     open_window(kind);
     const int at_once = display_current_id();
     display_plot_colors(c.x0, c.y, colours.data(), c.n);
-    EXPECT_TRUE(state_of(at_once) == wanted) << c.name << " on " << kind.name;
+    const window_state got = state_of(at_once);
+    EXPECT_TRUE(got == wanted) << c.name << " on " << kind.name;
+    EXPECT_TRUE(same_colour_bits(got, wanted)) << c.name << " on " << kind.name;
     // The same row given as the words drawn, with its first and last
     // colour.
     std::vector<uint32_t> words;
@@ -146,6 +159,42 @@ void check_row(const row_case &c) {
   video_emulate_palette_display(false);
 }
 }  // namespace
+
+// Colours that end a row on a zero of either sign after the other, on a
+// colour equal to the one before but for its zeros' signs, beyond 0..1
+// and on infinities: the drawing colour left is the one plots leave.
+TEST(PlotRowColours, LeaveTheDrawingColourAsPlotsOneByOne) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  const std::vector<std::vector<vec3>> rows = {
+      {{0.5f, 0.5f, 0.5f}, {-0.0f, 0.0f, -0.0f}},
+      {{-0.0f, 0.0f, -0.0f}, {0.0f, -0.0f, 0.0f}},
+      {{0.0f, -0.0f, 0.0f}, {-0.0f, 0.0f, -0.0f}, {0.0f, 0.0f, 0.0f}},
+      {{2, -3, inf}, {1, 0, 1}},
+      {{nan, -inf, 1.5f}, {0, 0, 1}, {-1e-30f, 1e-30f, 0.9999999f}},
+      {{0.25f, 0.5f, 1.0f}, {0.25f, -0.0f, 1.0f}},
+      {{nan, nan, nan}, {nan, nan, nan}},
+  };
+  for (const surface_kind &kind : surface_kinds)
+    for (const std::vector<vec3> &colours : rows) {
+      const int n = int(colours.size());
+      open_window(kind);
+      const int one_by_one = display_current_id();
+      for (int i = 0; i < n; i++) {
+        display_set_color(colours[size_t(i)].x, colours[size_t(i)].y, colours[size_t(i)].z);
+        display_plot(2 + i, 3);
+      }
+      const window_state wanted = state_of(one_by_one);
+      open_window(kind);
+      const int at_once = display_current_id();
+      display_plot_colors(2, 3, colours.data(), n);
+      const window_state got = state_of(at_once);
+      EXPECT_TRUE(got == wanted) << kind.name;
+      EXPECT_TRUE(same_colour_bits(got, wanted)) << kind.name << ": " << got.r << " " << got.g
+                                                 << " " << got.b;
+    }
+  set_window_dither(0);
+  video_emulate_palette_display(false);
+}
 
 class PlotRows : public ::testing::TestWithParam<row_case> {};
 TEST_P(PlotRows, LeaveTheWindowAsPlotsOneByOne) { check_row(GetParam()); }

@@ -345,17 +345,20 @@ TEST_F(Coords, WorldNormalFromPrimitiveMatchesTheWalkThroughObjectCoordinates) {
   free_coord_stack(normals);
 }
 
+// Frames of the held frames' chains: the identity, a move only, a tiny
+// scale that rounds products to zeros, and a turn.
+const trans identity = make_trans(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1);
+const trans moved = make_trans(3, -2, 7, 1, 0, 0, 0, 1, 0, 0, 0, 1);
+const trans tiny = make_trans(0, 0, 0, 1e-30f, 0, 0, 0, 1, 0, 0, 0, 1e-30f);
+const trans turned = make_trans(0, 1, 0, 0, 1, 0, -3, 0, 0, 0, 0, 1);
+
 // Held frames carry a normal out by their plan, past the levels that
 // carry it as the identity: the very bits the walk through the same
 // levels in stacks gives, zeros of either sign included (an identity
 // level after the last other one makes them +0, as does a carry that
 // rounds a tiny product to -0 and is followed by an identity level).
 TEST_F(Coords, HeldFramesCarryNormalsAsTheStacksDo) {
-  const trans identity = make_trans(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1);
-  const trans moved = make_trans(3, -2, 7, 1, 0, 0, 0, 1, 0, 0, 0, 1);
   const trans scaled = make_trans(5, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 4);
-  const trans tiny = make_trans(0, 0, 0, 1e-30f, 0, 0, 0, 1, 0, 0, 0, 1e-30f);
-  const trans turned = make_trans(0, 1, 0, 0, 1, 0, -3, 0, 0, 0, 0, 1);
   const std::vector<std::vector<trans>> chains = {
       {identity},
       {scaled},
@@ -398,6 +401,104 @@ TEST_F(Coords, HeldFramesCarryNormalsAsTheStacksDo) {
             }
           }
     set_face_forward(0);
+    free_coord_stack(positions);
+    free_coord_stack(normals);
+  }
+}
+
+// The held frames of the stacks in context c, as hold_stack_frames holds
+// them in the context being shaded, with their plan made anew.
+void hold_stack_frames_in(shade_context &c, const coord_stack *positions,
+                          const coord_stack *normals, int object_level) {
+  shading_context_scope scope(c);
+  hold_stack_frames(positions, normals, object_level, true);
+}
+
+// Whether two samples hold the same: the same slots known, of the same
+// bits, with the same flags and distance.
+void expect_same_samples(const coords_sample &a, const coords_sample &b, const char *what) {
+  for (int array = 0; array < 4; array++)
+    for (int kind = 0; kind < coords_kind_count; kind++) {
+      ASSERT_EQ(a.valid[array][kind], b.valid[array][kind]) << what << " " << array << " " << kind;
+      if (!a.valid[array][kind]) continue;
+      EXPECT_EQ(std::memcmp(&a.slots[array][kind], &b.slots[array][kind], sizeof(vec3)), 0)
+          << what << " " << array << " " << kind;
+    }
+  EXPECT_EQ(a.normal_set, b.normal_set) << what;
+  EXPECT_EQ(a.normal_changed, b.normal_changed) << what;
+  EXPECT_EQ(a.geometric_faced, b.geometric_faced) << what;
+  EXPECT_EQ(a.surface_tangents_given, b.surface_tangents_given) << what;
+  EXPECT_EQ(a.shader_tangents_given, b.shader_tangents_given) << what;
+  EXPECT_EQ(a.surface_frame_made, b.surface_frame_made) << what;
+  EXPECT_EQ(a.surface_frame_in_progress, b.surface_frame_in_progress) << what;
+  EXPECT_EQ(a.surface_trans_made, b.surface_trans_made) << what;
+  EXPECT_EQ(a.distance_set, b.distance_set) << what;
+  EXPECT_EQ(std::memcmp(&a.distance, &b.distance, sizeof a.distance), 0) << what;
+}
+
+shade_context general_context, lit_context;
+
+// Every slot known and every flag set, as a sample left half made might
+// leave them, but for the slots under conversion.
+void dirty_sample(coords_sample &s) {
+  std::memset(s.valid, 1, sizeof s.valid);
+  s.distance_set = s.normal_set = s.normal_changed = s.geometric_faced = true;
+  s.surface_tangents_given = s.shader_tangents_given = true;
+  s.surface_frame_made = s.surface_frame_in_progress = s.surface_trans_made = true;
+}
+
+// The lit hit sample is start_hit_sample and then get_sample_normal in
+// world coordinates: the same normal, and the same sample left behind
+// (the slots the walk made known included), for normals of any length
+// and signed zeros, directions with, against and across them, both
+// face-forward settings, slots whose conversion is under way, and held
+// frames or the stacks' own; one sample after another, so that the
+// plan's remembered carry is met and missed.
+TEST_F(Coords, LitHitSampleIsTheHitSampleAndItsWorldNormal) {
+  const trans scaled = make_trans(5, 0, 0, 0.8f, 0, 0, 0, 0.8f, 0, 0, 0, 0.8f);
+  const std::vector<std::vector<trans>> chains = {
+      {identity}, {scaled}, {identity, moved, scaled}, {tiny, identity, turned, moved}};
+  const vec3 normals_given[] = {{0.2f, -0.7f, 0.4f}, {0.2f, -0.7f, 0.4f}, {-0.0f, 0.6f, -0.8f},
+                                {0, -0.0f, 1},       {3e-25f, -0.0f, -1}, {0, 0, 0},
+                                {-1.25f, 0, 0}};
+  const vec3 directions[] = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {0.3f, 0.9f, -0.2f}};
+  for (const std::vector<trans> &chain : chains) {
+    coord_stack *positions = new_coord_stack();
+    coord_stack *normals = new_coord_stack();
+    for (const trans &t : chain) push_position_and_normal(positions, normals, t, normal_trans(t));
+    const int top = int(chain.size());
+    for (int object_level = 0; object_level < top; object_level++)
+      for (int source : {int(hit_frames), int(stack_frames)})
+        for (int busy = 0; busy < 3; busy++) {
+          shade_context *contexts[] = {&general_context, &lit_context};
+          for (shade_context *c : contexts) {
+            hold_stack_frames_in(*c, positions, normals, object_level);
+            if (source == stack_frames) {
+              coords_frames &f = c->frames;
+              use_stack_frames(f, positions, normals, object_level, f.shader_axes,
+                               f.shader_normal_axes, f.primitive);
+            }
+            std::memset(c->sample.busy, 0, sizeof c->sample.busy);
+            if (busy) c->sample.busy[1][busy == 1 ? world_coords : object_coords] = true;
+          }
+          for (int face_forward : {1, 0})
+            for (vec3 given : normals_given)
+              for (vec3 d : directions) {
+                general_context.frames.face_forward = face_forward;
+                lit_context.frames.face_forward = face_forward;
+                // What the last sample left counts for nothing.
+                for (shade_context *c : contexts) dirty_sample(c->sample);
+                const vec3 world{1, -2, 3}, primitive{0.5f, 0.25f, -0.0f};
+                start_hit_sample(general_context, world, primitive, given, d, 2.5);
+                vec3 expected = get_sample_normal(general_context, world_coords);
+                vec3 got = start_lit_hit_sample(lit_context, world, primitive, given, d, 2.5);
+                EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+                    << top << " " << object_level << " " << source << " " << busy << " "
+                    << face_forward << ": " << got.x << " " << got.y << " " << got.z << " / "
+                    << expected.x << " " << expected.y << " " << expected.z;
+                expect_same_samples(lit_context.sample, general_context.sample, "sample");
+              }
+        }
     free_coord_stack(positions);
     free_coord_stack(normals);
   }
