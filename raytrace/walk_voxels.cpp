@@ -295,10 +295,22 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
 
 // The instance named by hit.inst, reached through hit's path, as
 // ray_hit_inst tests it, for a ray from the origin.
+// A primitive as test_member tests it, out of line: the walks' entries
+// mostly start at a kind-0 instance.
+[[gnu::noinline]] bool test_member_call(ray_object_inst *m, ray_hit &out, const ray &r, float &best,
+                                        unsigned number, const ray_origin &origin) {
+  return test_member(m, out, r, best, number, origin);
+}
+
 float ray_hit_inst_from(ray_hit &hit, const ray &r, double limit, const ray_origin &origin) {
   copy_hit_path(raytrace_thread.walk_path, hit);
   float best = float(limit);
-  if (!test_member(hit.inst, hit, r, best, next_walk_ray(), origin)) return infinity;
+  ray_object_inst *m = hit.inst;
+  const unsigned number = next_walk_ray();
+  // test_member, its kind-0 case inline.
+  const bool found = m->kind == 0 ? !tested_already(m, number) && walk_decl_inst(m, hit, r, best, origin)
+                                  : test_member_call(m, hit, r, best, number, origin);
+  if (!found) return infinity;
   return best;
 }
 
