@@ -37,15 +37,6 @@ bool smooth_flag(const ray_object_inst *inst) {
 /* Quadrics */
 
 namespace {
-// A t² + B t + C = 0 along the ray.
-struct quadric_equation {
-  float a, b, c;
-};
-
-[[gnu::always_inline]] inline quadric_equation sphere_equation(vec3 o, vec3 d) {
-  return {vec3_dot(d, d), 2 * vec3_dot(o, d), vec3_dot(o, o) - 1};
-}
-
 quadric_equation quadric_equation_of(primitive_kind kind, vec3 o, vec3 d, float k) {
   if (kind == primitive_kind::sphere) return sphere_equation(o, d);
   // The others' terms across the axis.
@@ -78,50 +69,6 @@ quadric_equation quadric_equation_of(primitive_kind kind, vec3 o, vec3 d, float 
   }
 }
 
-// The two roots, t1 the one with -sqrt(disc); false when there is none.
-// The forms avoid cancelling B against sqrt(disc); when A is negligible
-// against B the ray crosses the surface once, at t = -C / B.
-[[gnu::always_inline]] inline bool quadric_roots(quadric_equation q, float &t1, float &t2) {
-  if (std::fabs(q.a) <= epsilon * std::fabs(q.b)) {
-    if (q.b == 0) return false;
-    t1 = t2 = -q.c / q.b;
-    return std::isfinite(t1);
-  }
-  float disc = q.b * q.b - 4 * q.a * q.c;
-  if (!(disc >= 0)) return false;
-  float s = std::sqrt(disc);
-  if (q.b >= 0) {
-    float h = -(s + q.b) / 2;  // A t1
-    t1 = h / q.a;
-    t2 = h != 0 ? q.c / h : 0;
-  } else {
-    float h = (s - q.b) / 2;  // A t2
-    t2 = h / q.a;
-    t1 = q.c / h;
-  }
-  return std::isfinite(t1) && std::isfinite(t2);
-}
-
-// Of the two crossings t1 and t2 that passed their tests: entering, the
-// nearer one ahead; leaving, the farther one from the start, if ahead.
-[[gnu::always_inline]] inline float crossing_for(int flag, float t1, float t2) {
-  if (flag == entering) {
-    if (!(t1 >= epsilon)) t1 = infinity;
-    if (!(t2 >= epsilon)) t2 = infinity;
-    return t2 > t1 ? t1 : t2;
-  }
-  float t = std::fabs(t1) > std::fabs(t2) ? t1 : t2;
-  return t >= epsilon ? t : infinity;
-}
-
-// intersect_quadric of a whole sphere: its crossings need no test.
-// Inline where the ray is carried: its coordinates stay in registers.
-[[gnu::always_inline]] inline float intersect_whole_sphere(int flag, vec3 o, vec3 d) {
-  check_hit_direction(flag);
-  float t1, t2;
-  if (!quadric_roots(sphere_equation(o, d), t1, t2)) return infinity;
-  return crossing_for(flag, t1, t2);
-}
 }  // namespace
 
 float intersect_quadric(primitive_kind kind, int flag, vec3 o, vec3 d, float k,
@@ -194,22 +141,6 @@ interpolation shaded_triangle_patch(const vec3 normals[3], float x, float y) {
   float v = (1 - y) / 2;
   return corner_patch((x + 1) / (1 - y), v, normals[2], normals[0], normals[2], normals[1]);
 }
-
-namespace {
-// Where the ray crosses z = 0 ahead of its origin, as t; false when it
-// runs along the plane or crosses it behind.
-[[gnu::always_inline]] inline bool plane_crossing(vec3 o, vec3 d, float &t) {
-  if (!(std::fabs(d.z) >= epsilon)) return false;
-  t = -o.z / d.z;
-  return t >= epsilon;
-}
-
-// intersect_planar of a plane, which every crossing ahead meets.
-float intersect_plane(vec3 o, vec3 d) {
-  float t;
-  return plane_crossing(o, d, t) ? t : infinity;
-}
-}  // namespace
 
 float intersect_planar(const ray_object_inst *inst, vec3 o, vec3 d, surface_hit &hit) {
   float t;

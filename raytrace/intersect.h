@@ -66,6 +66,78 @@ inline bool is_whole_sphere(const ray_object_inst *inst) {
 }
 
 
+// The tests' shared steps, inline where the rays are carried: the
+// whole sphere's and the plane's, which are also made straight from a
+// ray in the space an instance lives in (quick_primitive_distance).
+
+// A t² + B t + C = 0 along the ray.
+struct quadric_equation {
+  float a, b, c;
+};
+
+[[gnu::always_inline]] inline quadric_equation sphere_equation(vec3 o, vec3 d) {
+  return {vec3_dot(d, d), 2 * vec3_dot(o, d), vec3_dot(o, o) - 1};
+}
+
+// The two roots, t1 the one with -sqrt(disc); false when there is none.
+// The forms avoid cancelling B against sqrt(disc); when A is negligible
+// against B the ray crosses the surface once, at t = -C / B.
+[[gnu::always_inline]] inline bool quadric_roots(quadric_equation q, float &t1, float &t2) {
+  if (std::fabs(q.a) <= epsilon * std::fabs(q.b)) {
+    if (q.b == 0) return false;
+    t1 = t2 = -q.c / q.b;
+    return std::isfinite(t1);
+  }
+  float disc = q.b * q.b - 4 * q.a * q.c;
+  if (!(disc >= 0)) return false;
+  float s = std::sqrt(disc);
+  if (q.b >= 0) {
+    float h = -(s + q.b) / 2;  // A t1
+    t1 = h / q.a;
+    t2 = h != 0 ? q.c / h : 0;
+  } else {
+    float h = (s - q.b) / 2;  // A t2
+    t2 = h / q.a;
+    t1 = q.c / h;
+  }
+  return std::isfinite(t1) && std::isfinite(t2);
+}
+
+// Of the two crossings t1 and t2 that passed their tests: entering, the
+// nearer one ahead; leaving, the farther one from the start, if ahead.
+[[gnu::always_inline]] inline float crossing_for(int flag, float t1, float t2) {
+  if (flag == entering) {
+    if (!(t1 >= epsilon)) t1 = infinity;
+    if (!(t2 >= epsilon)) t2 = infinity;
+    return t2 > t1 ? t1 : t2;
+  }
+  float t = std::fabs(t1) > std::fabs(t2) ? t1 : t2;
+  return t >= epsilon ? t : infinity;
+}
+
+// intersect_quadric of a whole sphere: its crossings need no test.
+// Inline where the ray is carried: its coordinates stay in registers.
+[[gnu::always_inline]] inline float intersect_whole_sphere(int flag, vec3 o, vec3 d) {
+  check_hit_direction(flag);
+  float t1, t2;
+  if (!quadric_roots(sphere_equation(o, d), t1, t2)) return infinity;
+  return crossing_for(flag, t1, t2);
+}
+
+// Where the ray crosses z = 0 ahead of its origin, as t; false when it
+// runs along the plane or crosses it behind.
+[[gnu::always_inline]] inline bool plane_crossing(vec3 o, vec3 d, float &t) {
+  if (!(std::fabs(d.z) >= epsilon)) return false;
+  t = -o.z / d.z;
+  return t >= epsilon;
+}
+
+// intersect_planar of a plane, which every crossing ahead meets.
+[[gnu::always_inline]] inline float intersect_plane(vec3 o, vec3 d) {
+  float t;
+  return plane_crossing(o, d, t) ? t : infinity;
+}
+
 // Whether the entering test of the whole sphere inst, whose frame has its
 // axes along their own coordinates, surely finds no crossing for the ray
 // (in the space the instance lives in): the ray carried into the
@@ -109,6 +181,48 @@ surface_hit intersect_object_placed(ray_object_inst *inst, const trans &to_objec
 // intersect_object of a ray already carried into the instance's object
 // space (object_ray, which the hit keeps as it is).
 surface_hit intersect_carried_ray(ray_object_inst *inst, const ray &object_ray);
+
+// A coordinate of a point (from base) or a vector (base +0) carried by a
+// frame whose axes lie along their own coordinates, the axis's scale
+// given: carry_ray_diagonal's bits for that coordinate alone.
+inline float carried_diagonal_coordinate(float base, float component, float scale) {
+  if (component == 0) return base;
+  return float(double(base) + double(component) * double(scale));
+}
+
+// The distance intersect_object (flag entering) or
+// intersect_object_leaving (leaving) finds for the ray, where it is made
+// without the general test: for a whole sphere, and a plane entering,
+// whose frame has its axes along their own coordinates, by the very steps
+// those tests take (the same carry, the same crossing), so with their
+// bits; for the other planar kinds entering, infinity when the ray
+// crosses no z = 0 ahead, as their tests find first. False where the
+// general test must say.
+[[gnu::always_inline]] inline bool quick_primitive_distance(const ray_object_inst *inst,
+                                                           const ray &r, int flag, float &t) {
+  const coord_axes &frame = inst->object_frame;
+  if (!axes_diagonal(frame.inverse_alignment)) return false;
+  if (is_whole_sphere(inst)) {
+    ray local;
+    carry_ray_diagonal(local, r, frame.inverse);
+    t = intersect_whole_sphere(flag, local.origin, local.direction);
+    return true;
+  }
+  if (flag != entering || !is_planar_kind(static_cast<primitive_kind>(inst->kind))) return false;
+  // The plane's crossing reads only the z coordinates.
+  const trans &to_object = frame.inverse;
+  const vec3 o{0, 0, carried_diagonal_coordinate(to_object.origin.z, r.origin.z, to_object.Z_axis.z)};
+  const vec3 d{0, 0, carried_diagonal_coordinate(0, r.direction.z, to_object.Z_axis.z)};
+  float crossing;
+  const bool crosses = plane_crossing(o, d, crossing);
+  if (inst->kind == int(primitive_kind::plane)) {
+    t = crosses ? crossing : infinity;
+    return true;
+  }
+  if (crosses) return false;
+  t = infinity;
+  return true;
+}
 
 // The corner records of the hit into records (those of its shading
 // context), where the normals and the textures of the shaded point read

@@ -137,11 +137,17 @@ inline bool leaves_planar(const ray_object_inst *m, const ray_origin &origin) {
          same_inst_path(raytrace_thread.walk_path, *from);
 }
 
-// Whether m is a whole sphere other than the primitive the ray leaves
-// that the ray surely misses.
-inline bool passes_whole_sphere(const ray_object_inst *m, const ray &r, const ray_origin &origin) {
-  if (!is_whole_sphere(m) || (origin.leaves && m == origin.leaves->inst)) return false;
-  return surely_misses_whole_sphere(m, r);
+// Whether the primitive m, reached through the walk's path, surely
+// gives no distance below best, found without test_primitive's call: a
+// whole sphere other than the one the ray leaves that the ray passes well
+// clear of; the test itself for the sphere it leaves and for planes; the
+// plane's crossing for the other planar kinds.
+[[gnu::always_inline]] inline bool quick_miss(const ray_object_inst *m, const ray &r, float best,
+                                              const ray_origin &origin) {
+  const bool leaves = is_ray_origin(m, origin);
+  if (!leaves && is_whole_sphere(m)) return surely_misses_whole_sphere(m, r);
+  float t;
+  return quick_primitive_distance(m, r, leaves ? leaving : entering, t) && !(t < best);
 }
 
 // A primitive member not yet tested against the walk ray: a distance
@@ -181,10 +187,9 @@ inline bool passes_whole_sphere(const ray_object_inst *m, const ray &r, const ra
                                                const ray_origin &origin) {
   if (tested_already(m, number)) return false;
   if (m->kind == 0) return walk_decl_inst(m, out, r, best, origin);
-  // A ray leaving a surface without thickness never meets it, and one that
-  // passes a whole sphere (not the one it leaves) well clear misses it:
-  // test_primitive would find a miss.
-  if (leaves_planar(m, origin) || passes_whole_sphere(m, r, origin)) {
+  // A ray leaving a surface without thickness never meets it, and a quick
+  // miss is one: test_primitive would find a miss.
+  if (leaves_planar(m, origin) || quick_miss(m, r, best, origin)) {
     if (ray_counting) count_intersection_test();
     return false;
   }
@@ -271,7 +276,13 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
   } else if (decl->has_plane && (!entered || decl->octree)) {
     const beyond_box_list &beyond = beyond_box_members(decl);
     if (beyond.count >= 0) {
-      for (int i = 0; i < beyond.count; i++) test(beyond.members[i]);
+      // test's loop written out: the few members of the common case take
+      // no call.
+      for (int i = 0; i < beyond.count; i++) {
+        if (!test_member(beyond.members[i], out, local, best, number, origin)) continue;
+        found = true;
+        if (raytrace_thread.first_hit_ends_walk) break;
+      }
     } else {
       for (ray_object_inst *m = decl->first; m; m = m->next) {
         if (reaches_beyond_box(m)) test(m);
@@ -284,10 +295,22 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
 
 // The instance named by hit.inst, reached through hit's path, as
 // ray_hit_inst tests it, for a ray from the origin.
+// A primitive as test_member tests it, out of line: the walks' entries
+// mostly start at a kind-0 instance.
+[[gnu::noinline]] bool test_member_call(ray_object_inst *m, ray_hit &out, const ray &r, float &best,
+                                        unsigned number, const ray_origin &origin) {
+  return test_member(m, out, r, best, number, origin);
+}
+
 float ray_hit_inst_from(ray_hit &hit, const ray &r, double limit, const ray_origin &origin) {
   copy_hit_path(raytrace_thread.walk_path, hit);
   float best = float(limit);
-  if (!test_member(hit.inst, hit, r, best, next_walk_ray(), origin)) return infinity;
+  ray_object_inst *m = hit.inst;
+  const unsigned number = next_walk_ray();
+  // test_member, its kind-0 case inline.
+  const bool found = m->kind == 0 ? !tested_already(m, number) && walk_decl_inst(m, hit, r, best, origin)
+                                  : test_member_call(m, hit, r, best, number, origin);
+  if (!found) return infinity;
   return best;
 }
 

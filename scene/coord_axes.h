@@ -221,6 +221,25 @@ void axes_unxform_axes(coord_axes &a, const coord_axes &axes);
 // NaN), and a sum that takes one in is never finite again: a finite
 // result had none.
 inline bool carry_finite_vector(vec3 v, const trans &t, vec3 &out) {
+#if defined(__SSE2__)
+  // x and y in the two lanes of an SSE register, each lane summed as
+  // below, z apart; a coordinate is finite when its magnitude lies below
+  // infinity (a NaN compares false).
+  const __m128d c0 = _mm_set1_pd(v.x), c1 = _mm_set1_pd(v.y), c2 = _mm_set1_pd(v.z);
+  auto axis_xy = [](const vec3 &a) {
+    return _mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(&a.x)));
+  };
+  __m128d xy = _mm_add_pd(_mm_setzero_pd(), _mm_mul_pd(c0, axis_xy(t.X_axis)));
+  xy = _mm_add_pd(xy, _mm_mul_pd(c1, axis_xy(t.Y_axis)));
+  xy = _mm_add_pd(xy, _mm_mul_pd(c2, axis_xy(t.Z_axis)));
+  double z = 0.0 + double(v.x) * t.X_axis.z;
+  z += double(v.y) * t.Y_axis.z;
+  z += double(v.z) * t.Z_axis.z;
+  const __m128 lanes = _mm_movelh_ps(_mm_cvtpd_ps(xy), _mm_cvtpd_ps(_mm_set_sd(z)));
+  diagonal_lanes_store_into(out, lanes);
+  const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), lanes);
+  return (_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(__builtin_inff()))) & 7) == 7;
+#else
   const double c0 = v.x, c1 = v.y, c2 = v.z;
   double x = 0.0 + c0 * t.X_axis.x, y = 0.0 + c0 * t.X_axis.y, z = 0.0 + c0 * t.X_axis.z;
   x += c1 * t.Y_axis.x;
@@ -231,6 +250,7 @@ inline bool carry_finite_vector(vec3 v, const trans &t, vec3 &out) {
   z += c2 * t.Z_axis.z;
   out = vec3{float(x), float(y), float(z)};
   return std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.z);
+#endif
 }
 
 void print_axis_alignment(axis_alignment alignment);  // kept without a caller: a debugging aid

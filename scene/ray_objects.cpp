@@ -383,11 +383,7 @@ void clear_ray_hit(ray_hit &hit) {
   hit.path_count = 0;
 }
 
-void push_ray_hit_path(ray_hit &hit, ray_object_inst *inst) {
-  if (hit.path_count >= ray_hit_path_size)
-    error_stop("Error - objects nested too deeply for the ray tracer\n");
-  hit.path[hit.path_count++] = inst;
-}
+void ray_hit_path_too_deep() { error_stop("Error - objects nested too deeply for the ray tracer\n"); }
 
 vec3 bilinear_interpolate(interpolation patch) {
   vec3 e1 = vec3_add(patch.c1, vec3_scale(vec3_subtract(patch.c2, patch.c1), patch.v));

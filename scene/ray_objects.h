@@ -320,7 +320,12 @@ inline void copy_ray_hit(ray_hit &to, const ray_hit &from) {
 // Appends a kind-0 instance to the hit's path; a path deeper than
 // ray_hit_path_size stops the run ("Error - objects nested too deeply
 // for the ray tracer\n").
-void push_ray_hit_path(ray_hit &hit, ray_object_inst *inst);
+// Inline: every walk into a declaration pushes its instance.
+[[noreturn]] void ray_hit_path_too_deep();
+inline void push_ray_hit_path(ray_hit &hit, ray_object_inst *inst) {
+  if (hit.path_count >= ray_hit_path_size) ray_hit_path_too_deep();
+  hit.path[hit.path_count++] = inst;
+}
 
 // c1 + v (c2 - c1) and c3 + w (c4 - c3), then u of the way between them.
 vec3 bilinear_interpolate(interpolation patch);

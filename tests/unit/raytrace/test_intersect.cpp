@@ -514,6 +514,99 @@ TEST_F(Intersect, PlaneTestGivesThePlanarTestsBits) {
   }
 }
 
+// The quick distance of a whole sphere (entering and leaving) and of the
+// planar kinds (entering) is given only where the frame's axes lie along
+// their own coordinates, and then has the bits of the general test's
+// distance: for a sphere and a plane always, for the other planar kinds
+// only as a miss. Frames moved, scaled unevenly, mirrored, tiny and huge,
+// and rays with zeros of both signs, infinities, NaNs, rays along the
+// plane, from it, and about the sphere's tangents.
+TEST_F(Intersect, QuickDistanceGivesTheGeneralTestsBits) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<trans> diagonal_frames = {
+      identity_trans,
+      make_trans(0, 0, -1, 50, 0, 0, 0, 50, 0, 0, 0, 1),
+      make_trans(0.3f, -0.0f, -0.2f, 0.8f, 0, 0, 0, 0.8f, 0, 0, 0, 0.8f),
+      make_trans(2, 9, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0.5f),
+      make_trans(9, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0, -1),
+      make_trans(0, 0, 0, 1e-20f, 0, 0, 0, 1e-20f, 0, 0, 0, 1e-20f),
+      make_trans(1e6f, 0, 0, 1e5f, 0, 0, 0, 1e5f, 0, 0, 0, 1e5f)};
+  const trans turned = make_trans(1, 2, 3, 0.6f, 0.8f, 0, -0.8f, 0.6f, 0, 0, 0, 1);
+  std::vector<ray> rays = {
+      make_ray(0, 0, 5, 0, 0, -1),     make_ray(0, 0, 5, 1, 0, 0),
+      make_ray(0, 0, -5, 0, 0, -1),    make_ray(0, 0, 0, 0, 0, 1),
+      make_ray(0, 0, -0.0f, 0, 0, -1), make_ray(-0.0f, 0, -0.0f, 0, -0.0f, 1),
+      make_ray(0, 0, 1e-7f, 0, 0, -1), make_ray(0, 0, 1, 0, 0, -1e-7f),
+      make_ray(0, 0, inf, 0, 0, -1),   make_ray(0, 0, 1, 0, 0, nan),
+      make_ray(nan, 0, 1, 0, 0, -1),   make_ray(0, 0, 1e38f, 0, 0, -1e-30f),
+      make_ray(-5, 1, 0, 1, 0, 0),     make_ray(-5, 1.001f, 0, 1, 0, 0),
+      make_ray(0, 0, 0, 0, 0, 0),      make_ray(-5, 2, 0, inf, 0, 0),
+      make_ray(0, 0, 1, 0, 0, -0.0f),  make_ray(1e30f, 2, 0, -1, 0, 0),
+      make_ray(0, 0, -1, 0, 0, 1),     make_ray(0, 0, 1, 0, 0, 1),
+      make_ray(1, 0, 0, -1, 0, 0),     make_ray(1, 0, 0, 0, 1, 0)};
+  std::mt19937 random(29);
+  std::uniform_real_distribution<float> spread(-3, 3), unit(-1, 1);
+  for (int i = 0; i < 600; i++)
+    rays.push_back(make_ray(spread(random), spread(random), spread(random), spread(random),
+                            spread(random), spread(random)));
+  // From points on the unit sphere, outwards, inwards and across, and
+  // about its tangents.
+  for (int i = 0; i < 600; i++) {
+    vec3 n = vec3_normalize(vec3{unit(random), unit(random), unit(random)});
+    vec3 a = vec3_normalize(vec3_cross(n, vec3{unit(random), unit(random), unit(random)}));
+    float gap = std::ldexp(1.0f, -int(random() % 24));
+    rays.push_back(ray{n, vec3{unit(random), unit(random), unit(random)}});
+    rays.push_back(ray{vec3_add(vec3_scale(n, 1 + gap), vec3_scale(a, spread(random))), a});
+  }
+  ray_object_inst sphere = make_inst(primitive_kind::sphere);
+  ray_object_inst plane = make_inst(primitive_kind::plane);
+  ray_object_inst disk = make_inst(primitive_kind::disk);
+  ray_object_inst ring = make_inst(primitive_kind::ring, 0.5f);
+  ray_object_inst triangle = make_inst(primitive_kind::triangle);
+  ray_object_inst parallelogram = make_inst(primitive_kind::parallelogram);
+  ray_object_inst swept = make_inst(primitive_kind::sphere);
+  set_sweeps(swept, 0, 270, -90, 90);
+  ray_object_inst cylinder = make_inst(primitive_kind::cylinder);
+  ray_object_inst *planar[] = {&plane, &disk, &ring, &triangle, &parallelogram};
+  auto same_bits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  int quick_hits = 0, planar_misses = 0;
+  for (const trans &t : diagonal_frames) {
+    for (ray_object_inst *inst : {&sphere, &plane, &disk, &ring, &triangle, &parallelogram,
+                                  &swept, &cylinder})
+      inst->object_frame = make_coord_axes(t);
+    for (ray r : rays) {
+      // The ray as it is for the unit shapes, placed with them.
+      xform_point(r.origin, t);
+      xform_vector(r.direction, t);
+      float quick = -1;
+      ASSERT_TRUE(quick_primitive_distance(&sphere, r, entering, quick));
+      EXPECT_TRUE(same_bits(quick, intersect_object(&sphere, r).t));
+      quick_hits += quick < infinity;
+      ASSERT_TRUE(quick_primitive_distance(&sphere, r, leaving, quick));
+      EXPECT_TRUE(same_bits(quick, intersect_object_leaving(&sphere, r).t));
+      ASSERT_TRUE(quick_primitive_distance(&plane, r, entering, quick));
+      EXPECT_TRUE(same_bits(quick, intersect_object(&plane, r).t));
+      for (ray_object_inst *inst : planar) {
+        EXPECT_FALSE(quick_primitive_distance(inst, r, leaving, quick));
+        if (inst == &plane || !quick_primitive_distance(inst, r, entering, quick)) continue;
+        planar_misses++;
+        EXPECT_EQ(quick, infinity);
+        EXPECT_EQ(intersect_object(inst, r).t, infinity);
+      }
+      EXPECT_FALSE(quick_primitive_distance(&swept, r, entering, quick));
+      EXPECT_FALSE(quick_primitive_distance(&cylinder, r, entering, quick));
+    }
+  }
+  EXPECT_GT(quick_hits, 1000);
+  EXPECT_GT(planar_misses, 1000);
+  // A turned frame takes the general test.
+  sphere.object_frame = plane.object_frame = make_coord_axes(turned);
+  float quick = -1;
+  EXPECT_FALSE(quick_primitive_distance(&sphere, rays[0], entering, quick));
+  EXPECT_FALSE(quick_primitive_distance(&plane, rays[0], entering, quick));
+}
+
 bool case_not_handled_stop(const std::function<void()> &code, const std::string &file) {
   stop_result r = run_to_stop(code);
   return r.status == 3 && r.output.rfind("Case value not handled on line ", 0) == 0 &&
