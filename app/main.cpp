@@ -68,6 +68,6 @@ int main(int argc, char **argv) {
   sigaddset(&interrupts, SIGINT);
   sigaddset(&interrupts, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
-  pthread_join(driver, nullptr);
+  join_thread_with_stack(driver);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "platform/worker_pool.h"
 
+#include "platform/page_blocks.h"
 #include "platform/process_exit.h"
 #include "platform/thread_stacks.h"
 
@@ -160,6 +161,9 @@ void *thread_main(void *data) {
     next = next_thread_start(p);
   }
   if (next) launch(next);
+  // With the next thread on its way, this one faults in what the thread
+  // that asked for the workers will soon write, before it parks.
+  fault_in_queued_blocks();
   run_thread(start.pool, start.thread, start.worker);
   return nullptr;
 }
@@ -311,7 +315,7 @@ void reset_worker_pool() {
     pool_thread *t = pool->threads[w];
     t->call.store(quit_call, std::memory_order_release);
     t->call.notify_one();
-    pthread_join(t->thread, nullptr);
+    join_thread_with_stack(t->thread);
     delete t;
   }
   delete pool;

@@ -37,7 +37,7 @@ void wait_pool_batch();
 // do, shared out as they come.
 void close_pool_batch();
 // The threads started so far.
-int pool_thread_count();  // kept without a caller: a test entry
+int pool_thread_count();
 // The native stack of the threads started from now on (0, at the start:
 // the system's default size); the threads already started keep theirs.
 void set_pool_stack_size(std::size_t bytes);

@@ -61,7 +61,7 @@ TEST(CallDepth, AStackTooSmallForTheLimitStopsWithTheDepthMessage) {
   share_stack();
   pthread_t thread;
   ASSERT_TRUE(start_thread_with_stack(&thread, run_deep, &run, std::size_t(16) << 20));
-  pthread_join(thread, nullptr);
+  join_thread_with_stack(thread);
   EXPECT_TRUE(run.stopped);
   EXPECT_EQ(run.status, -1);
   EXPECT_NE(run.console.find("Error - unit calls nested too deeply\n"), std::string::npos)

@@ -9,6 +9,7 @@
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "display/display.h"
+#include "display/video.h"
 #include "scene/coords.h"
 #include "scene/pixel_threads.h"
 #include "scene/shade_context.h"
@@ -488,4 +489,48 @@ TEST(PixelThreads, AWorkerWhoseSetUpStopsResetsItsRecords) {
   EXPECT_EQ(resets, set_up) << r.output;
   EXPECT_GE(resets, 1) << r.output;
   EXPECT_LE(resets, 4) << r.output;
+}
+
+namespace {
+// The colour of a pixel of the rows traced after the threads were asked
+// for.
+vec3 stripe_pixel(int x, int y) {
+  return {float(x % 7) / 7.0f, float(y % 5) / 5.0f, x == y ? 1.0f : 0.25f};
+}
+}  // namespace
+
+TEST(PixelThreads, ThreadsAskedForAheadFaultInTheRingAndSurfaceKeepingTheirBytes) {
+  setenv("TSL_THREADS", "4", 1);
+  init_display();
+  constexpr int width = 640, height = 480;
+  display_open("ahead", width, height, 320, 240);
+  // Pixels drawn before the threads come up stay as drawn.
+  display_set_color(1, 0.5f, 0.25f);
+  for (int y = 0; y < height; y += 37) display_plot(y % width, y);
+  start_pixel_threads();
+  const int id = display_current_id();
+  // The threads come up one after another; the first faults in the pages.
+  ASSERT_TRUE(wait_until([] { return pool_thread_count() == 4; }, 60));
+  pixel_batch *batch = start_packed_rows(width, height, stripe_pixel, no_sample);
+  bool same = true;
+  for (int y = 0; y < height && same; y++) {
+    const uint32_t *words = nullptr;
+    vec3 first{}, last{};
+    same = next_traced_row(batch, words, first, last) == width;
+    for (int x = 0; x < width && same; x++) same = words[x] == drawn_color_word(stripe_pixel(x, y));
+    EXPECT_TRUE(same) << "row " << y;
+  }
+  end_pixel_batch(batch);
+  for (int y = 0; y < height; y += 37) {
+    int r = -1, g = -1, b = -1;
+    ASSERT_TRUE(picture_surface_rgb(id, y % width, y, &r, &g, &b));
+    EXPECT_EQ(r, 255) << y;
+    EXPECT_EQ(g, 127) << y;
+    EXPECT_EQ(b, 63) << y;
+    ASSERT_TRUE(picture_surface_rgb(id, (y % width) + 1 < width ? (y % width) + 1 : 0, y, &r, &g, &b));
+    EXPECT_EQ(r + g + b, 0) << y;
+  }
+  unsetenv("TSL_THREADS");
+  reset_worker_pool();
+  init_display();
 }
