@@ -183,10 +183,11 @@ struct ccall {
   bool zero_frame;
   // The callee's frame as the call pushes it when it must be zeroed: the
   // zeros and the constants that the binding list stores first, which it
-  // then leaves out. For a frame pushed as it lies, its first locals up to
-  // the last of more than a few such constants (the others zero, each
-  // stored before it is read), from the first of them. Empty when no image
-  // is copied.
+  // then leaves out. For a frame pushed as it lies, when there are more
+  // than a few such constants, its locals from the first of them to the
+  // last (the others zero, each stored before it is read), or only the
+  // longest run of them when the rest are a few: those are then push
+  // constants. Empty when no image is copied.
   std::vector<stack_value> frame_image;
   int image_first;  // the local the image starts at
   // The constants that the binding list stores first into a frame pushed

@@ -320,8 +320,9 @@ void make_frame_image(ccall *call, int n) {
     count += hoist;
   }
   // A frame pushed as it lies takes a few constants as it is pushed; more
-  // come with an image of its first locals up to the last of them, copied
-  // in one piece (the locals between are stored before they are read).
+  // come with an image of its locals from the first of them to the last,
+  // copied in one piece (the locals between are stored before they are
+  // read), or of the longest run of them, the few others pushed as before.
   if (count == 0) {
     if (call->zero_frame) call->frame_image.assign(size_t(n), words_value(0, 0, 0));
     return;
@@ -329,13 +330,22 @@ void make_frame_image(ccall *call, int n) {
   bool imaged = call->zero_frame || count > max_push_constants;
   int first = 1, image_end = call->zero_frame ? n + 1 : 1;
   if (imaged && !call->zero_frame) {
-    first = n + 1;
+    std::vector<bool> constant(size_t(n) + 2, false);
     size_t i = 0;
-    for (const cstmt *s = call->bind_list; s; s = s->next, i++) {
-      if (!hoisted[i]) continue;
-      if (s->local < first) first = s->local;
-      if (s->local >= image_end) image_end = s->local + 1;
+    for (const cstmt *s = call->bind_list; s; s = s->next, i++)
+      if (hoisted[i]) constant[size_t(s->local)] = true;
+    int run_first = 1, run_end = 1;
+    first = n + 1;
+    for (int k = 1; k <= n; k++) {
+      if (!constant[size_t(k)]) continue;
+      if (k < first) first = k;
+      image_end = k + 1;
+      int e = k;
+      while (constant[size_t(e)]) e++;
+      if (e - k > run_end - run_first) run_first = k, run_end = e;
+      k = e - 1;
     }
+    if (count - (run_end - run_first) <= max_push_constants) first = run_first, image_end = run_end;
   }
   call->image_first = first;
   std::vector<stack_value> image(size_t(image_end - first), words_value(0, 0, 0));
@@ -344,7 +354,7 @@ void make_frame_image(ccall *call, int n) {
   for (cstmt *s = const_cast<cstmt *>(call->bind_list); s; i++) {
     cstmt *next = const_cast<cstmt *>(s->next);
     if (hoisted[i]) {
-      if (imaged)
+      if (imaged && s->local >= first && s->local < image_end)
         image[size_t(s->local - first)] = s->k;
       else
         call->push_constants.emplace_back(s->local, s->k);
@@ -504,12 +514,11 @@ template <bool numbered>
       push_image_frame<true>(call, link, n);
     else
       push_image_frame<false>(call, link, n);
-    return;
-  }
-  if (callee_unit->declares_units)
+  } else if (callee_unit->declares_units) {
     push_bound_frame(link, n);
-  else
+  } else {
     push_unnumbered_frame(link, n);
+  }
   stack_value *frame = lang_thread.run_stack_slots + lang_thread.run_stack_base + 1;
   for (const auto &[local, value] : call->push_constants) frame[local] = value;
 }

@@ -393,6 +393,28 @@ const run_case frame_and_value_cases[] = {
              "  writeln n + a + b + c + d + e;\n"
              "end;\n"),
      "", 0, "5 5 0\n43\n44\n7 8\n0 5\n"},
+    {"constants pushed as runs of the frame's locals and one by one",
+     program(
+         "  writeln spread 1 ' ' (spread 2) ' ' (gaps 3) ' ' (gaps 4);\n",
+         "integer gw = 10, gh = 20;\n"
+         "function spread integer n; return integer r = 0; is\n"
+         "  integer p = 1, q = 2;\n"
+         "  integer w = gw;\n"
+         "  integer s = 3, t = 4, u = 5, v = 6, x = 7, y = 8;\n"
+         "  integer z;\n"
+         "  r = n + p + q + w + s + t + u + v + x + y + z;\n"
+         "end;\n"
+         "function gaps integer n; return integer r = 0; is\n"
+         "  integer a = 1, b = 2;\n"
+         "  integer w = gw;\n"
+         "  integer c = 3, d = 4;\n"
+         "  integer h = gh;\n"
+         "  integer e = 5, f = 6;\n"
+         "  integer k = gw;\n"
+         "  integer g = 7, i = 8, j = 9;\n"
+         "  r = n + a + b + c + d + e + f + g + i + j + w + h + k;\n"
+         "end;\n"),
+     "", 0, "47 48 88 89\n"},
     {"a recursion whose constants come with its frames stops as deep",
      program(
          "  writeln down 1;\n",
