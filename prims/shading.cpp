@@ -136,7 +136,8 @@ void prepare_secondary_shading(secondary_ray_context &ray) {
 }
 
 namespace {
-vec3 shade_builtin(shade_context &c, const attributes &attrs, const ray_hit &hit, vec3 p, vec3 n);
+vec3 shade_builtin(shade_context &c, const attributes &attrs, const ray_hit &hit, const vec3 &p,
+                   const vec3 &n);
 }  // namespace
 
 namespace {
@@ -262,7 +263,8 @@ vec3 lit_colour(shade_context &c, vec3 colour, const ray_hit &hit, vec3 p, vec3 
   return fogged(result, vec3_length(vec3_subtract(render_state.eye, p)));
 }
 
-vec3 shade_builtin(shade_context &c, const attributes &attrs, const ray_hit &hit, vec3 p, vec3 n) {
+vec3 shade_builtin(shade_context &c, const attributes &attrs, const ray_hit &hit, const vec3 &p,
+                   const vec3 &n) {
   shading_context_scope scope(c);
   c.attributes = attrs;
   return lit_colour(c, attrs.color, hit, p, n);

@@ -11,7 +11,7 @@ bool (*secondary_pure_test)();
 void set_builtin_shading_hook(builtin_shading_hook hook) { builtin_hook = hook; }
 
 bool call_builtin_shading(shade_context &c, const attributes &attrs, const ray_hit &hit,
-                          vec3 location, vec3 normal, vec3 &colour) {
+                          const vec3 &location, const vec3 &normal, vec3 &colour) {
   if (!builtin_hook) return false;
   colour = builtin_hook(c, attrs, hit, location, normal);
   return true;

@@ -25,10 +25,10 @@ vec3 call_shade_point(shade_context &c, const attributes &attrs, const ray_hit &
 // shading registers it: the renderer then loads the sample and calls
 // call_shade_point.
 using builtin_shading_hook = vec3 (*)(shade_context &c, const attributes &attrs,
-                                      const ray_hit &hit, vec3 location, vec3 normal);
+                                      const ray_hit &hit, const vec3 &location, const vec3 &normal);
 void set_builtin_shading_hook(builtin_shading_hook hook);
 bool call_builtin_shading(shade_context &c, const attributes &attrs, const ray_hit &hit,
-                          vec3 location, vec3 normal, vec3 &colour);
+                          const vec3 &location, const vec3 &normal, vec3 &colour);
 
 // The nearest hit of a secondary ray that leaves the hit from, closer
 // than limit: true with the hit and its distance. Finds nothing until the
