@@ -235,6 +235,7 @@ void build_object_octree(ray_object_decl *decl) {
   // Many planes are walked through their index, not through the leaves:
   // each would be listed in every leaf it crosses.
   decl->planes = make_plane_index(decl);
+  if (!decl->planes) decl->beyond = make_beyond_box_index(decl);
   // The root lists the members in reverse order.
   std::vector<ray_object_inst *> members;
   members.reserve(size_t(std::max(decl->member_count, 0)));
@@ -253,6 +254,7 @@ void build_object_octree(ray_object_decl *decl) {
 void free_object_octree(ray_object_decl *decl) {
   object_octree::free_octree(decl->octree, decl->octree_members);
   free_plane_index(decl->planes);
+  free_beyond_box_index(decl->beyond);
 }
 
 bool object_voxel_crowded(const voxel *leaf) {

@@ -10,10 +10,6 @@ namespace {
 
 bool is_plane(const ray_object_inst *m) { return m->kind == int(primitive_kind::plane); }
 
-bool reaches_beyond_box(const ray_object_inst *m) {
-  return is_plane(m) || (m->kind == 0 && m->decl && m->decl->has_plane);
-}
-
 bool normal_before(vec3 a, vec3 b) {
   if (a.x != b.x) return a.x < b.x;
   if (a.y != b.y) return a.y < b.y;
@@ -60,6 +56,26 @@ plane_index *make_plane_index(const ray_object_decl *decl) {
     index->families.back().planes.push_back(k.plane);
   }
   return index;
+}
+
+bool reaches_beyond_box(const ray_object_inst *m) {
+  return is_plane(m) || (m->kind == 0 && m->decl && m->decl->has_plane);
+}
+
+beyond_box_index *make_beyond_box_index(const ray_object_decl *decl) {
+  if (!decl->has_plane) return nullptr;
+  beyond_box_index *index = nullptr;
+  for (ray_object_inst *m = decl->first; m; m = m->next) {
+    if (!reaches_beyond_box(m)) continue;
+    if (!index) index = new beyond_box_index;
+    index->members.push_back(m);
+  }
+  return index;
+}
+
+void free_beyond_box_index(beyond_box_index *&index) {
+  delete index;
+  index = nullptr;
 }
 
 void free_plane_index(plane_index *&index) {

@@ -24,6 +24,20 @@ struct indexed_plane {
   ray_object_inst *plane;
 };
 
+// Whether a ray may meet the member outside its declaration's box: a
+// plane, or an instance of a declaration that holds one.
+bool reaches_beyond_box(const ray_object_inst *m);
+
+// The members of a declaration that reaches_beyond_box, in member order:
+// made with the declaration's octree (when it has no plane index), whose
+// walks test them after the leaves.
+struct beyond_box_index {
+  std::vector<ray_object_inst *> members;
+};
+// None when no member reaches beyond the box.
+beyond_box_index *make_beyond_box_index(const ray_object_decl *decl);
+void free_beyond_box_index(beyond_box_index *&index);
+
 // The planes of one normal, by offset, then by member order.
 struct plane_family {
   vec3 normal;  // unit length

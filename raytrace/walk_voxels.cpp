@@ -16,6 +16,7 @@
 #include "raytrace/tri_voxels.h"
 
 #include <type_traits>
+#include <vector>
 
 // What the walks and the resolutions write is the running thread's own:
 // each thread traces its rays through a record of its own.
@@ -56,13 +57,6 @@ bool still_resolved(walk_resolution &made, const ray_hit &hit) {
   return false;
 }
 
-
-// A member of a declaration that a ray may meet outside the declaration's
-// box: a plane, or an instance of a declaration that holds one.
-bool reaches_beyond_box(const ray_object_inst *m) {
-  if (m->kind == int(primitive_kind::plane)) return true;
-  return m->kind == 0 && m->decl && m->decl->has_plane;
-}
 
 // The members of a declaration that reaches_beyond_box, in member order,
 // kept per declaration for the database generation they were listed in:
@@ -196,6 +190,22 @@ inline bool leaves_planar(const ray_object_inst *m, const ray_origin &origin) {
   return test_primitive(m, out, r, best, origin);
 }
 
+// The members from first to end in order, as test_member tests them,
+// until a hit ends the walk: test's loop written out, so that the few
+// members beyond a box, the common case, take no call.
+[[gnu::always_inline]] inline bool test_members(ray_object_inst *const *first,
+                                                ray_object_inst *const *end, ray_hit &out,
+                                                const ray &r, float &best, unsigned number,
+                                                const ray_origin &origin) {
+  bool found = false;
+  for (; first != end; first++) {
+    if (!test_member(*first, out, r, best, number, origin)) continue;
+    found = true;
+    if (raytrace_thread.first_hit_ends_walk) break;
+  }
+  return found;
+}
+
 // Leaves from start along the ray (declaration space), each leaf's
 // members tested, until a leaf holds the nearest hit found.
 bool walk_object_voxels(voxel *start, ray_hit &out, const ray &r, float &best,
@@ -273,16 +283,17 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
     for (ray_object_inst *m : decl->planes->others) test(m);
     for (const plane_family &family : decl->planes->families)
       walk_plane_family(family, local.origin, local.direction, best, test);
+  } else if (decl->beyond) {
+    const std::vector<ray_object_inst *> &members = decl->beyond->members;
+    if (test_members(members.data(), members.data() + members.size(), out, local, best, number,
+                     origin))
+      found = true;
   } else if (decl->has_plane && (!entered || decl->octree)) {
     const beyond_box_list &beyond = beyond_box_members(decl);
     if (beyond.count >= 0) {
-      // test's loop written out: the few members of the common case take
-      // no call.
-      for (int i = 0; i < beyond.count; i++) {
-        if (!test_member(beyond.members[i], out, local, best, number, origin)) continue;
+      if (test_members(beyond.members, beyond.members + beyond.count, out, local, best, number,
+                       origin))
         found = true;
-        if (raytrace_thread.first_hit_ends_walk) break;
-      }
     } else {
       for (ray_object_inst *m = decl->first; m; m = m->next) {
         if (reaches_beyond_box(m)) test(m);

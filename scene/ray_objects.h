@@ -112,6 +112,9 @@ struct ray_object_decl {
   unsigned char has_plane;  // a member is a plane or instances a declaration with one
   coord_axes bounding_frame;  // maps -1..1 onto the box of the members
   struct plane_index *planes;  // many planes, sorted for the walks; made with the octree
+  // Without that index, the members that reach beyond the box; made with
+  // the octree.
+  struct beyond_box_index *beyond;
   ray_object_decl *next;      // in the list of every declaration; the free-list link
   ray_object_decl *previous;
 };

@@ -1,5 +1,7 @@
 #include "scene/coord_axes.h"
 #include "scene/geometry.h"
+#include "raytrace/make_voxels.h"
+#include "raytrace/plane_index.h"
 #include "octree_support.h"
 #include "test_support.h"
 
@@ -74,6 +76,52 @@ TEST_F(ObjectOctree, RootSplitEvenWithOneMember) {
     EXPECT_EQ(leaf->level, 2);
   });
   EXPECT_EQ(leaves, 8);
+}
+
+// The members a ray may meet beyond the box (planes, and instances of
+// declarations that hold one) are listed with the octree, in member
+// order, for the walks to test after the leaves; a declaration without
+// them, or with a plane index (which keeps its own), lists none, and
+// freeing the octree frees the list.
+TEST_F(ObjectOctree, TheMembersBeyondTheBoxAreListedInMemberOrder) {
+  ray_object_decl holder{};
+  holder.has_plane = 1;
+  std::vector<trans> frames;
+  for (int i = 0; i < 6; i++) frames.push_back(box_at(0.2f * float(i), 0, 0, 0.1f));
+  decl_of(frames);
+  build_object_octree(&decl);
+  EXPECT_EQ(decl.beyond, nullptr);
+  free_object_octree(&decl);
+  decl_of(frames);
+  auto make_plane = [&](ray_object_inst &m) {
+    m.kind = int(primitive_kind::plane);
+    m.bounding_kind = infinite_planar;
+  };
+  make_plane(members[1]);
+  make_plane(members[4]);
+  members[3].kind = 0;
+  members[3].decl = &holder;
+  members[3].bounding_kind = infinite_non_planar;
+  decl.has_plane = 1;
+  build_object_octree(&decl);
+  ASSERT_NE(decl.beyond, nullptr);
+  EXPECT_EQ(decl.planes, nullptr);
+  const std::vector<ray_object_inst *> beyond = {&members[1], &members[3], &members[4]};
+  EXPECT_EQ(decl.beyond->members, beyond);
+  free_object_octree(&decl);
+  EXPECT_EQ(decl.beyond, nullptr);
+  EXPECT_EQ(decl.octree, nullptr);
+  // Past few planes the plane index keeps them.
+  frames.assign(few_planes + 2, box_at(0, 0, 0, 0.1f));
+  for (int i = 0; i < few_planes + 2; i++)
+    frames[size_t(i)] = make_trans(0, 0, 0.1f * float(i), 1, 0, 0, 0, 1, 0, 0, 0, 1);
+  decl_of(frames);
+  for (ray_object_inst &m : members) make_plane(m);
+  decl.has_plane = 1;
+  build_object_octree(&decl);
+  EXPECT_NE(decl.planes, nullptr);
+  EXPECT_EQ(decl.beyond, nullptr);
+  free_object_octree(&decl);
 }
 
 TEST_F(ObjectOctree, SevenNonCoveringStayWholeAndEightSplit) {
