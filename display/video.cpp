@@ -104,7 +104,9 @@ int blue_of(uint32_t c) { return int((c >> 16) & 0xff); }
 
 // The surface word of a colour: 0x00RRGGBB.
 uint32_t rgb_word(uint32_t c) {
-  return uint32_t(red_of(c)) << 16 | uint32_t(green_of(c)) << 8 | uint32_t(blue_of(c));
+  // 0xTTBBGGRR reversed is 0xRRGGBBTT: the channels in their places, a
+  // byte high.
+  return __builtin_bswap32(c) >> 8;
 }
 
 // The palette entry nearest to a colour, as a solid pen or brush of a
