@@ -206,6 +206,38 @@ inline bool leaves_planar(const ray_object_inst *m, const ray_origin &origin) {
   return found;
 }
 
+// What lies beyond the box of a declaration without a list of its own
+// (decl->beyond): through its plane index, or the thread's list of its
+// members that reach beyond the box. found says whether the walk has hit
+// something already; the result, whether it has now. Out of line: the
+// test's closure is made only here.
+[[gnu::noinline]] bool walk_beyond_box(const ray_object_decl *decl, bool entered, ray_hit &out,
+                                       const ray &local, float &best, unsigned number,
+                                       const ray_origin &origin, bool found) {
+  auto test = [&](ray_object_inst *m) {
+    if (!(found && raytrace_thread.first_hit_ends_walk) && test_member(m, out, local, best, number, origin))
+      found = true;
+    return best;
+  };
+  if (decl->planes) {
+    for (ray_object_inst *m : decl->planes->others) test(m);
+    for (const plane_family &family : decl->planes->families)
+      walk_plane_family(family, local.origin, local.direction, best, test);
+  } else if (decl->has_plane && (!entered || decl->octree)) {
+    const beyond_box_list &beyond = beyond_box_members(decl);
+    if (beyond.count >= 0) {
+      if (test_members(beyond.members, beyond.members + beyond.count, out, local, best, number,
+                       origin))
+        found = true;
+    } else {
+      for (ray_object_inst *m = decl->first; m; m = m->next) {
+        if (reaches_beyond_box(m)) test(m);
+      }
+    }
+  }
+  return found;
+}
+
 // Leaves from start along the ray (declaration space), each leaf's
 // members tested, until a leaf holds the nearest hit found.
 bool walk_object_voxels(voxel *start, ray_hit &out, const ray &r, float &best,
@@ -274,44 +306,27 @@ bool walk_decl_inst(ray_object_inst *inst, ray_hit &out, const ray &r, float &be
     raytrace_thread.walk_path.path_count--;
     return true;
   }
-  auto test = [&](ray_object_inst *m) {
-    if (!(found && raytrace_thread.first_hit_ends_walk) && test_member(m, out, local, best, number, origin))
-      found = true;
-    return best;
-  };
-  if (decl->planes) {
-    for (ray_object_inst *m : decl->planes->others) test(m);
-    for (const plane_family &family : decl->planes->families)
-      walk_plane_family(family, local.origin, local.direction, best, test);
-  } else if (decl->beyond) {
+  if (decl->beyond) {
     const std::vector<ray_object_inst *> &members = decl->beyond->members;
     if (test_members(members.data(), members.data() + members.size(), out, local, best, number,
                      origin))
       found = true;
-  } else if (decl->has_plane && (!entered || decl->octree)) {
-    const beyond_box_list &beyond = beyond_box_members(decl);
-    if (beyond.count >= 0) {
-      if (test_members(beyond.members, beyond.members + beyond.count, out, local, best, number,
-                       origin))
-        found = true;
-    } else {
-      for (ray_object_inst *m = decl->first; m; m = m->next) {
-        if (reaches_beyond_box(m)) test(m);
-      }
-    }
+  } else if (decl->planes || decl->has_plane) {
+    found = walk_beyond_box(decl, entered, out, local, best, number, origin, found);
   }
   raytrace_thread.walk_path.path_count--;
   return found;
 }
 
-// The instance named by hit.inst, reached through hit's path, as
-// ray_hit_inst tests it, for a ray from the origin.
 // A primitive as test_member tests it, out of line: the walks' entries
 // mostly start at a kind-0 instance.
 [[gnu::noinline]] bool test_member_call(ray_object_inst *m, ray_hit &out, const ray &r, float &best,
                                         unsigned number, const ray_origin &origin) {
   return test_member(m, out, r, best, number, origin);
 }
+
+// The instance named by hit.inst, reached through hit's path, as
+// ray_hit_inst tests it, for a ray from the origin.
 
 float ray_hit_inst_from(ray_hit &hit, const ray &r, double limit, const ray_origin &origin) {
   copy_hit_path(raytrace_thread.walk_path, hit);
