@@ -12,7 +12,9 @@
 # every render mode, shading and facet count at 160 x 120, the traced
 # variants at 640 x 480, stereo, supersampling, the other scan orders,
 # glass, a traced field of 2,500 spheres and 1,000 spheres nested in
-# groups of ten, plus any programs named after the two builds. Each runs
+# groups of ten, the programs of scripts/compare_corpus (lights, glass,
+# mirrors, shadows of every kind in moved and turned groups), plus any
+# programs named after the two builds. Each runs
 # headless with TSL_THREADS unset, 1 and 8 (--quick: 1 and 8, and no
 # 640 x 480 variants). Prints the programs whose runs differ and ends with
 # "N same, N differ"; exits 1 when any differ. --keep DIR leaves the runs
@@ -94,7 +96,7 @@ if [ "$quick" = 0 ]; then
   done
   add_scene "$(variant shaded vertex_shading 16 checker full)" l-z-checker
 fi
-for f in "$@"; do add "$f"; done
+for f in "$root"/scripts/compare_corpus/*.kepl "$@"; do add "$f"; done
 
 threads=("" 1 8)
 [ "$quick" = 1 ] && threads=(1 8)
