@@ -43,28 +43,33 @@ T wait_for_change(const std::atomic<T> &value, T old) {
 
 struct pool_thread {
   pthread_t thread;  // written by the thread as it comes up
+  bool up = false;   // the thread has come up (under the pool's lock)
   // The call of the last batch this worker was called to (0 before the
   // first); quit_call ends it.
   std::atomic<unsigned> call{0};
 };
 
-// The threads are started one after another, each by the one before it
-// (the first by the thread that asks for them), so that the thread that
-// asks pays for one start and the workers come up while it goes on; a
-// batch calls the workers that are up and each later one as it comes up.
+// The thread that asks for threads starts one, the starter, which starts
+// all the others one after another: the thread that asks pays for one
+// start, and each thread's wake-up on its processor overlaps the starts
+// that follow it (a chain of threads each starting the next pays every
+// wake-up in turn). The threads come up in any order; a batch calls the
+// workers that are up and each later one as it comes up.
 struct pool_state {
-  // Guards the table, the count of threads wanted and the running batch's
-  // call against the threads that start.
+  // Guards the table, the counts and the running batch's call against the
+  // threads that start.
   std::mutex lock;
-  std::condition_variable chain_ended;
+  std::condition_variable starts_ended;
   pool_thread *threads[max_pool_workers] = {};
   int made = 0;    // the threads in the table, up or coming up
-  int up = 0;      // the threads that have come up (the first `up`)
-  int wanted = 0;  // the threads the chain starts, up to
-  bool chain = false;  // a thread of the table is coming up
+  int coming = 0;  // the threads of the table not yet up
+  int wanted = 0;  // the threads the starter starts, up to
+  bool starting = false;  // a starter is starting the table's threads
   unsigned last_call = 0;
-  // The running batch: its call, its workers, its work and data.
+  // The running batch: its call, its workers, its work and data; closed,
+  // the workers not up when it was closed are left out of it.
   bool batch_running = false;
+  bool batch_closed = false;
   unsigned batch_call = 0;
   int batch_workers = 0;
   pool_work work = nullptr;
@@ -99,32 +104,41 @@ struct thread_start {
   pool_thread *thread;
   int worker;
   std::size_t stack_size;
+  bool starter;  // the thread starts the table's others
 };
 
 void *thread_main(void *data);
 
-// The next thread of the table, made with the lock held when the chain
+// With the lock held: tells the pool's reset when no thread is starting
+// or coming up.
+void note_starts_ended(pool_state &p) {
+  if (!p.starting && p.coming == 0) p.starts_ended.notify_all();
+}
+
+// The next thread of the table, made with the lock held when the starter
 // wants one more: the running batch calls it when it is among its
-// workers. Null when none is wanted (the chain ends).
-thread_start *next_thread_start(pool_state &p) {
+// workers. Null when none is wanted (the starter's work ends).
+thread_start *next_thread_start(pool_state &p, bool starter) {
   if (p.made >= p.wanted) {
-    p.chain = false;
-    p.chain_ended.notify_all();
+    p.starting = false;
+    note_starts_ended(p);
     return nullptr;
   }
   pool_thread *t = new pool_thread;
   const int worker = p.made;
-  if (p.batch_running && worker < p.batch_workers)
+  if (p.batch_running && !p.batch_closed && worker < p.batch_workers)
     t->call.store(p.batch_call, std::memory_order_relaxed);
   p.threads[p.made++] = t;
-  p.chain = true;
-  return new thread_start{&p, t, worker, pool_stack_size};
+  p.coming++;
+  p.starting = true;
+  return new thread_start{&p, t, worker, pool_stack_size, starter};
 }
 
 // Starts the thread of a start made by next_thread_start, without the
-// lock; false when it cannot: the table then ends before it, and the
-// workers of the running batch from it on never come (they no longer
-// count as running).
+// lock; false when it cannot: the table then ends before it (only the
+// starter, or the thread that asks for the starter, starts threads, one
+// after another), and the workers of the running batch from it on never
+// come (they no longer count as running).
 bool launch(thread_start *start) {
   pool_state &p = *start->pool;
   pool_thread *t = start->thread;
@@ -142,10 +156,10 @@ bool launch(thread_start *start) {
     p.running.notify_one();
   delete t;
   p.made = worker;
-  p.up = worker;
   p.wanted = worker;
-  p.chain = false;
-  p.chain_ended.notify_all();
+  p.coming--;
+  p.starting = false;
+  note_starts_ended(p);
   return false;
 }
 
@@ -153,15 +167,22 @@ void *thread_main(void *data) {
   thread_start start = *static_cast<thread_start *>(data);
   delete static_cast<thread_start *>(data);
   pool_state &p = *start.pool;
-  thread_start *next;
   {
     std::lock_guard<std::mutex> held(p.lock);
     start.thread->thread = pthread_self();
-    p.up++;
-    next = next_thread_start(p);
+    start.thread->up = true;
+    p.coming--;
+    note_starts_ended(p);
   }
-  if (next) launch(next);
-  // With the next thread on its way, this one faults in what the thread
+  while (start.starter) {
+    thread_start *next;
+    {
+      std::lock_guard<std::mutex> held(p.lock);
+      next = next_thread_start(p, false);
+    }
+    if (!next || !launch(next)) break;
+  }
+  // With the others on their way, this one faults in what the thread
   // that asked for the workers will soon write, before it parks.
   fault_in_queued_blocks();
   run_thread(start.pool, start.thread, start.worker);
@@ -189,15 +210,15 @@ int clamped_workers(int workers) {
   return workers < 1 ? 1 : workers > max_pool_workers ? max_pool_workers : workers;
 }
 
-// With the lock held: the chain wants at least this many threads; the
-// start of its next thread when the chain is to be started again.
+// With the lock held: the table wants at least this many threads; the
+// start of a starter when none is starting them.
 thread_start *want_threads(pool_state &p, int workers) {
   if (workers > p.wanted) p.wanted = workers;
-  return p.chain ? nullptr : next_thread_start(p);
+  return p.starting ? nullptr : next_thread_start(p, true);
 }
 
-// Starts the chain's next thread on the calling thread; a first thread
-// that cannot be started is a failed allocation.
+// Starts a starter on the calling thread; a first thread that cannot be
+// started is a failed allocation.
 void launch_from_caller(thread_start *start) {
   if (!start) return;
   const bool first = start->worker == 0;
@@ -237,6 +258,7 @@ void start_pool_batch(int workers, pool_work work, void *data) {
     p.batch_call = call;
     p.batch_workers = workers;
     p.batch_running = true;
+    p.batch_closed = false;
     p.running.store(workers, std::memory_order_relaxed);
     for (int w = 0; w < workers && w < p.made; w++) {
       pool_thread *t = p.threads[w];
@@ -268,15 +290,17 @@ void close_pool_batch() {
   {
     pool_state &p = *pool;
     std::lock_guard<std::mutex> held(p.lock);
-    if (p.batch_workers > p.up) {
-      // The thread coming up has not read its call yet.
-      for (int w = p.up; w < p.made && w < p.batch_workers; w++)
-        p.threads[w]->call.store(0, std::memory_order_relaxed);
-      const int left_out = p.batch_workers - p.up;
-      p.batch_workers = p.up;
-      if (p.running.fetch_sub(left_out, std::memory_order_acq_rel) == left_out)
-        p.running.notify_one();
+    // A thread coming up has not read its call yet, and one not yet made
+    // is made without it.
+    int left_out = p.batch_workers > p.made ? p.batch_workers - p.made : 0;
+    for (int w = 0; w < p.made && w < p.batch_workers; w++) {
+      if (p.threads[w]->up) continue;
+      p.threads[w]->call.store(0, std::memory_order_relaxed);
+      left_out++;
     }
+    p.batch_closed = true;
+    if (left_out > 0 && p.running.fetch_sub(left_out, std::memory_order_acq_rel) == left_out)
+      p.running.notify_one();
   }
   wait_pool_batch();
 }
@@ -306,10 +330,10 @@ void reset_worker_pool() {
   if (!pool) return;
   wait_pool_batch();
   {
-    // The thread coming up starts no other.
+    // The starter starts no other, and every thread made comes up.
     std::unique_lock<std::mutex> held(pool->lock);
     pool->wanted = pool->made;
-    pool->chain_ended.wait(held, [] { return !pool->chain; });
+    pool->starts_ended.wait(held, [] { return !pool->starting && pool->coming == 0; });
   }
   for (int w = 0; w < pool->made; w++) {
     pool_thread *t = pool->threads[w];
