@@ -57,7 +57,7 @@ TEST(CallDepth, AStackTooSmallForTheLimitStopsWithTheDepthMessage) {
       "  if n > 0 then r = 1 + (climb (n - 1)); end;\nend;\n"
       "procedure main is writeln climb 100000000; end;\n");
   ASSERT_TRUE(p.ok) << p.console;
-  deep_run run{p.root};
+  deep_run run{p.root, {}};
   share_stack();
   pthread_t thread;
   ASSERT_TRUE(start_thread_with_stack(&thread, run_deep, &run, std::size_t(16) << 20));
