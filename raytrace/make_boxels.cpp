@@ -755,7 +755,8 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
   r = sample ? screen_ray_perspective(fx - float(picture_center_x), float(picture_center_y) - fy)
              : pixel_ray_perspective(x, y);
   r.direction = vec3_normalize(r.direction);
-  const bool eye = from_eye(r);
+  // A perspective ray starts at the eye: its origin is made zero.
+  constexpr bool eye = true;
   float best = infinity;
   ray_hit scratch;
   // The point of the picture the ray passes through, and how far from an
