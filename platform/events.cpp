@@ -12,6 +12,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+volatile sig_atomic_t platform_interrupt_waiting = 0;
+
 namespace {
 struct window_entry {
   unsigned long window;
@@ -31,15 +33,14 @@ void run_pump_hooks(bool before_wait) {
 
 // Interrupts: the handler counts them and wakes a blocked wait through a
 // pipe; the pump turns each into a close of the interrupt window.
-volatile sig_atomic_t interrupts_pending = 0;
 volatile sig_atomic_t interrupt_delivered = 0;
 int wake_pipe[2] = {-1, -1};
 unsigned long interrupt_window = 0;
 platform_window_proc interrupt_proc = nullptr;
 
 void on_interrupt(int) {
-  if (interrupts_pending || interrupt_delivered) _exit(quit_status & 0xff);
-  interrupts_pending = 1;
+  if (platform_interrupt_waiting || interrupt_delivered) _exit(quit_status & 0xff);
+  platform_interrupt_waiting = 1;
   if (wake_pipe[1] >= 0) {
     int saved = errno;
     (void)!write(wake_pipe[1], "", 1);
@@ -54,8 +55,8 @@ window_entry *find_window(unsigned long window) {
 }
 
 void deliver_interrupts() {
-  if (!interrupts_pending) return;
-  interrupts_pending = 0;
+  if (!platform_interrupt_waiting) return;
+  platform_interrupt_waiting = 0;
   interrupt_delivered = 1;
   if (wake_pipe[0] >= 0) {
     char drain[16];
@@ -188,10 +189,8 @@ void platform_dispatch_pending_events() {
   run_pump_hooks(false);
 }
 
-bool platform_events_interrupted() { return interrupts_pending; }
-
 bool platform_events_waiting() {
-  if (interrupts_pending) return true;
+  if (platform_interrupt_waiting) return true;
   Display *display = platform_display();
   return display && XQLength(display) > 0;
 }
@@ -202,7 +201,7 @@ bool platform_wait_for_event() {
   // What changed since the last pump shows before tsl sleeps.
   run_pump_hooks(true);
   XFlush(display);
-  while (XPending(display) == 0 && !interrupts_pending) {
+  while (XPending(display) == 0 && !platform_interrupt_waiting) {
     struct pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     int count = wake_pipe[0] >= 0 ? 2 : 1;
     if (poll(fds, nfds_t(count), -1) < 0 && errno != EINTR) break;

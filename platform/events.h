@@ -3,6 +3,8 @@
 // typed records.
 #pragma once
 
+#include <csignal>
+
 enum platform_event_kind {
   event_init_dialog = 1,
   event_command,      // control: 1 OK, 2 Cancel or the close box of a dialog
@@ -52,8 +54,13 @@ void platform_catch_interrupts(unsigned long window, platform_window_proc proc);
 // Removes and dispatches every pending event; never blocks.
 void platform_dispatch_pending_events();
 
+// Set by the interrupt handler when an interrupt waits to be dispatched,
+// cleared by the dispatch; read in place so that a poll per pixel costs a
+// load.
+extern volatile sig_atomic_t platform_interrupt_waiting;
+
 // True when an interrupt waits to be dispatched.
-bool platform_events_interrupted();
+inline bool platform_events_interrupted() { return platform_interrupt_waiting != 0; }
 
 // True when an interrupt, or an event that has already been read from
 // the X connection, waits to be dispatched. Reads nothing: cheap enough

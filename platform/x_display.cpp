@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+bool platform_display_open = false;
+
 namespace {
 Display *display = nullptr;
 bool tried = false;
@@ -35,6 +37,7 @@ int on_x_error(Display *, XErrorEvent *error) {
 // The server went away: nothing more can be shown or closed.
 int on_x_io_error(Display *) {
   display = nullptr;  // tsl is headless from here: nothing waits on the server
+  platform_display_open = false;
   print_message("Error - lost the connection to the X server\n");
   tsl_exit(1);
 }
@@ -47,6 +50,7 @@ bool platform_open_display() {
   if (!name || !*name) return false;
   display = XOpenDisplay(name);
   if (!display) return false;
+  platform_display_open = true;
   XSetErrorHandler(on_x_error);
   XSetIOErrorHandler(on_x_io_error);
   delete_atom = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -55,8 +59,6 @@ bool platform_open_display() {
 
 Display *platform_display() { return display; }
 
-bool platform_windowed() { return display != nullptr; }
-
 Atom platform_delete_atom() { return delete_atom; }
 
 void platform_set_message_printer(void (*print)(const char *text)) { message_printer = print; }
@@ -64,4 +66,5 @@ void platform_set_message_printer(void (*print)(const char *text)) { message_pri
 void platform_close_display() {
   if (display) XCloseDisplay(display);
   display = nullptr;
+  platform_display_open = false;
 }

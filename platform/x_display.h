@@ -7,7 +7,11 @@
 // empty or does not open. Safe to call more than once.
 bool platform_open_display();
 
-bool platform_windowed();
+// Whether a display is open: kept with the connection, and read in place
+// so that a poll per pixel costs a load.
+extern bool platform_display_open;
+
+inline bool platform_windowed() { return platform_display_open; }
 
 void platform_close_display();
 

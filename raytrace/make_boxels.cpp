@@ -201,7 +201,17 @@ void fill_crowded_blocks(const crowded_test &crowded) {
 // Once every object is binned: each boxel's run filled from the listings
 // and sorted; a boxel past the cap lists instead every binned object, in
 // the same order, of which its rays test those whose range holds it.
+// How far from an outline a camera ray's point may be and still meet the
+// object.
+constexpr float outline_margin = 0.5f;
+
 void fill_boxel_lists() {
+  for (primary_object &p : objects) {
+    p.reach_left = p.left - outline_margin;
+    p.reach_right = p.right + outline_margin;
+    p.reach_top = p.top - outline_margin;
+    p.reach_bottom = p.bottom + outline_margin;
+  }
   size_t boxels = heads.size();
   auto crowded = [](size_t b) { return counts[b] > boxel_list_cap; };
   std::vector<int> fill(boxels);
@@ -755,16 +765,14 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
   r = sample ? screen_ray_perspective(fx - float(picture_center_x), float(picture_center_y) - fy)
              : pixel_ray_perspective(x, y);
   r.direction = vec3_normalize(r.direction);
-  const bool eye = from_eye(r);
+  // A perspective ray starts at the eye: its origin is made zero.
+  constexpr bool eye = true;
   float best = infinity;
   ray_hit scratch;
-  // The point of the picture the ray passes through, and how far from an
-  // outline it may be and still meet the object: rounding, and more.
+  // The point of the picture the ray passes through.
   const float px = sample ? fx : float(x), py = sample ? fy : float(y);
-  constexpr float outline_margin = 0.5f;
   auto outside = [&](const primary_object &p) {
-    return px < p.left - outline_margin || px > p.right + outline_margin ||
-           py < p.top - outline_margin || py > p.bottom + outline_margin;
+    return px < p.reach_left || px > p.reach_right || py < p.reach_top || py > p.reach_bottom;
   };
   auto test = [&](int index) {
     primary_object &p = objects[size_t(index)];

@@ -33,6 +33,9 @@ struct primary_object {
   // a ray through a point outside it cannot hit the object. Unbounded
   // objects span everything.
   float left, top, right, bottom;
+  // The outline widened by the margin a camera ray's point may lie beyond
+  // it and still meet the object (rounding, and more): set with the lists.
+  float reach_left, reach_top, reach_right, reach_bottom;
 };
 
 // The path of the kind-0 instances from the top-level instance down to a

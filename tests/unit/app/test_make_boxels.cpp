@@ -738,3 +738,34 @@ TEST(ScreenBins, ARayTestsOnlyTheObjectsWhoseOutlineHoldsIt) {
 }
 
 }  // namespace
+
+// The camera rays take two things as given: a perspective ray starts at
+// the eye, its origin exactly +0, whatever the pixel or sample; and each
+// primary object's widened outline is its outline moved out by half a
+// pixel, bit for bit.
+TEST(ScreenBins, CameraRaysStartAtTheEyeAndOutlinesWidenByHalfAPixel) {
+  ASSERT_EQ(run_program_here(nested_scene), "");
+  make_boxels(top_ray_object_inst, centre_eye_trans);
+  const float places[] = {0.0f, -0.0f, 0.5f, 49.99f, 99.0f, -3.25f, 1e6f};
+  for (float fx : places)
+    for (float fy : places) {
+      ray r = screen_ray(fx, fy);
+      for (float c : {r.origin.x, r.origin.y, r.origin.z}) {
+        EXPECT_EQ(c, 0.0f);
+        EXPECT_FALSE(std::signbit(c));
+      }
+    }
+  for (int y : {0, 1, 50, 99})
+    for (int x : {0, 7, 8, 99}) {
+      ray r = pixel_ray(x, y);
+      EXPECT_EQ(std::memcmp(&r.origin, &vec3_zero, sizeof r.origin), 0);
+    }
+  ASSERT_GT(primary_object_count(), 0);
+  for (int i = 0; i < primary_object_count(); i++) {
+    const primary_object &p = primary_object_at(i);
+    const float wide[] = {p.left - 0.5f, p.top - 0.5f, p.right + 0.5f, p.bottom + 0.5f};
+    const float kept[] = {p.reach_left, p.reach_top, p.reach_right, p.reach_bottom};
+    EXPECT_EQ(std::memcmp(wide, kept, sizeof wide), 0) << "object " << i;
+  }
+  free_boxels();
+}
