@@ -1,6 +1,5 @@
 #include "scene/pixel_threads.h"
 
-#include "platform/page_blocks.h"
 #include "platform/process_exit.h"
 #include "platform/thread_states.h"
 #include "platform/worker_pool.h"
@@ -178,22 +177,9 @@ namespace {
 pixel_batch the_batch;
 constinit job_block *job_blocks[max_blocks] = {};
 colour_ring *ring = nullptr;
-// The ring's block, taken when the threads are asked for (so that they
-// fault it in as they come up) or at the first batch.
-void *ring_block = nullptr;
 
 // The batch the workers run, ended before the process exits.
 pixel_batch *running_batch = nullptr;
-
-// The ring is one block of huge pages where the system has them (a
-// batch writes it far and wide: in pages of 4 KiB that is some eighty
-// faults, each dear on a virtual machine), kept for the run. Fresh, its
-// slots are clean.
-void take_ring_block() {
-  if (ring_block) return;
-  ring_block = take_page_block(sizeof(colour_ring));
-  if (!ring_block) FAILED_MALLOC();
-}
 
 int take_of_job(int job) { return job / jobs_per_take; }
 std::atomic<int> &take_state_of(int take) { return ring->takes[take % ring_takes].state; }
@@ -323,13 +309,8 @@ void start_pixel_threads() {
   const int threads = pixel_thread_count();
   if (threads <= 1) return;
   if (pool_thread_count() < threads) {
-    // The first thread up faults in the pages that the picture's first
-    // rows would otherwise fault on the main thread: the ring's, and the
-    // surface's that the rows are drawn into.
-    if (!ring) {
-      take_ring_block();
-      fault_in_block_soon(ring_block, sizeof(colour_ring));
-    }
+    // The first thread up faults in the pages of the surface that the
+    // main thread clears and draws the picture's rows into.
     fault_in_surface_soon();
   }
   start_pool_threads(threads);
@@ -514,11 +495,17 @@ void end_running_batch_at_exit() {
   end_pixel_batch(running_batch);
 }
 
-// The ring, made at the first batch.
+// The ring, made at the first batch and kept for the run, in zeroed
+// memory whose pages are made as they are first written (fresh, its
+// slots are clean). A batch uses a small part of it: the takes' states
+// and one kind of slot, over its span. Faulting the whole ring in ahead,
+// in huge pages, took milliseconds that held up the threads' starts and
+// the main thread's own faults.
 void make_ring() {
   if (ring) return;
-  take_ring_block();
-  ring = new (ring_block) colour_ring;
+  void *block = std::calloc(1, sizeof(colour_ring));
+  if (!block) FAILED_MALLOC();
+  ring = new (block) colour_ring;
 }
 
 // The batch, made ready for a new list. Its ring slots are clean.
