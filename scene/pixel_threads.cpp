@@ -1,5 +1,6 @@
 #include "scene/pixel_threads.h"
 
+#include "platform/page_blocks.h"
 #include "platform/process_exit.h"
 #include "platform/thread_states.h"
 #include "platform/worker_pool.h"
@@ -118,9 +119,10 @@ struct colour_ring {
   take_state takes[ring_takes];
   vec3 colours[ring_jobs];
   uint32_t words[ring_words];
-  std::string *texts[ring_words];
   vec3 row_firsts[ring_words];
   vec3 row_lasts[ring_words];
+  // Last: only the takes of jobs that write to the console use them.
+  std::string *texts[ring_words];
 };
 
 // What the worker that traced a batch's last job left in its context.
@@ -177,9 +179,27 @@ namespace {
 pixel_batch the_batch;
 constinit job_block *job_blocks[max_blocks] = {};
 colour_ring *ring = nullptr;
+// The ring's block, taken when the threads are asked for (so that they
+// fault it in as they come up) or at the first batch.
+void *ring_block = nullptr;
 
 // The batch the workers run, ended before the process exits.
 pixel_batch *running_batch = nullptr;
+
+// The ring is one block of huge pages where the system has them (a
+// batch writes it far and wide: in pages of 4 KiB that is some eighty
+// faults, each dear on a virtual machine, and more where workers fault a
+// page at once), kept for the run. Fresh, its slots are clean.
+void take_ring_block() {
+  if (ring_block) return;
+  ring_block = take_page_block(sizeof(colour_ring));
+  if (!ring_block) FAILED_MALLOC();
+}
+
+// What every batch writes: the ring up to the texts, which lie last (one
+// huge page). The texts' pages are made only when a take writes one.
+constexpr std::size_t ring_written_bytes = offsetof(colour_ring, texts);
+static_assert(ring_written_bytes <= std::size_t(2) << 20, "what every batch writes is one huge page");
 
 int take_of_job(int job) { return job / jobs_per_take; }
 std::atomic<int> &take_state_of(int take) { return ring->takes[take % ring_takes].state; }
@@ -309,8 +329,13 @@ void start_pixel_threads() {
   const int threads = pixel_thread_count();
   if (threads <= 1) return;
   if (pool_thread_count() < threads) {
-    // The first thread up faults in the pages of the surface that the
-    // main thread clears and draws the picture's rows into.
+    // The first thread up faults in the pages that the picture's rows
+    // would otherwise fault: the ring's that every batch writes, and the
+    // surface's that the main thread clears and draws the rows into.
+    if (!ring) {
+      take_ring_block();
+      fault_in_block_soon(ring_block, ring_written_bytes);
+    }
     fault_in_surface_soon();
   }
   start_pool_threads(threads);
@@ -495,17 +520,11 @@ void end_running_batch_at_exit() {
   end_pixel_batch(running_batch);
 }
 
-// The ring, made at the first batch and kept for the run, in zeroed
-// memory whose pages are made as they are first written (fresh, its
-// slots are clean). A batch uses a small part of it: the takes' states
-// and one kind of slot, over its span. Faulting the whole ring in ahead,
-// in huge pages, took milliseconds that held up the threads' starts and
-// the main thread's own faults.
+// The ring, made at the first batch.
 void make_ring() {
   if (ring) return;
-  void *block = std::calloc(1, sizeof(colour_ring));
-  if (!block) FAILED_MALLOC();
-  ring = new (block) colour_ring;
+  take_ring_block();
+  ring = new (ring_block) colour_ring;
 }
 
 // The batch, made ready for a new list. Its ring slots are clean.
