@@ -50,7 +50,15 @@ class record_pool {
       return record;
     }
     if (blocks_in_use == 0 || used_in_block == block_size) next_block();
-    return blocks[blocks_in_use - 1] + used_in_block++;
+    T *record = blocks[blocks_in_use - 1] + used_in_block++;
+    // The newest block's records are made as they are first handed out,
+    // so that the pages of a block that no record has reached yet are
+    // never touched (each costs a fault at its first touch).
+    if (blocks_in_use == blocks.size() && used_in_block > made_in_newest) {
+      new (record) T{};
+      made_in_newest = used_in_block;
+    }
+    return record;
   }
 
   // Puts a record back on the free list; it is reused before block records.
@@ -76,8 +84,8 @@ class record_pool {
     if (blocks_in_use == blocks.size()) {
       T *block = static_cast<T *>(::operator new(sizeof(T) * block_size, std::nothrow));
       if (!block) FAILED_MALLOC();
-      for (int i = 0; i < block_size; i++) new (block + i) T{};
       blocks.push_back(block);
+      made_in_newest = 0;
     }
     blocks_in_use++;
     used_in_block = 0;
@@ -86,6 +94,9 @@ class record_pool {
   std::vector<T *> blocks;  // every block made, in the order they are used
   std::size_t blocks_in_use = 0;
   int used_in_block = 0;
+  // The records of the newest block made so far, from its first; every
+  // older block's are all made.
+  int made_in_newest = 0;
   std::vector<T *> free_records;
 };
 

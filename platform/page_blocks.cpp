@@ -72,6 +72,8 @@ void give_page_block(void *block, std::size_t bytes) {
 void fault_in_block_soon(void *block, std::size_t bytes) {
   if (!block || bytes < smallest_mapped) return;
   std::lock_guard<std::mutex> held(queue_lock);
+  for (int i = 0; i < queued; i++)
+    if (queue[i].block == block) return;
   if (queued < most_queued) queue[queued++] = queued_block{block, mapped_size(bytes)};
 }
 

@@ -27,7 +27,8 @@ void give_page_block(void *block, std::size_t bytes);
 
 // Queues a block (as take_page_block gave it) to be faulted in by the
 // next call of fault_in_queued_blocks, its bytes left as they are; a few
-// blocks are held (one more is not queued). A small block is left out.
+// blocks are held (one more is not queued), each once (a block queued
+// again is left as it was queued). A small block is left out.
 void fault_in_block_soon(void *block, std::size_t bytes);
 // Faults in the pages of the blocks queued, taking them off the queue
 // (nothing where the system cannot; the pages then fault at their first

@@ -45,9 +45,9 @@
 namespace {
 bool is_color(vec3 c, float v) { return c.x == v && c.y == v && c.z == v; }
 
-bool shaded_mode() {
-  return render_state.render_mode == shaded || render_state.render_mode == hidden_line;
-}
+bool is_shaded_mode(render_mode_kind mode) { return mode == shaded || mode == hidden_line; }
+
+bool shaded_mode() { return is_shaded_mode(render_state.render_mode); }
 
 // The display window and buffers of each picture unit in this run, by
 // its picture serial (0 where none is made yet).
@@ -168,7 +168,7 @@ void prepare_picture(const decl_data *data) {
   render_state.shading = shading_mode(a.shading);
   prepare_buffers(data);
   // The threads that trace the picture come up while its databases are
-  // made.
+  // made, when they were not asked for as it began.
   if (shaded_mode() && render_state.facets < 1) start_pixel_threads();
   prepare_databases(picture_casts_secondary_rays());
   if (!(shaded_mode() && render_state.facets < 1) && render_state.antialiasing)
@@ -249,6 +249,12 @@ void begin_picture(const ast_node *picture) {
   set_projection();
   init_clip_pyramid();
   compute_eye_transforms();
+  // A picture that its attributes say is traced asks for the threads that
+  // trace it now, so that they come up while its body runs (a body that
+  // sets other attributes leaves them parked).
+  if (is_shaded_mode(render_mode_kind(top_attributes(object_attributes_stack).render_mode)) &&
+      render_state.facets < 1)
+    start_pixel_threads();
 }
 
 void make_lights(const object_inst *inst, const object_decl *holder, trans t) {

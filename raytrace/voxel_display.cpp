@@ -2,6 +2,7 @@
 
 #include "raytrace/voxel_display.h"
 
+#include "platform/x_display.h"
 #include "display/display.h"
 #include "scene/state_vars.h"
 #include "zrender/show_lines.h"
@@ -23,9 +24,11 @@ static bool picture_window_current() {
   return w && w->picture_window_id != 0;
 }
 
+// Without a display open nothing shows the cells: the picture clears
+// them away before its window is read or saved.
 void choose_show_voxels() {
-  show_voxels =
-      picture_window_current() && display_get_hold() == 0 && render_state.min_feature_size == 0;
+  show_voxels = platform_windowed() && picture_window_current() && display_get_hold() == 0 &&
+                render_state.min_feature_size == 0;
 }
 
 void set_voxel_draw_trans(trans t) { voxel_draw_trans = t; }

@@ -15,8 +15,8 @@ extern unsigned char show_voxels;
 // Run start: nothing drawn.
 void reset_voxel_display();
 
-// On when a picture window is current, its hold is off and
-// min_feature_size is 0; off otherwise.
+// On when a display is open, a picture window is current, its hold is
+// off and min_feature_size is 0; off otherwise.
 void choose_show_voxels();
 
 // The trans that carries the cells of the octree being built into

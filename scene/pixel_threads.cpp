@@ -119,9 +119,10 @@ struct colour_ring {
   take_state takes[ring_takes];
   vec3 colours[ring_jobs];
   uint32_t words[ring_words];
-  std::string *texts[ring_words];
   vec3 row_firsts[ring_words];
   vec3 row_lasts[ring_words];
+  // Last: only the takes of jobs that write to the console use them.
+  std::string *texts[ring_words];
 };
 
 // What the worker that traced a batch's last job left in its context.
@@ -187,13 +188,18 @@ pixel_batch *running_batch = nullptr;
 
 // The ring is one block of huge pages where the system has them (a
 // batch writes it far and wide: in pages of 4 KiB that is some eighty
-// faults, each dear on a virtual machine), kept for the run. Fresh, its
-// slots are clean.
+// faults, each dear on a virtual machine, and more where workers fault a
+// page at once), kept for the run. Fresh, its slots are clean.
 void take_ring_block() {
   if (ring_block) return;
   ring_block = take_page_block(sizeof(colour_ring));
   if (!ring_block) FAILED_MALLOC();
 }
+
+// What every batch writes: the ring up to the texts, which lie last (one
+// huge page). The texts' pages are made only when a take writes one.
+constexpr std::size_t ring_written_bytes = offsetof(colour_ring, texts);
+static_assert(ring_written_bytes <= std::size_t(2) << 20, "what every batch writes is one huge page");
 
 int take_of_job(int job) { return job / jobs_per_take; }
 std::atomic<int> &take_state_of(int take) { return ring->takes[take % ring_takes].state; }
@@ -323,12 +329,12 @@ void start_pixel_threads() {
   const int threads = pixel_thread_count();
   if (threads <= 1) return;
   if (pool_thread_count() < threads) {
-    // The first thread up faults in the pages that the picture's first
-    // rows would otherwise fault on the main thread: the ring's, and the
-    // surface's that the rows are drawn into.
+    // The first thread up faults in the pages that the picture's rows
+    // would otherwise fault: the ring's that every batch writes, and the
+    // surface's that the main thread clears and draws the rows into.
     if (!ring) {
       take_ring_block();
-      fault_in_block_soon(ring_block, sizeof(colour_ring));
+      fault_in_block_soon(ring_block, ring_written_bytes);
     }
     fault_in_surface_soon();
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 struct sample {
   int value;
@@ -62,6 +64,42 @@ TEST(RecordBlocks, UnsetRecordsComeInTakesOrderAndKeepTheirValues) {
   pool.take_unset();  // the third record starts a second block
   EXPECT_EQ(pool.block_count(), 2u);
 }
+// A block's records are made as they are first handed out: a record
+// never handed out before is value-initialised, one handed out before a
+// reset holds what it last held, across a newest block that was only
+// partly used before the reset and records of a type with a constructor.
+TEST(RecordBlocks, UnsetRecordsAreMadeAtTheirFirstTake) {
+  struct named {
+    std::string name;
+    int count;
+  };
+  record_pool<named, 4> pool;
+  named *a = pool.take_unset();
+  named *b = pool.take_unset();
+  EXPECT_TRUE(a->name.empty());
+  EXPECT_EQ(a->count, 0);
+  a->name = "kept";
+  a->count = 3;
+  b->count = 5;
+  pool.reset();
+  EXPECT_EQ(pool.take_unset(), a);
+  EXPECT_EQ(a->name, "kept");
+  EXPECT_EQ(a->count, 3);
+  EXPECT_EQ(pool.take_unset()->count, 5);
+  named *c = pool.take_unset();  // never handed out before
+  EXPECT_EQ(c, a + 2);
+  EXPECT_TRUE(c->name.empty());
+  EXPECT_EQ(c->count, 0);
+  c->count = 9;
+  pool.take_unset();
+  named *e = pool.take_unset();  // the fifth starts a second block
+  EXPECT_EQ(pool.block_count(), 2u);
+  EXPECT_EQ(e->count, 0);
+  pool.reset();
+  for (int i = 0; i < 2; i++) pool.take_unset();
+  EXPECT_EQ(pool.take_unset()->count, 9);
+}
+
 // Numbered records: numbered by their place across the blocks, cleared
 // but for their number, which a released record keeps when it is reused;
 // after a reset the places and so the numbers start again from 0.

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 constexpr std::size_t large = std::size_t(3) << 20;  // two huge pages, the last in part
@@ -22,6 +25,16 @@ void fill(uint8_t *block, std::size_t from, std::size_t to) {
 bool all_zero(const uint8_t *block, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; i++)
     if (block[i] != 0) return false;
+  return true;
+}
+
+// Whether every page of [block, block + bytes) is in memory.
+bool resident(const uint8_t *block, std::size_t bytes) {
+  const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> in((bytes + page - 1) / page);
+  if (mincore(const_cast<uint8_t *>(block), bytes, in.data()) != 0) return false;
+  for (unsigned char p : in)
+    if (!(p & 1)) return false;
   return true;
 }
 
@@ -96,4 +109,21 @@ TEST(PageBlocks, SmallBlocksAndAFullQueueAreLeftOut) {
   }
   EXPECT_TRUE(all_zero(small, 0, 4096));
   give_page_block(small, 4096);
+}
+
+// A block queued again takes no more room in the queue: another block
+// queued after it is still faulted in.
+TEST(PageBlocks, ABlockQueuedAgainIsQueuedOnce) {
+  uint8_t *again = static_cast<uint8_t *>(take_page_block(large));
+  uint8_t *next = static_cast<uint8_t *>(take_page_block(large));
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(next, nullptr);
+  for (int i = 0; i < 6; i++) fault_in_block_soon(again, large);
+  fault_in_block_soon(next, large);
+  EXPECT_FALSE(resident(next, large));
+  fault_in_queued_blocks();
+  if (resident(again, large)) EXPECT_TRUE(resident(next, large));
+  EXPECT_TRUE(all_zero(next, 0, large));
+  give_page_block(again, large);
+  give_page_block(next, large);
 }
