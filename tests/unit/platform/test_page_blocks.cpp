@@ -122,7 +122,10 @@ TEST(PageBlocks, ABlockQueuedAgainIsQueuedOnce) {
   fault_in_block_soon(next, large);
   EXPECT_FALSE(resident(next, large));
   fault_in_queued_blocks();
-  if (resident(again, large)) EXPECT_TRUE(resident(next, large));
+  // Where the system cannot fault blocks in, neither is in memory.
+  if (resident(again, large)) {
+    EXPECT_TRUE(resident(next, large));
+  }
   EXPECT_TRUE(all_zero(next, 0, large));
   give_page_block(again, large);
   give_page_block(next, large);
