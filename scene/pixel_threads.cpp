@@ -73,13 +73,18 @@ constexpr int spins_for_colour = 64;
 // and a batch touches no fresh memory. A scan of packed rows keeps each
 // colour as the word it draws, four times as many as the ring's colours:
 // a main thread that waits for a processor then holds back the workers
-// four times later. A scan of rows uses the whole rows the ring holds, so
-// that no row wraps round its end. The workers that wait for room are
-// woken once per takes_per_room_wake takes taken back, and when the main
-// thread is to wait for a take.
-constexpr int ring_takes = 1024;
+// four times later. The ring holds 358 rows of 640 packed and 119 of
+// 1920, so that a main thread held off its processor for milliseconds
+// (all of them busy tracing) seldom holds back the workers, and what a
+// batch writes of it is one huge page. A scan of rows uses the whole rows
+// the ring holds, at most span_rows of them, so that no row wraps round
+// its end. The workers that wait for room are woken once per
+// takes_per_room_wake takes taken back, and when the main thread is to
+// wait for a take.
+constexpr int ring_takes = 3584;
 constexpr int ring_words = ring_takes * jobs_per_take;
 constexpr int ring_jobs = ring_words / 4;
+constexpr int span_rows = 4096;
 constexpr int takes_per_room_wake = 32;
 
 // A take's state: how many of its jobs are traced, in order; a worker that
@@ -119,8 +124,8 @@ struct colour_ring {
   take_state takes[ring_takes];
   vec3 colours[ring_jobs];
   uint32_t words[ring_words];
-  vec3 row_firsts[ring_words];
-  vec3 row_lasts[ring_words];
+  vec3 row_firsts[span_rows];
+  vec3 row_lasts[span_rows];
   // Last: only the takes of jobs that write to the console use them.
   std::string *texts[ring_words];
 };
@@ -206,9 +211,12 @@ std::atomic<int> &take_state_of(int take) { return ring->takes[take % ring_takes
 int ring_slot(const pixel_batch *batch, int job) { return job % batch->span; }
 
 // The slots of a scan of rows of the given width in a ring of the given
-// length: the whole rows it holds, or the ring when a row is longer.
+// length: the whole rows it holds, at most span_rows of them, or the ring
+// when a row is longer.
 int rows_span(int width, int ring_length) {
-  return width <= ring_length ? ring_length / width * width : ring_length;
+  if (width > ring_length) return ring_length;
+  const int rows = ring_length / width;
+  return (rows < span_rows ? rows : span_rows) * width;
 }
 
 // Wakes the main thread, asleep or about to sleep.

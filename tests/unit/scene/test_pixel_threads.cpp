@@ -224,14 +224,15 @@ TEST(PixelThreads, WritesAndAStopComeInOrderAcrossALongList) {
 namespace {
 vec3 placed_pixel(int x, int y) { return {float(x), float(y), 1.0f}; }
 
-// The slots of the ring, of colours or of packed words: what a scan of
-// rows of one pixel uses, twice the colours it takes at once.
-int ring_length(bool packed) {
-  pixel_batch *batch = packed ? start_packed_rows(1, 1, placed_pixel, no_sample)
-                              : start_pixel_rows(1, 1, placed_pixel, no_sample);
-  const int length = 2 * pixel_colours_at_once(batch);
+// The ring's slots that a scan of rows of the width uses, of colours or
+// of packed words: twice the colours it takes at once (the whole ring for
+// rows longer than it).
+int span_of(int width, bool packed) {
+  pixel_batch *batch = packed ? start_packed_rows(width, 1, placed_pixel, no_sample)
+                              : start_pixel_rows(width, 1, placed_pixel, no_sample);
+  const int span = 2 * pixel_colours_at_once(batch);
   end_pixel_batch(batch);
-  return length;
+  return span;
 }
 }  // namespace
 
@@ -241,9 +242,9 @@ int ring_length(bool packed) {
 // the ring however many times it goes round.
 TEST(PixelThreads, EachRowIsTakenWholeOnceItIsTraced) {
   setenv("TSL_THREADS", "3", 1);
-  const int ring = ring_length(false);
+  const int ring = span_of(1 << 20, false);
   for (int width : {1, 31, 640, 1000, 1920, ring / 2 + 1, ring}) {
-    const int height = 3 * ring / width + 3;
+    const int height = 3 * span_of(width, false) / width + 3;
     pixel_batch *batch = start_pixel_rows(width, height, placed_pixel, no_sample);
     const int at_once = pixel_colours_at_once(batch);
     if (width <= ring / 2) {
@@ -369,9 +370,8 @@ vec3 patterned_pixel(int x, int y) {
 // rows the ring holds and however many times it goes round.
 TEST(PixelThreads, PackedRowsAreTakenWholeWithTheirEndColours) {
   setenv("TSL_THREADS", "3", 1);
-  const int ring = ring_length(true);
   for (int width : {1, 31, 640, 1000, 1920, 16384}) {
-    const int height = 3 * ring / width + 3;
+    const int height = 3 * span_of(width, true) / width + 3;
     pixel_batch *batch = start_packed_rows(width, height, patterned_pixel, no_sample);
     bool whole = true;
     for (int y = 0; y < height && whole; y++) {
