@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <utility>
 
 int bayer_matrix[8][8];
@@ -107,6 +108,21 @@ uint32_t rgb_word(uint32_t c) {
   // 0xTTBBGGRR reversed is 0xRRGGBBTT: the channels in their places, a
   // byte high.
   return __builtin_bswap32(c) >> 8;
+}
+
+// The surface words of n colours, as rgb_word makes each: four at a time
+// in SSE lanes, each channel moved to its place by a mask and a shift.
+void put_rgb_words(uint32_t *row, const uint32_t *colours, int n) {
+  const __m128i low = _mm_set1_epi32(0xff), middle = _mm_set1_epi32(0xff00);
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(colours + x));
+    const __m128i red = _mm_slli_epi32(_mm_and_si128(c, low), 16);
+    const __m128i blue = _mm_and_si128(_mm_srli_epi32(c, 16), low);
+    const __m128i words = _mm_or_si128(_mm_or_si128(red, _mm_and_si128(c, middle)), blue);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x), words);
+  }
+  for (; x < n; x++) row[x] = rgb_word(colours[x]);
 }
 
 // The palette entry nearest to a colour, as a solid pen or brush of a
@@ -590,8 +606,7 @@ void picture_write_row(int x0, int y, const uint32_t *bytes, int n) {
         row[x] = dithered ? dither_cell(levels, thresholds[x & 7]) : uint8_t(levels.base);
       }
     } else {
-      uint32_t *row = word_at(w, 0, y);
-      for (int x = first; x <= last; x++) row[x] = rgb_word(of_x[x]);
+      put_rgb_words(word_at(w, first, y), of_x + first, last - first + 1);
       // The brush is that of the last pixel written, as a fill of it
       // leaves it.
       const uint32_t last_color = 2u << 24 | of_x[last];

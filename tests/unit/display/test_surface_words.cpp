@@ -44,3 +44,28 @@ TEST(SurfaceWords, EachChannelLandsInItsPlace) {
   }
   init_video();
 }
+
+// Rows of every length up to twelve, written inside the window and across
+// its left and right edges: each pixel inside holds its word's channels
+// and the pixels beside the row are left as they were.
+TEST(SurfaceWords, RowsOfAnyLengthAndPlaceLandWhole) {
+  init_video();
+  const int id = open_picture_window("rows", width, height, 300, 300);
+  select_picture_window(id);
+  const uint32_t around = 0x00123456;
+  for (int n = 1; n <= 12; n++) {
+    for (int x0 : {0, 3, -5, width - n + 4, width - n}) {
+      picture_set_color_bytes(around);
+      picture_fill_rect(0, 3, width - 1, 3);
+      std::vector<uint32_t> row;
+      for (int i = 0; i < n; i++) row.push_back(word_at(i * 29 + n + x0 + 64));
+      picture_write_row(x0, 3, row.data(), n);
+      for (int x = x0 - 1; x <= x0 + n; x++) {
+        if (x < 0 || x >= width) continue;
+        SCOPED_TRACE(testing::Message() << "length " << n << " from " << x0);
+        expect_channels(id, x, 3, x >= x0 && x < x0 + n ? row[size_t(x - x0)] : around);
+      }
+    }
+  }
+  init_video();
+}
