@@ -694,10 +694,6 @@ void refresh_window() {
   if (w.window && present_due()) present_all_pending();
 }
 
-void fault_in_surface_soon() {
-  if (current) fault_in_block_soon(current->surface, surface_bytes(*current));
-}
-
 void picture_invalidate() {
   if (!current) return;
   unite(current->dirty, whole(*current));

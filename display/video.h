@@ -137,10 +137,6 @@ void picture_clear();
 // black; its pages are then first written by what is drawn.
 void picture_clear_opened();
 
-// Has the current window's surface faulted in ahead, by the threads that
-// come up next (fault_in_block_soon): nothing without a window.
-void fault_in_surface_soon();
-
 // Shows what changed since the last refresh. On an X server the shown
 // rectangles are sent at most about sixty times a second while drawing;
 // picture_present_now sends what is pending at once.

@@ -1,6 +1,5 @@
 #include "platform/worker_pool.h"
 
-#include "platform/page_blocks.h"
 #include "platform/process_exit.h"
 #include "platform/thread_stacks.h"
 
@@ -182,9 +181,6 @@ void *thread_main(void *data) {
     }
     if (!next || !launch(next)) break;
   }
-  // With the others on their way, this one faults in what the thread
-  // that asked for the workers will soon write, before it parks.
-  fault_in_queued_blocks();
   run_thread(start.pool, start.thread, start.worker);
   return nullptr;
 }

@@ -184,25 +184,14 @@ namespace {
 pixel_batch the_batch;
 constinit job_block *job_blocks[max_blocks] = {};
 colour_ring *ring = nullptr;
-// The ring's block, taken when the threads are asked for (so that they
-// fault it in as they come up) or at the first batch.
-void *ring_block = nullptr;
 
 // The batch the workers run, ended before the process exits.
 pixel_batch *running_batch = nullptr;
 
-// The ring is one block of huge pages where the system has them (a
-// batch writes it far and wide: in pages of 4 KiB that is some eighty
-// faults, each dear on a virtual machine, and more where workers fault a
-// page at once), kept for the run. Fresh, its slots are clean.
-void take_ring_block() {
-  if (ring_block) return;
-  ring_block = take_page_block(sizeof(colour_ring));
-  if (!ring_block) FAILED_MALLOC();
-}
-
-// What every batch writes: the ring up to the texts, which lie last (one
-// huge page). The texts' pages are made only when a take writes one.
+// What every batch writes of the ring: all but the texts, which lie last.
+// In one huge page where the system gives them, the batch's first write
+// faults it in whole; the texts' pages are made only when a take writes
+// one.
 constexpr std::size_t ring_written_bytes = offsetof(colour_ring, texts);
 static_assert(ring_written_bytes <= std::size_t(2) << 20, "what every batch writes is one huge page");
 
@@ -335,18 +324,7 @@ int pixel_thread_count() {
 
 void start_pixel_threads() {
   const int threads = pixel_thread_count();
-  if (threads <= 1) return;
-  if (pool_thread_count() < threads) {
-    // The first thread up faults in the pages that the picture's rows
-    // would otherwise fault: the ring's that every batch writes, and the
-    // surface's that the main thread clears and draws the rows into.
-    if (!ring) {
-      take_ring_block();
-      fault_in_block_soon(ring_block, ring_written_bytes);
-    }
-    fault_in_surface_soon();
-  }
-  start_pool_threads(threads);
+  if (threads > 1) start_pool_threads(threads);
 }
 
 void add_pixel_job(pixel_batch *batch, pixel_job job) {
@@ -528,11 +506,16 @@ void end_running_batch_at_exit() {
   end_pixel_batch(running_batch);
 }
 
-// The ring, made at the first batch.
+// The ring, made at the first batch and kept for the run: one block of
+// huge pages where the system has them (a batch writes it far and wide:
+// in pages of 4 KiB that is some eighty faults, each dear on a virtual
+// machine, and more where workers fault a page at once). Fresh, its slots
+// are clean.
 void make_ring() {
   if (ring) return;
-  take_ring_block();
-  ring = new (ring_block) colour_ring;
+  void *block = take_page_block(sizeof(colour_ring));
+  if (!block) FAILED_MALLOC();
+  ring = new (block) colour_ring;
 }
 
 // The batch, made ready for a new list. Its ring slots are clean.

@@ -45,10 +45,7 @@ int pixel_thread_count();
 // Starts the threads that pictures trace on (pixel_thread_count, when
 // above 1) and returns at once: they come up one after another while the
 // main thread prepares a picture, and a batch started before they are all
-// up starts on those that are. The first of them to come up faults in the
-// pages of the colours' ring and of the current window's surface, which
-// the main thread would otherwise fault as it takes and draws the first
-// rows.
+// up starts on those that are.
 void start_pixel_threads();
 
 // One colour to trace: the ray through pixel (x, y), or through the

@@ -511,7 +511,7 @@ vec3 stripe_pixel(int x, int y) {
 }
 }  // namespace
 
-TEST(PixelThreads, ThreadsAskedForAheadFaultInTheRingAndSurfaceKeepingTheirBytes) {
+TEST(PixelThreads, ThreadsAskedForAheadTraceTheRowsAndLeaveTheWindowAsDrawn) {
   setenv("TSL_THREADS", "4", 1);
   init_display();
   constexpr int width = 640, height = 480;
@@ -521,7 +521,7 @@ TEST(PixelThreads, ThreadsAskedForAheadFaultInTheRingAndSurfaceKeepingTheirBytes
   for (int y = 0; y < height; y += 37) display_plot(y % width, y);
   start_pixel_threads();
   const int id = display_current_id();
-  // The threads come up one after another; the first faults in the pages.
+  // The threads come up one after another.
   ASSERT_TRUE(wait_until([] { return pool_thread_count() == 4; }, 60));
   pixel_batch *batch = start_packed_rows(width, height, stripe_pixel, no_sample);
   bool same = true;
