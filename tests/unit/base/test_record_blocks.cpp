@@ -1,7 +1,6 @@
 #include "base/record_blocks.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
