@@ -169,7 +169,8 @@ void prepare_picture(const decl_data *data) {
   prepare_buffers(data);
   // The threads that trace the picture come up while its databases are
   // made, when they were not asked for as it began.
-  if (shaded_mode() && render_state.facets < 1) start_pixel_threads();
+  if (shaded_mode() && render_state.facets < 1)
+    start_pixel_threads(long(picture_width) * picture_height);
   prepare_databases(picture_casts_secondary_rays());
   if (!(shaded_mode() && render_state.facets < 1) && render_state.antialiasing)
     begin_antialias_frame();
@@ -254,7 +255,7 @@ void begin_picture(const ast_node *picture) {
   // sets other attributes leaves them parked).
   if (is_shaded_mode(render_mode_kind(top_attributes(object_attributes_stack).render_mode)) &&
       render_state.facets < 1)
-    start_pixel_threads();
+    start_pixel_threads(long(picture_width) * picture_height);
 }
 
 void make_lights(const object_inst *inst, const object_decl *holder, trans t) {

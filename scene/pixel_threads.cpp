@@ -322,8 +322,18 @@ int pixel_thread_count() {
   return hardware > 0 ? int(hardware) : 1;
 }
 
-void start_pixel_threads() {
+namespace {
+// The threads that about `expected` colours keep busy: one a take, and
+// pixel_thread_count at most.
+int threads_for(long expected) {
   const int threads = pixel_thread_count();
+  const long takes = (expected > 0 ? expected : 0) / jobs_per_take + 1;
+  return takes < threads ? int(takes) : threads;
+}
+}  // namespace
+
+void start_pixel_threads(long expected) {
+  const int threads = threads_for(expected);
   if (threads > 1) start_pool_threads(threads);
 }
 
@@ -555,9 +565,7 @@ pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, floa
 // colours (make_set_up_stop).
 void start_workers(pixel_batch *batch, int expected) {
   scans_thread = std::this_thread::get_id();
-  int threads = pixel_thread_count();
-  const int takes = expected / jobs_per_take + 1;
-  if (threads > takes) threads = takes;
+  const int threads = threads_for(expected);
   batch->worker_stops.resize(size_t(threads));
   for (worker_stop &stop : batch->worker_stops) {
     stop.in_set_up = false;

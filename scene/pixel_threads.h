@@ -42,11 +42,12 @@
 // main thread alone.
 int pixel_thread_count();
 
-// Starts the threads that pictures trace on (pixel_thread_count, when
-// above 1) and returns at once: they come up one after another while the
-// main thread prepares a picture, and a batch started before they are all
-// up starts on those that are.
-void start_pixel_threads();
+// Starts the threads that a scan of about `expected` colours keeps busy
+// (pixel_thread_count at most, when above 1; one per take of colours)
+// and returns at once: they come up one after another while the main
+// thread prepares a picture, and a batch started before they are all up
+// starts on those that are.
+void start_pixel_threads(long expected);
 
 // One colour to trace: the ray through pixel (x, y), or through the
 // sub-pixel position (x, y) of a sample.

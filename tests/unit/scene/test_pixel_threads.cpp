@@ -519,7 +519,7 @@ TEST(PixelThreads, ThreadsAskedForAheadTraceTheRowsAndLeaveTheWindowAsDrawn) {
   // Pixels drawn before the threads come up stay as drawn.
   display_set_color(1, 0.5f, 0.25f);
   for (int y = 0; y < height; y += 37) display_plot(y % width, y);
-  start_pixel_threads();
+  start_pixel_threads(long(width) * height);
   const int id = display_current_id();
   // The threads come up one after another.
   ASSERT_TRUE(wait_until([] { return pool_thread_count() == 4; }, 60));
