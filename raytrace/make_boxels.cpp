@@ -757,7 +757,7 @@ float object_hit(const primary_object &p, ray_hit &hit, const ray &camera_ray, b
 }
 
 // A camera ray carried back to the world, as axes_unxform_ray carries it.
-void camera_ray_to_world(ray &r, bool eye) {
+[[gnu::always_inline]] inline void camera_ray_to_world(ray &r, bool eye) {
   const trans &to_world = boxel_view_axes.inverse;
   vec3 direction;
   if (eye && carry_finite_vector(r.direction, to_world, direction)) {

@@ -85,7 +85,10 @@ void begin_ray_picture() {
   f.camera_axes = centre_camera_axes;
 }
 
-const attributes &set_hit_frames(shade_context &c, const ray_hit &hit) {
+namespace {
+// set_hit_frames, inline where a traced pixel's hit is shaded.
+[[gnu::always_inline]] inline const attributes &use_hit_frames(shade_context &c,
+                                                               const ray_hit &hit) {
   coords_frames &f = c.frames;
   if (!holds_hit_frames(f.held, hit)) hold_hit_frames(f, hit);
   f.source = hit_frames;
@@ -94,6 +97,9 @@ const attributes &set_hit_frames(shade_context &c, const ray_hit &hit) {
   f.primitive = hit.inst;
   return f.held.attributes;
 }
+}  // namespace
+
+const attributes &set_hit_frames(shade_context &c, const ray_hit &hit) { return use_hit_frames(c, hit); }
 
 namespace {
 // What begin_hit_sample does before the sample is begun: the hit's point
@@ -105,7 +111,7 @@ namespace {
   primitive_point = vec3_add(hit.object_ray.origin, vec3_scale(hit.object_ray.direction, t));
   keep_hit_records(hit, c.records);
   normal = normal_at_point(hit.inst, c.records, primitive_point);
-  return set_hit_frames(c, hit);
+  return use_hit_frames(c, hit);
 }
 
 // begin_hit_sample with the hit's world point, r.origin + t r.direction,
