@@ -759,11 +759,14 @@ float object_hit(const primary_object &p, ray_hit &hit, const ray &camera_ray, b
 // A camera ray carried back to the world, as axes_unxform_ray carries it.
 [[gnu::always_inline]] inline void camera_ray_to_world(ray &r, bool eye) {
   const trans &to_world = boxel_view_axes.inverse;
-  vec3 direction;
-  if (eye && carry_finite_vector(r.direction, to_world, direction)) {
-    r = ray{to_world.origin, direction};
+  // The direction is stored as carry_finite_vector stores it, and the
+  // origin by itself: the shading reads each back whole at once.
+  const vec3 direction = r.direction;
+  if (eye && carry_finite_vector(direction, to_world, r.direction)) {
+    r.origin = to_world.origin;
     return;
   }
+  r.direction = direction;
   axes_unxform_ray(r, boxel_view_axes);
 }
 
