@@ -893,3 +893,55 @@ TEST(ScreenBins, BoxelSidesNotPowersOfTwoStillFindTheNearestHits) {
   }
   boxel_width = boxel_height = 8;
 }
+
+// A traced pixel's hit is not cleared before its cast: a cast that finds a
+// hit writes every part of it that the shading reads, whatever the hit
+// held before, for primitives and for small groups tested through their
+// copies, pixel rays and sample rays alike.
+TEST(ScreenBins, ACastThatFindsAHitWritesItWhole) {
+  ASSERT_EQ(run_program_here(nested_scene), "");
+  make_boxels(top_ray_object_inst, centre_eye_trans);
+  // The small groups, which their copies stand in for.
+  std::vector<const ray_object_inst *> copied;
+  for (int i = 0; i < primary_object_count(); i++)
+    if (primary_object_at(i).copy >= 0) copied.push_back(primary_object_at(i).source);
+  ASSERT_FALSE(copied.empty());
+  int hits = 0, through_copies = 0;
+  auto fields_agree = [](const ray_hit &a, const ray_hit &b) {
+    if (a.inst != b.inst || a.face != b.face || a.origin_point != b.origin_point ||
+        a.triangle != b.triangle || a.path_count != b.path_count)
+      return false;
+    if (std::memcmp(&a.object_ray, &b.object_ray, sizeof a.object_ray) != 0) return false;
+    if (std::memcmp(&a.u, &b.u, sizeof a.u) != 0 || std::memcmp(&a.v, &b.v, sizeof a.v) != 0)
+      return false;
+    for (int i = 0; i < a.path_count; i++)
+      if (a.path[i] != b.path[i]) return false;
+    return true;
+  };
+  for (int y = 0; y < picture_height; y++) {
+    for (int x = 0; x < picture_width; x++) {
+      for (const bool sample : {false, true}) {
+        ray_hit first, second;
+        std::memset(&first, 0x5a, sizeof first);
+        std::memset(&second, 0xa5, sizeof second);
+        first.path_count = 1;
+        second.path_count = 5;
+        ray r1, r2;
+        const float fx = float(x) + 0.25f, fy = float(y) + 0.75f;
+        const float t1 = sample ? cast_sample_ray(r1, first, fx, fy) : cast_pixel_ray(r1, first, x, y);
+        const float t2 = sample ? cast_sample_ray(r2, second, fx, fy) : cast_pixel_ray(r2, second, x, y);
+        ASSERT_EQ(std::memcmp(&t1, &t2, sizeof t1), 0) << x << " " << y;
+        if (!(t1 < infinity)) continue;
+        hits++;
+        for (int i = 0; i < first.path_count; i++)
+          through_copies += std::find(copied.begin(), copied.end(), first.path[i]) != copied.end();
+        ASSERT_NE(first.inst, nullptr) << x << " " << y;
+        ASSERT_TRUE(fields_agree(first, second)) << x << " " << y << " " << sample;
+        ASSERT_EQ(std::memcmp(&r1, &r2, sizeof r1), 0) << x << " " << y;
+      }
+    }
+  }
+  EXPECT_GT(hits, 5000);
+  EXPECT_GT(through_copies, 0);
+  free_boxels();
+}
