@@ -756,17 +756,17 @@ float object_hit(const primary_object &p, ray_hit &hit, const ray &camera_ray, b
   return t;
 }
 
-// A camera ray carried back to the world, as axes_unxform_ray carries it.
-[[gnu::always_inline]] inline void camera_ray_to_world(ray &r, bool eye) {
+// A camera ray carried back to the world into r, as axes_unxform_ray
+// carries it.
+[[gnu::always_inline]] inline void camera_ray_to_world(const ray &camera, ray &r, bool eye) {
   const trans &to_world = boxel_view_axes.inverse;
   // The direction is stored as carry_finite_vector stores it, and the
   // origin by itself: the shading reads each back whole at once.
-  const vec3 direction = r.direction;
-  if (eye && carry_finite_vector(direction, to_world, r.direction)) {
+  if (eye && carry_finite_vector(camera.direction, to_world, r.direction)) {
     r.origin = to_world.origin;
     return;
   }
-  r.direction = direction;
+  r = camera;
   axes_unxform_ray(r, boxel_view_axes);
 }
 
@@ -824,12 +824,14 @@ template <bool sample>
   int first = head_at(column, row);
   if (ray_counting) count_ray(counted_ray::camera);
   if (first < 0 && always.empty()) return infinity;
-  // Bins are made for perspective pictures only.
+  // Bins are made for perspective pictures only. The tests read the ray
+  // from here, not from r, which the hits they write might alias.
+  ray camera;
   if constexpr (sample)
-    r = screen_ray_perspective(fx - float(picture_center_x), float(picture_center_y) - fy);
+    camera = screen_ray_perspective(fx - float(picture_center_x), float(picture_center_y) - fy);
   else
-    r = pixel_ray_perspective(x, y);
-  r.direction = vec3_normalize(r.direction);
+    camera = pixel_ray_perspective(x, y);
+  camera.direction = vec3_normalize(camera.direction);
   // A perspective ray starts at the eye: its origin is made zero.
   constexpr bool eye = true;
   float best = infinity;
@@ -842,17 +844,17 @@ template <bool sample>
   auto test = [&](int index) __attribute__((always_inline)) {
     primary_object &p = objects[size_t(index)];
     if (p.quick != primary_general) {
-      float t = quick_object_hit(p, hit, r, best);
+      float t = quick_object_hit(p, hit, camera, best);
       if (t < best) best = t;
       return;
     }
     if (p.copy < 0) {
       // A primitive's test writes the hit only when it is nearer: in place.
-      float t = object_hit(p, hit, r, eye, best);
+      float t = object_hit(p, hit, camera, eye, best);
       if (t < best) best = t;
       return;
     }
-    float t = object_hit(p, scratch, r, eye, best);
+    float t = object_hit(p, scratch, camera, eye, best);
     if (t < best) {
       best = t;
       copy_ray_hit(hit, scratch);
@@ -875,7 +877,10 @@ template <bool sample>
     }
   }
   for (int index : always) test(index);
-  if (best < infinity) camera_ray_to_world(r, eye);
+  if (best < infinity)
+    camera_ray_to_world(camera, r, eye);
+  else
+    r = camera;
   return best;
 }
 }  // namespace
