@@ -632,7 +632,8 @@ void make_boxels(ray_object_inst *top, trans view) {
   boxel_view_axes = make_coord_axes(view);
   columns = picture_width / boxel_width + 1;
   rows = picture_height / boxel_height + 1;
-  sides_by_shifts = std::has_single_bit(unsigned(boxel_width)) && std::has_single_bit(unsigned(boxel_height));
+  sides_by_shifts =
+      std::has_single_bit(unsigned(boxel_width)) && std::has_single_bit(unsigned(boxel_height));
   column_shift = std::countr_zero(unsigned(boxel_width));
   row_shift = std::countr_zero(unsigned(boxel_height));
   size_t boxels = size_t(columns + 1) * size_t(rows + 1);
@@ -809,7 +810,8 @@ float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double
   return object_hit(p, hit, camera_ray, from_eye(camera_ray), limit);
 }
 
-float quick_primary_object_hit(primary_object &p, ray_hit &hit, const ray &camera_ray, float limit) {
+float quick_primary_object_hit(primary_object &p, ray_hit &hit, const ray &camera_ray,
+                               float limit) {
   if (p.quick == primary_general || !from_eye(camera_ray))
     return object_hit(p, hit, camera_ray, from_eye(camera_ray), limit);
   return quick_object_hit(p, hit, camera_ray, limit);

@@ -99,7 +99,9 @@ namespace {
 }
 }  // namespace
 
-const attributes &set_hit_frames(shade_context &c, const ray_hit &hit) { return use_hit_frames(c, hit); }
+const attributes &set_hit_frames(shade_context &c, const ray_hit &hit) {
+  return use_hit_frames(c, hit);
+}
 
 namespace {
 // What begin_hit_sample does before the sample is begun: the hit's point

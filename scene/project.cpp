@@ -165,7 +165,9 @@ ray screen_ray_panoramic(float u, float v) { return ray{vec3_zero, panoramic_dir
 ray pixel_ray_orthographic(int px, int py) {
   return screen_ray_orthographic(pixel_centre_u(px), pixel_centre_v(py));
 }
-ray pixel_ray_fisheye(int px, int py) { return screen_ray_fisheye(pixel_centre_u(px), pixel_centre_v(py)); }
+ray pixel_ray_fisheye(int px, int py) {
+  return screen_ray_fisheye(pixel_centre_u(px), pixel_centre_v(py));
+}
 ray pixel_ray_panoramic(int px, int py) {
   return screen_ray_panoramic(pixel_centre_u(px), pixel_centre_v(py));
 }

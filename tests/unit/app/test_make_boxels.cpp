@@ -832,7 +832,8 @@ TEST(ScreenBins, AWholeSphereOrPlaneTestedInlineGivesTheGeneralTestsHit) {
   const float inf = infinity, nan = std::nanf("");
   std::vector<vec3> directions;
   for (int y = 0; y < picture_height; y++)
-    for (int x = 0; x < picture_width; x++) directions.push_back(vec3_normalize(pixel_ray(x, y).direction));
+    for (int x = 0; x < picture_width; x++)
+      directions.push_back(vec3_normalize(pixel_ray(x, y).direction));
   for (const vec3 &d : std::initializer_list<vec3>{
            {0, 1, 0}, {-0.0f, 1, -0.0f}, {0, 0, 0}, {-0.0f, -0.0f, -0.0f}, {0, 0, 1}, {0, 0, -1},
            {1e-30f, 1, -1e-30f}, {1e-45f, 1, 1e-45f}, {1e30f, 1e30f, 1e30f}, {3e38f, 1, 0},
@@ -928,8 +929,10 @@ TEST(ScreenBins, ACastThatFindsAHitWritesItWhole) {
         second.path_count = 5;
         ray r1, r2;
         const float fx = float(x) + 0.25f, fy = float(y) + 0.75f;
-        const float t1 = sample ? cast_sample_ray(r1, first, fx, fy) : cast_pixel_ray(r1, first, x, y);
-        const float t2 = sample ? cast_sample_ray(r2, second, fx, fy) : cast_pixel_ray(r2, second, x, y);
+        const float t1 =
+            sample ? cast_sample_ray(r1, first, fx, fy) : cast_pixel_ray(r1, first, x, y);
+        const float t2 =
+            sample ? cast_sample_ray(r2, second, fx, fy) : cast_pixel_ray(r2, second, x, y);
         ASSERT_EQ(std::memcmp(&t1, &t2, sizeof t1), 0) << x << " " << y;
         if (!(t1 < infinity)) continue;
         hits++;
