@@ -300,9 +300,8 @@ surface_hit intersect_object_leaving(ray_object_inst *inst, const ray &r,
   return intersect_with(inst, frame.inverse, frame.inverse_alignment, r, leaving, origin);
 }
 
-void keep_hit_records(const ray_hit &hit, hit_records &records) {
+void keep_records_of_kind(const ray_hit &hit, hit_records &records) {
   const ray_object_inst *inst = hit.inst;
-  if (!inst) return;
   const ray_mesh_data *m = inst->mesh_data;
   primitive_kind kind = static_cast<primitive_kind>(inst->kind);
   switch (kind) {

@@ -224,13 +224,30 @@ inline float carried_diagonal_coordinate(float base, float component, float scal
   return true;
 }
 
+// The kinds whose hits keep corner records.
+inline bool keeps_hit_records(int kind) {
+  switch (static_cast<primitive_kind>(kind)) {
+    case primitive_kind::shaded_triangle:
+    case primitive_kind::polygon:
+    case primitive_kind::shaded_polygon:
+    case primitive_kind::mesh:
+    case primitive_kind::volume:
+      return true;
+    default:
+      return false;
+  }
+}
+// keep_hit_records of a hit of one of those kinds.
+void keep_records_of_kind(const ray_hit &hit, hit_records &records);
 // The corner records of the hit into records (those of its shading
 // context), where the normals and the textures of the shaded point read
-// them: a
-// polygon's parametric coordinates and tangents, a shaded triangle's
-// normals, a shaded polygon's, mesh's or volume's normals (or, flat, its
-// face normal) with the others. Other kinds keep none.
-void keep_hit_records(const ray_hit &hit, hit_records &records);
+// them: a polygon's parametric coordinates and tangents, a shaded
+// triangle's normals, a shaded polygon's, mesh's or volume's normals (or,
+// flat, its face normal) with the others. Other kinds keep none, without
+// a call: every traced pixel of a sphere or a plane asks.
+inline void keep_hit_records(const ray_hit &hit, hit_records &records) {
+  if (hit.inst && keeps_hit_records(hit.inst->kind)) keep_records_of_kind(hit, records);
+}
 
 // A mesh or volume whose normals are interpolated across its faces.
 bool smooth_flag(const ray_object_inst *inst);

@@ -19,6 +19,7 @@
 #include "raytrace/walk_voxels.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -42,6 +43,10 @@ std::vector<boxel_entry> entries;
 std::vector<int> heads;   // (columns + 1) x (rows + 1) list heads
 std::vector<int> always;  // indices of the always-tested objects
 int columns, rows;
+// Set with the bins: whether both boxel sides are powers of 2, and their
+// logarithms.
+bool sides_by_shifts;
+int column_shift, row_shift;
 
 // While binning, each boxel counts the objects it lists and keeps the
 // pairs (boxel, object) in the order they were found, up to the cap; the
@@ -482,6 +487,13 @@ int make_primary_object(ray_object_inst *source, const ray_hit &path, const attr
     p.copy = int(copies.size());
     copies.push_back(copy);
   }
+  p.quick = primary_general;
+  if (source->kind != 0) {
+    if (is_whole_sphere(source))
+      p.quick = primary_whole_sphere;
+    else if (source->kind == int(primitive_kind::plane))
+      p.quick = primary_plane;
+  }
   p.to_object = frame.inverse;
   for (int i = 0; i < 3; i++) p.to_object_alignment[i] = frame.inverse_alignment[i];
   p.path = path_index(path);
@@ -603,6 +615,8 @@ void reset_boxels() {
   crowded_runs.clear();
   ranges.clear();
   columns = rows = 0;
+  sides_by_shifts = false;
+  column_shift = row_shift = 0;
   boxels_made = 0;
   boxel_view_axes = identity_coord_axes;
   // The edge records went back with the z buffer's pool at its reset.
@@ -618,6 +632,10 @@ void make_boxels(ray_object_inst *top, trans view) {
   boxel_view_axes = make_coord_axes(view);
   columns = picture_width / boxel_width + 1;
   rows = picture_height / boxel_height + 1;
+  sides_by_shifts =
+      std::has_single_bit(unsigned(boxel_width)) && std::has_single_bit(unsigned(boxel_height));
+  column_shift = std::countr_zero(unsigned(boxel_width));
+  row_shift = std::countr_zero(unsigned(boxel_height));
   size_t boxels = size_t(columns + 1) * size_t(rows + 1);
   heads.assign(boxels, -1);
   counts.assign(boxels, 0);
@@ -739,15 +757,52 @@ float object_hit(const primary_object &p, ray_hit &hit, const ray &camera_ray, b
   return t;
 }
 
-// A camera ray carried back to the world, as axes_unxform_ray carries it.
-void camera_ray_to_world(ray &r, bool eye) {
+// A camera ray carried back to the world into r, as axes_unxform_ray
+// carries it.
+[[gnu::always_inline]] inline void camera_ray_to_world(const ray &camera, ray &r, bool eye) {
   const trans &to_world = boxel_view_axes.inverse;
-  vec3 direction;
-  if (eye && carry_finite_vector(r.direction, to_world, direction)) {
-    r = ray{to_world.origin, direction};
+  // The direction is stored as carry_finite_vector stores it, and the
+  // origin by itself: the shading reads each back whole at once.
+  if (eye && carry_finite_vector(camera.direction, to_world, r.direction)) {
+    r.origin = to_world.origin;
     return;
   }
+  r = camera;
   axes_unxform_ray(r, boxel_view_axes);
+}
+
+// object_hit of a whole sphere or a plane (p.quick) for a camera ray from
+// the eye, the limit the float best: the same steps inline, the object
+// ray carried as test_primitive carries it and the test that
+// intersect_carried_ray chooses made at once. A direction whose carry is
+// not finite takes object_hit.
+[[gnu::always_inline]] inline float quick_object_hit(const primary_object &p, ray_hit &hit,
+                                                     const ray &camera_ray, float best) {
+  ray object_ray;
+  if (!carry_finite_vector(camera_ray.direction, p.to_object, object_ray.direction))
+    return object_hit(p, hit, camera_ray, true, best);
+  if (ray_counting) count_intersection_test();
+  object_ray.origin = p.to_object.origin;
+  const float t = p.quick == primary_whole_sphere
+                      ? intersect_whole_sphere(entering, object_ray.origin, object_ray.direction)
+                      : intersect_plane(object_ray.origin, object_ray.direction);
+  if (!(t < best)) return infinity;
+  hit.inst = p.source;
+  hit.origin_point = nullptr;
+  hit.face = nullptr;
+  hit.object_ray = object_ray;
+  hit.triangle = nullptr;
+  hit.u = hit.v = 0;
+  copy_hit_path(hit, paths[size_t(p.path)]);
+  return t;
+}
+
+// The boxel of a picture coordinate, clamped to the bins: by a shift when
+// both boxel sides are powers of 2 (a negative coordinate, which a shift
+// rounds down and a division towards zero, is clamped to 0 either way).
+int boxel_of(int coordinate, int side, int shift, int last) {
+  const int b = sides_by_shifts ? coordinate >> shift : coordinate / side;
+  return std::clamp(b, 0, last);
 }
 }  // namespace
 
@@ -755,16 +810,30 @@ float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double
   return object_hit(p, hit, camera_ray, from_eye(camera_ray), limit);
 }
 
+float quick_primary_object_hit(primary_object &p, ray_hit &hit, const ray &camera_ray,
+                               float limit) {
+  if (p.quick == primary_general || !from_eye(camera_ray))
+    return object_hit(p, hit, camera_ray, from_eye(camera_ray), limit);
+  return quick_object_hit(p, hit, camera_ray, limit);
+}
+
 namespace {
-float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx, float fy) {
-  int column = std::clamp(x / boxel_width, 0, columns), row = std::clamp(y / boxel_height, 0, rows);
+template <bool sample>
+[[gnu::always_inline]] inline float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, float fx,
+                                                    float fy) {
+  int column = boxel_of(x, boxel_width, column_shift, columns);
+  int row = boxel_of(y, boxel_height, row_shift, rows);
   int first = head_at(column, row);
   if (ray_counting) count_ray(counted_ray::camera);
   if (first < 0 && always.empty()) return infinity;
-  // Bins are made for perspective pictures only.
-  r = sample ? screen_ray_perspective(fx - float(picture_center_x), float(picture_center_y) - fy)
-             : pixel_ray_perspective(x, y);
-  r.direction = vec3_normalize(r.direction);
+  // Bins are made for perspective pictures only. The tests read the ray
+  // from here, not from r, which the hits they write might alias.
+  ray camera;
+  if constexpr (sample)
+    camera = screen_ray_perspective(fx - float(picture_center_x), float(picture_center_y) - fy);
+  else
+    camera = pixel_ray_perspective(x, y);
+  camera.direction = vec3_normalize(camera.direction);
   // A perspective ray starts at the eye: its origin is made zero.
   constexpr bool eye = true;
   float best = infinity;
@@ -774,15 +843,20 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
   auto outside = [&](const primary_object &p) {
     return px < p.reach_left || px > p.reach_right || py < p.reach_top || py > p.reach_bottom;
   };
-  auto test = [&](int index) {
+  auto test = [&](int index) __attribute__((always_inline)) {
     primary_object &p = objects[size_t(index)];
-    if (p.copy < 0) {
-      // A primitive's test writes the hit only when it is nearer: in place.
-      float t = object_hit(p, hit, r, eye, best);
+    if (p.quick != primary_general) {
+      float t = quick_object_hit(p, hit, camera, best);
       if (t < best) best = t;
       return;
     }
-    float t = object_hit(p, scratch, r, eye, best);
+    if (p.copy < 0) {
+      // A primitive's test writes the hit only when it is nearer: in place.
+      float t = object_hit(p, hit, camera, eye, best);
+      if (t < best) best = t;
+      return;
+    }
+    float t = object_hit(p, scratch, camera, eye, best);
     if (t < best) {
       best = t;
       copy_ray_hit(hit, scratch);
@@ -805,15 +879,18 @@ float cast_camera_ray(ray &r, ray_hit &hit, int x, int y, bool sample, float fx,
     }
   }
   for (int index : always) test(index);
-  if (best < infinity) camera_ray_to_world(r, eye);
+  if (best < infinity)
+    camera_ray_to_world(camera, r, eye);
+  else
+    r = camera;
   return best;
 }
 }  // namespace
 
 float cast_pixel_ray(ray &r, ray_hit &hit, int x, int y) {
-  return cast_camera_ray(r, hit, x, y, false, 0, 0);
+  return cast_camera_ray<false>(r, hit, x, y, 0, 0);
 }
 
 float cast_sample_ray(ray &r, ray_hit &hit, float fx, float fy) {
-  return cast_camera_ray(r, hit, int(fx), int(fy), true, fx, fy);
+  return cast_camera_ray<true>(r, hit, int(fx), int(fy), fx, fy);
 }

@@ -17,6 +17,9 @@
 #include "scene/coord_axes.h"
 #include "scene/ray_objects.h"
 
+// The primitive kinds whose camera ray test is made without a call.
+enum primary_test : unsigned char { primary_general, primary_whole_sphere, primary_plane };
+
 // A primitive is tested where it lies in camera space through its
 // composed frame; an instance of a declaration through a copy of its
 // own, whose frames are in camera space and attributes merged.
@@ -28,6 +31,9 @@ struct primary_object {
   trans to_object;
   axis_alignment to_object_alignment[3];
   int path;                 // primary_object_path: the kind-0 instances above the source
+  // A primitive whose test a camera ray from the eye makes inline (a whole
+  // sphere or a plane), or primary_general.
+  primary_test quick;
   float depth;              // from the eye to the nearest point of its bounds
   // Where its bounds' projected outline lies on the picture, in pixels:
   // a ray through a point outside it cannot hit the object. Unbounded
@@ -98,6 +104,11 @@ int primary_object_count();  // kept without a caller: a test entry
 // but a primitive's test, without a copy, writes it only for a hit below
 // the limit).
 float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double limit);
+// primary_object_hit as a camera ray's walk of the lists makes it, the
+// limit a float: a ray from the eye tests a whole sphere or a plane
+// inline, with the same distance and hit.
+float quick_primary_object_hit(primary_object &p, ray_hit &hit, const ray &camera_ray,
+                               float limit);  // kept without a caller: a test entry
 // The nearest hit of the camera ray through pixel (x, y) or the sample at
 // (fx, fy), through the bins, testing only the objects whose outline
 // holds the point; the ray comes back in world coordinates.

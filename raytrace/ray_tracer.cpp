@@ -85,16 +85,10 @@ void begin_ray_picture() {
   f.camera_axes = centre_camera_axes;
 }
 
-bool holds_hit_frames(const held_hit_frames &h, const ray_hit &hit) {
-  if (!h.made || h.generation != ray_database_generation || h.inst != hit.inst ||
-      h.path_count != hit.path_count)
-    return false;
-  for (int i = 0; i < hit.path_count; i++)
-    if (h.path[i] != hit.path[i]) return false;
-  return true;
-}
-
-const attributes &set_hit_frames(shade_context &c, const ray_hit &hit) {
+namespace {
+// set_hit_frames, inline where a traced pixel's hit is shaded.
+[[gnu::always_inline]] inline const attributes &use_hit_frames(shade_context &c,
+                                                               const ray_hit &hit) {
   coords_frames &f = c.frames;
   if (!holds_hit_frames(f.held, hit)) hold_hit_frames(f, hit);
   f.source = hit_frames;
@@ -103,17 +97,23 @@ const attributes &set_hit_frames(shade_context &c, const ray_hit &hit) {
   f.primitive = hit.inst;
   return f.held.attributes;
 }
+}  // namespace
+
+const attributes &set_hit_frames(shade_context &c, const ray_hit &hit) {
+  return use_hit_frames(c, hit);
+}
 
 namespace {
 // What begin_hit_sample does before the sample is begun: the hit's point
 // in primitive coordinates and its normal there, its records kept in c
 // and its frames held.
-const attributes &hold_hit(shade_context &c, const ray_hit &hit, float t, vec3 &primitive_point,
-                           vec3 &normal) {
+[[gnu::always_inline]] inline const attributes &hold_hit(shade_context &c, const ray_hit &hit,
+                                                         float t, vec3 &primitive_point,
+                                                         vec3 &normal) {
   primitive_point = vec3_add(hit.object_ray.origin, vec3_scale(hit.object_ray.direction, t));
   keep_hit_records(hit, c.records);
   normal = normal_at_point(hit.inst, c.records, primitive_point);
-  return set_hit_frames(c, hit);
+  return use_hit_frames(c, hit);
 }
 
 // begin_hit_sample with the hit's world point, r.origin + t r.direction,
@@ -178,11 +178,11 @@ vec3 stereo_ray_colour(shade_context &c, ray camera_ray) {
 }
 
 // With screen bins a primary ray tests only what its boxel lists.
+// The hit is read only when the cast finds one, which writes it whole.
 vec3 pixel_ray_colour(int x, int y) {
   shade_context &c = *scene_thread.own_context;
   ray r;
   ray_hit hit;
-  clear_ray_hit(hit);
   if (render_state.antialiasing) {
     vec2f s = subsample_position(1, x, y);
     if (!boxels_made) return camera_ray_colour(c, sample_camera_ray(s.x, s.y));
@@ -199,7 +199,6 @@ vec3 sample_ray_colour(float x, float y) {
   if (!boxels_made) return camera_ray_colour(c, sample_camera_ray(x, y));
   ray r;
   ray_hit hit;
-  clear_ray_hit(hit);
   float t = cast_sample_ray(r, hit, x, y);
   return shade_ray_hit(c, r, hit, t);
 }

@@ -37,8 +37,16 @@ const attributes &begin_hit_sample(ray r, const ray_hit &hit, float t, vec3 dire
 // kept as they are, with the attributes held with them.
 const attributes &set_hit_frames(shade_context &c, const ray_hit &hit);
 // Whether h are the frames of the hit's instance through its path, in
-// the database generation of now: set_hit_frames keeps them.
-bool holds_hit_frames(const held_hit_frames &h, const ray_hit &hit);
+// the database generation of now: set_hit_frames keeps them. Inline: every
+// traced pixel asks.
+inline bool holds_hit_frames(const held_hit_frames &h, const ray_hit &hit) {
+  if (!h.made || h.generation != ray_database_generation || h.inst != hit.inst ||
+      h.path_count != hit.path_count)
+    return false;
+  for (int i = 0; i < hit.path_count; i++)
+    if (h.path[i] != hit.path[i]) return false;
+  return true;
+}
 // The colour of a world ray's hit at distance t (background at
 // infinity), shaded in c.
 vec3 shade_ray_hit(shade_context &c, const ray &r, const ray_hit &hit, float t);

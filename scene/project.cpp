@@ -143,10 +143,6 @@ ray screen_ray_orthographic(float u, float v) {
   return ray{vec3_make(s * u1, 0, s * v), vec3_y};
 }
 
-ray screen_ray_perspective(float u, float v) {
-  return ray{vec3_zero, vec3_make(u / double(pixel_aspect), projection_scale, v)};
-}
-
 // The fisheye ray direction: the angle from the view axis is the
 // distance from the centre times the scale.
 static vec3 fisheye_direction(float u, float v) {
@@ -166,14 +162,15 @@ static vec3 panoramic_direction(float u, float v) {
 
 ray screen_ray_panoramic(float u, float v) { return ray{vec3_zero, panoramic_direction(u, v)}; }
 
-// The centre offsets of an integer pixel; the halves are integer halves.
-static float pixel_u(int px) { return float(px - picture_width / 2); }
-static float pixel_v(int py) { return float(picture_height / 2 - py); }
-
-ray pixel_ray_orthographic(int px, int py) { return screen_ray_orthographic(pixel_u(px), pixel_v(py)); }
-ray pixel_ray_perspective(int px, int py) { return screen_ray_perspective(pixel_u(px), pixel_v(py)); }
-ray pixel_ray_fisheye(int px, int py) { return screen_ray_fisheye(pixel_u(px), pixel_v(py)); }
-ray pixel_ray_panoramic(int px, int py) { return screen_ray_panoramic(pixel_u(px), pixel_v(py)); }
+ray pixel_ray_orthographic(int px, int py) {
+  return screen_ray_orthographic(pixel_centre_u(px), pixel_centre_v(py));
+}
+ray pixel_ray_fisheye(int px, int py) {
+  return screen_ray_fisheye(pixel_centre_u(px), pixel_centre_v(py));
+}
+ray pixel_ray_panoramic(int px, int py) {
+  return screen_ray_panoramic(pixel_centre_u(px), pixel_centre_v(py));
+}
 
 void unproject_point_parts_orthographic(float u, float v, float d, vec3 &a, vec3 &b) {
   a = vec3_scale(vec3_y, d);

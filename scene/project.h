@@ -9,6 +9,7 @@
 
 #include "base/trans.h"
 #include "base/vectors.h"
+#include "display/picture_geometry.h"
 
 // Written by set_projection.
 extern float pixel_aspect;      // height over width of one pixel
@@ -60,11 +61,20 @@ vec3 project_point_depth_perspective(vec3 p);
 vec3 project_point_depth_fisheye(vec3 p);
 vec3 project_point_depth_panoramic(vec3 p);
 ray pixel_ray_orthographic(int px, int py);
-ray pixel_ray_perspective(int px, int py);
 ray pixel_ray_fisheye(int px, int py);
 ray pixel_ray_panoramic(int px, int py);
 ray screen_ray_orthographic(float u, float v);
-ray screen_ray_perspective(float u, float v);
+// The perspective ray is made inline: a traced picture makes one for
+// every pixel.
+inline ray screen_ray_perspective(float u, float v) {
+  return ray{vec3_zero, vec3_make(u / double(pixel_aspect), projection_scale, v)};
+}
+// The centre offsets of an integer pixel; the halves are integer halves.
+inline float pixel_centre_u(int px) { return float(px - picture_width / 2); }
+inline float pixel_centre_v(int py) { return float(picture_height / 2 - py); }
+inline ray pixel_ray_perspective(int px, int py) {
+  return screen_ray_perspective(pixel_centre_u(px), pixel_centre_v(py));
+}
 ray screen_ray_fisheye(float u, float v);
 ray screen_ray_panoramic(float u, float v);
 void unproject_point_parts_orthographic(float u, float v, float d, vec3 &a, vec3 &b);

@@ -769,3 +769,182 @@ TEST(ScreenBins, CameraRaysStartAtTheEyeAndOutlinesWidenByHalfAPixel) {
   }
   free_boxels();
 }
+
+namespace {
+// The hit of primary_object_hit and of quick_primary_object_hit for one
+// ray and limit, from hits filled alike: the same distance and every byte
+// of the hit the same.
+void expect_quick_test_agrees(primary_object &p, const ray &r, float limit, const char *what) {
+  ray_hit general, quick;
+  std::memset(&general, 0x5a, sizeof general);
+  general.path_count = 3;
+  quick = general;
+  const float tg = primary_object_hit(p, general, r, limit);
+  const float tq = quick_primary_object_hit(p, quick, r, limit);
+  EXPECT_EQ(std::memcmp(&tg, &tq, sizeof tg), 0)
+      << what << ": " << tg << " " << tq << " limit " << limit << " direction " << r.direction.x
+      << " " << r.direction.y << " " << r.direction.z;
+  EXPECT_EQ(std::memcmp(&general, &quick, sizeof general), 0) << what << " limit " << limit;
+}
+}  // namespace
+
+// A camera ray from the eye tests a whole sphere or a plane inline: for
+// every pixel ray, for directions with zeros of either sign, tiny and
+// huge ones, infinities and NaNs, and for rays that graze a sphere, at
+// any limit (none, the hit's own distance, just past it, zero, NaN), the
+// distance and the hit are the general test's, bit for bit. The spheres
+// are plain, stretched, mirrored, tiny and huge; swept ones and
+// other kinds keep the general test.
+TEST(ScreenBins, AWholeSphereOrPlaneTestedInlineGivesTheGeneralTestsHit) {
+  ASSERT_EQ(run_program_here(traced_program(
+                "object stretched is transform 2 0 1  1.5 0 0  0 0.25 0  0 0 0.75;\n"
+                "  sphere at 0 0 0 radius 1; end;\n"
+                "object mirrored is transform -2 0 -0.5  -1 0 0  0 1 0  0 0 1;\n"
+                "  sphere at 0 0 0 radius 0.6; plane at 0 0 -0.2; end;\n"
+                "object turned is transform 0 2 2  0.8 0.6 0  -0.6 0.8 0  0 0 1;\n"
+                "  sphere at 0 0 0 radius 0.5; end;\n",
+                48, 36, "1 -9 3", "0 0 0",
+                "  sphere at 0 0 0 radius 1; sphere at -2.5 1 0.5 radius 0.7;\n"
+                "  sphere at 2 1 0 radius 0.5 sweep 0 270;\n"
+                "  sphere at 0.5 -8 3 radius 0.0001; sphere at 0 30000 0 radius 20000;\n"
+                "  plane at 0 0 -1; plane at 0 6 0 normal 0.3 -1 0.2;\n"
+                "  cylinder from -1 -1 0 to -1 -1 2 radius 0.3;\n"
+                "  stretched; mirrored; turned;\n")),
+            "");
+  make_boxels(top_ray_object_inst, centre_eye_trans);
+  int spheres = 0, planes = 0, general = 0;
+  for (int i = 0; i < primary_object_count(); i++) {
+    const primary_object &p = primary_object_at(i);
+    spheres += p.quick == primary_whole_sphere;
+    planes += p.quick == primary_plane;
+    general += p.quick == primary_general;
+    if (p.quick != primary_general) {
+      EXPECT_LT(p.copy, 0);
+      EXPECT_NE(p.source->kind, 0);
+    }
+    if (p.quick == primary_whole_sphere) {
+      EXPECT_TRUE(is_whole_sphere(p.source));
+    }
+  }
+  EXPECT_GE(spheres, 6);
+  EXPECT_GE(planes, 3);
+  EXPECT_GE(general, 2);  // the swept sphere and the cylinder
+  const float inf = infinity, nan = std::nanf("");
+  std::vector<vec3> directions;
+  for (int y = 0; y < picture_height; y++)
+    for (int x = 0; x < picture_width; x++)
+      directions.push_back(vec3_normalize(pixel_ray(x, y).direction));
+  for (const vec3 &d : std::initializer_list<vec3>{
+           {0, 1, 0}, {-0.0f, 1, -0.0f}, {0, 0, 0}, {-0.0f, -0.0f, -0.0f}, {0, 0, 1}, {0, 0, -1},
+           {1e-30f, 1, -1e-30f}, {1e-45f, 1, 1e-45f}, {1e30f, 1e30f, 1e30f}, {3e38f, 1, 0},
+           {-3e38f, 3e38f, 3e38f}, {inf, 1, 0}, {0, inf, 0}, {0, 1, -inf}, {nan, 1, 0},
+           {0, nan, 0}, {0, 1, nan}, {1e-20f, 1e-20f, 1e-20f}, {0.1f, 0.99f, -0.05f}})
+    directions.push_back(d);
+  // Rays that touch the unit sphere at the origin: tangent in camera space
+  // to the sphere's outline, nudged in and out by an ulp.
+  const coord_axes view = make_coord_axes(centre_eye_trans);
+  vec3 eye_to_centre = vec3_zero;
+  axes_xform_point(eye_to_centre, view);
+  const float distance = vec3_length(eye_to_centre);
+  const vec3 towards = vec3_normalize(eye_to_centre);
+  vec3 side = vec3_normalize(vec3_cross(towards, vec3_make(0, 0, 1)));
+  const float s = 1 / distance, c = std::sqrt(1 - s * s);
+  for (float k : {c, std::nextafter(c, 0.0f), std::nextafter(c, 2.0f)})
+    for (float sign : {1.0f, -1.0f})
+      directions.push_back(vec3_add(vec3_scale(towards, k), vec3_scale(side, sign * s)));
+  int hits = 0;
+  for (int i = 0; i < primary_object_count(); i++) {
+    primary_object &p = primary_object_at(i);
+    for (const vec3 &d : directions) {
+      const ray r{vec3_zero, d};
+      ray_hit probe;
+      clear_ray_hit(probe);
+      const float t = primary_object_hit(p, probe, r, infinity);
+      hits += t < infinity;
+      for (float limit : {inf, t, std::nextafter(t, inf), 0.0f, -1.0f, nan})
+        expect_quick_test_agrees(p, r, limit, "from the eye");
+    }
+    // A ray from elsewhere takes the general test.
+    expect_quick_test_agrees(p, ray{vec3{0.25f, -0.0f, 0.5f}, directions[directions.size() / 2]},
+                             inf, "from beside the eye");
+  }
+  EXPECT_GT(hits, 1000);
+  free_boxels();
+}
+
+// Boxel sides that are not powers of 2 take each ray's boxel by a division:
+// the bins still give every ray and sample the nearest hit.
+TEST(ScreenBins, BoxelSidesNotPowersOfTwoStillFindTheNearestHits) {
+  ASSERT_EQ(run_program_here(nested_scene), "");
+  const int cases[][2] = {{6, 5}, {8, 3}, {3, 8}, {16, 16}};
+  for (const auto &c : cases) {
+    boxel_width = c[0];
+    boxel_height = c[1];
+    make_boxels(top_ray_object_inst, centre_eye_trans);
+    EXPECT_EQ(boxel_columns(), picture_width / c[0] + 1);
+    EXPECT_GT(expect_bins_agree_with_every_object(1), 1000) << c[0] << " x " << c[1];
+    // Pixels beyond the picture fall in its edge boxels.
+    for (int x : {-17, -9, -1, picture_width, picture_width + 40}) {
+      ray r;
+      ray_hit hit;
+      clear_ray_hit(hit);
+      EXPECT_FALSE(std::isnan(cast_pixel_ray(r, hit, x, 50))) << x;
+    }
+    free_boxels();
+  }
+  boxel_width = boxel_height = 8;
+}
+
+// A traced pixel's hit is not cleared before its cast: a cast that finds a
+// hit writes every part of it that the shading reads, whatever the hit
+// held before, for primitives and for small groups tested through their
+// copies, pixel rays and sample rays alike.
+TEST(ScreenBins, ACastThatFindsAHitWritesItWhole) {
+  ASSERT_EQ(run_program_here(nested_scene), "");
+  make_boxels(top_ray_object_inst, centre_eye_trans);
+  // The small groups, which their copies stand in for.
+  std::vector<const ray_object_inst *> copied;
+  for (int i = 0; i < primary_object_count(); i++)
+    if (primary_object_at(i).copy >= 0) copied.push_back(primary_object_at(i).source);
+  ASSERT_FALSE(copied.empty());
+  int hits = 0, through_copies = 0;
+  auto fields_agree = [](const ray_hit &a, const ray_hit &b) {
+    if (a.inst != b.inst || a.face != b.face || a.origin_point != b.origin_point ||
+        a.triangle != b.triangle || a.path_count != b.path_count)
+      return false;
+    if (std::memcmp(&a.object_ray, &b.object_ray, sizeof a.object_ray) != 0) return false;
+    if (std::memcmp(&a.u, &b.u, sizeof a.u) != 0 || std::memcmp(&a.v, &b.v, sizeof a.v) != 0)
+      return false;
+    for (int i = 0; i < a.path_count; i++)
+      if (a.path[i] != b.path[i]) return false;
+    return true;
+  };
+  for (int y = 0; y < picture_height; y++) {
+    for (int x = 0; x < picture_width; x++) {
+      for (const bool sample : {false, true}) {
+        ray_hit first, second;
+        std::memset(&first, 0x5a, sizeof first);
+        std::memset(&second, 0xa5, sizeof second);
+        first.path_count = 1;
+        second.path_count = 5;
+        ray r1, r2;
+        const float fx = float(x) + 0.25f, fy = float(y) + 0.75f;
+        const float t1 =
+            sample ? cast_sample_ray(r1, first, fx, fy) : cast_pixel_ray(r1, first, x, y);
+        const float t2 =
+            sample ? cast_sample_ray(r2, second, fx, fy) : cast_pixel_ray(r2, second, x, y);
+        ASSERT_EQ(std::memcmp(&t1, &t2, sizeof t1), 0) << x << " " << y;
+        if (!(t1 < infinity)) continue;
+        hits++;
+        for (int i = 0; i < first.path_count; i++)
+          through_copies += std::find(copied.begin(), copied.end(), first.path[i]) != copied.end();
+        ASSERT_NE(first.inst, nullptr) << x << " " << y;
+        ASSERT_TRUE(fields_agree(first, second)) << x << " " << y << " " << sample;
+        ASSERT_EQ(std::memcmp(&r1, &r2, sizeof r1), 0) << x << " " << y;
+      }
+    }
+  }
+  EXPECT_GT(hits, 5000);
+  EXPECT_GT(through_copies, 0);
+  free_boxels();
+}
