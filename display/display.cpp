@@ -2,6 +2,7 @@
 // clears, the drawing operations and the stereo overlay.
 #include "display/display.h"
 
+#include "platform/page_blocks.h"
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "base/id_table.h"
@@ -95,7 +96,11 @@ void allocate_buffer(const display_window &w, color_buffer &b) {
   if (b.pixels) return;
   std::size_t words = (std::size_t(w.height) + 1) * (std::size_t(w.width) + 1);
   std::size_t sectors = (std::size_t(w.sectors_across) + 1) * (std::size_t(w.sectors_down) + 1);
-  b.pixels = static_cast<uint32_t *>(std::calloc(words, sizeof(uint32_t)));
+  // A block of huge pages where the system has them: a clear writes it
+  // whole, which in pages of 4 KiB is some three hundred faults a
+  // picture of 640 x 480.
+  b.pixel_bytes = words * sizeof(uint32_t);
+  b.pixels = static_cast<uint32_t *>(take_page_block(b.pixel_bytes));
   b.sector_buffer = static_cast<uint8_t *>(std::calloc(sectors, 1));
   if (!b.pixels || !b.sector_buffer) FAILED_MALLOC();
   b.changed_min_x = b.changed_min_y = 0;
@@ -104,7 +109,7 @@ void allocate_buffer(const display_window &w, color_buffer &b) {
 }
 
 void free_buffer(color_buffer &b) {
-  std::free(b.pixels);
+  if (b.pixels) give_page_block(b.pixels, b.pixel_bytes);
   std::free(b.sector_buffer);
   b.pixels = nullptr;
   b.sector_buffer = nullptr;

@@ -15,6 +15,7 @@
 
 #include "base/vectors.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // One buffer of 32-bit words, 0x00BBGGRR, row stride width + 1. A word
@@ -27,6 +28,7 @@ struct color_buffer {
   // after a clear.
   int changed_min_x, changed_min_y, changed_max_x, changed_max_y;
   uint32_t *pixels;        // (height + 1) x (width + 1); null until first used
+  std::size_t pixel_bytes;  // the pixels' block, as page_blocks gave it
   uint8_t *sector_buffer;  // (sectors down + 1) x (sectors across + 1)
   float clear_r, clear_g, clear_b;
   uint32_t packed_clear;  // top byte 1
