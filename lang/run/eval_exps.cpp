@@ -729,7 +729,8 @@ cexp *translate_exp_node(ast_node *node) {
     case function_stmt:
     case shader_stmt: {
       cexp *e = new_exp(node);
-      e->call = translate_call_node(node);
+      ccall *call = translate_call_node(node);
+      e->call = call;
       if (k == shader_stmt) {
         set_value_closure(e, shader_call_value);
         return e;
@@ -741,6 +742,7 @@ cexp *translate_exp_node(ast_node *node) {
       } else {
         set_call_closures<function_call_value, function_call_integer, function_call_scalar,
                           function_call_boolean, function_call_vector>(e);
+        call->exp = e;
       }
       e->typed = call_result_tag(callee);
       return e;

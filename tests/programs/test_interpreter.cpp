@@ -138,13 +138,18 @@ CASE_TABLE(Interpreter, Statements, statements_cases, check_run);
 
 // A recursion down to the given level (below main's), whose deepest
 // level runs the statement given.
-std::string deepest_call(const std::string &bottom, int levels) {
+std::string deepest_call(const std::string &bottom, int levels, const std::string &units = "") {
   return "do main;\ninteger k;\nvector v;\n"
-         "function f return integer r = 0; is r = 1; end;\n"
+         "function f return integer r = 0; is r = 1; end;\n" + units +
          "procedure down integer n; is\n"
          "  if n > 0 then down (n - 1); else " + bottom + " writeln 'bottom'; end;\nend;\n"
          "procedure main is down " + std::to_string(levels) + "; end;\n";
 }
+
+// A function whose constants (more than a few) start its frame.
+const std::string many_constants =
+    "function many return vector c = 0 0 0; is\n"
+    "  scalar a = 1, b = 2, d = 3, e = 4;\n  c = a b (d + e);\nend;\n";
 
 const std::string outside_renderer =
     "Error - shading functions may not be called\n"
@@ -253,6 +258,13 @@ const run_case unit_calls_and_parameters_cases[] = {
      "Error - unit calls nested too deeply\n"},
     {"a built-in function that casts rays, given a constant, on the deepest level",
      deepest_call("v = reflect (1 1 1);", 199996), "", 255, outside_renderer},
+    // A function whose frame starts from an image of its constants is
+    // refused at the same depth.
+    {"a call of a function with many constants on the deepest level",
+     deepest_call("v = many;", 199996, many_constants), "", 0, "bottom\n"},
+    {"a call of a function with many constants one level deeper",
+     deepest_call("v = many;", 199997, many_constants), "", 255,
+     "Error - unit calls nested too deeply\n"},
     {"endless recursion stops at the call depth limit",
      program("  forever 0;\n", "procedure forever integer n; is forever (n + 1); end;\n"), "",
      255, "Error - unit calls nested too deeply\n"},
@@ -741,6 +753,57 @@ const run_case binding_cases[] = {
      program("  writeln (count 5);\n", binding_units), "", 0, "5\n"},
 };
 CASE_TABLE(Interpreter, CallBinding, binding_cases, check_run);
+
+// Functions whose frames start from an image of the constants they
+// store first (arguments, defaults, declarations): each call starts from
+// the constants again whatever the last one left, a recursion grows the
+// stack through such frames, and a unit declared within one reads them
+// through its static link.
+const std::string imaged_units =
+    "function img integer n; return vector c = 0 0 0; is\n"
+    "  scalar a = 1, b = 2, d = 3, e = 4, f = 5;\n"
+    "  c = (a + n) b (d + e + f);\n"
+    "  a = 100; b = 200; c = c + (a b d) * 0;\n"
+    "end;\n"
+    "function deep integer n; return scalar r = 0; is\n"
+    "  scalar a = 1, b = 2, d = 3, e = 4, f = 5.5;\n"
+    "  if n > 0 then r = (deep (n - 1)) + a + b - d + e - f + 2; end;\n"
+    "end;\n"
+    "function holder integer n; return scalar r = 0; is\n"
+    "  scalar a = 1.5, b = 2, d = 3, e = 4, f = 5;\n"
+    "  procedure peek is writeln 'peek ' a ' ' b ' ' n; end;\n"
+    "  peek;\n"
+    "  r = a + b + d + e + f + n;\n"
+    "end;\n"
+    "function shade vector p, q, k; integer m; return vector c = 0 0 0; is\n"
+    "  scalar s = 2;\n  vector dark = 0.1 0.1 0.1;\n  integer i;\n"
+    "  vector lit = k;\n"
+    "  for i = 1 .. m do lit = lit + q * i; end;\n"
+    "  c = (p / s + dark) * lit;\n"
+    "end;\n";
+
+const run_case imaged_call_cases[] = {
+    {"each call starts from its constants again",
+     program("  integer i;\n  vector v;\n"
+             "  for i = 1 .. 3 do v = img i; writeln v; end;\n  writeln img 7;\n",
+             imaged_units),
+     "", 0,
+     "2.0000 2.0000 12.0000\n3.0000 2.0000 12.0000\n4.0000 2.0000 12.0000\n"
+     "8.0000 2.0000 12.0000\n"},
+    {"a recursion 3,000 deep through such frames",
+     program("  writeln deep 3000;\n", imaged_units), "", 0, "1500.0000\n"},
+    {"a unit declared within one reads its constants",
+     program("  writeln holder 1;\n  writeln holder 2;\n", imaged_units), "", 0,
+     "peek 1.5000 2.0000 1\n16.5000\npeek 1.5000 2.0000 2\n17.5000\n"},
+    {"arguments computed from the caller beside constant ones, and a loop run no time",
+     program("  integer x;\n  scalar sum = 0;\n"
+             "  for x = 0 .. 3 do\n"
+             "    sum = sum + ((shade ((x * 0.5) 1 -1) (0 0.5 1) (1 1 1) (x - 1)) dot (1 1 1));\n"
+             "  end;\n  writeln sum;\n  writeln shade (-0.0 0 0) (1 1 1) (0 0 0) 0;\n",
+             imaged_units),
+     "", 0, "2.3000\n0.0000 0.0000 0.0000\n"},
+};
+CASE_TABLE(Interpreter, ImagedCalls, imaged_call_cases, check_run);
 
 const std::string read_all = program(
     "  integer i;\n  scalar x;\n  vector v;\n  complex z;\n  char c, d;\n"
