@@ -843,7 +843,7 @@ int ref_address(const cref *ref) {
   return array_element_address(r, &size);
 }
 
-int32_t scalar_to_int(double x) {
+int32_t scalar_to_int_tested(double x) {
   if (std::isnan(x)) return 0;
   if (x >= 2147483647.0) return INT32_MAX;
   if (x <= -2147483648.0) return INT32_MIN;

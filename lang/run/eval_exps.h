@@ -19,6 +19,7 @@
 #include "lang/run/compiled.h"
 
 #include <cstdint>
+#include <emmintrin.h>
 
 struct ast_node;
 
@@ -70,6 +71,13 @@ int ref_address(const cref *ref);
 
 // Scalar to integer conversions: toward zero, and floor(x + 0.5);
 // values beyond the int32 range saturate and NaN gives 0.
-int32_t scalar_to_int(double x);
+// The processor's truncation gives INT32_MIN for NaN and for every value
+// beyond the range (and for INT32_MIN itself): only those take the
+// tests.
+int32_t scalar_to_int_tested(double x);
+inline int32_t scalar_to_int(double x) {
+  int32_t i = _mm_cvttsd_si32(_mm_set_sd(x));
+  return i != INT32_MIN ? i : scalar_to_int_tested(x);
+}
 int32_t round_scalar(double x);
 

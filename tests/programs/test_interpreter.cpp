@@ -805,6 +805,26 @@ const run_case imaged_call_cases[] = {
 };
 CASE_TABLE(Interpreter, ImagedCalls, imaged_call_cases, check_run);
 
+// Remainders of every sign, by divisors read in place (constants and
+// locals), stored and converted to scalars: a positive divisor takes the
+// remainder in place, the others as before, a zero one stops there.
+const run_case remainder_cases[] = {
+    {"remainders in place by positive and other divisors",
+     program("  integer a = -7, b = 7, small = -2147483647 - 1, big = 2147483647;\n"
+             "  integer d = 2, m = -2, one = -1, zero = 0;\n  integer r;\n  scalar s;\n"
+             "  r = a mod 2; write r ' ';\n  r = a mod d; write r ' ';\n"
+             "  r = b mod m; write r ' ';\n  r = small mod 7; write r ' ';\n"
+             "  r = small mod d; write r ' ';\n  r = big mod big; write r ' ';\n"
+             "  r = small mod one; write r ' ';\n  s = a mod 3; write s ' ';\n"
+             "  s = small mod d; write s ' ';\n  s = (a + b) mod d; writeln s;\n"
+             "  writeln (a mod 4) + (b mod 4) ' ' (small mod big) ' ' (big mod small);\n"
+             "  r = b mod zero;\n  writeln 'never';\n"),
+     "", 255,
+     "-1 -1 1 -2 0 0 0 -1.0000 0.0000 0.0000\n0 -1 2147483647\n"
+     "Error - integer division by zero\n"},
+};
+CASE_TABLE(Interpreter, Remainders, remainder_cases, check_run);
+
 const std::string read_all = program(
     "  integer i;\n  scalar x;\n  vector v;\n  complex z;\n  char c, d;\n"
     "  read i x;\n  readln v;\n  readln c;\n  read d;\n  readln;\n  readln z;\n"
