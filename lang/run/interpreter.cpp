@@ -146,14 +146,14 @@ void store_local_triplet(const cstmt *s) {
 template <int X, int Y>
 constexpr stmt_closure triplet_stores_of[shape_count] = {
     store_local_triplet<X, Y, 0>, store_local_triplet<X, Y, 1>, store_local_triplet<X, Y, 2>,
-    store_local_triplet<X, Y, 3>, store_local_triplet<X, Y, 4>};
+    store_local_triplet<X, Y, 3>, store_local_triplet<X, Y, 4>, store_local_triplet<X, Y, 5>};
 template <int X>
 constexpr const stmt_closure *triplet_stores_by_y[shape_count] = {
     triplet_stores_of<X, 0>, triplet_stores_of<X, 1>, triplet_stores_of<X, 2>,
-    triplet_stores_of<X, 3>, triplet_stores_of<X, 4>};
+    triplet_stores_of<X, 3>, triplet_stores_of<X, 4>, triplet_stores_of<X, 5>};
 constexpr const stmt_closure *const *triplet_stores[shape_count] = {
     triplet_stores_by_y<0>, triplet_stores_by_y<1>, triplet_stores_by_y<2>, triplet_stores_by_y<3>,
-    triplet_stores_by_y<4>};
+    triplet_stores_by_y<4>, triplet_stores_by_y<5>};
 
 stmt_closure triplet_store(const cexp *v) {
   if (!v->node || v->node->kind != vector_triplet || !v->a || !v->b || !v->c) return nullptr;

@@ -32,9 +32,17 @@ inline bool relation(int which, T a, T b) {
 // How a typed closure reads an operand: through its closure, as a local
 // of the current frame, as a constant, as a local of the caller's frame
 // (an argument's value, read from the callee's new frame), or, for a
-// scalar, as an integer local of the current frame converted.
-enum shape : int { any_shape, local_shape, constant_shape, caller_shape, converted_shape };
-constexpr int shape_count = 5;
+// scalar, as an integer local of the current frame or of the caller's
+// frame converted.
+enum shape : int {
+  any_shape,
+  local_shape,
+  constant_shape,
+  caller_shape,
+  converted_shape,
+  converted_caller_shape
+};
+constexpr int shape_count = 6;
 // The shapes an integer operand can take: the first four.
 constexpr int integer_shape_count = 4;
 
@@ -43,9 +51,10 @@ inline int operand_shape(const cexp *x, int32_t tag) {
   if (x->local) return local_shape;
   if (x->caller) return caller_shape;
   if (x->constant && x->k.value_tag == tag) return constant_shape;
-  if (tag == scalar_tag && x->node && x->node->kind == node_kind::integer_to_scalar && x->a &&
-      x->a->local)
-    return converted_shape;
+  if (tag == scalar_tag && x->node && x->node->kind == node_kind::integer_to_scalar && x->a) {
+    if (x->a->local) return converted_shape;
+    if (x->a->caller) return converted_caller_shape;
+  }
   return any_shape;
 }
 
@@ -70,6 +79,7 @@ template <int S>
   else if constexpr (S == caller_shape) return caller_slot(x).scalar;
   else if constexpr (S == constant_shape) return x->k.scalar;
   else if constexpr (S == converted_shape) return float(double(local_slot(x->a).integer));
+  else if constexpr (S == converted_caller_shape) return float(double(caller_slot(x->a).integer));
   else return x->scalar(x);
 }
 template <int S>
@@ -85,10 +95,11 @@ template <class F>
 F shaped(std::initializer_list<F> table, int left, int right) {
   return table.begin()[left * shape_count + right];
 }
-#define SHAPED_ROW(fn, K, l) &fn<K, l, 0>, &fn<K, l, 1>, &fn<K, l, 2>, &fn<K, l, 3>, &fn<K, l, 4>
+#define SHAPED_ROW(fn, K, l) \
+  &fn<K, l, 0>, &fn<K, l, 1>, &fn<K, l, 2>, &fn<K, l, 3>, &fn<K, l, 4>, &fn<K, l, 5>
 #define SHAPED(fn, K, l, r)                                                                    \
   shaped<decltype(&fn<K, 0, 0>)>({SHAPED_ROW(fn, K, 0), SHAPED_ROW(fn, K, 1), SHAPED_ROW(fn, K, 2), \
-                                  SHAPED_ROW(fn, K, 3), SHAPED_ROW(fn, K, 4)},                 \
+                                  SHAPED_ROW(fn, K, 3), SHAPED_ROW(fn, K, 4), SHAPED_ROW(fn, K, 5)}, \
                                  l, r)
 
 // The comparisons of integers and of scalars, operands read right first.

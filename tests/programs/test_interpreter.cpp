@@ -825,6 +825,29 @@ const run_case remainder_cases[] = {
 };
 CASE_TABLE(Interpreter, Remainders, remainder_cases, check_run);
 
+// Arguments that convert the caller's integers read them in place within
+// the operators, comparisons, functions and triplets that use them: the
+// conversions round as their own closures do (2^24 + 1 is no float).
+const run_case converted_caller_cases[] = {
+    {"the caller's integers converted in place",
+     program("  integer x, y = 16777217, small = -2147483647 - 1;\n  vector sum = 0 0 0;\n"
+             "  for x = -2 .. 2 do\n"
+             "    sum = sum + (f ((x * 0.1) (y / 3) (x - 0.5)) (larger x 0.5) (x < 1.5));\n"
+             "    writeln (f (x y small) (x + y) (y > x)) ' ' (h x y) ' ' (h (x / 0) -0.0);\n"
+             "  end;\n  writeln sum;\n",
+             "function f vector v; scalar s; boolean b; return vector c = 0 0 0; is\n"
+             "  c = v + (s s s);\n  if b then c = c * 2; end;\nend;\n"
+             "function h scalar a, b; return scalar r = 0; is r = a - b; end;\n"),
+     "", 0,
+     "33554426.0000 67108864.0000 -4261412864.0000 -16777218.0000 -inf\n"
+     "33554430.0000 67108864.0000 -4261412864.0000 -16777216.0000 -inf\n"
+     "33554432.0000 67108864.0000 -4261412864.0000 -16777216.0000 -nan\n"
+     "33554440.0000 67108864.0000 -4261412864.0000 -16777215.0000  inf\n"
+     "33554444.0000 67108872.0000 -4261412864.0000 -16777214.0000  inf\n"
+     "6.8000 50331656.0000 0.5000\n"},
+};
+CASE_TABLE(Interpreter, ConvertedCallerOperands, converted_caller_cases, check_run);
+
 const std::string read_all = program(
     "  integer i;\n  scalar x;\n  vector v;\n  complex z;\n  char c, d;\n"
     "  read i x;\n  readln v;\n  readln c;\n  read d;\n  readln;\n  readln z;\n"
