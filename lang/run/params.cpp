@@ -618,7 +618,8 @@ T imaged_function_call(const cexp *e) {
   run_stmts(call->bind_list);
   T result = read(lang_thread.run_stack_slots[b + unit->result_local + 1]);
   pop_frame_to(b, caller);
-  if (!unit->body_of->nested_serials.empty()) free_nested_insts(unit);
+  // The common call runs the callee itself (no unit value stands in).
+  if (!unit->nested_serials.empty()) free_nested_insts(unit);
   return result;
 }
 

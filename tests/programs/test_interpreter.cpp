@@ -706,6 +706,19 @@ const run_case counted_loop_cases[] = {
      "  writeln i ' ' top;\n"
      "end;\n",
      "", 0, "1 2 3 1 2 3 3 10\n"},
+    {"bodies of one statement: nested loops, an if, a change of the counter, none, a stop",
+     "do main;\ninteger g = 0;\n"
+     "procedure main is\n  integer i, j, k = 0, last = 3;\n"
+     "  for i = 1 .. 3 do for j = i .. 3 do k = k + i * j; end; end;\n"
+     "  writeln k ' ' i ' ' j;\n"
+     "  for i = 1 .. last do last = 1; end;\n  writeln i ' ' last;\n"
+     "  for i = 1 .. 5 do i = i + 1; end;\n  writeln i;\n"
+     "  for g = 1 .. 4 do if g mod 2 = 0 then write g ' '; else write '-' ' '; end; end;\n"
+     "  writeln g;\n"
+     "  for i = 1 .. 3 do end;\n  writeln i;\n"
+     "  for i = 1 .. 4 do k = 12 div (2 - i); end;\n  writeln 'never';\n"
+     "end;\n",
+     "", 255, "25 3 3\n3 1\n6\n- 2 - 4 4\n3\nError - integer division by zero\n"},
 };
 CASE_TABLE(Interpreter, CountedLoops, counted_loop_cases, check_run);
 
