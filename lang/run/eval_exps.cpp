@@ -239,14 +239,6 @@ template <node_kind K>
 constexpr auto scalar_functions_dot = scalar_function_dot_table<K>(
     std::make_integer_sequence<int, shape_count * in_place_count * in_place_count>());
 
-// The index of a dot product of two vectors read in place in the
-// tables of D above, or -1.
-int in_place_dot(const cexp *x) {
-  if (!typed_node(x, dot_product)) return -1;
-  int a = in_place_index(x->a, vector_tag), b = in_place_index(x->b, vector_tag);
-  return a < 0 || b < 0 ? -1 : a * in_place_count + b;
-}
-
 // trunc of such a dot product.
 template <int D>
 int32_t trunc_dot(const cexp *e) {
@@ -581,7 +573,11 @@ cexp *binary_exp(ast_node *node) {
     TYPED_CASE(set_boolean_closure, scalar_relation, scalar_greater_than)
     TYPED_CASE(set_boolean_closure, scalar_relation, scalar_less_equal)
     TYPED_CASE(set_boolean_closure, scalar_relation, scalar_greater_equal)
-    TYPED_CASE(set_scalar_closure, scalar_binary, scalar_add)
+    case scalar_add:
+      set_scalar_closure(e, SHAPED(scalar_binary, scalar_add, operand_shape(e->a, tag),
+                                   operand_shape(e->b, right_tag)));
+      if (scalar_closure f = fused_dot_sum<fused_scalar_closure>(e)) e->scalar = f;
+      return e;
     TYPED_CASE(set_scalar_closure, scalar_binary, scalar_subtract)
     TYPED_CASE(set_scalar_closure, scalar_binary, scalar_multiply)
     TYPED_CASE(set_scalar_closure, scalar_binary, scalar_divide)

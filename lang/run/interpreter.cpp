@@ -168,6 +168,7 @@ stmt_closure operator_store(const cexp *v) {
   if (stmt_closure f = triplet_store(v)) return f;
   if (!v->node || !v->a || !v->b || v->typed < 0) return nullptr;
   if (stmt_closure f = fused_sum<fused_store>(v)) return f;
+  if (stmt_closure f = fused_dot_sum<fused_scalar_store>(v)) return f;
   switch (v->node->kind) {
     STORE_OP_CASE(integer_add, integer_tag, integer_tag)
     STORE_OP_CASE(integer_subtract, integer_tag, integer_tag)

@@ -320,6 +320,43 @@ auto fused_sum(const cexp *e) -> std::decay_t<decltype(scaled_sums<W>[0])> {
   }
 }
 
+// The index of a dot product of two vectors read in place (their shapes'
+// indexes, a * in_place_count + b), or -1.
+inline int in_place_dot(const cexp *x) {
+  if (!typed_node(x, node_kind::dot_product)) return -1;
+  int a = in_place_index(x->a, vector_tag), b = in_place_index(x->b, vector_tag);
+  return a < 0 || b < 0 ? -1 : a * in_place_count + b;
+}
+
+// `s + a dot b`, the two vectors read in place (D: their index above),
+// the scalar in its shape: the dot product first, as the sum's own
+// closure reads its right operand first, then their sum.
+template <int L, int D>
+[[gnu::always_inline]] inline float plus_dot(const cexp *e) {
+  float r = dot_product_of<node_kind::dot_product, 1 + D / in_place_count,
+                           1 + D % in_place_count>(e->b);
+  float l = float_of<L>(e->a);
+  return l + r;
+}
+template <template <float (*)(const cexp *)> class W, int... I>
+constexpr auto plus_dot_table(std::integer_sequence<int, I...>) {
+  constexpr int n = in_place_count * in_place_count;
+  return std::array{W<&plus_dot<I / n, I % n>>::fn...};
+}
+template <template <float (*)(const cexp *)> class W>
+constexpr auto plus_dots =
+    plus_dot_table<W>(std::make_integer_sequence<int, shape_count * in_place_count * in_place_count>());
+
+// The fused function of a scalar sum whose right operand is such a dot
+// product as W makes it, or null.
+template <template <float (*)(const cexp *)> class W>
+auto fused_dot_sum(const cexp *e) -> std::decay_t<decltype(plus_dots<W>[0])> {
+  if (!typed_node(e, node_kind::scalar_add)) return nullptr;
+  int d = in_place_dot(e->b);
+  if (d < 0) return nullptr;
+  return plus_dots<W>[size_t(operand_shape(e->a, scalar_tag) * in_place_count * in_place_count + d)];
+}
+
 // An integer operator's value made a scalar, the operator computed in
 // place for its operands' shapes: `float(double(...))` as the
 // conversion's own closure does.

@@ -861,6 +861,44 @@ const run_case converted_caller_cases[] = {
 };
 CASE_TABLE(Interpreter, ConvertedCallerOperands, converted_caller_cases, check_run);
 
+// A scalar plus the dot product of two vectors read in place is computed
+// in one closure, stored or as an expression, for every shape of the
+// scalar: the dot product first, then the sum, signed zeros, overflows
+// and NaN as the two closures give them.
+const run_case dot_sum_cases[] = {
+    {"sums of a scalar and a dot product",
+     "do main;\n"
+     "function f scalar s; vector a; return scalar r = 0; is r = s + (a dot (1 2 3)); end;\n"
+     "function g vector a, b; scalar s; return scalar r = 0; is r = (s + (a dot b)) + (0.5 + (a dot (1 1 1))); end;\n"
+     "procedure main is\n"
+     "  integer n = 3;\n"
+     "  scalar s = -0.0, big = 1.0e30, r;\n"
+     "  vector v = 1 2 3, z = -0.0 0 0, w = 1.0e30 1.0e30 0, m = -1 -1 -1;\n"
+     "  r = s + (z dot (1 0 0)); writeln r;\n"
+     "  r = s + (z dot m); writeln r ' ' (1 / r);\n"
+     "  r = s + ((-0.0 -0.0 -0.0) dot v); writeln r ' ' (1 / r);\n"
+     "  r = big + (w dot w); writeln r;\n"
+     "  r = (0 - big * big) + (w dot w); writeln r;\n"
+     "  r = n + (v dot v); writeln r;\n"
+     "  r = 2.5 + (v dot m); writeln r;\n"
+     "  r = r + (v dot v); writeln r;\n"
+     "  writeln s + (v dot w) ' ' (f 1.5 (v * 0.1)) ' ' (g v m 0.25) ' ' (g z z -0.0);\n"
+     "  r = (v dot v) + s; writeln r;\n"
+     "end;\n",
+     "", 0,
+     "0.0000\n"
+     "0.0000  inf\n"
+     "-0.0000 -inf\n"
+     " inf\n"
+     "-nan\n"
+     "17.0000\n"
+     "-3.5000\n"
+     "10.5000\n"
+     "3000000196258126111458713403392.0000 2.9000 0.7500 0.5000\n"
+     "14.0000\n"},
+};
+CASE_TABLE(Interpreter, DotSums, dot_sum_cases, check_run);
+
 const std::string read_all = program(
     "  integer i;\n  scalar x;\n  vector v;\n  complex z;\n  char c, d;\n"
     "  read i x;\n  readln v;\n  readln c;\n  read d;\n  readln;\n  readln z;\n"
