@@ -19,7 +19,9 @@
 #include "lang/run/compiled.h"
 
 #include <cstdint>
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 struct ast_node;
 
@@ -76,8 +78,12 @@ int ref_address(const cref *ref);
 // tests.
 int32_t scalar_to_int_tested(double x);
 inline int32_t scalar_to_int(double x) {
+#if defined(__SSE2__)
   int32_t i = _mm_cvttsd_si32(_mm_set_sd(x));
   return i != INT32_MIN ? i : scalar_to_int_tested(x);
+#else
+  return scalar_to_int_tested(x);
+#endif
 }
 int32_t round_scalar(double x);
 
