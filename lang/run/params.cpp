@@ -133,9 +133,9 @@ void add_freeze_frame(const ccall *call, freeze_op op) {
       freeze_step{op, call->offset, call->static_hops, call->dynamic_hops, nullptr});
 }
 
-// Gives a function call's expression the closures of a call whose
-// frame starts from its image (ccall::imaged_body).
-void use_imaged_closures(cexp *e);
+// Gives a function call's expression the closures of a call made in one
+// piece (ccall::one_piece), for a frame that starts from its image or not.
+void use_one_piece_closures(cexp *e, bool imaged);
 
 // Calls translated whose binding list is still to be made: their callees'
 // sections may not all be translated yet.
@@ -430,8 +430,8 @@ void finish_calls() {
     }
     make_frame_image(call, u->frame_size);
     call->numbered_frame = call->zero_frame || u->declares_units;
-    call->imaged_body = call->runs_body && !call->frame_image.empty() && u->result_local >= 0;
-    if (call->imaged_body && call->exp) use_imaged_closures(call->exp);
+    call->one_piece = call->runs_body && u->result_local >= 0;
+    if (call->one_piece && call->exp) use_one_piece_closures(call->exp, !call->frame_image.empty());
     cstmt *list = const_cast<cstmt *>(call->bind_list);
     if (!call->runs_body)
       fuse_constant_stores(list);
@@ -585,15 +585,15 @@ template <class T, T (*read)(const stack_value &)>
   return function_call<T, read>(call);
 }
 
-// A function's call whose frame starts from its image and whose binding
-// list goes on with the body (ccall::imaged_body). Its common call pushes
-// the frame in one pass: the image copied in one piece, then the links
-// and push constants stored (its other locals are left as they lie, each
-// stored before it is read); it then runs the list, reads the returned
-// variable by `read` and pops the frame. Any other call of it is made as
-// every call is.
-template <class T, T (*read)(const stack_value &)>
-T imaged_function_call(const cexp *e) {
+// A function's call whose binding list goes on with the body, made in one
+// piece (ccall::one_piece). Its common call pushes the frame in one pass:
+// the frame image, when it has one (imaged), copied in one piece, then
+// the links and push constants stored (its other locals are left as they
+// lie, each stored before it is read); it then runs the list, reads the
+// returned variable by `read` and pops the frame. Any other call of it is
+// made as every call is.
+template <class T, T (*read)(const stack_value &), bool imaged>
+T one_piece_call(const cexp *e) {
   const ccall *call = e->call;
   int g;
   if (!common_call(call, &g)) return other_function_call<T, read>(call);
@@ -601,10 +601,12 @@ T imaged_function_call(const cexp *e) {
   const cunit *unit = call->callee_unit;
   int n = unit->frame_size;
   if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
-  const std::vector<stack_value> &image = call->frame_image;
-  std::memcpy(static_cast<void *>(lang_thread.run_stack_slots + lang_thread.run_stack_top + 1 +
-                                  call->image_first),
-              image.data(), image.size() * sizeof(stack_value));
+  if constexpr (imaged) {
+    const std::vector<stack_value> &image = call->frame_image;
+    std::memcpy(static_cast<void *>(lang_thread.run_stack_slots + lang_thread.run_stack_top + 1 +
+                                    call->image_first),
+                image.data(), image.size() * sizeof(stack_value));
+  }
   int caller = lang_thread.run_stack_base, b = lang_thread.run_stack_top;
   stack_value *s = lang_thread.run_stack_slots + b;
   s[0] = make_integer_value(g - call->offset + 1);
@@ -623,12 +625,19 @@ T imaged_function_call(const cexp *e) {
   return result;
 }
 
-void use_imaged_closures(cexp *e) {
-  e->value = imaged_function_call<stack_value, whole_value>;
-  e->integer = imaged_function_call<int32_t, integer_payload>;
-  e->scalar = imaged_function_call<float, scalar_payload>;
-  e->boolean = imaged_function_call<bool, boolean_payload>;
-  e->vector = imaged_function_call<vec3, vector_payload>;
+template <bool imaged>
+void set_one_piece_closures(cexp *e) {
+  e->value = one_piece_call<stack_value, whole_value, imaged>;
+  e->integer = one_piece_call<int32_t, integer_payload, imaged>;
+  e->scalar = one_piece_call<float, scalar_payload, imaged>;
+  e->boolean = one_piece_call<bool, boolean_payload, imaged>;
+  e->vector = one_piece_call<vec3, vector_payload, imaged>;
+}
+void use_one_piece_closures(cexp *e, bool imaged) {
+  if (imaged)
+    set_one_piece_closures<true>(e);
+  else
+    set_one_piece_closures<false>(e);
 }
 }  // namespace
 

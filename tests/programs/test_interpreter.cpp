@@ -815,6 +815,16 @@ const run_case imaged_call_cases[] = {
              "  end;\n  writeln sum;\n  writeln shade (-0.0 0 0) (1 1 1) (0 0 0) 0;\n",
              imaged_units),
      "", 0, "2.3000\n0.0000 0.0000 0.0000\n"},
+    {"functions of a few constants, made in one piece without an image",
+     program("  integer i;\n  writeln fib 15;\n"
+             "  for i = 1 .. 3 do write outer i ' '; end;\n"
+             "  writeln half (half 3) ' ' (half -0.0);\n",
+             "function fib integer n; return integer r = 0; is\n"
+             "  if n < 2 then r = n; else r = (fib (n - 1)) + (fib (n - 2)); end;\nend;\n"
+             "function outer integer n; return integer r = 0; is\n"
+             "  integer k;\n  procedure add is k = k + n; end;\n  add; add;\n  r = k;\nend;\n"
+             "function half scalar x; return scalar r = 0; is r = x / 2; end;\n"),
+     "", 0, "610\n2 4 6 0.7500 -0.0000\n"},
 };
 CASE_TABLE(Interpreter, ImagedCalls, imaged_call_cases, check_run);
 
