@@ -76,10 +76,20 @@ int ref_address(const cref *ref);
 // The processor's truncation gives INT32_MIN for NaN and for every value
 // beyond the range (and for INT32_MIN itself): only those take the
 // tests.
+// A float is truncated as it is: widening it to a double first changes
+// no value.
 int32_t scalar_to_int_tested(double x);
 inline int32_t scalar_to_int(double x) {
 #if defined(__SSE2__)
   int32_t i = _mm_cvttsd_si32(_mm_set_sd(x));
+  return i != INT32_MIN ? i : scalar_to_int_tested(x);
+#else
+  return scalar_to_int_tested(x);
+#endif
+}
+inline int32_t scalar_to_int(float x) {
+#if defined(__SSE2__)
+  int32_t i = _mm_cvttss_si32(_mm_set_ss(x));
   return i != INT32_MIN ? i : scalar_to_int_tested(x);
 #else
   return scalar_to_int_tested(x);

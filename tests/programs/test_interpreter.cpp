@@ -909,6 +909,33 @@ const run_case dot_sum_cases[] = {
 };
 CASE_TABLE(Interpreter, DotSums, dot_sum_cases, check_run);
 
+// Truncations of scalars and of dot products, in the range, at its ends
+// as floats give them, past them, and of NaN.
+const run_case truncation_cases[] = {
+    {"truncations in and past the integer range",
+     "do main;\n"
+     "procedure main is\n"
+     "  scalar big = 2147483520.0, huge = 3.0e9, inf = 1.0e38 * 10, s;\n"
+     "  vector v = 1 0 0, w = 0 1 0;\n"
+     "  integer i;\n"
+     "  for i = -2 .. 2 do\n"
+     "    s = i * 0.75;\n"
+     "    writeln trunc s ' ' trunc (v dot (s s s)) ' ' trunc ((v * big) dot (1 1 1)) ' ' trunc ((v * (0 - big)) dot v);\n"
+     "  end;\n"
+     "  writeln trunc huge ' ' trunc (0 - huge) ' ' trunc ((v * huge) dot v) ' ' trunc ((w * inf) dot w) ' ' trunc ((w * inf) dot (-w));\n"
+     "  writeln trunc (inf - inf) ' ' trunc (((w * inf) - (w * inf)) dot w) ' ' trunc (-0.0) ' ' round 2.5 ' ' round -2.5;\n"
+     "end;\n",
+     "", 0,
+     "-1 -1 2147483520 -2147483520\n"
+     "0 0 2147483520 -2147483520\n"
+     "0 0 2147483520 -2147483520\n"
+     "0 0 2147483520 -2147483520\n"
+     "1 1 2147483520 -2147483520\n"
+     "2147483647 -2147483648 2147483647 0 0\n"
+     "0 0 0 3 -2\n"},
+};
+CASE_TABLE(Interpreter, Truncations, truncation_cases, check_run);
+
 const std::string read_all = program(
     "  integer i;\n  scalar x;\n  vector v;\n  complex z;\n  char c, d;\n"
     "  read i x;\n  readln v;\n  readln c;\n  read d;\n  readln;\n  readln z;\n"

@@ -70,6 +70,13 @@ TEST(ScalarConversion, TruncationGivesWhatTheTestsGive) {
                    : x <= -2147483648.0 ? INT32_MIN
                                         : int32_t(x);
     EXPECT_EQ(scalar_to_int(x), want) << x;
+    // A float is truncated as the double it widens to.
+    float f = float(x);
+    EXPECT_EQ(scalar_to_int(f), scalar_to_int_tested(double(f))) << f;
   }
+  const float finf = std::numeric_limits<float>::infinity();
+  for (float f : {2147483520.0f, -2147483648.0f, 2147483648.0f, -2147483904.0f, 0.999999f,
+                  -0.999999f, 1e-45f, -1e-45f, finf, -finf})
+    EXPECT_EQ(scalar_to_int(f), scalar_to_int_tested(double(f))) << f;
 }
 }  // namespace
