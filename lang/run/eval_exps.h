@@ -19,6 +19,7 @@
 #include "lang/run/compiled.h"
 
 #include <cstdint>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -79,20 +80,18 @@ int ref_address(const cref *ref);
 // A float is truncated as it is: widening it to a double first changes
 // no value.
 int32_t scalar_to_int_tested(double x);
-inline int32_t scalar_to_int(double x) {
+template <class F>
+  requires std::is_floating_point_v<F>
+inline int32_t scalar_to_int(F x) {
 #if defined(__SSE2__)
-  int32_t i = _mm_cvttsd_si32(_mm_set_sd(x));
-  return i != INT32_MIN ? i : scalar_to_int_tested(x);
+  int32_t i;
+  if constexpr (std::is_same_v<F, float>)
+    i = _mm_cvttss_si32(_mm_set_ss(x));
+  else
+    i = _mm_cvttsd_si32(_mm_set_sd(double(x)));
+  return i != INT32_MIN ? i : scalar_to_int_tested(double(x));
 #else
-  return scalar_to_int_tested(x);
-#endif
-}
-inline int32_t scalar_to_int(float x) {
-#if defined(__SSE2__)
-  int32_t i = _mm_cvttss_si32(_mm_set_ss(x));
-  return i != INT32_MIN ? i : scalar_to_int_tested(x);
-#else
-  return scalar_to_int_tested(x);
+  return scalar_to_int_tested(double(x));
 #endif
 }
 int32_t round_scalar(double x);
