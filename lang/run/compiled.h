@@ -181,6 +181,16 @@ struct ccall {
   // binding list's first statements store every local of it, reading
   // nothing of the frame before.
   bool zero_frame;
+  // Whether the common call's frame is numbered (stacks.h): when it is
+  // zeroed, or its unit declares units.
+  bool numbered_frame;
+  // A function call that runs its body with its binding list and whose
+  // callee returns a variable: its common call is made in one piece
+  // (params.cpp), by the closures of its expression (exp: the function
+  // call expression that makes the call, or null), set when its binding
+  // list is made.
+  bool one_piece;
+  cexp *exp;
   // The callee's frame as the call pushes it when it must be zeroed: the
   // zeros and the constants that the binding list stores first, which it
   // then leaves out. For a frame pushed as it lies, when there are more

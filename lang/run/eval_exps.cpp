@@ -239,14 +239,6 @@ template <node_kind K>
 constexpr auto scalar_functions_dot = scalar_function_dot_table<K>(
     std::make_integer_sequence<int, shape_count * in_place_count * in_place_count>());
 
-// The index of a dot product of two vectors read in place in the
-// tables of D above, or -1.
-int in_place_dot(const cexp *x) {
-  if (!typed_node(x, dot_product)) return -1;
-  int a = in_place_index(x->a, vector_tag), b = in_place_index(x->b, vector_tag);
-  return a < 0 || b < 0 ? -1 : a * in_place_count + b;
-}
-
 // trunc of such a dot product.
 template <int D>
 int32_t trunc_dot(const cexp *e) {
@@ -581,7 +573,11 @@ cexp *binary_exp(ast_node *node) {
     TYPED_CASE(set_boolean_closure, scalar_relation, scalar_greater_than)
     TYPED_CASE(set_boolean_closure, scalar_relation, scalar_less_equal)
     TYPED_CASE(set_boolean_closure, scalar_relation, scalar_greater_equal)
-    TYPED_CASE(set_scalar_closure, scalar_binary, scalar_add)
+    case scalar_add:
+      set_scalar_closure(e, SHAPED(scalar_binary, scalar_add, operand_shape(e->a, tag),
+                                   operand_shape(e->b, right_tag)));
+      if (scalar_closure f = fused_dot_sum<fused_scalar_closure>(e)) e->scalar = f;
+      return e;
     TYPED_CASE(set_scalar_closure, scalar_binary, scalar_subtract)
     TYPED_CASE(set_scalar_closure, scalar_binary, scalar_multiply)
     TYPED_CASE(set_scalar_closure, scalar_binary, scalar_divide)
@@ -729,7 +725,8 @@ cexp *translate_exp_node(ast_node *node) {
     case function_stmt:
     case shader_stmt: {
       cexp *e = new_exp(node);
-      e->call = translate_call_node(node);
+      ccall *call = translate_call_node(node);
+      e->call = call;
       if (k == shader_stmt) {
         set_value_closure(e, shader_call_value);
         return e;
@@ -741,6 +738,7 @@ cexp *translate_exp_node(ast_node *node) {
       } else {
         set_call_closures<function_call_value, function_call_integer, function_call_scalar,
                           function_call_boolean, function_call_vector>(e);
+        call->exp = e;
       }
       e->typed = call_result_tag(callee);
       return e;
@@ -841,7 +839,7 @@ int ref_address(const cref *ref) {
   return array_element_address(r, &size);
 }
 
-int32_t scalar_to_int(double x) {
+int32_t scalar_to_int_tested(double x) {
   if (std::isnan(x)) return 0;
   if (x >= 2147483647.0) return INT32_MAX;
   if (x <= -2147483648.0) return INT32_MIN;

@@ -19,6 +19,10 @@
 #include "lang/run/compiled.h"
 
 #include <cstdint>
+#include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 struct ast_node;
 
@@ -70,6 +74,25 @@ int ref_address(const cref *ref);
 
 // Scalar to integer conversions: toward zero, and floor(x + 0.5);
 // values beyond the int32 range saturate and NaN gives 0.
-int32_t scalar_to_int(double x);
+// The processor's truncation gives INT32_MIN for NaN and for every value
+// beyond the range (and for INT32_MIN itself): only those take the
+// tests.
+// A float is truncated as it is: widening it to a double first changes
+// no value.
+int32_t scalar_to_int_tested(double x);
+template <class F>
+  requires std::is_floating_point_v<F>
+inline int32_t scalar_to_int(F x) {
+#if defined(__SSE2__)
+  int32_t i;
+  if constexpr (std::is_same_v<F, float>)
+    i = _mm_cvttss_si32(_mm_set_ss(x));
+  else
+    i = _mm_cvttsd_si32(_mm_set_sd(double(x)));
+  return i != INT32_MIN ? i : scalar_to_int_tested(double(x));
+#else
+  return scalar_to_int_tested(double(x));
+#endif
+}
 int32_t round_scalar(double x);
 

@@ -146,14 +146,14 @@ void store_local_triplet(const cstmt *s) {
 template <int X, int Y>
 constexpr stmt_closure triplet_stores_of[shape_count] = {
     store_local_triplet<X, Y, 0>, store_local_triplet<X, Y, 1>, store_local_triplet<X, Y, 2>,
-    store_local_triplet<X, Y, 3>, store_local_triplet<X, Y, 4>};
+    store_local_triplet<X, Y, 3>, store_local_triplet<X, Y, 4>, store_local_triplet<X, Y, 5>};
 template <int X>
 constexpr const stmt_closure *triplet_stores_by_y[shape_count] = {
     triplet_stores_of<X, 0>, triplet_stores_of<X, 1>, triplet_stores_of<X, 2>,
-    triplet_stores_of<X, 3>, triplet_stores_of<X, 4>};
+    triplet_stores_of<X, 3>, triplet_stores_of<X, 4>, triplet_stores_of<X, 5>};
 constexpr const stmt_closure *const *triplet_stores[shape_count] = {
     triplet_stores_by_y<0>, triplet_stores_by_y<1>, triplet_stores_by_y<2>, triplet_stores_by_y<3>,
-    triplet_stores_by_y<4>};
+    triplet_stores_by_y<4>, triplet_stores_by_y<5>};
 
 stmt_closure triplet_store(const cexp *v) {
   if (!v->node || v->node->kind != vector_triplet || !v->a || !v->b || !v->c) return nullptr;
@@ -168,6 +168,7 @@ stmt_closure operator_store(const cexp *v) {
   if (stmt_closure f = triplet_store(v)) return f;
   if (!v->node || !v->a || !v->b || v->typed < 0) return nullptr;
   if (stmt_closure f = fused_sum<fused_store>(v)) return f;
+  if (stmt_closure f = fused_dot_sum<fused_scalar_store>(v)) return f;
   switch (v->node->kind) {
     STORE_OP_CASE(integer_add, integer_tag, integer_tag)
     STORE_OP_CASE(integer_subtract, integer_tag, integer_tag)
@@ -663,34 +664,45 @@ void run_for(const cstmt *s) {
 // A counter that is a plain variable of the current frame (C 0) or of
 // the global frame (C 1), not a built-in: its slot is written in place
 // at each iteration, the bounds read in their shapes, the first first.
-template <int C, int A, int B>
+// A body of one statement (one) is run by its closure straight.
+template <int C, int A, int B, bool one>
 void run_for_counter(const cstmt *s) {
   int64_t first = int_of<A>(s->a);
   int64_t last = int_of<B>(s->b);
   for (int64_t i = first; i <= last; i++) {
     int at = C == 0 ? lang_thread.run_stack_base + s->local + 1 : s->local + 2;
     lang_thread.run_stack_slots[at] = make_integer_value(int32_t(i));
-    run_stmts(s->body);
+    if constexpr (one)
+      s->body->run(s->body);
+    else
+      run_stmts(s->body);
   }
 }
 
-template <int C, int A>
+template <int C, int A, bool one>
 stmt_closure for_counter_by_last(int last) {
   switch (last) {
-    case 0: return run_for_counter<C, A, 0>;
-    case 1: return run_for_counter<C, A, 1>;
-    case 2: return run_for_counter<C, A, 2>;
-    default: return run_for_counter<C, A, 3>;
+    case 0: return run_for_counter<C, A, 0, one>;
+    case 1: return run_for_counter<C, A, 1, one>;
+    case 2: return run_for_counter<C, A, 2, one>;
+    default: return run_for_counter<C, A, 3, one>;
   }
 }
-template <int C>
+template <int C, bool one>
 stmt_closure for_counter_by_first(int first, int last) {
   switch (first) {
-    case 0: return for_counter_by_last<C, 0>(last);
-    case 1: return for_counter_by_last<C, 1>(last);
-    case 2: return for_counter_by_last<C, 2>(last);
-    default: return for_counter_by_last<C, 3>(last);
+    case 0: return for_counter_by_last<C, 0, one>(last);
+    case 1: return for_counter_by_last<C, 1, one>(last);
+    case 2: return for_counter_by_last<C, 2, one>(last);
+    default: return for_counter_by_last<C, 3, one>(last);
   }
+}
+// The closure for the counter's frame (C) and the bounds' shapes, for a
+// body of one statement or of any number.
+template <int C>
+stmt_closure for_counter_closure(const cstmt *body, int first, int last) {
+  if (body && !body->next) return for_counter_by_first<C, true>(first, last);
+  return for_counter_by_first<C, false>(first, last);
 }
 
 [[gnu::noinline]] void run_for_each(const cstmt *s) {
@@ -1034,9 +1046,9 @@ cstmt *translate_one(ast_node *node) {
         int first = operand_shape(s->a, integer_tag), last = operand_shape(s->b, integer_tag);
         s->local = c->offset;
         if (c->static_hops == 0 && c->dynamic_hops == 0)
-          s->run = for_counter_by_first<0>(first, last);
+          s->run = for_counter_closure<0>(s->body, first, last);
         else if (c->attrs && c->attrs->level == 1)
-          s->run = for_counter_by_first<1>(first, last);
+          s->run = for_counter_closure<1>(s->body, first, last);
       }
       return s;
     }

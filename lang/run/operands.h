@@ -32,9 +32,17 @@ inline bool relation(int which, T a, T b) {
 // How a typed closure reads an operand: through its closure, as a local
 // of the current frame, as a constant, as a local of the caller's frame
 // (an argument's value, read from the callee's new frame), or, for a
-// scalar, as an integer local of the current frame converted.
-enum shape : int { any_shape, local_shape, constant_shape, caller_shape, converted_shape };
-constexpr int shape_count = 5;
+// scalar, as an integer local of the current frame or of the caller's
+// frame converted.
+enum shape : int {
+  any_shape,
+  local_shape,
+  constant_shape,
+  caller_shape,
+  converted_shape,
+  converted_caller_shape
+};
+constexpr int shape_count = 6;
 // The shapes an integer operand can take: the first four.
 constexpr int integer_shape_count = 4;
 
@@ -43,9 +51,10 @@ inline int operand_shape(const cexp *x, int32_t tag) {
   if (x->local) return local_shape;
   if (x->caller) return caller_shape;
   if (x->constant && x->k.value_tag == tag) return constant_shape;
-  if (tag == scalar_tag && x->node && x->node->kind == node_kind::integer_to_scalar && x->a &&
-      x->a->local)
-    return converted_shape;
+  if (tag == scalar_tag && x->node && x->node->kind == node_kind::integer_to_scalar && x->a) {
+    if (x->a->local) return converted_shape;
+    if (x->a->caller) return converted_caller_shape;
+  }
   return any_shape;
 }
 
@@ -70,6 +79,7 @@ template <int S>
   else if constexpr (S == caller_shape) return caller_slot(x).scalar;
   else if constexpr (S == constant_shape) return x->k.scalar;
   else if constexpr (S == converted_shape) return float(double(local_slot(x->a).integer));
+  else if constexpr (S == converted_caller_shape) return float(double(caller_slot(x->a).integer));
   else return x->scalar(x);
 }
 template <int S>
@@ -85,10 +95,11 @@ template <class F>
 F shaped(std::initializer_list<F> table, int left, int right) {
   return table.begin()[left * shape_count + right];
 }
-#define SHAPED_ROW(fn, K, l) &fn<K, l, 0>, &fn<K, l, 1>, &fn<K, l, 2>, &fn<K, l, 3>, &fn<K, l, 4>
+#define SHAPED_ROW(fn, K, l) \
+  &fn<K, l, 0>, &fn<K, l, 1>, &fn<K, l, 2>, &fn<K, l, 3>, &fn<K, l, 4>, &fn<K, l, 5>
 #define SHAPED(fn, K, l, r)                                                                    \
   shaped<decltype(&fn<K, 0, 0>)>({SHAPED_ROW(fn, K, 0), SHAPED_ROW(fn, K, 1), SHAPED_ROW(fn, K, 2), \
-                                  SHAPED_ROW(fn, K, 3), SHAPED_ROW(fn, K, 4)},                 \
+                                  SHAPED_ROW(fn, K, 3), SHAPED_ROW(fn, K, 4), SHAPED_ROW(fn, K, 5)}, \
                                  l, r)
 
 // The comparisons of integers and of scalars, operands read right first.
@@ -114,7 +125,8 @@ inline int32_t wrap_mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uin
 inline int32_t wrap_neg(int32_t a) { return int32_t(0u - uint32_t(a)); }
 
 // Truncated quotient and the remainder with the sign of the left operand;
-// the cases the processor traps on stop instead.
+// the cases the processor traps on stop instead. (A remainder by a
+// positive divisor, which never traps, is taken in place.)
 [[gnu::noinline]] int32_t int_divide(int32_t a, int32_t b);
 [[gnu::noinline]] int32_t int_mod(int32_t a, int32_t b);
 
@@ -137,7 +149,7 @@ template <node_kind K, int L, int R>
   else if constexpr (K == node_kind::integer_subtract) return wrap_sub(l, r);
   else if constexpr (K == node_kind::integer_multiply) return wrap_mul(l, r);
   else if constexpr (K == node_kind::integer_divide) return int_divide(l, r);
-  else return int_mod(l, r);
+  else return r > 0 ? l % r : int_mod(l, r);
 }
 
 template <node_kind K, int L, int R>
@@ -306,6 +318,43 @@ auto fused_sum(const cexp *e) -> std::decay_t<decltype(scaled_sums<W>[0])> {
       return scaled_pluses<W, node_kind::vector_scalar_divide>[size_t(i)];
     default: return nullptr;
   }
+}
+
+// The index of a dot product of two vectors read in place (their shapes'
+// indexes, a * in_place_count + b), or -1.
+inline int in_place_dot(const cexp *x) {
+  if (!typed_node(x, node_kind::dot_product)) return -1;
+  int a = in_place_index(x->a, vector_tag), b = in_place_index(x->b, vector_tag);
+  return a < 0 || b < 0 ? -1 : a * in_place_count + b;
+}
+
+// `s + a dot b`, the two vectors read in place (D: their index above),
+// the scalar in its shape: the dot product first, as the sum's own
+// closure reads its right operand first, then their sum.
+template <int L, int D>
+[[gnu::always_inline]] inline float plus_dot(const cexp *e) {
+  float r = dot_product_of<node_kind::dot_product, 1 + D / in_place_count,
+                           1 + D % in_place_count>(e->b);
+  float l = float_of<L>(e->a);
+  return l + r;
+}
+template <template <float (*)(const cexp *)> class W, int... I>
+constexpr auto plus_dot_table(std::integer_sequence<int, I...>) {
+  constexpr int n = in_place_count * in_place_count;
+  return std::array{W<&plus_dot<I / n, I % n>>::fn...};
+}
+template <template <float (*)(const cexp *)> class W>
+constexpr auto plus_dots =
+    plus_dot_table<W>(std::make_integer_sequence<int, shape_count * in_place_count * in_place_count>());
+
+// The fused function of a scalar sum whose right operand is such a dot
+// product as W makes it, or null.
+template <template <float (*)(const cexp *)> class W>
+auto fused_dot_sum(const cexp *e) -> std::decay_t<decltype(plus_dots<W>[0])> {
+  if (!typed_node(e, node_kind::scalar_add)) return nullptr;
+  int d = in_place_dot(e->b);
+  if (d < 0) return nullptr;
+  return plus_dots<W>[size_t(operand_shape(e->a, scalar_tag) * in_place_count * in_place_count + d)];
 }
 
 // An integer operator's value made a scalar, the operator computed in

@@ -133,6 +133,10 @@ void add_freeze_frame(const ccall *call, freeze_op op) {
       freeze_step{op, call->offset, call->static_hops, call->dynamic_hops, nullptr});
 }
 
+// Gives a function call's expression the closures of a call made in one
+// piece (ccall::one_piece), for a frame that starts from its image or not.
+void use_one_piece_closures(cexp *e, bool imaged);
+
 // Calls translated whose binding list is still to be made: their callees'
 // sections may not all be translated yet.
 std::vector<ccall *> pending_calls;
@@ -425,6 +429,9 @@ void finish_calls() {
       call->bind_list = first;
     }
     make_frame_image(call, u->frame_size);
+    call->numbered_frame = call->zero_frame || u->declares_units;
+    call->one_piece = call->runs_body && u->result_local >= 0;
+    if (call->one_piece && call->exp) use_one_piece_closures(call->exp, !call->frame_image.empty());
     cstmt *list = const_cast<cstmt *>(call->bind_list);
     if (!call->runs_body)
       fuse_constant_stores(list);
@@ -571,6 +578,68 @@ inline int32_t integer_payload(const stack_value &v) { return v.integer; }
 inline float scalar_payload(const stack_value &v) { return v.scalar; }
 inline bool boolean_payload(const stack_value &v) { return v.byte_ != 0; }
 inline vec3 vector_payload(const stack_value &v) { return v.vector_; }
+
+namespace {
+template <class T, T (*read)(const stack_value &)>
+[[gnu::noinline]] T other_function_call(const ccall *call) {
+  return function_call<T, read>(call);
+}
+
+// A function's call whose binding list goes on with the body, made in one
+// piece (ccall::one_piece). Its common call pushes the frame in one pass:
+// the frame image, when it has one (imaged), copied in one piece, then
+// the links and push constants stored (its other locals are left as they
+// lie, each stored before it is read); it then runs the list, reads the
+// returned variable by `read` and pops the frame. Any other call of it is
+// made as every call is.
+template <class T, T (*read)(const stack_value &), bool imaged>
+T one_piece_call(const cexp *e) {
+  const ccall *call = e->call;
+  int g;
+  if (!common_call(call, &g)) return other_function_call<T, read>(call);
+  check_call_depth();
+  const cunit *unit = call->callee_unit;
+  int n = unit->frame_size;
+  if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
+  if constexpr (imaged) {
+    const std::vector<stack_value> &image = call->frame_image;
+    std::memcpy(static_cast<void *>(lang_thread.run_stack_slots + lang_thread.run_stack_top + 1 +
+                                    call->image_first),
+                image.data(), image.size() * sizeof(stack_value));
+  }
+  int caller = lang_thread.run_stack_base, b = lang_thread.run_stack_top;
+  stack_value *s = lang_thread.run_stack_slots + b;
+  s[0] = make_integer_value(g - call->offset + 1);
+  s[1] = make_integer_value(caller);
+  lang_thread.run_stack_base = b;
+  if (call->numbered_frame)
+    lang_thread.run_frame_serials[b] = ++lang_thread.run_last_frame_serial;
+  lang_thread.run_stack_top = b + 2 + n;
+  lang_thread.run_stack_depth++;
+  for (const auto &[local, value] : call->push_constants) s[1 + local] = value;
+  run_stmts(call->bind_list);
+  T result = read(lang_thread.run_stack_slots[b + unit->result_local + 1]);
+  pop_frame_to(b, caller);
+  // The common call runs the callee itself (no unit value stands in).
+  if (!unit->nested_serials.empty()) free_nested_insts(unit);
+  return result;
+}
+
+template <bool imaged>
+void set_one_piece_closures(cexp *e) {
+  e->value = one_piece_call<stack_value, whole_value, imaged>;
+  e->integer = one_piece_call<int32_t, integer_payload, imaged>;
+  e->scalar = one_piece_call<float, scalar_payload, imaged>;
+  e->boolean = one_piece_call<bool, boolean_payload, imaged>;
+  e->vector = one_piece_call<vec3, vector_payload, imaged>;
+}
+void use_one_piece_closures(cexp *e, bool imaged) {
+  if (imaged)
+    set_one_piece_closures<true>(e);
+  else
+    set_one_piece_closures<false>(e);
+}
+}  // namespace
 
 stack_value run_function_call(const ccall *call) {
   return function_call<stack_value, whole_value>(call);

@@ -138,13 +138,18 @@ CASE_TABLE(Interpreter, Statements, statements_cases, check_run);
 
 // A recursion down to the given level (below main's), whose deepest
 // level runs the statement given.
-std::string deepest_call(const std::string &bottom, int levels) {
+std::string deepest_call(const std::string &bottom, int levels, const std::string &units = "") {
   return "do main;\ninteger k;\nvector v;\n"
-         "function f return integer r = 0; is r = 1; end;\n"
+         "function f return integer r = 0; is r = 1; end;\n" + units +
          "procedure down integer n; is\n"
          "  if n > 0 then down (n - 1); else " + bottom + " writeln 'bottom'; end;\nend;\n"
          "procedure main is down " + std::to_string(levels) + "; end;\n";
 }
+
+// A function whose constants (more than a few) start its frame.
+const std::string many_constants =
+    "function many return vector c = 0 0 0; is\n"
+    "  scalar a = 1, b = 2, d = 3, e = 4;\n  c = a b (d + e);\nend;\n";
 
 const std::string outside_renderer =
     "Error - shading functions may not be called\n"
@@ -253,6 +258,13 @@ const run_case unit_calls_and_parameters_cases[] = {
      "Error - unit calls nested too deeply\n"},
     {"a built-in function that casts rays, given a constant, on the deepest level",
      deepest_call("v = reflect (1 1 1);", 199996), "", 255, outside_renderer},
+    // A function whose frame starts from an image of its constants is
+    // refused at the same depth.
+    {"a call of a function with many constants on the deepest level",
+     deepest_call("v = many;", 199996, many_constants), "", 0, "bottom\n"},
+    {"a call of a function with many constants one level deeper",
+     deepest_call("v = many;", 199997, many_constants), "", 255,
+     "Error - unit calls nested too deeply\n"},
     {"endless recursion stops at the call depth limit",
      program("  forever 0;\n", "procedure forever integer n; is forever (n + 1); end;\n"), "",
      255, "Error - unit calls nested too deeply\n"},
@@ -694,6 +706,19 @@ const run_case counted_loop_cases[] = {
      "  writeln i ' ' top;\n"
      "end;\n",
      "", 0, "1 2 3 1 2 3 3 10\n"},
+    {"bodies of one statement: nested loops, an if, a change of the counter, none, a stop",
+     "do main;\ninteger g = 0;\n"
+     "procedure main is\n  integer i, j, k = 0, last = 3;\n"
+     "  for i = 1 .. 3 do for j = i .. 3 do k = k + i * j; end; end;\n"
+     "  writeln k ' ' i ' ' j;\n"
+     "  for i = 1 .. last do last = 1; end;\n  writeln i ' ' last;\n"
+     "  for i = 1 .. 5 do i = i + 1; end;\n  writeln i;\n"
+     "  for g = 1 .. 4 do if g mod 2 = 0 then write g ' '; else write '-' ' '; end; end;\n"
+     "  writeln g;\n"
+     "  for i = 1 .. 3 do end;\n  writeln i;\n"
+     "  for i = 1 .. 4 do k = 12 div (2 - i); end;\n  writeln 'never';\n"
+     "end;\n",
+     "", 255, "25 3 3\n3 1\n6\n- 2 - 4 4\n3\nError - integer division by zero\n"},
 };
 CASE_TABLE(Interpreter, CountedLoops, counted_loop_cases, check_run);
 
@@ -741,6 +766,175 @@ const run_case binding_cases[] = {
      program("  writeln (count 5);\n", binding_units), "", 0, "5\n"},
 };
 CASE_TABLE(Interpreter, CallBinding, binding_cases, check_run);
+
+// Functions whose frames start from an image of the constants they
+// store first (arguments, defaults, declarations): each call starts from
+// the constants again whatever the last one left, a recursion grows the
+// stack through such frames, and a unit declared within one reads them
+// through its static link.
+const std::string imaged_units =
+    "function img integer n; return vector c = 0 0 0; is\n"
+    "  scalar a = 1, b = 2, d = 3, e = 4, f = 5;\n"
+    "  c = (a + n) b (d + e + f);\n"
+    "  a = 100; b = 200; c = c + (a b d) * 0;\n"
+    "end;\n"
+    "function deep integer n; return scalar r = 0; is\n"
+    "  scalar a = 1, b = 2, d = 3, e = 4, f = 5.5;\n"
+    "  if n > 0 then r = (deep (n - 1)) + a + b - d + e - f + 2; end;\n"
+    "end;\n"
+    "function holder integer n; return scalar r = 0; is\n"
+    "  scalar a = 1.5, b = 2, d = 3, e = 4, f = 5;\n"
+    "  procedure peek is writeln 'peek ' a ' ' b ' ' n; end;\n"
+    "  peek;\n"
+    "  r = a + b + d + e + f + n;\n"
+    "end;\n"
+    "function shade vector p, q, k; integer m; return vector c = 0 0 0; is\n"
+    "  scalar s = 2;\n  vector dark = 0.1 0.1 0.1;\n  integer i;\n"
+    "  vector lit = k;\n"
+    "  for i = 1 .. m do lit = lit + q * i; end;\n"
+    "  c = (p / s + dark) * lit;\n"
+    "end;\n";
+
+const run_case imaged_call_cases[] = {
+    {"each call starts from its constants again",
+     program("  integer i;\n  vector v;\n"
+             "  for i = 1 .. 3 do v = img i; writeln v; end;\n  writeln img 7;\n",
+             imaged_units),
+     "", 0,
+     "2.0000 2.0000 12.0000\n3.0000 2.0000 12.0000\n4.0000 2.0000 12.0000\n"
+     "8.0000 2.0000 12.0000\n"},
+    {"a recursion 3,000 deep through such frames",
+     program("  writeln deep 3000;\n", imaged_units), "", 0, "1500.0000\n"},
+    {"a unit declared within one reads its constants",
+     program("  writeln holder 1;\n  writeln holder 2;\n", imaged_units), "", 0,
+     "peek 1.5000 2.0000 1\n16.5000\npeek 1.5000 2.0000 2\n17.5000\n"},
+    {"arguments computed from the caller beside constant ones, and a loop run no time",
+     program("  integer x;\n  scalar sum = 0;\n"
+             "  for x = 0 .. 3 do\n"
+             "    sum = sum + ((shade ((x * 0.5) 1 -1) (0 0.5 1) (1 1 1) (x - 1)) dot (1 1 1));\n"
+             "  end;\n  writeln sum;\n  writeln shade (-0.0 0 0) (1 1 1) (0 0 0) 0;\n",
+             imaged_units),
+     "", 0, "2.3000\n0.0000 0.0000 0.0000\n"},
+    {"functions of a few constants, made in one piece without an image",
+     program("  integer i;\n  writeln fib 15;\n"
+             "  for i = 1 .. 3 do write outer i ' '; end;\n"
+             "  writeln half (half 3) ' ' (half -0.0);\n",
+             "function fib integer n; return integer r = 0; is\n"
+             "  if n < 2 then r = n; else r = (fib (n - 1)) + (fib (n - 2)); end;\nend;\n"
+             "function outer integer n; return integer r = 0; is\n"
+             "  integer k;\n  procedure add is k = k + n; end;\n  add; add;\n  r = k;\nend;\n"
+             "function half scalar x; return scalar r = 0; is r = x / 2; end;\n"),
+     "", 0, "610\n2 4 6 0.7500 -0.0000\n"},
+};
+CASE_TABLE(Interpreter, ImagedCalls, imaged_call_cases, check_run);
+
+// Remainders of every sign, by divisors read in place (constants and
+// locals), stored and converted to scalars: a positive divisor takes the
+// remainder in place, the others as before, a zero one stops there.
+const run_case remainder_cases[] = {
+    {"remainders in place by positive and other divisors",
+     program("  integer a = -7, b = 7, small = -2147483647 - 1, big = 2147483647;\n"
+             "  integer d = 2, m = -2, one = -1, zero = 0;\n  integer r;\n  scalar s;\n"
+             "  r = a mod 2; write r ' ';\n  r = a mod d; write r ' ';\n"
+             "  r = b mod m; write r ' ';\n  r = small mod 7; write r ' ';\n"
+             "  r = small mod d; write r ' ';\n  r = big mod big; write r ' ';\n"
+             "  r = small mod one; write r ' ';\n  s = a mod 3; write s ' ';\n"
+             "  s = small mod d; write s ' ';\n  s = (a + b) mod d; writeln s;\n"
+             "  writeln (a mod 4) + (b mod 4) ' ' (small mod big) ' ' (big mod small);\n"
+             "  r = b mod zero;\n  writeln 'never';\n"),
+     "", 255,
+     "-1 -1 1 -2 0 0 0 -1.0000 0.0000 0.0000\n0 -1 2147483647\n"
+     "Error - integer division by zero\n"},
+};
+CASE_TABLE(Interpreter, Remainders, remainder_cases, check_run);
+
+// Arguments that convert the caller's integers read them in place within
+// the operators, comparisons, functions and triplets that use them: the
+// conversions round as their own closures do (2^24 + 1 is no float).
+const run_case converted_caller_cases[] = {
+    {"the caller's integers converted in place",
+     program("  integer x, y = 16777217, small = -2147483647 - 1;\n  vector sum = 0 0 0;\n"
+             "  for x = -2 .. 2 do\n"
+             "    sum = sum + (f ((x * 0.1) (y / 3) (x - 0.5)) (larger x 0.5) (x < 1.5));\n"
+             "    writeln (f (x y small) (x + y) (y > x)) ' ' (h x y) ' ' (h (x / 0) -0.0);\n"
+             "  end;\n  writeln sum;\n",
+             "function f vector v; scalar s; boolean b; return vector c = 0 0 0; is\n"
+             "  c = v + (s s s);\n  if b then c = c * 2; end;\nend;\n"
+             "function h scalar a, b; return scalar r = 0; is r = a - b; end;\n"),
+     "", 0,
+     "33554426.0000 67108864.0000 -4261412864.0000 -16777218.0000 -inf\n"
+     "33554430.0000 67108864.0000 -4261412864.0000 -16777216.0000 -inf\n"
+     "33554432.0000 67108864.0000 -4261412864.0000 -16777216.0000 -nan\n"
+     "33554440.0000 67108864.0000 -4261412864.0000 -16777215.0000  inf\n"
+     "33554444.0000 67108872.0000 -4261412864.0000 -16777214.0000  inf\n"
+     "6.8000 50331656.0000 0.5000\n"},
+};
+CASE_TABLE(Interpreter, ConvertedCallerOperands, converted_caller_cases, check_run);
+
+// A scalar plus the dot product of two vectors read in place is computed
+// in one closure, stored or as an expression, for every shape of the
+// scalar: the dot product first, then the sum, signed zeros, overflows
+// and NaN as the two closures give them.
+const run_case dot_sum_cases[] = {
+    {"sums of a scalar and a dot product",
+     "do main;\n"
+     "function f scalar s; vector a; return scalar r = 0; is r = s + (a dot (1 2 3)); end;\n"
+     "function g vector a, b; scalar s; return scalar r = 0; is r = (s + (a dot b)) + (0.5 + (a dot (1 1 1))); end;\n"
+     "procedure main is\n"
+     "  integer n = 3;\n"
+     "  scalar s = -0.0, big = 1.0e30, r;\n"
+     "  vector v = 1 2 3, z = -0.0 0 0, w = 1.0e30 1.0e30 0, m = -1 -1 -1;\n"
+     "  r = s + (z dot (1 0 0)); writeln r;\n"
+     "  r = s + (z dot m); writeln r ' ' (1 / r);\n"
+     "  r = s + ((-0.0 -0.0 -0.0) dot v); writeln r ' ' (1 / r);\n"
+     "  r = big + (w dot w); writeln r;\n"
+     "  r = (0 - big * big) + (w dot w); writeln r;\n"
+     "  r = n + (v dot v); writeln r;\n"
+     "  r = 2.5 + (v dot m); writeln r;\n"
+     "  r = r + (v dot v); writeln r;\n"
+     "  writeln s + (v dot w) ' ' (f 1.5 (v * 0.1)) ' ' (g v m 0.25) ' ' (g z z -0.0);\n"
+     "  r = (v dot v) + s; writeln r;\n"
+     "end;\n",
+     "", 0,
+     "0.0000\n"
+     "0.0000  inf\n"
+     "-0.0000 -inf\n"
+     " inf\n"
+     "-nan\n"
+     "17.0000\n"
+     "-3.5000\n"
+     "10.5000\n"
+     "3000000196258126111458713403392.0000 2.9000 0.7500 0.5000\n"
+     "14.0000\n"},
+};
+CASE_TABLE(Interpreter, DotSums, dot_sum_cases, check_run);
+
+// Truncations of scalars and of dot products, in the range, at its ends
+// as floats give them, past them, and of NaN.
+const run_case truncation_cases[] = {
+    {"truncations in and past the integer range",
+     "do main;\n"
+     "procedure main is\n"
+     "  scalar big = 2147483520.0, huge = 3.0e9, inf = 1.0e38 * 10, s;\n"
+     "  vector v = 1 0 0, w = 0 1 0;\n"
+     "  integer i;\n"
+     "  for i = -2 .. 2 do\n"
+     "    s = i * 0.75;\n"
+     "    writeln trunc s ' ' trunc (v dot (s s s)) ' ' trunc ((v * big) dot (1 1 1)) ' ' trunc ((v * (0 - big)) dot v);\n"
+     "  end;\n"
+     "  writeln trunc huge ' ' trunc (0 - huge) ' ' trunc ((v * huge) dot v) ' ' trunc ((w * inf) dot w) ' ' trunc ((w * inf) dot (-w));\n"
+     "  writeln trunc (inf - inf) ' ' trunc (((w * inf) - (w * inf)) dot w) ' ' trunc (-0.0) ' ' round 2.5 ' ' round -2.5;\n"
+     "end;\n",
+     "", 0,
+     "-1 -1 2147483520 -2147483520\n"
+     "0 0 2147483520 -2147483520\n"
+     "0 0 2147483520 -2147483520\n"
+     "0 0 2147483520 -2147483520\n"
+     "1 1 2147483520 -2147483520\n"
+     "2147483647 -2147483648 2147483647 0 0\n"
+     "0 0 0 3 -2\n"},
+};
+CASE_TABLE(Interpreter, Truncations, truncation_cases, check_run);
 
 const std::string read_all = program(
     "  integer i;\n  scalar x;\n  vector v;\n  complex z;\n  char c, d;\n"

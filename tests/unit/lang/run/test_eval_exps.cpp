@@ -2,7 +2,10 @@
 #include "lang/run/compiled.h"
 #include "lang/run/eval_exps.h"
 
+#include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 using enum node_kind;
@@ -46,5 +49,34 @@ TEST(ExpressionTranslation, EveryExpressionKindHasItsClosure) {
     EXPECT_EQ(e->value != not_an_expression, is_expression_kind(k)) << "node kind " << i;
   }
   reset_compiled_form();
+}
+// The conversion toward zero takes the processor's truncation, and the
+// tests only where it gives INT32_MIN: it must give what the tests give
+// for every value, at the ends of the range and past them, for signed
+// zeros, infinities and NaN.
+TEST(ScalarConversion, TruncationGivesWhatTheTestsGive) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 2.5, -2.5, 1e-300, -1e-300,
+                           2147483646.5, 2147483647.0, 2147483647.5, 2147483648.0, 3e9, 1e300,
+                           -2147483647.5, -2147483648.0, -2147483648.5, -2147483649.0, -3e9,
+                           -1e300, inf, -inf, nan, -nan, double(float(2147483520.0f)),
+                           double(-2147483648.0f), std::nextafter(2147483648.0, 0.0),
+                           std::nextafter(-2147483649.0, 0.0)};
+  for (double x : values) {
+    EXPECT_EQ(scalar_to_int(x), scalar_to_int_tested(x)) << x;
+    int32_t want = std::isnan(x) ? 0
+                   : x >= 2147483647.0 ? INT32_MAX
+                   : x <= -2147483648.0 ? INT32_MIN
+                                        : int32_t(x);
+    EXPECT_EQ(scalar_to_int(x), want) << x;
+    // A float is truncated as the double it widens to.
+    float f = float(x);
+    EXPECT_EQ(scalar_to_int(f), scalar_to_int_tested(double(f))) << f;
+  }
+  const float finf = std::numeric_limits<float>::infinity();
+  for (float f : {2147483520.0f, -2147483648.0f, 2147483648.0f, -2147483904.0f, 0.999999f,
+                  -0.999999f, 1e-45f, -1e-45f, finf, -finf})
+    EXPECT_EQ(scalar_to_int(f), scalar_to_int_tested(double(f))) << f;
 }
 }  // namespace
