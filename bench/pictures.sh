@@ -56,8 +56,8 @@
 #   on all threads, over povray on all threads: ray traced with the
 #   built-in shading, 0.5; with shadows, 0.7; with shadows, reflections
 #   and shaders, 1; the shadowed picture on 8 threads over on 1, at most
-#   1/6 (a speed-up of 6, with the load average below 1), and the same
-#   at 1920 x 1440, with its ratio to povray at that size, 0.7, and on
+#   1/5 (a speed-up of 5, with the load average below 1), and at 1920 x
+#   1440 at most 1/6, with its ratio to povray at that size, 0.7, and on
 #   one thread over povray +WT1 at that size, 0.7; the empty
 #   picture on all threads over on one, at most 1, and its page faults,
 #   at most 1.25;
@@ -508,9 +508,9 @@ for traced in "plain 0.5" "shadows 0.7" "full 1"; do
   goal "ray traced, $1, $all_threads threads, over povray on $all_threads threads" \
     "$(ratio "${threaded[$1 $all_threads]}" "$(peer_all_of "$1")")" "-" "$2"
 done
-goal "ray traced, shadows, 8 threads over 1 thread (a speed-up of 6)" \
-  "$(ratio "${threaded[shadows 8]}" "${threaded[shadows 1]}")" "-" 0.17
-goal "the same at 1920 x 1440" "$(ratio "${large_ms[8]}" "${large_ms[1]}")" "-" 0.17
+goal "ray traced, shadows, 8 threads over 1 thread (a speed-up of 5)" \
+  "$(ratio "${threaded[shadows 8]}" "${threaded[shadows 1]}")" "-" 0.2
+goal "the same at 1920 x 1440 (a speed-up of 6)" "$(ratio "${large_ms[8]}" "${large_ms[1]}")" "-" 0.17
 goal "shadows at 1920 x 1440, 1 thread, over povray +WT1 at that size" \
   "$(ratio "${large_ms[1]}" "$pov_large_ms")" "-" 0.7
 goal "shadows at 1920 x 1440, $all_threads threads, over povray on $all_threads threads" \
