@@ -53,10 +53,6 @@ void init_math_constants() {
 
 bool vec3_is_zero(vec3 a) { return a.x == 0 && a.y == 0 && a.z == 0; }
 
-vec3 vec3_multiply(vec3 a, vec3 b) {
-  return vec3_make(double(a.x) * b.x, double(a.y) * b.y, double(a.z) * b.z);
-}
-
 vec3 vec3_divide(vec3 a, vec3 b) {
   return vec3_make(double(a.x) / b.x, double(a.y) / b.y, double(a.z) / b.z);
 }

@@ -53,7 +53,10 @@ inline vec3 vec3_subtract(vec3 a, vec3 b) {
   return vec3_make(double(a.x) - b.x, double(a.y) - b.y, double(a.z) - b.z);
 }
 inline vec3 vec3_scale(vec3 a, double s) { return vec3_make(a.x * s, a.y * s, a.z * s); }
-vec3 vec3_multiply(vec3 a, vec3 b);  // component-wise
+// Component-wise.
+inline vec3 vec3_multiply(vec3 a, vec3 b) {
+  return vec3_make(double(a.x) * b.x, double(a.y) * b.y, double(a.z) * b.z);
+}
 vec3 vec3_divide(vec3 a, vec3 b);    // component-wise
 inline float vec3_dot(vec3 a, vec3 b) {
   return float(double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z);
