@@ -75,12 +75,12 @@ int target_address(const cref *var) {
 // the commonest statement, one closure per type of value.
 void store_local_constant(const cstmt *s) { set_local(s->local, s->k); }
 void store_local_constants(const cstmt *s) {
-  stack_value *frame = lang_thread.run_stack_slots + lang_thread.run_stack_base + 1;
+  stack_value *frame = lang_thread.run_frame_locals;
   for (const auto &[local, value] : s->constants) frame[local] = value;
 }
 // The same for locals that follow one another from s->local: one copy.
 void store_local_constant_run(const cstmt *s) {
-  stack_value *frame = lang_thread.run_stack_slots + lang_thread.run_stack_base + 1;
+  stack_value *frame = lang_thread.run_frame_locals;
   std::memcpy(static_cast<void *>(frame + s->local), s->run_values.data(),
               s->run_values.size() * sizeof(stack_value));
 }
@@ -89,8 +89,7 @@ void store_local_value(const cstmt *s) {
   set_local(s->local, v);
 }
 void store_local_copy(const cstmt *s) {
-  set_local(s->local,
-            lang_thread.run_stack_slots[lang_thread.run_stack_base + s->value->offset + 1]);
+  set_local(s->local, lang_thread.run_frame_locals[s->value->offset]);
 }
 // A typed value into a local: computed by `read`, made a whole value by
 // `make`, as the expression's own closure computes it.
@@ -670,8 +669,9 @@ void run_for_counter(const cstmt *s) {
   int64_t first = int_of<A>(s->a);
   int64_t last = int_of<B>(s->b);
   for (int64_t i = first; i <= last; i++) {
-    int at = C == 0 ? lang_thread.run_stack_base + s->local + 1 : s->local + 2;
-    lang_thread.run_stack_slots[at] = make_integer_value(int32_t(i));
+    stack_value *at = C == 0 ? lang_thread.run_frame_locals + s->local
+                             : lang_thread.run_stack_slots + s->local + 2;
+    *at = make_integer_value(int32_t(i));
     if constexpr (one)
       s->body->run(s->body);
     else
