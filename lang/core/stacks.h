@@ -176,6 +176,16 @@ inline void set_var(int offset, int static_hops, int dynamic_hops, const stack_v
 inline int var_index(int offset, int static_hops, int dynamic_hops) {
   return var_slot(offset, static_hops, dynamic_hops) - 2;
 }
+// The distance in bytes of local k from local 0 of its frame, and the
+// local of the current frame that lies that far from its local 0: for
+// the closures that keep a local's distance rather than its offset.
+constexpr std::ptrdiff_t local_bytes(int k) {
+  return std::ptrdiff_t(k) * std::ptrdiff_t(sizeof(stack_value));
+}
+inline stack_value &local_at(std::ptrdiff_t bytes) {
+  return *reinterpret_cast<stack_value *>(reinterpret_cast<char *>(lang_thread.run_frame_locals) +
+                                          bytes);
+}
 inline stack_value get_local(int k) { return lang_thread.run_frame_locals[k]; }
 inline void set_local(int k, const stack_value &value) { lang_thread.run_frame_locals[k] = value; }
 inline int local_global_offset(int k) { return lang_thread.run_stack_base + k - 1; }

@@ -59,7 +59,7 @@ inline int operand_shape(const cexp *x, int32_t tag) {
 }
 
 inline const stack_value &local_slot(const cexp *x) {
-  return lang_thread.run_frame_locals[x->offset];
+  return local_at(x->at);
 }
 inline const stack_value &caller_slot(const cexp *x) {
   return lang_thread.run_stack_slots[lang_thread.run_frame_locals[0].integer + x->offset + 1];
