@@ -29,8 +29,10 @@
 //                 variable's frame, and popping the frames above leaves the
 //                 top above it until that frame itself is popped.
 //
-// The array moves when it grows. Nothing here hands out a pointer or a
-// reference into it: every access copies a whole stack_value, and every
+// The array moves when it grows. Only the record's own pointer to the
+// current frame's locals follows it (set again at every move); nothing
+// else here hands out a pointer or a reference into it that lasts beyond
+// the access (local_at's reference is for the access at hand): every
 // holder keeps indices across anything that can push.
 #pragma once
 
