@@ -51,9 +51,13 @@ struct lang_thread_state {
   const stack_value *frozen_values;
 
   // The run stack's, continued: the serial of the latest frame pushed,
-  // and the pinned storage, in the order pinned (so by rising slots).
+  // the pinned storage, in the order pinned (so by rising slots), and the
+  // current frame's slots from its dynamic link on (slots + base + 1), so
+  // that local k is run_frame_locals[k]: set with the base, and again
+  // whenever the array moves.
   uint64_t run_last_frame_serial;
   pinned_area *run_stack_pins;
+  stack_value *run_frame_locals;
 
   // The lowest native stack address a call may start from on this thread
   // (0 while unknown: no guard).

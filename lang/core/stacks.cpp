@@ -53,6 +53,7 @@ void new_stack(int64_t n) {
   lang_thread.run_stack_slots = fresh;
   lang_thread.run_frame_serials = serials;
   lang_thread.run_stack_capacity = n;
+  set_frame_base(lang_thread.run_stack_base);
 }
 
 // Moves the slots into an array of the given capacity; false when it
@@ -70,6 +71,7 @@ static bool move_slots(int64_t new_capacity) {
   lang_thread.run_stack_slots = fresh;
   lang_thread.run_frame_serials = serials;
   lang_thread.run_stack_capacity = new_capacity;
+  set_frame_base(lang_thread.run_stack_base);
   return true;
 }
 
@@ -97,7 +99,7 @@ void init_stack() {
   lang_thread.run_stack_slots[0] = blank_value();
   lang_thread.run_stack_slots[1] = one;
   lang_thread.run_stack_slots[2] = one;
-  lang_thread.run_stack_base = 1;
+  set_frame_base(1);
   lang_thread.run_stack_top = 3;
   lang_thread.run_stack_depth = 1;
   lang_thread.run_last_frame_serial = 0;
@@ -184,7 +186,7 @@ void enter_copied_stack() {
     std::memcpy(lang_thread.run_frame_serials, from.serials, sizeof(uint64_t) * size_t(from.top));
   }
   lang_thread.run_stack_top = from.top;
-  lang_thread.run_stack_base = from.base;
+  set_frame_base(from.base);
   lang_thread.run_stack_depth = from.depth;
   lang_thread.run_last_frame_serial = from.last_serial;
   make_room_for_pins(from.pin_count);
@@ -195,7 +197,8 @@ void enter_copied_stack() {
 }
 
 void leave_copied_stack() {
-  lang_thread.run_stack_top = lang_thread.run_stack_base = lang_thread.run_stack_depth = 0;
+  lang_thread.run_stack_top = lang_thread.run_stack_depth = 0;
+  set_frame_base(0);
   lang_thread.run_stack_pin_count = 0;
 }
 

@@ -29,8 +29,10 @@
 //                 variable's frame, and popping the frames above leaves the
 //                 top above it until that frame itself is popped.
 //
-// The array moves when it grows. Nothing here hands out a pointer or a
-// reference into it: every access copies a whole stack_value, and every
+// The array moves when it grows. Only the record's own pointer to the
+// current frame's locals follows it (set again at every move); nothing
+// else here hands out a pointer or a reference into it that lasts beyond
+// the access (local_at's reference is for the access at hand): every
 // holder keeps indices across anything that can push.
 #pragma once
 
@@ -92,11 +94,17 @@ void make_room_for_slots(int n);
 // the top above the pinned storage that remains.
 void release_pins(int base);
 
+// Makes the frame based at slot b current: its base and its locals.
+inline void set_frame_base(int b) {
+  lang_thread.run_stack_base = b;
+  lang_thread.run_frame_locals = lang_thread.run_stack_slots + b + 1;
+}
+
 inline void pop_frame() {
   int base = lang_thread.run_stack_base;
   lang_thread.run_frame_serials[base] = 0;
   lang_thread.run_stack_top = base;
-  lang_thread.run_stack_base = lang_thread.run_stack_slots[base + 1].integer;
+  set_frame_base(lang_thread.run_frame_locals[0].integer);
   lang_thread.run_stack_depth--;
   if (lang_thread.run_stack_pin_count) release_pins(base);
 }
@@ -106,7 +114,7 @@ inline void pop_frame() {
 inline void pop_frame_to(int base, int caller) {
   lang_thread.run_frame_serials[base] = 0;
   lang_thread.run_stack_top = base;
-  lang_thread.run_stack_base = caller;
+  set_frame_base(caller);
   lang_thread.run_stack_depth--;
   if (lang_thread.run_stack_pin_count) release_pins(base);
 }
@@ -170,12 +178,18 @@ inline void set_var(int offset, int static_hops, int dynamic_hops, const stack_v
 inline int var_index(int offset, int static_hops, int dynamic_hops) {
   return var_slot(offset, static_hops, dynamic_hops) - 2;
 }
-inline stack_value get_local(int k) {
-  return lang_thread.run_stack_slots[lang_thread.run_stack_base + k + 1];
+// The distance in bytes of local k from local 0 of its frame, and the
+// local of the current frame that lies that far from its local 0: for
+// the closures that keep a local's distance rather than its offset.
+constexpr std::ptrdiff_t local_bytes(int k) {
+  return std::ptrdiff_t(k) * std::ptrdiff_t(sizeof(stack_value));
 }
-inline void set_local(int k, const stack_value &value) {
-  lang_thread.run_stack_slots[lang_thread.run_stack_base + k + 1] = value;
+inline stack_value &local_at(std::ptrdiff_t bytes) {
+  return *reinterpret_cast<stack_value *>(reinterpret_cast<char *>(lang_thread.run_frame_locals) +
+                                          bytes);
 }
+inline stack_value get_local(int k) { return lang_thread.run_frame_locals[k]; }
+inline void set_local(int k, const stack_value &value) { lang_thread.run_frame_locals[k] = value; }
 inline int local_global_offset(int k) { return lang_thread.run_stack_base + k - 1; }
 inline stack_value get_slot_value(int g) { return lang_thread.run_stack_slots[g + 2]; }
 inline void set_slot_value(int g, const stack_value &value) {
@@ -196,8 +210,7 @@ inline void copy_slots(int from, int to, int n) {  // ascending order
         lang_thread.run_stack_slots[var_slot(offset, static_hops, dynamic_hops)].payload); \
   }                                                                                      \
   inline type get_local_##name(int k) {                                                  \
-    return static_cast<type>(                                                            \
-        lang_thread.run_stack_slots[lang_thread.run_stack_base + k + 1].payload);         \
+    return static_cast<type>(lang_thread.run_frame_locals[k].payload);                   \
   }                                                                                      \
   inline type get_slot_##name(int g) {                                                   \
     return static_cast<type>(lang_thread.run_stack_slots[g + 2].payload);                \
@@ -272,7 +285,7 @@ inline int push_linked_frame(int link) {
   stack_value *s = lang_thread.run_stack_slots + lang_thread.run_stack_top;
   s[0] = make_integer_value(link);
   s[1] = make_integer_value(lang_thread.run_stack_base);
-  lang_thread.run_stack_base = lang_thread.run_stack_top;
+  set_frame_base(lang_thread.run_stack_top);
   lang_thread.run_frame_serials[lang_thread.run_stack_base] = ++lang_thread.run_last_frame_serial;
   lang_thread.run_stack_top += 2;
   lang_thread.run_stack_depth++;
@@ -301,7 +314,7 @@ inline void push_frame_in_room(int link, int n) {
   stack_value *s = lang_thread.run_stack_slots + lang_thread.run_stack_top;
   s[0] = make_integer_value(link);
   s[1] = make_integer_value(lang_thread.run_stack_base);
-  lang_thread.run_stack_base = lang_thread.run_stack_top;
+  set_frame_base(lang_thread.run_stack_top);
   if constexpr (numbered)
     lang_thread.run_frame_serials[lang_thread.run_stack_base] = ++lang_thread.run_last_frame_serial;
   if constexpr (zeroed) {
@@ -319,7 +332,7 @@ inline void push_unnumbered_frame(int link, int n) { push_frame_of<false, false>
 // (with room for them taken), the current frame: pushed as it lies and
 // not numbered.
 inline void enter_stored_frame(int n) {
-  lang_thread.run_stack_base = lang_thread.run_stack_top;
+  set_frame_base(lang_thread.run_stack_top);
   lang_thread.run_stack_top += 2 + n;
   lang_thread.run_stack_depth++;
 }

@@ -24,6 +24,7 @@
 
 #include "lang/core/stacks.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -73,6 +74,7 @@ struct cexp {
   value_closure value;
   const cexp *a, *b, *c;  // operands
   int offset, static_hops, dynamic_hops;  // a variable read
+  std::ptrdiff_t at;      // a plain variable of the current frame: local_bytes (offset)
   stack_value k;          // a constant, or a frozen argument's value
   const cref *ref;        // indexed reads, addresses, bounds, dereferences
   const ccall *call;      // function and shader calls
@@ -106,6 +108,7 @@ struct cstmt {
   const ast_node *node;
   stack_value k;
   int local;
+  std::ptrdiff_t at;  // local_bytes (local), for the stores and counters that write it in place
   int tag;
   bool value_store;  // stores its value's computation into `local` of the current frame
   void (*handler)(int);  // a built-in's call: its handler, given its global offset

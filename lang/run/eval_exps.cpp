@@ -498,6 +498,7 @@ cexp *variable_exp(ast_node *node) {
   }
   if (e->static_hops == 0 && e->dynamic_hops == 0) {
     e->local = true;
+    e->at = local_bytes(e->offset);
     set_leaf_reads<local_reads>(e);
   } else if (attrs && attrs->level == 1) {
     set_leaf_reads<global_reads>(e);

@@ -75,29 +75,26 @@ int target_address(const cref *var) {
 // the commonest statement, one closure per type of value.
 void store_local_constant(const cstmt *s) { set_local(s->local, s->k); }
 void store_local_constants(const cstmt *s) {
-  stack_value *frame = lang_thread.run_stack_slots + lang_thread.run_stack_base + 1;
+  stack_value *frame = lang_thread.run_frame_locals;
   for (const auto &[local, value] : s->constants) frame[local] = value;
 }
 // The same for locals that follow one another from s->local: one copy.
 void store_local_constant_run(const cstmt *s) {
-  stack_value *frame = lang_thread.run_stack_slots + lang_thread.run_stack_base + 1;
+  stack_value *frame = lang_thread.run_frame_locals;
   std::memcpy(static_cast<void *>(frame + s->local), s->run_values.data(),
               s->run_values.size() * sizeof(stack_value));
 }
 void store_local_value(const cstmt *s) {
   stack_value v = run_exp(s->value);
-  set_local(s->local, v);
+  local_at(s->at) = v;
 }
-void store_local_copy(const cstmt *s) {
-  set_local(s->local,
-            lang_thread.run_stack_slots[lang_thread.run_stack_base + s->value->offset + 1]);
-}
+void store_local_copy(const cstmt *s) { local_at(s->at) = local_at(s->value->at); }
 // A typed value into a local: computed by `read`, made a whole value by
 // `make`, as the expression's own closure computes it.
 template <auto read, auto make>
 [[gnu::always_inline]] inline void store_local(const cstmt *s) {
   auto x = read(s->value);
-  set_local(s->local, make(x));
+  local_at(s->at) = make(x);
 }
 constexpr stmt_closure store_local_integer = &store_local<run_integer, make_integer_value>;
 constexpr stmt_closure store_local_scalar = &store_local<run_scalar, make_scalar_value>;
@@ -141,7 +138,7 @@ void store_local_triplet(const cstmt *s) {
   float x = float_of<X>(v->a);
   float y = float_of<Y>(v->b);
   float z = float_of<Z>(v->c);
-  set_local(s->local, make_vector_value(vec3{x, y, z}));
+  local_at(s->at) = make_vector_value(vec3{x, y, z});
 }
 template <int X, int Y>
 constexpr stmt_closure triplet_stores_of[shape_count] = {
@@ -670,8 +667,8 @@ void run_for_counter(const cstmt *s) {
   int64_t first = int_of<A>(s->a);
   int64_t last = int_of<B>(s->b);
   for (int64_t i = first; i <= last; i++) {
-    int at = C == 0 ? lang_thread.run_stack_base + s->local + 1 : s->local + 2;
-    lang_thread.run_stack_slots[at] = make_integer_value(int32_t(i));
+    stack_value *at = C == 0 ? &local_at(s->at) : lang_thread.run_stack_slots + s->local + 2;
+    *at = make_integer_value(int32_t(i));
     if constexpr (one)
       s->body->run(s->body);
     else
@@ -867,6 +864,7 @@ cstmt *simple_store(const ast_node *node, ast_node *target, const cexp *value) {
     s->target = t;
     s->value = value;
     s->local = t->offset;
+    s->at = local_bytes(t->offset);
     s->k = value->k;
     s->value_store = value_store;
     return s;
@@ -1045,6 +1043,7 @@ cstmt *translate_one(ast_node *node) {
       if (!c->is_array && !c->deref && !c->builtin) {
         int first = operand_shape(s->a, integer_tag), last = operand_shape(s->b, integer_tag);
         s->local = c->offset;
+        s->at = local_bytes(c->offset);
         if (c->static_hops == 0 && c->dynamic_hops == 0)
           s->run = for_counter_closure<0>(s->body, first, last);
         else if (c->attrs && c->attrs->level == 1)

@@ -59,11 +59,10 @@ inline int operand_shape(const cexp *x, int32_t tag) {
 }
 
 inline const stack_value &local_slot(const cexp *x) {
-  return lang_thread.run_stack_slots[lang_thread.run_stack_base + x->offset + 1];
+  return local_at(x->at);
 }
 inline const stack_value &caller_slot(const cexp *x) {
-  const stack_value *s = lang_thread.run_stack_slots;
-  return s[s[lang_thread.run_stack_base + 1].integer + x->offset + 1];
+  return lang_thread.run_stack_slots[lang_thread.run_frame_locals[0].integer + x->offset + 1];
 }
 
 template <int S>

@@ -502,14 +502,19 @@ template <bool numbered>
 }
 
 // The global offset of the callee's slot (in *g), and whether the call
-// is the common one: the slot holds the callee (or no unit value), the
-// binding list is made, and no unit value has stood in for the callee.
-[[gnu::always_inline]] inline bool common_call(const ccall *call, int *g) {
+// runs its callee: the slot holds the callee (or no unit value), and no
+// unit value has stood in for the callee.
+[[gnu::always_inline]] inline bool calls_callee(const ccall *call, int *g) {
   *g = call->global ? call->offset
                     : var_index(call->offset, call->static_hops, call->dynamic_hops);
   const stack_value &v = lang_thread.run_stack_slots[*g + 2];
   bool holds_callee = v.value_tag != unit_tag || !v.unit || v.unit == call->callee;
-  return holds_callee && call->bind_ready && !call->callee_unit->stands_for;
+  return holds_callee && !call->callee_unit->stands_for;
+}
+// The same, and whether the call is the common one: its binding list is
+// made too.
+[[gnu::always_inline]] inline bool common_call(const ccall *call, int *g) {
+  return calls_callee(call, g) && call->bind_ready;
 }
 
 // The common call's frame pushed, with its image or its push constants.
@@ -526,7 +531,7 @@ template <bool numbered>
   } else {
     push_unnumbered_frame(link, n);
   }
-  stack_value *frame = lang_thread.run_stack_slots + lang_thread.run_stack_base + 1;
+  stack_value *frame = lang_thread.run_frame_locals;
   for (const auto &[local, value] : call->push_constants) frame[local] = value;
 }
 
@@ -567,7 +572,7 @@ template <class T, T (*read)(const stack_value &)>
   const cunit *unit = run_call_inline(call);
   if (unit->result_local < 0) CASE_NOT_HANDLED();
   int base = lang_thread.run_stack_base;
-  T result = read(lang_thread.run_stack_slots[base + unit->result_local + 1]);
+  T result = read(lang_thread.run_frame_locals[unit->result_local]);
   pop_frame_to(base, caller);
   if (!unit->body_of->nested_serials.empty()) free_nested_insts(unit);
   return result;
@@ -591,12 +596,13 @@ template <class T, T (*read)(const stack_value &)>
 // the links and push constants stored (its other locals are left as they
 // lie, each stored before it is read); it then runs the list, reads the
 // returned variable by `read` and pops the frame. Any other call of it is
-// made as every call is.
+// made as every call is. (These closures are set once the binding list
+// is made, so a call that runs its callee is the common one.)
 template <class T, T (*read)(const stack_value &), bool imaged>
 T one_piece_call(const cexp *e) {
   const ccall *call = e->call;
   int g;
-  if (!common_call(call, &g)) return other_function_call<T, read>(call);
+  if (!calls_callee(call, &g)) return other_function_call<T, read>(call);
   check_call_depth();
   const cunit *unit = call->callee_unit;
   int n = unit->frame_size;
@@ -611,14 +617,14 @@ T one_piece_call(const cexp *e) {
   stack_value *s = lang_thread.run_stack_slots + b;
   s[0] = make_integer_value(g - call->offset + 1);
   s[1] = make_integer_value(caller);
-  lang_thread.run_stack_base = b;
+  set_frame_base(b);
   if (call->numbered_frame)
     lang_thread.run_frame_serials[b] = ++lang_thread.run_last_frame_serial;
   lang_thread.run_stack_top = b + 2 + n;
   lang_thread.run_stack_depth++;
   for (const auto &[local, value] : call->push_constants) s[1 + local] = value;
   run_stmts(call->bind_list);
-  T result = read(lang_thread.run_stack_slots[b + unit->result_local + 1]);
+  T result = read(lang_thread.run_frame_locals[unit->result_local]);
   pop_frame_to(b, caller);
   // The common call runs the callee itself (no unit value stands in).
   if (!unit->nested_serials.empty()) free_nested_insts(unit);
@@ -702,9 +708,9 @@ namespace {
   int caller = lang_thread.run_stack_base, b = lang_thread.run_stack_top;
   lang_thread.run_stack_slots[b] = make_integer_value(link);
   lang_thread.run_stack_slots[b + 1] = make_integer_value(caller);
-  lang_thread.run_stack_base = b;
+  set_frame_base(b);
   const stack_value *locals = direct_locals_at(call, b);
-  lang_thread.run_stack_base = caller;
+  set_frame_base(caller);
   return locals;
 }
 

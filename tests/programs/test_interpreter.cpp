@@ -722,6 +722,27 @@ const run_case counted_loop_cases[] = {
 };
 CASE_TABLE(Interpreter, CountedLoops, counted_loop_cases, check_run);
 
+// Locals are read and written in place through the current frame's
+// locals, which must follow the frames as calls push and pop them and as
+// the stack grows (and so moves) beneath a caller: here each level reads
+// its own locals after a deeper call returns, and the caller's counter,
+// sum and vectors are written after calls that grew the stack.
+const run_case moving_stack_cases[] = {
+    {"locals after calls that grow the stack",
+     program("  integer i, total = 0;\n  vector w;\n"
+             "  for i = 1 .. 3 do\n"
+             "    total = total + (deep (i * 1000));\n"
+             "    w = i (i * 2) total;\n    w = w + w;\n"
+             "  end;\n"
+             "  writeln total ' ' i ' ' w;\n",
+             "function deep integer n; return integer r = 0; is\n"
+             "  integer a = n * 3;\n  vector v = a 1 n;\n"
+             "  if n > 0 then r = (deep (n - 1)) + a + (trunc (v dot (0 1 0))); end;\n"
+             "end;\n"),
+     "", 0, "21015000 3 6.0000 12.0000 42030000.0000\n"},
+};
+CASE_TABLE(Interpreter, MovingStack, moving_stack_cases, check_run);
+
 // Every call binds its callee's frame afresh: defaults, with values,
 // arguments and returned values as the call gives them, whatever an
 // earlier call of the same statement left in those slots.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace {
 class RuntimeStack : public ::testing::Test {
@@ -79,6 +80,63 @@ TEST_F(RuntimeStack, FrameLinksAndPop) {
   EXPECT_EQ(stack_base(), 1);
   EXPECT_EQ(stack_top(), 5);
   EXPECT_EQ(stack_depth(), 1);
+}
+
+// The current frame's locals, read and written by local offset, are the
+// slots above its base through every way a frame is made current: each
+// kind of push, a push that grows (and so moves) the array, and the pops
+// back down.
+TEST_F(RuntimeStack, LocalsFollowTheCurrentFrame) {
+  auto locals_are_slots = [](int n) {
+    for (int k = 1; k <= n; k++) set_local(k, make_integer_value(stack_base() * 100 + k));
+    for (int k = 1; k <= n; k++) {
+      if (stack_slot(stack_base() + k + 1).integer != stack_base() * 100 + k) return false;
+      if (get_local_integer(k) != stack_base() * 100 + k) return false;
+    }
+    return get_local(0).integer == stack_slot(stack_base() + 1).integer;
+  };
+  struct push_case {
+    const char *name;
+    void (*push)(int n);
+  };
+  const push_case pushes[] = {
+      {"call frame", [](int n) { push_call_frame(stack_base(), n); }},
+      {"bound frame", [](int n) { push_bound_frame(stack_base(), n); }},
+      {"unnumbered frame", [](int n) { push_unnumbered_frame(stack_base(), n); }},
+      {"linked frame",
+       [](int n) {
+         push_linked_frame(stack_base());
+         reserve_slots(n);
+       }},
+      {"stored frame",
+       [](int n) {
+         // The caller stores the links (slots top and top + 1) itself.
+         int top = stack_top();
+         make_room_for_slots(n + 2);
+         set_slot_value(top - 2, make_integer_value(stack_base()));
+         set_slot_value(top - 1, make_integer_value(stack_base()));
+         enter_stored_frame(n);
+       }},
+      {"growing frame", [](int n) { push_call_frame(stack_base(), n + 600); }},
+  };
+  std::vector<int> bases;
+  for (const push_case &c : pushes) {
+    int base = stack_top();
+    c.push(3);
+    bases.push_back(base);
+    EXPECT_EQ(stack_base(), base) << c.name;
+    EXPECT_TRUE(locals_are_slots(3)) << c.name;
+  }
+  EXPECT_GT(stack_capacity(), 256);
+  for (size_t i = bases.size(); i-- > 1;) {
+    pop_frame_to(bases[i], bases[i - 1]);
+    EXPECT_EQ(stack_base(), bases[i - 1]);
+    EXPECT_EQ(get_local_integer(2), bases[i - 1] * 100 + 2);
+    EXPECT_TRUE(locals_are_slots(3));
+  }
+  pop_frame();
+  EXPECT_EQ(stack_base(), 1);
+  EXPECT_TRUE(locals_are_slots(0));
 }
 
 TEST_F(RuntimeStack, StaticHopsFollowTheEnclosingFrames) {
@@ -277,7 +335,11 @@ TEST_F(RuntimeStack, AnotherThreadWorksOnACopy) {
     EXPECT_EQ(frame_serial(base), serial);
     EXPECT_EQ(get_slot_value(1).integer, 41);
     EXPECT_EQ(get_local(2).scalar, 2.5f);
+    set_local(3, make_integer_value(9));
+    EXPECT_EQ(stack_slot(base + 4).integer, 9);
     for (int i = 0; i < 2000; i++) push_call_frame(stack_base(), 2);  // grows the copy
+    set_local(1, make_integer_value(5));
+    EXPECT_EQ(stack_slot(stack_base() + 2).integer, 5);
     set_slot_value(1, make_integer_value(7));
     EXPECT_NE(frame_serial(stack_base()), serial);
     leave_copied_stack();
@@ -289,6 +351,7 @@ TEST_F(RuntimeStack, AnotherThreadWorksOnACopy) {
     EXPECT_EQ(stack_depth(), depth);
     EXPECT_EQ(frame_serial(base), serial);
     EXPECT_EQ(get_slot_value(1).integer, 41);
+    EXPECT_EQ(get_local(2).scalar, 2.5f);
     int stale = 0;
     for (int slot = top; slot < top + 4000; slot++) stale += frame_serial(slot) != 0;
     EXPECT_EQ(stale, 0);
@@ -297,6 +360,7 @@ TEST_F(RuntimeStack, AnotherThreadWorksOnACopy) {
   EXPECT_EQ(stack_top(), top);
   EXPECT_EQ(stack_base(), base);
   EXPECT_EQ(get_slot_value(1).integer, 41);
+  EXPECT_EQ(get_local(2).scalar, 2.5f);
   EXPECT_EQ(stack_capacity(), 256);
   pop_frame();
   EXPECT_EQ(stack_depth(), 1);
