@@ -256,17 +256,36 @@ std::string traced_plane(int width, int height, int loops) {
 }
 
 // A windowed trace reads the X connection every few milliseconds, not at
-// every pixel: a picture of 1.2 million pixels takes little system time
-// (one read of the connection per pixel took 300 ms and more). The bound
-// leaves room for the first touches of the picture's pages, which take
-// tens of milliseconds of system time here and more on a loaded machine.
+// every pixel: a picture of 1.2 million pixels takes little more system
+// time than the same trace headless (one read of the connection per pixel
+// took 300 ms and more). The first touches of the picture's pages cost
+// both runs alike, tens of milliseconds here and several times that on a
+// loaded machine or in a sanitizer build, so the headless run's time is
+// what the windowed one is measured against.
 TEST_F(WindowedInput, AWindowedTraceTakesLittleSystemTime) {
+  const std::string program = traced_plane(1280, 960, 0);
+  scratch_folder quiet;
+  quiet.write("tslrc", "search_path = " + source_dir() + "\n");
+  quiet.write("p.kepl", program);
+  tsl_run_options options;
+  options.cwd = quiet.path();
+  options.env_set = {"TSL_THREADS=1"};
+  tsl_process headless = start_program({"p.kepl"}, options);
+  ASSERT_TRUE(wait_for_output(headless, "traced\n", 120));
+  // Ended and not yet reaped, its times stay readable.
+  ASSERT_TRUE(within(20000, [&] { return process_ended(headless); }));
+  const long headless_system = cpu_ms(headless.pid).second;
+  tsl_result quiet_run = finish_program(headless, 20);
+  EXPECT_EQ(quiet_run.status, 0) << quiet_run.errors;
+
   scratch_folder scratch;
-  tsl_process process = start_kepl(scratch, traced_plane(1280, 960, 0), {"TSL_THREADS=1"});
+  tsl_process process = start_kepl(scratch, program, {"TSL_THREADS=1"});
   ASSERT_TRUE(wait_for_output(process, "traced\n", 120));
   // Idle now: the processor time is that of the run.
   auto [user, system] = cpu_ms(process.pid);
-  EXPECT_LT(system, 200) << "user " << user << " ms";
+  EXPECT_LT(system - headless_system, 100)
+      << "windowed " << system << " ms, headless " << headless_system << " ms, user " << user
+      << " ms";
   send_close_request(display, find_window("Tessellon"));
   tsl_result r = finish_program(process, 20);
   EXPECT_EQ(r.status, 0) << r.errors;
