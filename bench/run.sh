@@ -37,13 +37,16 @@ if [ "$counts" = 1 ] && ! command -v valgrind >/dev/null; then
   counts=0
 fi
 
-# Wall time of one run of a command, in microseconds.
+# Wall time of one run of a command, in microseconds. The clock is the
+# shell's own: a clock read by a command (date) would add the start of
+# that command, some milliseconds here, to every run, which the empty
+# program's run takes off tsl's figures but not off Lua's.
 run_time() {
   local t0 t1
-  t0=$(date +%s%N)
+  t0=${EPOCHREALTIME//[.,]/}
   "$@" >/dev/null 2>&1
-  t1=$(date +%s%N)
-  echo $(( (t1 - t0) / 1000 ))
+  t1=${EPOCHREALTIME//[.,]/}
+  echo $((10#$t1 - 10#$t0))
 }
 
 # The instructions of one run of a command, in millions ("-" uncounted).
