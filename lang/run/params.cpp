@@ -489,15 +489,27 @@ namespace {
   return unit;
 }
 
+// A call's frame image copied, in one piece, into the locals of the
+// frame about to be pushed on top (its room at hand).
+[[gnu::always_inline]] inline void copy_frame_image(const ccall *call) {
+  stack_value *locals = lang_thread.run_stack_slots + lang_thread.run_stack_top + 1;
+  const std::vector<stack_value> &image = call->frame_image;
+  std::memcpy(static_cast<void *>(locals + call->image_first), image.data(),
+              image.size() * sizeof(stack_value));
+}
+// A call's push constants stored into the locals of the frame it has
+// just pushed.
+[[gnu::always_inline]] inline void store_push_constants(const ccall *call) {
+  stack_value *frame = lang_thread.run_frame_locals;
+  for (const auto &[local, value] : call->push_constants) frame[local] = value;
+}
+
 // The frame of n locals of a call that starts from its frame image (the
 // first locals), copied in one piece.
 template <bool numbered>
 [[gnu::noinline]] void push_image_frame(const ccall *call, int link, int n) {
   if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
-  stack_value *locals = lang_thread.run_stack_slots + lang_thread.run_stack_top + 1;
-  const std::vector<stack_value> &image = call->frame_image;
-  std::memcpy(static_cast<void *>(locals + call->image_first), image.data(),
-              image.size() * sizeof(stack_value));
+  copy_frame_image(call);
   push_frame_in_room<false, numbered>(link, n);
 }
 
@@ -531,8 +543,7 @@ template <bool numbered>
   } else {
     push_unnumbered_frame(link, n);
   }
-  stack_value *frame = lang_thread.run_frame_locals;
-  for (const auto &[local, value] : call->push_constants) frame[local] = value;
+  store_push_constants(call);
 }
 
 // Pushes the frame and binds; with the body, then runs the declarations
@@ -607,22 +618,14 @@ T one_piece_call(const cexp *e) {
   const cunit *unit = call->callee_unit;
   int n = unit->frame_size;
   if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
-  if constexpr (imaged) {
-    const std::vector<stack_value> &image = call->frame_image;
-    std::memcpy(static_cast<void *>(lang_thread.run_stack_slots + lang_thread.run_stack_top + 1 +
-                                    call->image_first),
-                image.data(), image.size() * sizeof(stack_value));
-  }
+  if constexpr (imaged) copy_frame_image(call);
   int caller = lang_thread.run_stack_base, b = lang_thread.run_stack_top;
-  stack_value *s = lang_thread.run_stack_slots + b;
-  s[0] = make_integer_value(g - call->offset + 1);
-  s[1] = make_integer_value(caller);
-  set_frame_base(b);
+  int link = g - call->offset + 1;
   if (call->numbered_frame)
-    lang_thread.run_frame_serials[b] = ++lang_thread.run_last_frame_serial;
-  lang_thread.run_stack_top = b + 2 + n;
-  lang_thread.run_stack_depth++;
-  for (const auto &[local, value] : call->push_constants) s[1 + local] = value;
+    push_frame_in_room<false, true>(link, n);
+  else
+    push_frame_in_room<false, false>(link, n);
+  store_push_constants(call);
   run_stmts(call->bind_list);
   T result = read(lang_thread.run_frame_locals[unit->result_local]);
   pop_frame_to(b, caller);
