@@ -1,6 +1,7 @@
 #include "raytrace/scan.h"
 
 #include "platform/frame_pump.h"
+#include "platform/monotonic_clock.h"
 #include "platform/page_blocks.h"
 #include "base/console.h"
 #include "base/error_stops.h"
@@ -133,6 +134,12 @@ constexpr int poll_wait_ms = 4;
 
 struct drawing_pass {
   pixel_batch *batch;  // none: the colours are traced here
+  // A scan of rows whose threads come on demand, while its rows are still
+  // traced here: the time its colours have taken so far, and by the end
+  // of the row before. Only the tracing is timed: a row's drawing may
+  // meet fresh pages of the picture, dear once and not again.
+  bool on_demand = false;
+  long long traced_ns = 0, traced_before_row_ns = 0, row_before_ns = 0;
   int skipped = polls_skipped;
   // The colours taken from the workers and not yet used, and whether
   // their taking waited since the last poll.
@@ -175,12 +182,15 @@ struct drawing_pass {
       vec3 colours[run];
       for (int x0 = 0; x0 < width; x0 += run) {
         const int n = std::min(run, width - x0);
+        const int64_t traced_from = on_demand ? monotonic_ns() : 0;
         for (int i = 0; i < n; i++) {
           poll();
           colours[i] = tracer.pixel(x0 + i, y);
         }
+        if (on_demand) traced_ns += monotonic_ns() - traced_from;
         display_plot_colors(x0, y, colours, n);
       }
+      if (on_demand) hand_over_after(y, width);
       return;
     }
     for (int x = 0; x < width;) {
@@ -192,6 +202,27 @@ struct drawing_pass {
       display_plot_words(x, y, words, got, first, last);
       x += got;
     }
+  }
+  void begin_on_demand() { on_demand = true; }
+  // After row y, traced here: the rows left go to the workers once the
+  // rows so far say that those left are worth threads. A row is taken to
+  // cost the mean of the rows so far, or what each of the last two cost
+  // when both were dearer: the rows of a scene grow dearer where it has
+  // more in them, and one row slowed by the machine is not a trend. The
+  // first row pays what the first colours of a scan pay once, and is
+  // left out.
+  void hand_over_after(int y, int width) {
+    const long long last_ns = traced_ns - traced_before_row_ns;
+    traced_before_row_ns = traced_ns;
+    if (y == 0) {
+      traced_ns = traced_before_row_ns = 0;
+      return;
+    }
+    const long long mean_ns = traced_ns / y, recent_ns = std::min(last_ns, row_before_ns);
+    row_before_ns = last_ns;
+    if (!pixel_rows_repay_threads(picture_height - (y + 1), std::max(mean_ns, recent_ns))) return;
+    on_demand = false;
+    batch = start_packed_rows_from(y + 1, width, picture_height, tracer.pixel, tracer.sample);
   }
   void put(int x, int y, packed_colour24 p) { scan_buffer_put(current_buffer, x, y, p); }
   void update() { display_update(); }
@@ -207,14 +238,23 @@ struct drawing_pass {
 
 // Runs the scan over its colours: on the main thread alone, or listed
 // for the workers, who trace them meanwhile, and drawn. A scan of rows
-// (each pixel once, in rows from the top) needs no list. The batch's end
-// hands the shading state that the last colour left back to the main
-// thread, so that it is what one thread leaves.
+// (each pixel once, in rows from the top) needs no list; one whose
+// threads come on demand starts on the main thread and hands its rows
+// left to the workers when they are worth it. The batch's end hands the
+// shading state that the last colour left back to the main thread, so
+// that it is what one thread leaves.
 template <class Scan>
 void run_scan(const Scan &scan, int expected, bool rows = false) {
   if (pixel_thread_count() <= 1 || !tracer.on_threads() || (rows && picture_pixel_count() == 0)) {
     drawing_pass here{nullptr};
     scan(here);
+    return;
+  }
+  if (rows && pixel_threads_on_demand(picture_pixel_count())) {
+    drawing_pass drawing{nullptr};
+    drawing.begin_on_demand();
+    scan(drawing);
+    if (drawing.batch) end_pixel_batch(drawing.batch);
     return;
   }
   pixel_batch *batch;

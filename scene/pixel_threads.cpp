@@ -139,8 +139,10 @@ struct final_state {
 struct pixel_batch {
   // Set before the workers start, read at each colour.
   // Above 0 when the jobs are the pixels of rows of this width, in order:
-  // job i is pixel (i mod row_width, i div row_width), not listed.
+  // job i is pixel (i mod row_width, first_row + i div row_width), not
+  // listed.
   int row_width = 0;
+  int first_row = 0;
   bool packed = false;   // the colours kept as their words
   int span = ring_jobs;  // the ring's slots the batch uses
   vec3 (*pixel)(int, int) = nullptr;
@@ -311,15 +313,43 @@ void release_takes_below(pixel_batch *batch, int take) {
 }
 }  // namespace
 
-int pixel_thread_count() {
+namespace {
+// The threads TSL_THREADS sets, or 0 when it sets none (unset, or not a
+// whole number above 0).
+int threads_set() {
   const char *text = std::getenv("TSL_THREADS");
-  if (text && *text) {
-    char *end = nullptr;
-    long n = std::strtol(text, &end, 10);
-    if (*end == '\0' && n > 0) return n > max_pool_workers ? max_pool_workers : int(n);
-  }
+  if (!text || !*text) return 0;
+  char *end = nullptr;
+  long n = std::strtol(text, &end, 10);
+  if (*end != '\0' || n <= 0) return 0;
+  return n > max_pool_workers ? max_pool_workers : int(n);
+}
+
+// Below this many pixels a scan of rows with the machine's threads asks
+// for them on demand (256 x 256).
+constexpr long on_demand_pixels = 65536;
+// The rows left are handed to the workers when they would take the main
+// thread longer than this: about what seven thread starts cost here
+// before they all help.
+constexpr long long rows_worth_threads_ns = 2000000;
+}  // namespace
+
+int pixel_thread_count() {
+  const int set = threads_set();
+  if (set > 0) return set;
   unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? int(hardware) : 1;
+}
+
+bool pixel_threads_on_demand(long expected) {
+  return threads_set() == 0 && expected < on_demand_pixels && pixel_thread_count() > 1;
+}
+
+bool pixel_rows_repay_threads(long rows_left, long long row_ns) {
+  // rows_left x row_ns at least the time worth threads, without a
+  // product that could overflow.
+  if (rows_left <= 0 || row_ns <= 0) return false;
+  return row_ns >= (rows_worth_threads_ns + rows_left - 1) / rows_left;
 }
 
 namespace {
@@ -333,6 +363,7 @@ int threads_for(long expected) {
 }  // namespace
 
 void start_pixel_threads(long expected) {
+  if (pixel_threads_on_demand(expected)) return;
   const int threads = threads_for(expected);
   if (threads > 1) start_pool_threads(threads);
 }
@@ -435,7 +466,7 @@ void run_worker(void *data, int worker) {
       // from job to job.
       int at = ring_slot(batch, first);
       const int width = batch->row_width;
-      int x = width > 0 ? first % width : 0, y = width > 0 ? first / width : 0;
+      int x = width > 0 ? first % width : 0, y = width > 0 ? batch->first_row + first / width : 0;
       for (job = first; job < last; job++, at = at + 1 == batch->span ? 0 : at + 1) {
         if (batch->ending.load(std::memory_order_relaxed)) return;
         vec3 c;
@@ -539,6 +570,7 @@ pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, floa
   }
   batch->running = true;
   batch->row_width = 0;
+  batch->first_row = 0;
   batch->packed = packed;
   batch->span = ring_jobs;
   batch->pixel = pixel;
@@ -588,12 +620,15 @@ pixel_batch *start_pixel_batch(int expected, vec3 (*pixel)(int, int),
 }
 
 namespace {
+// Rows first_row to height - 1.
 pixel_batch *start_rows(int width, int height, vec3 (*pixel)(int, int),
-                        vec3 (*sample)(float, float), bool packed) {
-  const long pixels = long(width) * long(height);
+                        vec3 (*sample)(float, float), bool packed, int first_row) {
+  if (first_row < 0 || first_row > height) first_row = height;
+  const long pixels = long(width) * long(height - first_row);
   if (pixels + jobs_per_take >= list_whole) FAILED_MALLOC();
   pixel_batch *batch = new_pixel_batch(pixel, sample, packed);
   batch->row_width = width;
+  batch->first_row = first_row;
   batch->span = rows_span(width, packed ? ring_words : ring_jobs);
   batch->count = int(pixels);
   batch->listed.store(batch->count | list_whole, std::memory_order_relaxed);
@@ -604,13 +639,18 @@ pixel_batch *start_rows(int width, int height, vec3 (*pixel)(int, int),
 
 pixel_batch *start_pixel_rows(int width, int height, vec3 (*pixel)(int, int),
                               vec3 (*sample)(float, float)) {
-  return start_rows(width, height, pixel, sample, false);
+  return start_rows(width, height, pixel, sample, false, 0);
 }
 
 pixel_batch *start_packed_rows(int width, int height, vec3 (*pixel)(int, int),
                                vec3 (*sample)(float, float)) {
+  return start_packed_rows_from(0, width, height, pixel, sample);
+}
+
+pixel_batch *start_packed_rows_from(int first_row, int width, int height,
+                                    vec3 (*pixel)(int, int), vec3 (*sample)(float, float)) {
   if (width > max_picture_size) FAILED_MALLOC();
-  return start_rows(width, height, pixel, sample, true);
+  return start_rows(width, height, pixel, sample, true, first_row);
 }
 
 namespace {

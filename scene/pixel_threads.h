@@ -46,8 +46,23 @@ int pixel_thread_count();
 // (pixel_thread_count at most, when above 1; one per take of colours)
 // and returns at once: they come up one after another while the main
 // thread prepares a picture, and a batch started before they are all up
-// starts on those that are.
+// starts on those that are. None for a scan whose threads come on
+// demand.
 void start_pixel_threads(long expected);
+
+// Whether a scan of rows of about `expected` colours asks for its threads
+// only on demand: it starts on the main thread alone, and hands the rows
+// left to the workers once the rows traced show that those left take
+// longer than threads take to repay (pixel_rows_repay_threads). So it is
+// when TSL_THREADS does not set the threads, the machine has more than
+// one, and the scan is small: a small picture of a cheap scene is over
+// before threads could come up and help, while a large one's threads
+// come up as it is prepared. With TSL_THREADS set, every scan of more
+// than one take uses its threads.
+bool pixel_threads_on_demand(long expected);
+// Whether rows left, each expected to take row_ns of the main thread's
+// processor time, are worth handing to the workers.
+bool pixel_rows_repay_threads(long rows_left, long long row_ns);
 
 // One colour to trace: the ray through pixel (x, y), or through the
 // sub-pixel position (x, y) of a sample.
@@ -73,6 +88,11 @@ pixel_batch *start_pixel_rows(int width, int height, vec3 (*pixel)(int x, int y)
 // next_traced_row.
 pixel_batch *start_packed_rows(int width, int height, vec3 (*pixel)(int, int),
                                vec3 (*sample)(float, float));
+// The same for the rows from first_row on (rows first_row to height - 1,
+// the first of them job 0): the rows left of a scan begun on the main
+// thread.
+pixel_batch *start_packed_rows_from(int first_row, int width, int height,
+                                    vec3 (*pixel)(int, int), vec3 (*sample)(float, float));
 void add_pixel_job(pixel_batch *batch, pixel_job job);
 // The list is whole.
 void finish_pixel_list(pixel_batch *batch);

@@ -1,7 +1,9 @@
 // The scan orders over synthetic tracers: every order traces every pixel
 // and gives the same picture with single-pixel blocks; blocks of 4 are
 // uniform and aligned on the picture centre; packed colours clamp; the
-// scan buffers' ids and their stops; supersampling only across edges.
+// scan buffers' ids and their stops; supersampling only across edges;
+// on threads, the pictures, stops and state of one thread, and a small
+// scan's threads asked for only when its rows are dear.
 #include "platform/process_exit.h"
 #include "platform/worker_pool.h"
 #include "base/error_stops.h"
@@ -13,11 +15,13 @@
 #include "stop_cases.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -490,4 +494,99 @@ TEST_F(Scan, OnThreadsEachColourIsTracedOnceAndItsStateHandedBack) {
   }
   EXPECT_EQ(counts_with_threads("4"), one);
   reset_worker_pool();
+}
+
+namespace {
+// A pixel that costs about 30 microseconds of the processor, the disc's
+// colour, counted; and the same stopping at (13, stop_row) and after it.
+std::atomic<int> dear_traced{0};
+int stop_row = -1;
+vec3 dear_pixel(int x, int y) {
+  dear_traced.fetch_add(1, std::memory_order_relaxed);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+  set_sample_distance(double(x) + 1000.0 * double(y));
+  return pure_disc_pixel(x, y);
+}
+vec3 dear_stopping_pixel(int x, int y) {
+  if (y > stop_row || (y == stop_row && x >= 13)) {
+    std::string message = "Error - stopped at " + std::to_string(x) + "," + std::to_string(y) + "\n";
+    error_stop(message.c_str());
+  }
+  return dear_pixel(x, y);
+}
+
+// A linear scan of 41 x 29 with TSL_THREADS set to threads, or unset for
+// none: its picture, the colours traced, and the sample distance left in
+// the main thread's context.
+struct linear_scan_result {
+  std::vector<uint32_t> picture;
+  int traced;
+  float distance;
+};
+linear_scan_result dear_linear_scan(const char *threads) {
+  if (threads)
+    setenv("TSL_THREADS", threads, 1);
+  else
+    unsetenv("TSL_THREADS");
+  dear_traced = 0;
+  set_sample_distance(-1);
+  scan_picture(linear, 41, 29, {dear_pixel, pure_disc_sample, on_any_thread});
+  unsetenv("TSL_THREADS");
+  return {picture_words(), dear_traced.load(), get_sample_distance()};
+}
+}  // namespace
+
+// With the machine's threads, a small scan whose rows are dear starts on
+// the main thread and hands the rows left to the workers: the picture,
+// the colours traced (each once) and the state the last one leaves are
+// those of one thread.
+TEST_F(Scan, ASmallScanWithDearRowsHandsThemToTheWorkers) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor";
+  const linear_scan_result one = dear_linear_scan("1");
+  reset_worker_pool();
+  const linear_scan_result on_demand = dear_linear_scan(nullptr);
+  EXPECT_GT(pool_thread_count(), 0);
+  EXPECT_EQ(on_demand.picture, one.picture);
+  EXPECT_EQ(on_demand.traced, 41 * 29);
+  EXPECT_EQ(on_demand.distance, one.distance);
+  reset_worker_pool();
+}
+
+// A small scan of cheap rows stays on the main thread: in one of a few
+// tries at least (a try the machine holds up may ask for threads), it
+// starts none, and its picture is that of one thread either way.
+TEST_F(Scan, ASmallScanOfCheapRowsStartsNoThreads) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor";
+  setenv("TSL_THREADS", "1", 1);
+  scan_picture(linear, 41, 29, {pure_disc_pixel, pure_disc_sample, on_any_thread});
+  const std::vector<uint32_t> one = picture_words();
+  unsetenv("TSL_THREADS");
+  bool none_started = false;
+  for (int attempt = 0; attempt < 5 && !none_started; attempt++) {
+    reset_worker_pool();
+    scan_picture(linear, 41, 29, {pure_disc_pixel, pure_disc_sample, on_any_thread});
+    EXPECT_EQ(picture_words(), one);
+    none_started = pool_thread_count() == 0;
+  }
+  EXPECT_TRUE(none_started);
+  reset_worker_pool();
+}
+
+// A stop in a row traced on the main thread before the hand-over and in
+// one traced by a worker after it are both the first stop in the scan's
+// order, with one thread's message.
+TEST_F(Scan, AStopBeforeOrAfterTheHandOverIsTheFirstStopInTheScansOrder) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor";
+  for (int row : {0, 7, 28}) {
+    const std::string message = "Error - stopped at 13," + std::to_string(row) + "\n";
+    expect_stops(-1 & 0xff, {{[row] {
+                               unsetenv("TSL_THREADS");
+                               stop_row = row;
+                               scan_picture(linear, 41, 29,
+                                            {dear_stopping_pixel, pure_disc_sample, on_any_thread});
+                             },
+                             message}});
+  }
 }

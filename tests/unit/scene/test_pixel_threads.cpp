@@ -546,3 +546,81 @@ TEST(PixelThreads, ThreadsAskedForAheadTraceTheRowsAndLeaveTheWindowAsDrawn) {
   reset_worker_pool();
   init_display();
 }
+
+// The rows left of a scan go to the workers only when, at what a row is
+// expected to cost, they would take the main thread 2 ms or more.
+TEST(PixelThreads, RowsLeftAreWorthThreadsOnlyWhenTheyTakeLong) {
+  struct row_case {
+    long rows_left;
+    long long row_ns;
+    bool worth;
+  };
+  const row_case cases[] = {
+      {0, 1000000000, false},  // no rows left
+      {-3, 1000000000, false},
+      {1000, 0, false},        // rows that cost nothing
+      {1000, 1999, false},     // 1.999 ms in all
+      {1000, 2000, true},      // 2 ms
+      {1, 1999999, false},
+      {1, 2000000, true},
+      {3, 666666, false},      // 1.999998 ms: below, with the division rounded down
+      {3, 666667, true},
+      {2000000, 1, true},      // many cheap rows
+      {2147483647L, 1000000000, true},
+  };
+  for (const row_case &c : cases)
+    EXPECT_EQ(pixel_rows_repay_threads(c.rows_left, c.row_ns), c.worth)
+        << c.rows_left << " rows of " << c.row_ns << " ns";
+}
+
+// With the machine's threads (TSL_THREADS unset) a scan smaller than
+// 256 x 256 asks for them on demand and none is asked for ahead; with
+// TSL_THREADS set, never.
+TEST(PixelThreads, OnlySmallScansWithTheMachinesThreadsAskForThemOnDemand) {
+  unsetenv("TSL_THREADS");
+  const bool many = std::thread::hardware_concurrency() > 1;
+  EXPECT_EQ(pixel_threads_on_demand(1), many);
+  EXPECT_EQ(pixel_threads_on_demand(65535), many);
+  EXPECT_FALSE(pixel_threads_on_demand(65536));
+  EXPECT_FALSE(pixel_threads_on_demand(640L * 480));
+  for (const char *set : {"1", "4", "64"}) {
+    setenv("TSL_THREADS", set, 1);
+    EXPECT_FALSE(pixel_threads_on_demand(1)) << set;
+    EXPECT_FALSE(pixel_threads_on_demand(3000)) << set;
+  }
+  // Not a whole number above 0: the machine's threads, as unset.
+  for (const char *not_set : {"", "0", "-2", "3x"}) {
+    setenv("TSL_THREADS", not_set, 1);
+    EXPECT_EQ(pixel_threads_on_demand(3000), many) << '"' << not_set << '"';
+  }
+  unsetenv("TSL_THREADS");
+  if (many) {
+    reset_worker_pool();
+    start_pixel_threads(64L * 48);
+    EXPECT_EQ(pool_thread_count(), 0);
+  }
+}
+
+// Packed rows from a row on: job 0 is the first row's first pixel, and
+// every row after it is taken whole with its own colours.
+TEST(PixelThreads, PackedRowsFromARowTraceOnlyTheRowsLeft) {
+  setenv("TSL_THREADS", "4", 1);
+  constexpr int width = 37, height = 11;
+  for (int first_row : {0, 1, 6, height - 1, height}) {
+    pixel_batch *batch = start_packed_rows_from(first_row, width, height, stripe_pixel, no_sample);
+    EXPECT_EQ(pixel_job_count(batch), width * (height - first_row)) << first_row;
+    for (int y = first_row; y < height; y++) {
+      const uint32_t *words = nullptr;
+      vec3 first{}, last{};
+      ASSERT_EQ(next_traced_row(batch, words, first, last), width) << first_row << " " << y;
+      bool same = true;
+      for (int x = 0; x < width; x++) same = same && words[x] == drawn_color_word(stripe_pixel(x, y));
+      EXPECT_TRUE(same) << "from " << first_row << ", row " << y;
+      EXPECT_EQ(drawn_color_word(first), drawn_color_word(stripe_pixel(0, y)));
+      EXPECT_EQ(drawn_color_word(last), drawn_color_word(stripe_pixel(width - 1, y)));
+    }
+    end_pixel_batch(batch);
+  }
+  unsetenv("TSL_THREADS");
+  reset_worker_pool();
+}
