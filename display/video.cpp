@@ -2,7 +2,7 @@
 // window procedure.
 #include "display/video.h"
 
-#include "platform/coarse_clock.h"
+#include "platform/clocks.h"
 #include "platform/events.h"
 #include "platform/frame_pump.h"
 #include "platform/page_blocks.h"

@@ -1,6 +1,6 @@
 #include "platform/frame_pump.h"
 
-#include "platform/coarse_clock.h"
+#include "platform/clocks.h"
 #include "platform/events.h"
 #include "platform/process_exit.h"
 #include "platform/x_display.h"

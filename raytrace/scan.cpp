@@ -1,7 +1,7 @@
 #include "raytrace/scan.h"
 
+#include "platform/clocks.h"
 #include "platform/frame_pump.h"
-#include "platform/monotonic_clock.h"
 #include "platform/page_blocks.h"
 #include "base/console.h"
 #include "base/error_stops.h"
@@ -203,7 +203,6 @@ struct drawing_pass {
       x += got;
     }
   }
-  void begin_on_demand() { on_demand = true; }
   // After row y, traced here: the rows left go to the workers once the
   // rows so far say that those left are worth threads. A row is taken to
   // cost the mean of the rows so far, or what each of the last two cost
@@ -252,7 +251,7 @@ void run_scan(const Scan &scan, int expected, bool rows = false) {
   }
   if (rows && pixel_threads_on_demand(picture_pixel_count())) {
     drawing_pass drawing{nullptr};
-    drawing.begin_on_demand();
+    drawing.on_demand = true;
     scan(drawing);
     if (drawing.batch) end_pixel_batch(drawing.batch);
     return;
