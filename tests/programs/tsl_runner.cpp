@@ -62,11 +62,20 @@ tsl_process start_program(const std::vector<std::string> &args,
   int out_pipe[2], err_pipe[2], in_pipe[2];
   if (pipe(out_pipe) || pipe(err_pipe) || pipe(in_pipe)) return process;
 
+  // The child sees the test's own entries, never an inherited one of the
+  // same name ahead of them (getenv finds the first), and no DISPLAY when
+  // it runs headless, whatever terminal the suite was started from.
+  auto set_by_test = [&](const std::string &entry) {
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    if (options.headless && name == "DISPLAY=") return true;
+    for (const std::string &own : options.env_set)
+      if (own.compare(0, name.size(), name) == 0) return true;
+    return false;
+  };
   std::vector<std::string> env;
   for (char **e = environ; *e; e++) {
     std::string entry = *e;
-    if (options.headless && entry.rfind("DISPLAY=", 0) == 0) continue;
-    env.push_back(entry);
+    if (!set_by_test(entry)) env.push_back(entry);
   }
   for (const std::string &entry : options.env_set) env.push_back(entry);
   std::vector<char *> envp;
@@ -105,6 +114,34 @@ tsl_process start_program(const std::vector<std::string> &args,
   process.out_fd = out_pipe[0];
   process.err_fd = err_pipe[0];
   return process;
+}
+
+tsl_process::tsl_process(tsl_process &&other) noexcept { *this = std::move(other); }
+
+tsl_process &tsl_process::operator=(tsl_process &&other) noexcept {
+  if (this == &other) return *this;
+  end_child();
+  pid = other.pid;
+  out_fd = other.out_fd;
+  err_fd = other.err_fd;
+  in_fd = other.in_fd;
+  output_so_far = std::move(other.output_so_far);
+  other.pid = other.out_fd = other.err_fd = other.in_fd = -1;
+  return *this;
+}
+
+tsl_process::~tsl_process() { end_child(); }
+
+void tsl_process::end_child() {
+  for (int *fd : {&in_fd, &out_fd, &err_fd}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  pid = -1;
 }
 
 bool process_ended(const tsl_process &process) {
@@ -162,6 +199,7 @@ tsl_result finish_program(tsl_process &process, int timeout_seconds) {
   }
   close(process.out_fd);
   close(process.err_fd);
+  process.out_fd = process.err_fd = -1;
   int status = 0;
   waitpid(process.pid, &status, 0);
   process.pid = -1;

@@ -14,7 +14,7 @@ struct tsl_result {
 
 struct tsl_run_options {
   std::string cwd;                    // current folder (the scratch folder when empty)
-  std::vector<std::string> env_set;   // NAME=value entries added to the environment
+  std::vector<std::string> env_set;   // NAME=value entries, in place of inherited ones of that name
   std::string input;                  // standard input
   int timeout_seconds = 20;
   bool headless = true;               // DISPLAY removed
@@ -24,13 +24,24 @@ struct tsl_run_options {
 
 tsl_result run_program(const std::vector<std::string> &args, const tsl_run_options &options);
 
-// The same in two steps, for tests that act on the running program.
+// The same in two steps, for tests that act on the running program. The
+// record owns the child: one that goes out of scope before finish_program
+// (a test that failed half-way) kills and reaps it and closes its pipes,
+// so no tsl outlives its test.
 struct tsl_process {
   int pid = -1;
   int out_fd = -1;
   int err_fd = -1;
   int in_fd = -1;             // standard input, when kept open: finish_program closes it
   std::string output_so_far;  // read by wait_for_output
+
+  tsl_process() = default;
+  tsl_process(tsl_process &&other) noexcept;
+  tsl_process &operator=(tsl_process &&other) noexcept;
+  tsl_process(const tsl_process &) = delete;
+  tsl_process &operator=(const tsl_process &) = delete;
+  ~tsl_process();
+  void end_child();  // kills and reaps a child still running, closes the pipes
 };
 tsl_process start_program(const std::vector<std::string> &args, const tsl_run_options &options);
 tsl_result finish_program(tsl_process &process, int timeout_seconds);
