@@ -492,7 +492,7 @@ namespace {
 // one thread: the deepest recursion that one thread runs without the
 // "nested too deeply" stop runs on four threads, and one level more
 // stops there too, in each scan order and in the z buffer's pixel
-// shading. The limit counts calls, so the deepest is found once.
+// shading.
 TEST(RayPictureFiles, ShaderCallsNestAsDeepOnThreadsAsOnOne) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a recursion to the depth limit overflows ThreadSanitizer's shadow stack";
@@ -513,17 +513,9 @@ TEST(RayPictureFiles, ShaderCallsNestAsDeepOnThreadsAsOnOne) {
     scratch_folder scratch;
     return run_with_threads(scratch, text, threads).status;
   };
-  // The deepest that one thread runs, found by halving.
-  int runs = 1, stops = 1 << 24;
-  ASSERT_EQ(status(program(runs, ""), "1"), 0);
-  ASSERT_NE(status(program(stops, ""), "1"), 0);
-  while (stops - runs > 1) {
-    int mid = runs + (stops - runs) / 2;
-    (status(program(mid, ""), "1") == 0 ? runs : stops) = mid;
-  }
-  // Recursion as deep as a simple recursive function ran before the
-  // limit counted calls still runs.
-  EXPECT_GE(runs, 56000);
+  // Unit calls nest 200,000 frames deep: the global frame, the picture,
+  // the shader and climb's calls for n down to 0 fill them at this depth.
+  const int runs = 200000 - 4, stops = runs + 1;
   for (const char *settings : {"", "scanning = ordered_scan; min_feature_size = 0.05;",
                                "scanning = random_scan;", "antialiasing = true; supersampling = 3;",
                                // The z buffer's pixel shading of the same sphere.
