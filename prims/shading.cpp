@@ -101,6 +101,7 @@ void init_shading() {
   c.attributes = attributes{};
   c.ray_kind = shader_ray;
   c.ray_weight = vec3_one;
+  c.shadow_light = vec3_zero;
   c.ray_length_limit = infinity;
   c.last_ray_length = 0;
   c.reflection_depth = 0;
@@ -118,6 +119,7 @@ secondary_ray_context::secondary_ray_context(shade_context &from)
   child.attributes = parent.attributes;
   child.ray_kind = parent.ray_kind;
   child.ray_weight = parent.ray_weight;
+  child.shadow_light = parent.shadow_light;
   child.ray_length_limit = parent.ray_length_limit;
   child.last_ray_length = parent.last_ray_length;
   child.reflection_depth = parent.reflection_depth;
@@ -171,8 +173,12 @@ vec3 shade_point(shade_context &c, const attributes &attrs, const ray_hit &hit) 
 vec3 run_shader(shade_context &c, bound_shader *shader, const ray_hit &hit) {
   if (c.refraction_depth == 0) {
     c.inside_glass = 0;
-    c.ray_length_limit = infinity;
-    c.last_ray_length = 0;
+    // A shadow ray keeps the way left to its light, whatever it passes
+    // through.
+    if (c.ray_kind == shader_ray) {
+      c.ray_length_limit = infinity;
+      c.last_ray_length = 0;
+    }
   }
   copy_ray_hit(c.hit, hit);
   bool was_active = lang_thread.renderer_active;
@@ -221,8 +227,10 @@ vec3 ambient_light(const shade_context &c) {
 [[gnu::noinline]] vec3 shaded_shadow_light_colour(shade_context &c, const ray_hit &from,
                                                   vec3 arriving, ray r, float distance) {
   if (&from != &c.hit) copy_ray_hit(c.hit, from);
-  auto start = [arriving](shade_context &child) {
+  auto start = [arriving, distance](shade_context &child) {
     child.ray_weight = arriving;
+    child.shadow_light = arriving;
+    child.ray_length_limit = distance;
     child.ray_kind = shadow_ray;
     child.no_ambient = true;
   };
@@ -330,7 +338,9 @@ vec3 refract_colour(double k, vec3 w) {
       child.inside_glass = inside_glass;
       child.ray_length_limit = limit;
     };
-    vec3 miss = c.ray_kind == shadow_ray ? weight : render_state.background;
+    // What lies beyond is weighed once here, as it comes back: a shadow
+    // ray that meets nothing more brings the light as it left the lamp.
+    vec3 miss = c.ray_kind == shadow_ray ? c.shadow_light : render_state.background;
     colour = secondary_ray_colour(c, r, limit, c.ray_kind, miss, start);
   }
   return vec3_multiply(colour, w);

@@ -141,6 +141,11 @@ struct shade_context {
   ::attributes attributes;
   int ray_kind;  // ray_kind
   vec3 ray_weight;
+  // In a shadow ray: the light it brings from the lamp where nothing
+  // stands in its way; each glass surface on the way weighs it once.
+  vec3 shadow_light;
+  // In a shadow ray: how much farther the light lies from where the
+  // ray started, and how far the ray went to the hit being shaded.
   float ray_length_limit;
   float last_ray_length;
   int reflection_depth;

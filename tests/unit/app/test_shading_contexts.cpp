@@ -112,6 +112,7 @@ TEST(SecondaryContexts, NestedRaysStartFromTheirParentsStateAndKeepEveryLevelsOw
     set_color_attribute(s.attributes, vec3_make(0.1f * float(level), 0.2f, 0.3f));
     s.ray_kind = level % 2 ? shadow_ray : shader_ray;
     s.ray_weight = vec3_make(float(level), 0.5f, 0.25f);
+    s.shadow_light = vec3_make(0.5f, float(level), 0.125f);
     s.ray_length_limit = 10.0f * float(level);
     s.last_ray_length = float(level) + 0.5f;
     s.reflection_depth = level;
@@ -127,6 +128,7 @@ TEST(SecondaryContexts, NestedRaysStartFromTheirParentsStateAndKeepEveryLevelsOw
     expect_near(s.attributes.color, vec3_make(0.1f * float(level), 0.2f, 0.3f));
     EXPECT_EQ(s.ray_kind, level % 2 ? shadow_ray : shader_ray);
     expect_near(s.ray_weight, vec3_make(float(level), 0.5f, 0.25f));
+    expect_near(s.shadow_light, vec3_make(0.5f, float(level), 0.125f));
     EXPECT_EQ(s.ray_length_limit, 10.0f * float(level));
     EXPECT_EQ(s.last_ray_length, float(level) + 0.5f);
     EXPECT_EQ(s.reflection_depth, level);
