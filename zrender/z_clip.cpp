@@ -42,19 +42,32 @@ static float crossing_t(const clip_side &side, const z_vertex &c, const z_vertex
 
 static vec3 lerp(vec3 a, vec3 b, float t) { return vec3_add(a, vec3_scale(vec3_subtract(b, a), t)); }
 
+// Where a screen crossing at t along c -> s lies on the surface between
+// them. A perspective depth is -1 / camera y, which runs linearly over the
+// picture while the surface point does not: the point at t on the picture
+// is the one at t s.z / ((1 - t) c.z + t s.z) in camera space. Other
+// projections, and the camera-space clips, take t as it is.
+static float surface_t(const clip_side &side, const z_vertex &c, const z_vertex &s, float t) {
+  if (!side.on_screen || render_state.projection != perspective) return t;
+  float near_part = (1 - t) * c.z, far_part = t * s.z, sum = near_part + far_part;
+  float u = far_part / sum;
+  return std::isfinite(u) && u >= 0 && u <= 1 ? u : t;
+}
+
 // The vertex at t along c -> s, with the values that the colour kind
-// carries interpolated and the rest taken from c.
+// carries interpolated (at the surface point) and the rest taken from c.
 static z_vertex crossing(const clip_side &side, const z_vertex &c, const z_vertex &s, int kind) {
   float t = crossing_t(side, c, s);
   z_vertex v = c;
   vec3 p = lerp(position(c), position(s), t);
   v.x = p.x, v.y = p.y, v.z = p.z;
-  if (kind != one_color) v.color = lerp(c.color, s.color, t);
+  float u = kind == one_color ? t : surface_t(side, c, s, t);
+  if (kind != one_color) v.color = lerp(c.color, s.color, u);
   if (kind == exact_values) {
-    v.location = lerp(c.location, s.location, t);
-    v.parametric = lerp(c.parametric, s.parametric, t);
-    v.surface_vector1 = lerp(c.surface_vector1, s.surface_vector1, t);
-    v.surface_vector2 = lerp(c.surface_vector2, s.surface_vector2, t);
+    v.location = lerp(c.location, s.location, u);
+    v.parametric = lerp(c.parametric, s.parametric, u);
+    v.surface_vector1 = lerp(c.surface_vector1, s.surface_vector1, u);
+    v.surface_vector2 = lerp(c.surface_vector2, s.surface_vector2, u);
   }
   v.next = nullptr;
   return v;

@@ -27,7 +27,9 @@ void clip_polygon_to_plane(z_polygon *p, vec3 normal);
 void clip_polygon_to_pyramid(z_polygon *p, const view_pyramid &pyramid);
 // Projected coordinates, against -1..picture_width and -1..picture_height,
 // the bounds inside: the low bounds lie a pixel outside the picture so
-// that a polygon covering it fills its first row and column.
+// that a polygon covering it fills its first row and column. In
+// perspective views a crossing takes the values of the surface point that
+// projects there, found from the depths of its two ends.
 void clip_polygon_to_screen(z_polygon *p);
 void clip_polygons_to_screen(z_polygon *chain);
 

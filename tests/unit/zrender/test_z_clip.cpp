@@ -259,3 +259,37 @@ TEST_F(ZClip, PolygonsCoveringThePictureReachPastItsLowSides) {
     free_z_polygons(z_polygon_list);
   }
 }
+
+TEST_F(ZClip, PerspectiveBorderVerticesCarryTheirOwnSurfacePoint) {
+  // A sloping plane far wider than the picture, whose vertices carry their
+  // own camera position in every value: wherever the clip puts a vertex,
+  // on any of the four borders, its values are those of the point of the
+  // plane that projects there.
+  set_view(perspective, 60, 160, 120);
+  const vec3 corners[4] = {{-60, 2, -3}, {60, 2, -3}, {60, 60, 40}, {-60, 60, 40}};
+  begin_z_polygon();
+  for (vec3 p : corners) {
+    set_z_color_exact(p);
+    set_z_location(p);
+    set_z_parametric(vec3_scale(p, 0.1f));
+    set_z_surface_vectors(p, vec3_scale(p, 2));
+    add_z_vertex(p.x, p.y, p.z);
+  }
+  z_clip_polygons();
+  bool on_side[4] = {false, false, false, false};  // x = -1, x = width, y = -1, y = height
+  for (const z_vertex *v = z_polygon_list->first; v; v = v->next) {
+    on_side[0] |= std::fabs(v->x + 1) < 1e-3f;
+    on_side[1] |= std::fabs(v->x - 160) < 1e-3f;
+    on_side[2] |= std::fabs(v->y + 1) < 1e-3f;
+    on_side[3] |= std::fabs(v->y - 120) < 1e-3f;
+    vec3 seen = project_point_depth(v->location);
+    EXPECT_NEAR(seen.x, v->x, 0.01f);
+    EXPECT_NEAR(seen.y, v->y, 0.01f);
+    EXPECT_NEAR(seen.z, v->z, 1e-4f * std::fabs(v->z));
+    expect_near(v->color, v->location, 1e-3);
+    expect_near(v->parametric, vec3_scale(v->location, 0.1f), 1e-3);
+    expect_near(v->surface_vector1, v->location, 1e-3);
+    expect_near(v->surface_vector2, vec3_scale(v->location, 2), 1e-3);
+  }
+  for (int side = 0; side < 4; side++) EXPECT_TRUE(on_side[side]) << "side " << side;
+}
