@@ -5,6 +5,7 @@
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "lang/run/inst_cache.h"
+#include "scene/decl_lists.h"
 #include "scene/geometry.h"
 #include "scene/preview.h"
 
@@ -56,7 +57,8 @@ class id_stack {
 
 record_list<object_id> id_records;
 record_list<picture_id> picture_records;
-std::vector<object_id *> ids_by_number;  // index n - 1 holds id n, null once freed
+id_slot_table<object_id *> ids_by_number;  // id n's record, until it is freed
+int object_id_count = 0;  // the ids given out so far
 picture_id *picture_ids = nullptr;
 id_stack<object_id> object_id_stack;
 id_stack<picture_id> picture_id_stack;
@@ -68,11 +70,12 @@ object_decl *marked_cursor = nullptr;
 // The id record of a declaration's number. A number that names no live
 // id means the declarations and their ids disagree: the run stops.
 object_id *find_object_id(int number) {
-  if (number < 1 || number > int(ids_by_number.size()) || !ids_by_number[size_t(number - 1)]) {
+  object_id *id = ids_by_number.at(number);
+  if (!id) {
     console_printf("Error - id index out of range\n");
     fatal_exit();
   }
-  return ids_by_number[size_t(number - 1)];
+  return id;
 }
 
 void mark_object(object_id *id) {
@@ -99,7 +102,8 @@ void clear_marks(object_id *id) {
 void init_anim() {
   id_records.reset();
   picture_records.reset();
-  ids_by_number.clear();
+  ids_by_number.reset();
+  object_id_count = 0;
   picture_ids = nullptr;
   object_id_stack.reset();
   picture_id_stack.reset();
@@ -124,8 +128,8 @@ void enter_picture_id(int key) {
 
 object_decl *begin_object_def(const std::string &name) {
   object_id *id = id_records.take();
-  ids_by_number.push_back(id);
-  id->id = int(ids_by_number.size());
+  id->id = ++object_id_count;
+  ids_by_number.put(id->id, id);
   object_decl *decl = new_object_decl();
   decl->name = name;
   decl->id = id->id;
@@ -182,7 +186,7 @@ void free_unreachable_objects() {
   while (unreachable) {
     object_id *id = unreachable;
     unreachable = id->next;
-    ids_by_number[size_t(id->id - 1)] = nullptr;
+    ids_by_number.take(id->id);
     free_object_decl(id->decl);
     id_records.give(id);
   }

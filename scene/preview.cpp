@@ -21,7 +21,7 @@
 #include <variant>
 #include <vector>
 
-static id_slot_table<view_object_decl> preview_table;
+static id_slot_table<view_object_decl *> preview_table;
 static int preview_resolution;  // the grid resolution the previews were built at; -1: none
 // The ray object that the next item made refers to: the members of the
 // declaration's ray object run in the order its items are made.
@@ -30,21 +30,12 @@ static ray_object_inst *ray_link;
 // for it, to be built by the next build_previews as it would have been
 // built then (owed_with_rays: tied to the ray tracer's members).
 enum owed_preview : unsigned char { not_owed, owed_without_rays, owed_with_rays };
-static std::vector<unsigned char> owed_previews;
+static id_slot_table<unsigned char> owed_previews;
 
-static unsigned char owed_state(int object_id) {
-  return object_id >= 1 && size_t(object_id) <= owed_previews.size()
-             ? owed_previews[size_t(object_id - 1)]
-             : static_cast<unsigned char>(not_owed);
-}
+static unsigned char owed_state(int object_id) { return owed_previews.at(object_id); }
 
 static void set_owed_state(int object_id, unsigned char state) {
-  if (object_id < 1) return;
-  if (size_t(object_id) > owed_previews.size()) {
-    if (state == not_owed) return;
-    owed_previews.resize(size_t(object_id), not_owed);
-  }
-  owed_previews[size_t(object_id - 1)] = state;
+  if (object_id >= 1) owed_previews.put(object_id, state);
 }
 
 void reset_preview() {
@@ -52,7 +43,7 @@ void reset_preview() {
   preview_table.reset();
   preview_resolution = -1;
   ray_link = nullptr;
-  owed_previews.clear();
+  owed_previews.reset();
 }
 
 view_object_decl *preview_of(int object_id) { return preview_table.at(object_id); }
@@ -60,18 +51,16 @@ view_object_decl *preview_of(int object_id) { return preview_table.at(object_id)
 int preview_capacity() { return preview_table.capacity(); }
 
 void store_preview(view_object_decl *group, int object_id) {
-  view_object_decl **slot = preview_table.grow_to(object_id);
-  if (!slot) CASE_NOT_HANDLED();  // ids start at 1
-  if (*slot) {
+  if (object_id < 1) CASE_NOT_HANDLED();  // ids start at 1
+  if (preview_table.at(object_id)) {
     table_stop("Error - tried to overwrite an existing object\n");
   }
   group->object_id = object_id;
-  *slot = group;
+  preview_table.put(object_id, group);
 }
 
 void free_all_previews() {
-  for (int id = 1; id <= preview_table.capacity(); id++)
-    free_view_object_decl(*preview_table.slot(id));
+  preview_table.take_each([](view_object_decl *group) { free_view_object_decl(group); });
 }
 
 static void advance_ray_link() {
@@ -240,13 +229,13 @@ static void drop_stale_previews() {
   if (grid_resolution() != preview_resolution) {
     free_all_previews();
     free_cached_b_reps();
-    owed_previews.clear();
+    owed_previews.reset();
     preview_resolution = grid_resolution();
   }
   const object_decl_walks walks = current_object_decl_walks();
   for (object_decl *decl = walks.first_unreachable(); decl; decl = walks.next_unreachable()) {
-    view_object_decl **slot = preview_table.slot(decl->id);
-    if (slot) free_view_object_decl(*slot);
+    view_object_decl *group = preview_table.take(decl->id);
+    free_view_object_decl(group);
     set_owed_state(decl->id, not_owed);
   }
 }

@@ -23,7 +23,7 @@ ray_mesh_data *shared_ray_mesh_data[primitive_kind_count];
 
 namespace {
 
-id_slot_table<ray_object_decl> ray_decl_table;
+id_slot_table<ray_object_decl *> ray_decl_table;
 // A null bottom entry and at most 256 declarations above it.
 open_stack<ray_object_decl, 257> ray_decl_stack;
 
@@ -88,8 +88,8 @@ bool needs_mesh_data(primitive_kind kind) {
 }
 
 void free_decl_of(const object_decl *decl) {
-  ray_object_decl **slot = ray_decl_table.slot(decl->id);
-  if (slot && *slot) free_ray_object_decl(*slot);
+  ray_object_decl *ray_decl = ray_decl_table.at(decl->id);
+  free_ray_object_decl(ray_decl);
 }
 
 }  // namespace
@@ -119,9 +119,8 @@ ray_object_pool_counts ray_object_pools() {
 ray_object_decl *raytracing_decl_of(int n) { return ray_decl_table.at(n); }
 
 void set_raytracing_decl(ray_object_decl *decl, int n) {
-  ray_object_decl **slot = ray_decl_table.grow_to(n);
-  if (!slot) return;  // no object has an id below 1
-  *slot = decl;
+  if (n < 1) return;  // no object has an id below 1
+  ray_decl_table.put(n, decl);
   decl->object_number = n;
 }
 
@@ -349,11 +348,9 @@ void free_ray_object_decl(ray_object_decl *&decl) {
   decl->first = decl->last = nullptr;
   decl->member_count = 0;
   chain_unlink(ray_object_decls, decl);
-  // The slot given may be the table's own.
   ray_object_decl *record = decl;
   decl = nullptr;
-  ray_object_decl **slot = ray_decl_table.slot(record->object_number);
-  if (slot && *slot == record) *slot = nullptr;
+  if (ray_decl_table.at(record->object_number) == record) ray_decl_table.take(record->object_number);
   decl_records.give(record);
 }
 
