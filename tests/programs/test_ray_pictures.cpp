@@ -541,8 +541,8 @@ namespace {
 // every scan order, on a picture with a sphere on a wall (the corners and
 // the centre differ), and over the same scan buffer in a second frame: the
 // run ends normally and draws what blocks draw that are as wide as the
-// smallest power of two not below the picture's width (64 or 1024 pixels).
-// On 64 x 48 one unit of min_feature_size is 80 pixels, on 640 x 480 800.
+// smallest power of two not below the picture's width (64 or 1024 pixels),
+// every pixel drawn. On 64 x 48 one unit of min_feature_size is 80 pixels, on 640 x 480 800.
 struct wide_block_case {
   std::string name;
   const char *order;
@@ -588,30 +588,64 @@ std::vector<rgb_picture> two_frames(const wide_block_case &c, const char *featur
       {"view0000.tga", "view0001.tga"}, 60);
 }
 
+// The pixels left black, as the picture is before it is drawn.
+int undrawn_pixels(const rgb_picture &p, int width, int height) {
+  int undrawn = 0;
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+      if (p.at(x, y, 0) + p.at(x, y, 1) + p.at(x, y, 2) == 0) undrawn++;
+  return undrawn;
+}
+
 void check_wide_blocks(const wide_block_case &c) {
   std::vector<rgb_picture> whole = two_frames(c, c.whole_feature);
   std::vector<rgb_picture> wide = two_frames(c, c.feature);
   ASSERT_EQ(whole[0].rgb.size(), std::size_t(3 * c.width * c.height));
   EXPECT_EQ(wide[0].rgb, whole[0].rgb);
   EXPECT_EQ(wide[1].rgb, whole[1].rgb);
+  for (const rgb_picture &p : wide) EXPECT_EQ(undrawn_pixels(p, c.width, c.height), 0);
 }
 CASE_TABLE(RayPictureFiles, WideBlocks, wide_block_cases(), check_wide_blocks);
 
-// The random scan's walk starts with the quadrant up and left of the
-// centre; with blocks wider than that quadrant it is the walk's last
-// block, drawn all the same: on 64 x 48 the pixels 0..31 x 0..23 take the
-// colour traced at the corner, where a scan that stopped before it would
-// leave the cleared picture.
-TEST(RayPictureFiles, RandomScanWithBlocksWiderThanItsFirstDrawsThatBlock) {
-  wide_block_case c{"random", "random_scan", 64, 48, "100000000", "0.8"};
-  rgb_picture first = two_frames(c, c.feature)[0];
-  ASSERT_EQ(first.rgb.size(), std::size_t(3 * 64 * 48));
-  int corner[3] = {first.at(0, 0, 0), first.at(0, 0, 1), first.at(0, 0, 2)};
-  EXPECT_GT(corner[0] + corner[1] + corner[2], 0);
-  int off = 0;
-  for (int y = 0; y < 24; y++)
-    for (int x = 0; x < 32; x++)
-      for (int k = 0; k < 3; k++) off += first.at(x, y, k) != corner[k];
-  EXPECT_EQ(off, 0);
+// Every scan order draws every pixel of a picture, whatever the block:
+// blocks wider than the random walk's first phase, the quadrants about the
+// centre, are drawn as those quadrants, each in the colour traced at its
+// corner, as the linear scan draws such blocks, in the first frame and over
+// the scan buffer in the second. The colours of the sphere and the wall
+// are never black.
+struct whole_block_case {
+  std::string name;
+  int width, height;
+  const char *feature;
+};
+
+const whole_block_case whole_block_cases[] = {
+    {"blocks of 128 on 64 x 36", 64, 36, "2"},
+    {"blocks of 64 on 64 x 48", 64, 48, "0.8"},
+    {"blocks of 2^29 on 64 x 48", 64, 48, "100000000"},
+    {"blocks of 1024 on 640 x 480", 640, 480, "1.6"},
+    {"blocks of 2048 on 33 x 17", 33, 17, "60"},
+};
+
+void check_whole_blocks(const whole_block_case &c) {
+  auto frames = [&c](const char *order) {
+    return two_frames(wide_block_case{c.name, order, c.width, c.height, c.feature, c.feature},
+                      c.feature);
+  };
+  std::vector<rgb_picture> linear = frames("linear_scan");
+  ASSERT_EQ(linear[0].rgb.size(), std::size_t(3 * c.width * c.height));
+  for (const char *order : {"linear_scan", "ordered_scan", "random_scan"}) {
+    std::vector<rgb_picture> pictures = frames(order);
+    for (std::size_t f = 0; f < pictures.size(); f++) {
+      ASSERT_EQ(pictures[f].rgb.size(), std::size_t(3 * c.width * c.height)) << order;
+      EXPECT_EQ(undrawn_pixels(pictures[f], c.width, c.height), 0) << order << " frame " << f;
+    }
+    if (std::string(order) == "random_scan") {
+      EXPECT_EQ(pictures[0].rgb, linear[0].rgb);
+      EXPECT_EQ(pictures[1].rgb, linear[1].rgb);
+    }
+  }
 }
+CASE_TABLE(RayPictureFiles, EveryScanOrderDrawsEveryPixelWithBlocksAsWideAsThePicture,
+           whole_block_cases, check_whole_blocks);
 }  // namespace
