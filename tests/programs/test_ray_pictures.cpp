@@ -570,14 +570,19 @@ std::vector<wide_block_case> wide_block_cases() {
   return cases;
 }
 
+// The head of a ray-traced picture unit that saves its pictures, up to
+// its settings of the view.
+std::string saved_ray_picture(const std::string &name, int width, int height) {
+  return "picture " + name + " with show_pictures = false; save_pictures = true;\n  width = " +
+         std::to_string(width) + "; height = " + std::to_string(height) +
+         "; facets = 0; render_mode = shaded;\n";
+}
+
 std::vector<rgb_picture> two_frames(const wide_block_case &c, const char *feature) {
   scratch_folder scratch;
   return run_for_pictures(
       scratch,
-      "do film;\n"
-      "picture view with show_pictures = false; save_pictures = true;\n"
-      "  width = " + std::to_string(c.width) + "; height = " + std::to_string(c.height) +
-          "; facets = 0; render_mode = shaded;\n"
+      "do film;\n" + saved_ray_picture("view", c.width, c.height) +
           "  eye = 0 -6 0; lookat = 0 0 0; scanning = " + c.order +
           "; min_feature_size = " + feature +
           ";\nis\n  distant_light direction 1 -2 3;\n"
@@ -648,4 +653,85 @@ void check_whole_blocks(const whole_block_case &c) {
 }
 CASE_TABLE(RayPictureFiles, EveryScanOrderDrawsEveryPixelWithBlocksAsWideAsThePicture,
            whole_block_cases, check_whole_blocks);
+}  // namespace
+
+namespace {
+// The screen bins leave out no object that a camera ray meets, at any
+// perspective field of view: a picture traced through them is the
+// picture traced without them (a min_feature_size above 0 that still
+// gives single-pixel blocks turns them off), pixel for pixel. The narrow
+// views (a field of view near 0 or 360 degrees) have pixels narrower than
+// the clipping of outlines can hold, far off and near the eye alike.
+struct wide_view_case {
+  std::string name;
+  int width, height;
+  const char *eye, *lookat;
+  const char *items;
+};
+
+const wide_view_case wide_view_scenes[] = {
+    {"a plane and a ring", 64, 60, "19.24 -97.298 5.316", "-1.294 -0.226 -1.022",
+     "  plane at 0 0 -50 with color = 1 0 0; end;\n  ring at 0 0 0 radii 10 50;\n"},
+    {"a block, a sphere and a disk near the eye", 48, 40, "0.3 -1.4 0.2", "0 0 0",
+     "  distant_light direction 1 -2 3;\n"
+     "  block at -0.5 -0.5 -0.5 edges 1 0 0  0 1 0  0 0 1 with color = 0.5 0.5 0.9; end;\n"
+     "  sphere at 0.2 0.1 0.3 radius 0.4 with color = 0.9 0.5 0.5; end;\n"
+     "  disk at 0 0.2 0 normal 0 1 0 radius 1.5 with color = 0.9 0.7 0.1; end;\n"},
+};
+
+const char *const wide_view_fields[] = {"60", "179", "270", "359", "359.999", "360", "0.0001"};
+
+struct binned_view_case {
+  std::string name;
+  const wide_view_case *scene;
+  const char *field;
+};
+
+std::vector<binned_view_case> binned_view_cases() {
+  std::vector<binned_view_case> cases;
+  for (const wide_view_case &scene : wide_view_scenes)
+    for (const char *field : wide_view_fields)
+      cases.push_back({scene.name + " at field_of_view " + field, &scene, field});
+  return cases;
+}
+
+rgb_picture wide_view_picture(const binned_view_case &c, const char *feature) {
+  const wide_view_case &s = *c.scene;
+  scratch_folder scratch;
+  return run_for_pictures(
+      scratch,
+      "do pic;\n" + saved_ray_picture("pic", s.width, s.height) +
+          "  projection = perspective; eye = " + s.eye + "; lookat = " + s.lookat + "; field_of_view = " + c.field +
+          "; min_feature_size = " + feature + ";\nis\n" + s.items + "end;\n",
+      {"pic0000.tga"})[0];
+}
+
+void check_binned_view(const binned_view_case &c) {
+  rgb_picture binned = wide_view_picture(c, "0");
+  rgb_picture direct = wide_view_picture(c, "0.000001");
+  ASSERT_EQ(direct.rgb.size(), std::size_t(3 * c.scene->width * c.scene->height));
+  int differ = 0;
+  for (std::size_t i = 0; i + 2 < direct.rgb.size() && i + 2 < binned.rgb.size(); i += 3)
+    if (!std::equal(direct.rgb.begin() + long(i), direct.rgb.begin() + long(i) + 3,
+                    binned.rgb.begin() + long(i)))
+      differ++;
+  EXPECT_EQ(binned.rgb.size(), direct.rgb.size());
+  EXPECT_EQ(differ, 0);
+}
+CASE_TABLE(RayPictureFiles, ScreenBinsDrawEveryPerspectiveViewAsTracingWithoutThem,
+           binned_view_cases(), check_binned_view);
+
+// At 360 degrees the view is the one direction straight ahead, where the
+// ring lies before the plane: every pixel is the ring, white in the
+// ambient light alone.
+TEST(RayPictureFiles, APerspectiveViewOf360DegreesSeesTheRingAheadInEveryPixel) {
+  binned_view_case c{"ring", &wide_view_scenes[0], "360"};
+  rgb_picture p = wide_view_picture(c, "0");
+  ASSERT_EQ(p.rgb.size(), std::size_t(3 * 64 * 60));
+  int other = 0;
+  for (int y = 0; y < 60; y++)
+    for (int x = 0; x < 64; x++)
+      if (p.at(x, y, 0) != 51 || p.at(x, y, 1) != 51 || p.at(x, y, 2) != 51) other++;
+  EXPECT_EQ(other, 0);
+}
 }  // namespace
