@@ -9,6 +9,7 @@
 #include "scene/project.h"
 #include "scene/state_vars.h"
 #include "scene/xform_b_rep.h"
+#include "zrender/clip.h"
 #include "zrender/surface_driver.h"
 #include "zrender/visibility.h"
 #include "zrender/z_buffer.h"
@@ -472,7 +473,7 @@ void make_room_for(int members) {
 
 int make_primary_object(ray_object_inst *source, const ray_hit &path, const attributes &a,
                         const coord_axes &s, const coord_axes &sn, const coord_axes &frame,
-                        const coord_axes &normal_frame, const bounds &placed) {
+                        const coord_axes &normal_frame, float depth) {
   primary_object p;
   p.source = source;
   p.copy = -1;
@@ -497,12 +498,62 @@ int make_primary_object(ray_object_inst *source, const ray_hit &path, const attr
   p.to_object = frame.inverse;
   for (int i = 0; i < 3; i++) p.to_object_alignment[i] = frame.inverse_alignment[i];
   p.path = path_index(path);
-  p.depth = primary_object_depth(placed, frame);
+  p.depth = depth;
   p.left = p.top = -infinity;
   p.right = p.bottom = infinity;
   objects.push_back(p);
   ranges.push_back(no_boxels);
   return int(objects.size() - 1);
+}
+
+// The distance from the eye to the nearest point of the surface of
+// bounds b (camera space) whose nearest point lies depth away: depth
+// itself, or, with the eye inside a box, the distance to the nearest of
+// its face planes.
+double nearest_surface_distance(const bounds &b, float depth) {
+  if (depth > 0 || b.bounding_kind != non_planar) return depth;
+  const int axis_bits[3] = {4, 2, 1};
+  double nearest = infinity;
+  for (int k = 0; k < 3; k++) {
+    int u = axis_bits[(k + 1) % 3], v = axis_bits[(k + 2) % 3];
+    for (int side : {0, axis_bits[k]}) {
+      vec3 origin = b.corners[side];
+      vec3 n = vec3_cross(vec3_subtract(b.corners[side | u], origin),
+                          vec3_subtract(b.corners[side | v], origin));
+      double length = vec3_length(n);
+      if (!(length > 0)) return 0;
+      nearest = std::min(nearest, std::fabs(double(vec3_dot(n, origin))) / length);
+    }
+  }
+  return nearest;
+}
+
+// The part of a pixel by which the binned outline of an object may lie
+// off its true place, and the boxels and the reach around it still hold
+// every ray that meets it.
+constexpr double outline_error_share = 0.25;
+
+// Whether the projected outline of bounds b (camera space), nearest point
+// depth away, is held well within a pixel. Clipping counts a point within
+// clip_tolerance of a side plane of the view as outside, and the corners
+// and the points clipped are rounded to floats; at the outline's nearest
+// depth both must stay far below the width of a pixel there, which is
+// nearest depth over the scale of pixels per unit at distance 1 (towards
+// the picture's corners, where a wide view's pixels are seen at a slant,
+// over the picture's half diagonal instead). An object too near the eye
+// for that, or a view as narrow as that of a field of view of nearly 0 or
+// 360 degrees, whose pixels are narrower than the tolerance at every
+// ordinary depth, is tested for every pixel instead of being binned, and
+// its visibility is not judged by the same tests.
+bool outline_holds(const bounds &b, float depth) {
+  double far = 0;
+  for (int i = 0; i < (b.bounding_kind == planar ? 4 : 8); i++)
+    far = std::max(far, double(vec3_length(b.corners[i])));
+  double error = double(clip_tolerance) + std::ldexp(far, -22);
+  double scale = std::max(double(projection_scale) * pixel_aspect, double(vertical_scale));
+  double half_diagonal = 0.5 * double(picture_diagonal);
+  double pixels_per_unit = std::sqrt(scale * scale + half_diagonal * half_diagonal);
+  return error * pixels_per_unit <= outline_error_share * nearest_surface_distance(b, depth);
 }
 
 void add_inst_to_boxels(ray_object_inst *inst, int v, ray_hit &path, const attributes &outer,
@@ -517,7 +568,9 @@ void add_inst_to_boxels(ray_object_inst *inst, int v, ray_hit &path, const attri
   // The bounds lie in the declaration's space: carried to the camera.
   bounds placed = inst_bounds(inst);
   if (!infinite) xform_bounds(placed, parent);
-  if (infinite) {
+  float depth = primary_object_depth(placed, frame);
+  bool outlined = infinite || outline_holds(placed, depth);
+  if (infinite || !outlined) {
     v = partially_visible;
   } else if (v != completely_visible) {
     v = box_visibility(placed);
@@ -541,8 +594,8 @@ void add_inst_to_boxels(ray_object_inst *inst, int v, ray_hit &path, const attri
     path.path_count--;
     return;
   }
-  int p = make_primary_object(inst, path, merged, s, sn, frame, normal_frame, placed);
-  if (infinite || holds_plane)
+  int p = make_primary_object(inst, path, merged, s, sn, frame, normal_frame, depth);
+  if (infinite || holds_plane || !outlined)
     always.push_back(p);
   else
     bin_object(p, v != completely_visible, frame.trans);

@@ -8,8 +8,10 @@
 // first, in the boxels whose centres its projected bounds cover or lie
 // within a boxel's half width and height of their outline, so that every
 // ray and sample of a pixel that can hit it finds it in the pixel's
-// boxel; unbounded ones, and small declarations that hold a plane, are
-// tested for every pixel.
+// boxel; unbounded ones, small declarations that hold a plane, and those
+// whose outline the view cannot place within a small part of a pixel (too
+// near the eye, or in a view as narrow as one of a field of view of
+// nearly 0 or 360 degrees) are tested for every pixel.
 #pragma once
 
 #include "base/trans.h"

@@ -472,7 +472,8 @@ void ray_render_progressive(bool frame_update) {
 // half the square about the centre, and each level that completes its
 // four moves carries one move into the next, finer level. Each phase
 // visits the corners of a grid of its block size that earlier phases did
-// not visit; the blocks of the first phase are always drawn.
+// not visit; the blocks of the first phase are always drawn, and with
+// blocks wider than them they are the whole walk.
 void ray_render_spiral(bool frame_update) {
   setup_ray_picture();
   int b = block_size;
@@ -499,11 +500,15 @@ void ray_render_spiral(bool frame_update) {
         int reference_size = 2 * t;
         const int grid_x = cx - t, grid_y = cy - t;
         int deepest = 1, phase = 1;
+        // Blocks wider than the first phase's, the quadrants about the
+        // centre, which tile the square: the walk is that phase alone,
+        // its blocks the quadrants in every frame.
+        const bool first_phase_only = level_size(1) < b;
 
         for (;;) {
           // A block finer than the scan's blocks is the walk's last one.
-          bool last = level_size(deepest) < b;
-          int reach = frame_update ? b : size;
+          bool last = !first_phase_only && level_size(deepest) < b;
+          int reach = frame_update && !first_phase_only ? b : size;
           int bx1 = x + reach - 1, by1 = y + reach - 1;
           if (bx1 >= 0 && by1 >= 0 && x <= lim.last_x && y <= lim.last_y) {
             int px = lim.clamp_x(x), py = lim.clamp_y(y);
@@ -541,7 +546,7 @@ void ray_render_spiral(bool frame_update) {
               size = level_size(level);
             }
           }
-          if (level > levels) break;
+          if (level > levels || (first_phase_only && deepest > 1)) break;
         }
       },
       block_scan_count(b));

@@ -533,8 +533,8 @@ namespace {
 // every scan order, on a picture with a sphere on a wall (the corners and
 // the centre differ), and over the same scan buffer in a second frame: the
 // run ends normally and draws what blocks draw that are as wide as the
-// smallest power of two not below the picture's width (64 or 1024 pixels).
-// On 64 x 48 one unit of min_feature_size is 80 pixels, on 640 x 480 800.
+// smallest power of two not below the picture's width (64 or 1024 pixels),
+// every pixel drawn. On 64 x 48 one unit of min_feature_size is 80 pixels, on 640 x 480 800.
 struct wide_block_case {
   std::string name;
   const char *order;
@@ -562,14 +562,19 @@ std::vector<wide_block_case> wide_block_cases() {
   return cases;
 }
 
+// The head of a ray-traced picture unit that saves its pictures, up to
+// its settings of the view.
+std::string saved_ray_picture(const std::string &name, int width, int height) {
+  return "picture " + name + " with show_pictures = false; save_pictures = true;\n  width = " +
+         std::to_string(width) + "; height = " + std::to_string(height) +
+         "; facets = 0; render_mode = shaded;\n";
+}
+
 std::vector<rgb_picture> two_frames(const wide_block_case &c, const char *feature) {
   scratch_folder scratch;
   return run_for_pictures(
       scratch,
-      "do film;\n"
-      "picture view with show_pictures = false; save_pictures = true;\n"
-      "  width = " + std::to_string(c.width) + "; height = " + std::to_string(c.height) +
-          "; facets = 0; render_mode = shaded;\n"
+      "do film;\n" + saved_ray_picture("view", c.width, c.height) +
           "  eye = 0 -6 0; lookat = 0 0 0; scanning = " + c.order +
           "; min_feature_size = " + feature +
           ";\nis\n  distant_light direction 1 -2 3;\n"
@@ -580,30 +585,145 @@ std::vector<rgb_picture> two_frames(const wide_block_case &c, const char *featur
       {"view0000.tga", "view0001.tga"}, 60);
 }
 
+// The pixels left black, as the picture is before it is drawn.
+int undrawn_pixels(const rgb_picture &p, int width, int height) {
+  int undrawn = 0;
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+      if (p.at(x, y, 0) + p.at(x, y, 1) + p.at(x, y, 2) == 0) undrawn++;
+  return undrawn;
+}
+
 void check_wide_blocks(const wide_block_case &c) {
   std::vector<rgb_picture> whole = two_frames(c, c.whole_feature);
   std::vector<rgb_picture> wide = two_frames(c, c.feature);
   ASSERT_EQ(whole[0].rgb.size(), std::size_t(3 * c.width * c.height));
   EXPECT_EQ(wide[0].rgb, whole[0].rgb);
   EXPECT_EQ(wide[1].rgb, whole[1].rgb);
+  for (const rgb_picture &p : wide) EXPECT_EQ(undrawn_pixels(p, c.width, c.height), 0);
 }
 CASE_TABLE(RayPictureFiles, WideBlocks, wide_block_cases(), check_wide_blocks);
 
-// The random scan's walk starts with the quadrant up and left of the
-// centre; with blocks wider than that quadrant it is the walk's last
-// block, drawn all the same: on 64 x 48 the pixels 0..31 x 0..23 take the
-// colour traced at the corner, where a scan that stopped before it would
-// leave the cleared picture.
-TEST(RayPictureFiles, RandomScanWithBlocksWiderThanItsFirstDrawsThatBlock) {
-  wide_block_case c{"random", "random_scan", 64, 48, "100000000", "0.8"};
-  rgb_picture first = two_frames(c, c.feature)[0];
-  ASSERT_EQ(first.rgb.size(), std::size_t(3 * 64 * 48));
-  int corner[3] = {first.at(0, 0, 0), first.at(0, 0, 1), first.at(0, 0, 2)};
-  EXPECT_GT(corner[0] + corner[1] + corner[2], 0);
-  int off = 0;
-  for (int y = 0; y < 24; y++)
-    for (int x = 0; x < 32; x++)
-      for (int k = 0; k < 3; k++) off += first.at(x, y, k) != corner[k];
-  EXPECT_EQ(off, 0);
+// Every scan order draws every pixel of a picture, whatever the block:
+// blocks wider than the random walk's first phase, the quadrants about the
+// centre, are drawn as those quadrants, each in the colour traced at its
+// corner, as the linear scan draws such blocks, in the first frame and over
+// the scan buffer in the second. The colours of the sphere and the wall
+// are never black.
+struct whole_block_case {
+  std::string name;
+  int width, height;
+  const char *feature;
+};
+
+const whole_block_case whole_block_cases[] = {
+    {"blocks of 128 on 64 x 36", 64, 36, "2"},
+    {"blocks of 64 on 64 x 48", 64, 48, "0.8"},
+    {"blocks of 2^29 on 64 x 48", 64, 48, "100000000"},
+    {"blocks of 1024 on 640 x 480", 640, 480, "1.6"},
+    {"blocks of 2048 on 33 x 17", 33, 17, "60"},
+};
+
+void check_whole_blocks(const whole_block_case &c) {
+  auto frames = [&c](const char *order) {
+    return two_frames(wide_block_case{c.name, order, c.width, c.height, c.feature, c.feature},
+                      c.feature);
+  };
+  std::vector<rgb_picture> linear = frames("linear_scan");
+  ASSERT_EQ(linear[0].rgb.size(), std::size_t(3 * c.width * c.height));
+  for (const char *order : {"linear_scan", "ordered_scan", "random_scan"}) {
+    std::vector<rgb_picture> pictures = frames(order);
+    for (std::size_t f = 0; f < pictures.size(); f++) {
+      ASSERT_EQ(pictures[f].rgb.size(), std::size_t(3 * c.width * c.height)) << order;
+      EXPECT_EQ(undrawn_pixels(pictures[f], c.width, c.height), 0) << order << " frame " << f;
+    }
+    if (std::string(order) == "random_scan") {
+      EXPECT_EQ(pictures[0].rgb, linear[0].rgb);
+      EXPECT_EQ(pictures[1].rgb, linear[1].rgb);
+    }
+  }
+}
+CASE_TABLE(RayPictureFiles, EveryScanOrderDrawsEveryPixelWithBlocksAsWideAsThePicture,
+           whole_block_cases, check_whole_blocks);
+}  // namespace
+
+namespace {
+// The screen bins leave out no object that a camera ray meets, at any
+// perspective field of view: a picture traced through them is the
+// picture traced without them (a min_feature_size above 0 that still
+// gives single-pixel blocks turns them off), pixel for pixel. The narrow
+// views (a field of view near 0 or 360 degrees) have pixels narrower than
+// the clipping of outlines can hold, far off and near the eye alike.
+struct wide_view_case {
+  std::string name;
+  int width, height;
+  const char *eye, *lookat;
+  const char *items;
+};
+
+const wide_view_case wide_view_scenes[] = {
+    {"a plane and a ring", 64, 60, "19.24 -97.298 5.316", "-1.294 -0.226 -1.022",
+     "  plane at 0 0 -50 with color = 1 0 0; end;\n  ring at 0 0 0 radii 10 50;\n"},
+    {"a block, a sphere and a disk near the eye", 48, 40, "0.3 -1.4 0.2", "0 0 0",
+     "  distant_light direction 1 -2 3;\n"
+     "  block at -0.5 -0.5 -0.5 edges 1 0 0  0 1 0  0 0 1 with color = 0.5 0.5 0.9; end;\n"
+     "  sphere at 0.2 0.1 0.3 radius 0.4 with color = 0.9 0.5 0.5; end;\n"
+     "  disk at 0 0.2 0 normal 0 1 0 radius 1.5 with color = 0.9 0.7 0.1; end;\n"},
+};
+
+const char *const wide_view_fields[] = {"60", "179", "270", "359", "359.999", "360", "0.0001"};
+
+struct binned_view_case {
+  std::string name;
+  const wide_view_case *scene;
+  const char *field;
+};
+
+std::vector<binned_view_case> binned_view_cases() {
+  std::vector<binned_view_case> cases;
+  for (const wide_view_case &scene : wide_view_scenes)
+    for (const char *field : wide_view_fields)
+      cases.push_back({scene.name + " at field_of_view " + field, &scene, field});
+  return cases;
+}
+
+rgb_picture wide_view_picture(const binned_view_case &c, const char *feature) {
+  const wide_view_case &s = *c.scene;
+  scratch_folder scratch;
+  return run_for_pictures(
+      scratch,
+      "do pic;\n" + saved_ray_picture("pic", s.width, s.height) +
+          "  projection = perspective; eye = " + s.eye + "; lookat = " + s.lookat + "; field_of_view = " + c.field +
+          "; min_feature_size = " + feature + ";\nis\n" + s.items + "end;\n",
+      {"pic0000.tga"})[0];
+}
+
+void check_binned_view(const binned_view_case &c) {
+  rgb_picture binned = wide_view_picture(c, "0");
+  rgb_picture direct = wide_view_picture(c, "0.000001");
+  ASSERT_EQ(direct.rgb.size(), std::size_t(3 * c.scene->width * c.scene->height));
+  int differ = 0;
+  for (std::size_t i = 0; i + 2 < direct.rgb.size() && i + 2 < binned.rgb.size(); i += 3)
+    if (!std::equal(direct.rgb.begin() + long(i), direct.rgb.begin() + long(i) + 3,
+                    binned.rgb.begin() + long(i)))
+      differ++;
+  EXPECT_EQ(binned.rgb.size(), direct.rgb.size());
+  EXPECT_EQ(differ, 0);
+}
+CASE_TABLE(RayPictureFiles, ScreenBinsDrawEveryPerspectiveViewAsTracingWithoutThem,
+           binned_view_cases(), check_binned_view);
+
+// At 360 degrees the view is the one direction straight ahead, where the
+// ring lies before the plane: every pixel is the ring, white in the
+// ambient light alone.
+TEST(RayPictureFiles, APerspectiveViewOf360DegreesSeesTheRingAheadInEveryPixel) {
+  binned_view_case c{"ring", &wide_view_scenes[0], "360"};
+  rgb_picture p = wide_view_picture(c, "0");
+  ASSERT_EQ(p.rgb.size(), std::size_t(3 * 64 * 60));
+  int other = 0;
+  for (int y = 0; y < 60; y++)
+    for (int x = 0; x < 64; x++)
+      if (p.at(x, y, 0) != 51 || p.at(x, y, 1) != 51 || p.at(x, y, 2) != 51) other++;
+  EXPECT_EQ(other, 0);
 }
 }  // namespace
