@@ -115,26 +115,24 @@ float shape_parameter(const ray_object_inst *inst) {
 float intersect_polygon(const ray_object_inst *inst, vec3 o, vec3 d, surface_hit &hit) {
   if (!inst->mesh_data) return infinity;
   for (const triangle *tri = inst->mesh_data->triangles; tri; tri = tri->next) {
-    ray local{o, d};
-    xform_ray(local, tri->inverse);
-    float dw = local.direction.z;
-    if (!(std::fabs(dw) >= epsilon)) continue;
-    float t = -local.origin.z / dw;
-    if (!(t >= epsilon)) continue;
-    float a = local.origin.x + t * local.direction.x;
-    float b = local.origin.y + t * local.direction.y;
-    if (!(a >= 0 && b >= 0 && a + b <= 1)) continue;
-    // On the first vertex b = 1 and a = 0: u is 0 there.
-    float rest = 1 - b;
+    float a, b;
+    float t = triangle_distance(tri, ray{o, d}, a, b);
+    if (t == infinity) continue;
     hit.triangle = tri;
-    hit.u = rest > 0 ? a / rest : 0;
+    hit.u = a;
     hit.v = b;
     return t;
   }
   return infinity;
 }
 
-bool in_unit_triangle(float x, float y) { return x > -1 && y > -1 && x + y < 0; }
+// Inside the triangle (-1,-1), (1,-1), (-1,1); on an edge, or off it by
+// rounding, it is tested in the frame of its two short edges: the object
+// space moved by (1, 1) and halved.
+bool in_unit_triangle(float x, float y, vec3 o) {
+  if (x > -1 && y > -1 && x + y < 0) return true;
+  return in_edge_triangle((x + 1) / 2, (y + 1) / 2, vec3{(o.x + 1) / 2, (o.y + 1) / 2, 0});
+}
 }  // namespace
 
 interpolation shaded_triangle_patch(const vec3 normals[3], float x, float y) {
@@ -163,13 +161,13 @@ float intersect_planar(const ray_object_inst *inst, vec3 o, vec3 d, surface_hit 
       break;
     }
     case primitive_kind::triangle:
-      inside = in_unit_triangle(x, y);
+      inside = in_unit_triangle(x, y, o);
       break;
     case primitive_kind::parallelogram:
       inside = x > -1 && x < 1 && y > -1 && y < 1;
       break;
     case primitive_kind::shaded_triangle:
-      inside = in_unit_triangle(x, y);
+      inside = in_unit_triangle(x, y, o);
       hit.u = x;
       hit.v = y;
       break;

@@ -387,6 +387,10 @@ void make_polygon_triangles(ray_object_inst *m, view_object_inst *item) {
   ray_mesh_data *r = own_mesh_data(m);
   r->surface = s;
   prepare_triangles(r);
+  // A polygon lies in the plane z = 0 of its frame; points that float
+  // rounding left just off it would tilt their triangles, and the frame's
+  // thin z scale magnifies any tilt into holes and specks.
+  flatten_triangle_frames(r->triangles);
 }
 
 void make_mesh_voxels(ray_object_inst *m, view_object_inst *item, ray_object_decl *decl,

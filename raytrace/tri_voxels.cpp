@@ -190,6 +190,14 @@ void fill_corners(interpolation &record, const struct triangle *tri, vertex_quan
 
 }  // namespace
 
+bool in_edge_triangle(float x, float y, vec3 origin) {
+  if (x >= 0 && y >= 0 && x + y <= 1) return true;
+  // The carried origin's size bounds what rounding can have moved the
+  // place by.
+  float margin = edge_rounding * (1 + std::fabs(origin.x) + std::fabs(origin.y));
+  return x >= -margin && y >= -margin && x + y <= 1 + margin;
+}
+
 float triangle_distance(const struct triangle *tri, ray r, float &a, float &y) {
   xform_ray(r, tri->inverse);
   vec3 o = r.origin, d = r.direction;
@@ -198,7 +206,7 @@ float triangle_distance(const struct triangle *tri, ray r, float &a, float &y) {
   if (!(t >= epsilon)) return infinity;
   float x = o.x + t * d.x;
   float hy = o.y + t * d.y;
-  if (!(x >= 0 && hy >= 0 && x + hy <= 1)) return infinity;
+  if (!in_edge_triangle(x, hy, o)) return infinity;
   // At the corner y = 1 the place along the row is 0.
   a = 1 - hy > 0 ? x / (1 - hy) : 0;
   y = hy;

@@ -48,6 +48,16 @@ bool triangle_meets_box(const struct triangle *tri, const extent_box &box);
 // More than 12 of the leaf's triangles meet its box.
 bool triangle_voxel_crowded(const voxel *leaf);
 
+// Whether the place (x, y) along a triangle's two edges from its second
+// vertex, where a ray from origin (in the same frame) crosses the
+// triangle's plane, is in the triangle. Edges count, and so does a place
+// outside by no more than the rounding of carrying the ray into the
+// frame: a ray along an edge that two triangles share meets at least one
+// of them, however the two frames round it.
+bool in_edge_triangle(float x, float y, vec3 origin);
+// The rounding allowed for, relative to the size of the carried origin.
+inline constexpr float edge_rounding = 1e-6f;
+
 // The distance along the ray to the triangle (edges included), at least
 // epsilon; infinity when it misses. At a hit, the place in the triangle:
 // a along its row (0 at the corner y = 1) and y up from its second vertex.

@@ -30,21 +30,35 @@ void init_triangles() {
   loop_vertex_records.reset();
 }
 
-triangle *new_triangle(vertex *v1, vertex *v2, vertex *v3, face *f) {
-  triangle *t = triangle_records.take();
-  vec3 p1 = vertex_position(v1), p2 = vertex_position(v2), p3 = vertex_position(v3);
+namespace {
+trans edge_frame_inverse(vec3 p1, vec3 p2, vec3 p3) {
   trans frame;
   frame.origin = p2;
   frame.X_axis = vec3_subtract(p3, p2);
   frame.Y_axis = vec3_subtract(p1, p2);
   frame.Z_axis = vec3_cross(frame.X_axis, frame.Y_axis);
-  t->inverse = invert_trans(frame);
+  return invert_trans(frame);
+}
+
+vec3 on_plane_z0(vec3 p) { return vec3{p.x, p.y, 0}; }
+}  // namespace
+
+triangle *new_triangle(vertex *v1, vertex *v2, vertex *v3, face *f) {
+  triangle *t = triangle_records.take();
+  t->inverse = edge_frame_inverse(vertex_position(v1), vertex_position(v2), vertex_position(v3));
   t->vertices[0] = v1;
   t->vertices[1] = v2;
   t->vertices[2] = v3;
   t->face = f;
   t->next = nullptr;
   return t;
+}
+
+void flatten_triangle_frames(triangle *list) {
+  for (triangle *t = list; t; t = t->next)
+    t->inverse = edge_frame_inverse(on_plane_z0(vertex_position(t->vertices[0])),
+                                    on_plane_z0(vertex_position(t->vertices[1])),
+                                    on_plane_z0(vertex_position(t->vertices[2])));
 }
 
 void free_triangles(triangle *&list) {

@@ -92,6 +92,11 @@ void init_triangles();
 // The triangles of a face run in the orientation of its outer cycle.
 triangle *triangulate_surface(surface *s);
 
+// Remakes the frame of every triangle of the list from its points carried
+// straight onto the plane z = 0, so that a ray is tested against the
+// triangles' outline in that plane whatever the points' heights off it.
+void flatten_triangle_frames(triangle *list);
+
 // Every triangle of the list back to the free list; the list is cleared.
 void free_triangles(triangle *&list);
 

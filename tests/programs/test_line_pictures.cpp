@@ -2,6 +2,7 @@
 // checked against the projections of the shapes' edges computed here, by
 // what must and must not be lit, and by reruns.
 #include "program_cases.h"
+#include "test_vectors.h"
 #include "tsl_runner.h"
 #include "unit/image_reader.h"
 
@@ -12,17 +13,6 @@
 #include <vector>
 
 namespace {
-struct v3 {
-  double x, y, z;
-};
-v3 sub(v3 a, v3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dot(v3 a, v3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-v3 cross(v3 a, v3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-v3 unit(v3 a) {
-  double l = std::sqrt(dot(a, a));
-  return {a.x / l, a.y / l, a.z / l};
-}
-
 // A perspective camera at eye looking at lookat with z up, on a w x h
 // picture of the headless 1024 x 768 screen with aspect_ratio 0.75 (square
 // pixels): camera x right, y forward, z up; pixel offsets from the

@@ -226,8 +226,16 @@ TEST_F(Intersect, PlanarKinds) {
       {primitive_kind::ring, 0.5f, 0.25f, 0, false},
       {primitive_kind::ring, 0.5f, 0, -1.01f, false},
       {primitive_kind::triangle, 0, -0.5f, -0.6f, true},
-      {primitive_kind::triangle, 0, 0.5f, -0.5f, false},  // on the hypotenuse
-      {primitive_kind::triangle, 0, -1, -0.5f, false},
+      // Edges count, so that triangles sharing one leave no crack.
+      {primitive_kind::triangle, 0, 0.5f, -0.5f, true},  // on the hypotenuse
+      {primitive_kind::triangle, 0, -1, -0.5f, true},
+      {primitive_kind::triangle, 0, -0.5f, -1, true},
+      {primitive_kind::triangle, 0, -1, 1, true},  // a corner
+      {primitive_kind::triangle, 0, 0.5f, -0.499f, false},
+      {primitive_kind::triangle, 0, -1.001f, -0.5f, false},
+      {primitive_kind::triangle, 0, -0.5f, -1.001f, false},
+      {primitive_kind::shaded_triangle, 0, 0.25f, -0.25f, true},
+      {primitive_kind::shaded_triangle, 0, 0.25f, -0.249f, false},
       {primitive_kind::parallelogram, 0, 0.9f, -0.9f, true},
       {primitive_kind::parallelogram, 0, 1, 0, false},
   };

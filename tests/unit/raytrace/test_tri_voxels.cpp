@@ -118,6 +118,32 @@ TEST_F(TriVoxels, HitOnEdgeCountsAndPlaneRayMisses) {
   EXPECT_EQ(ray_triangle_hit(t, ray{{0.8f, 0.8f, 2}, {0, 0, -1}}, p, u, v), infinity);
 }
 
+// A place off the triangle by rounding of the carried origin's size
+// counts; one off by more does not, near an origin or far from it.
+TEST(TriangleEdges, PlacesOffByRoundingCount) {
+  struct {
+    float x, y;
+    vec3 origin;
+    bool inside;
+  } cases[] = {
+      {0.3f, 0.3f, {0, 0, 1}, true},
+      {0, 0.5f, {0, 0, 1}, true},
+      {0.5f, 0.5f, {0, 0, 1}, true},
+      {-1e-7f, 0.5f, {0, 0, 1}, true},
+      {0.5f, -1e-7f, {0, 0, 1}, true},
+      {0.5f, 0.5f + 1e-7f, {0, 0, 1}, true},
+      {-1e-5f, 0.5f, {0, 0, 1}, false},
+      {0.5f, 0.5f + 1e-5f, {0, 0, 1}, false},
+      // From a hundred sizes away rounding is a hundred times larger.
+      {-5e-5f, 0.5f, {100, 0, 5}, true},
+      {0.5f, 0.5f + 5e-5f, {0, -100, 5}, true},
+      {-1e-3f, 0.5f, {100, 0, 5}, false},
+      {0.6f, 0.5f, {100, 0, 5}, false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(in_edge_triangle(c.x, c.y, c.origin), c.inside) << c.x << ", " << c.y;
+}
+
 TEST_F(TriVoxels, CornerRecordsInterpolateTheHitPoint) {
   triangle *t = one_triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   interpolation p{}, u{}, v{};

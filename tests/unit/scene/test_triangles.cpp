@@ -172,6 +172,30 @@ TEST_F(Triangles, FrameCarriesPointsAlongTheTwoEdges) {
   expect_near(above, {0, 0, 1});
 }
 
+// Flattened, the frame measures a point along the edges of the triangle
+// the points make on z = 0, however high the point and the corners are.
+TEST_F(Triangles, FlattenedFrameIgnoresHeights) {
+  built_face f = build_face({{{1, 2}, {3, 1}, {4, 5}}}, plane::tilted);
+  auto ts = triangulate(f);
+  ASSERT_EQ(ts.size(), 1u);
+  flatten_triangle_frames(list);
+  vec3 p[3] = {position(f.vertices[0]), position(f.vertices[1]), position(f.vertices[2])};
+  vec2 expected[3] = {{0, 1}, {0, 0}, {1, 0}};
+  for (int i = 0; i < 3; i++) {
+    for (float z : {p[i].z, 0.0f, 7.0f}) {
+      vec3 q{p[i].x, p[i].y, z};
+      xform_point(q, ts[0]->inverse);
+      EXPECT_NEAR(q.x, expected[i].x, 1e-5) << i << " at " << z;
+      EXPECT_NEAR(q.y, expected[i].y, 1e-5) << i << " at " << z;
+    }
+  }
+  vec3 middle = vec3_scale(vec3_add(vec3_add(p[0], p[1]), p[2]), 1.0 / 3);
+  middle.z = -3;
+  xform_point(middle, ts[0]->inverse);
+  EXPECT_NEAR(middle.x, 1.0 / 3, 1e-5);
+  EXPECT_NEAR(middle.y, 1.0 / 3, 1e-5);
+}
+
 struct quad_case {
   const char *name;
   loop2 loop;
