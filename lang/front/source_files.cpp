@@ -28,6 +28,9 @@ struct source_file {
   int chars_consumed;
   char saved_char;
   bool at_end;  // the end-of-file character was delivered: it stays current
+  // A nested file read to its end: its include level is left when it
+  // closes, so an error at its end still reports its own last line.
+  bool leaves_level;
   source_file *previous;
 };
 
@@ -78,6 +81,7 @@ bool push_and_open(const std::string &name) {
   file->name = name;
   file->saved_char = 0;
   file->at_end = false;
+  file->leaves_level = false;
   current_source_file = file;
   file->descriptor = open_descriptor(name);
   if (file->descriptor < 0) {
@@ -128,6 +132,11 @@ bool Open_file(const std::string &name) {
 void close_file() {
   source_file *file = current_source_file;
   if (!file) return;
+  if (file->leaves_level) {
+    include_level -= 1;
+    line_column = 1;
+    token_col = 1;
+  }
   if (file->descriptor >= 0) ::close(file->descriptor);
   current_source_file = file->previous;
   delete file;
@@ -209,11 +218,8 @@ void advance_source_char() {
     line_column = (line_column % line_text_size) + 1;
   }
   next_file_char();
-  if (current_char == end_of_file_char && include_level > 1) {
-    include_level -= 1;
-    line_column = 1;
-    token_col = 1;
-  }
+  if (current_char == end_of_file_char && include_level > 1 && current_source_file)
+    current_source_file->leaves_level = true;
 }
 
 void report_char_error(int line, int column, const std::string &file_name) {

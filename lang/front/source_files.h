@@ -47,8 +47,9 @@ int current_line_number();
 
 // The character step with position tracking: prints "reading %s\n" when a
 // new file starts, counts line ends (LF, CR LF and a lone CR each end one
-// line) and columns, advances, and returns to the including file's level
-// at a nested file's end.
+// line) and columns, and advances. A nested file read to its end keeps
+// its level and position until it closes, so an error at its end reports
+// its own last line; close_file returns to the including file's level.
 void advance_source_char();
 
 // "Error on char #%d line #%d of file %s\n".

@@ -805,6 +805,63 @@ TEST(ParseErrors, IncludedFilesAreReadOnce) {
       << r.output;
 }
 
+// An error met at an included file's end reports that file's own last
+// line and the place after its last character, with that line as the
+// echo, not the line of the include in the including file.
+struct included_end_case {
+  const char *name;
+  const char *included;  // x.inc
+  const char *expected;  // the console text from the report to "parse error"
+};
+
+const included_end_case included_end_cases[] = {
+  {"unit without its end",
+   "procedure p is\n"
+       "  integer i = 1;",
+   "Error on char #17 line #2 of file x.inc\n"
+       "  integer i = 1;\n"
+       "                ^\n"
+       "Expected end\n"},
+  {"unit without its end before a last line end",
+   "procedure p is\n"
+       "  integer i = 1;\n",
+   "Error on char #1 line #3 of file x.inc\n"
+       "\n"
+       "^\n"
+       "Expected end\n"},
+  {"comment still open at the end",
+   "procedure p is\n"
+       "  integer i = 1; { end;",
+   "Error on char #24 line #2 of file x.inc\n"
+       "  integer i = 1; { end;\n"
+       "                       ^\n"
+       "Expected end\n"},
+  {"string still open at the end",
+   "procedure p is\n"
+       "  writeln 'no end;",
+   "Error on char #11 line #2 of file x.inc\n"
+       "  writeln 'no end;\n"
+       "          ^\n"
+       "expected an expression here\n"},
+};
+
+void check_included_end(const included_end_case &c) {
+  program_folder folder;
+  folder.scratch.write("x.inc", c.included);
+  tsl_result r = folder.run(
+      "do main;\n"
+      "procedure main is\n"
+      "end;\n"
+      "\n"
+      "include 'x.inc';\n");
+  EXPECT_EQ(r.status, 1) << c.name;
+  EXPECT_EQ(r.output.rfind("parsing...\nreading p.kepl\nreading kepl_prims\nreading x.inc\n", 0), 0u)
+      << c.name << "\n" << r.output;
+  EXPECT_TRUE(ends_with(r.output, std::string(c.expected) + parse_error_line))
+      << c.name << "\n" << r.output;
+}
+CASE_TABLE(ParseErrors, ErrorsAtAnIncludedFilesEnd, included_end_cases, check_included_end);
+
 // A failed header check is a parse error, after every name is checked.
 TEST(ParseErrors, HeaderNamesAreChecked) {
   program_folder folder;
