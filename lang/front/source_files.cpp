@@ -2,6 +2,7 @@
 
 #include "base/console.h"
 #include "base/error_stops.h"
+#include "base/file_reasons.h"
 #include "base/search_paths.h"
 
 #include <algorithm>
@@ -127,6 +128,22 @@ void init_files() {
 bool Open_file(const std::string &name) {
   if (push_and_open(name)) return true;
   return push_and_open(short_file_name(name));
+}
+
+std::string open_failure_line(const std::string &name) {
+  std::string short_name = short_file_name(name);
+  for (const std::string &tried : {name, short_name}) {
+    std::string candidates[2] = {tried, std::string()};
+    find_in_search_paths(tried, &candidates[1]);
+    for (const std::string &path : candidates) {
+      struct stat info;
+      if (path.empty() || stat(path.c_str(), &info) != 0) continue;
+      std::string reason = input_file_reason(path);
+      return reason_line(path == name ? std::string() : path,
+                         reason.empty() ? "can not be read" : reason);
+    }
+  }
+  return reason_line("", error_number_reason(ENOENT));
 }
 
 void close_file() {

@@ -31,6 +31,11 @@ void init_files();
 // stack unchanged) when none opens.
 bool Open_file(const std::string &name);
 
+// Why Open_file could not open the name: a continuation line with the
+// reason of the first of its tries that names a file (and that file's
+// path when it is not the name), else "no such file or directory".
+std::string open_failure_line(const std::string &name);
+
 // Closes the current file and makes the including file's saved character
 // current again.
 void close_file();
