@@ -4,6 +4,7 @@
 #include "platform/x_display.h"
 #include "base/console.h"
 #include "base/error_stops.h"
+#include "base/file_reasons.h"
 #include "base/split_path.h"
 #include "lang/front/parse_decls.h"
 #include "lang/front/source_files.h"
@@ -20,20 +21,22 @@
 namespace {
 constexpr std::size_t max_source_path = 255;
 
-// The test that the source file opens under the path given. Only a
-// regular file counts: a folder, a device or a FIFO is never a source
-// (one would never end, another block before the parse). The file type
-// is asked before opening, which would wait on a FIFO without a writer.
-// A path longer than the source layer takes is refused whole, never cut:
-// a cut one may name another file.
-bool file_opens(const std::string &path) {
-  if (path.size() > max_source_path) return false;
+// The test that the source file opens under the path given: empty when
+// it does, else the reason it does not. Only a regular file counts: a
+// folder, a device or a FIFO is never a source (one would never end,
+// another block before the parse). The file type is asked before
+// opening, which would wait on a FIFO without a writer. A path longer
+// than the source layer takes is refused whole, never cut: a cut one may
+// name another file.
+std::string source_file_problem(const std::string &path) {
+  if (path.size() > max_source_path) return "the path is longer than 255 characters";
   struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (stat(path.c_str(), &info) != 0) return error_number_reason(errno);
+  if (!S_ISREG(info.st_mode)) return input_file_reason(path);
   FILE *test = std::fopen(path.c_str(), "rb");
-  if (!test) return false;
+  if (!test) return error_number_reason(errno);
   std::fclose(test);
-  return true;
+  return std::string();
 }
 }  // namespace
 
@@ -91,13 +94,16 @@ void driver_main(int argc, char **argv) {
   image_counter = starting_frame;
   std::string folder;
   split_path(&folder, &picture_title, &source_path);
-  if (!file_opens(source_path)) {
+  std::string problem = source_file_problem(source_path);
+  if (!problem.empty()) {
     console_printf("Unable to open file: %s\n", source_path.c_str());
+    console_printf("%s", reason_line("", problem).c_str());
     idle_loop(false);
   }
   init_files();
   if (!Open_file(source_path)) {
     console_printf("error opening file: %s\n", source_path.c_str());
+    console_printf("%s", open_failure_line(source_path).c_str());
     idle_loop(false);
   }
   idle_loop(parse_and_run());

@@ -13,6 +13,7 @@
 
 namespace {
 std::vector<std::string> path_table;
+std::string rc_path;  // the rc file read, empty without one
 
 constexpr char search_path_key[] = "search_path =";
 constexpr std::size_t search_path_key_length = 13;
@@ -56,6 +57,8 @@ std::string parent_candidate(const std::string &folder) {
 }  // namespace
 
 const std::vector<std::string> &search_paths() { return path_table; }
+
+const std::string &rc_file_path() { return rc_path; }
 
 bool find_file_in_tree(const std::string &folder, const std::string &name,
                        std::string *found, bool recurse) {
@@ -118,9 +121,11 @@ std::string program_path() {
 
 void read_rc_file() {
   path_table.clear();
+  rc_path.clear();
   std::string rc_folder;
   if (find_rc_folder(current_folder(), &rc_folder)) {
-    std::ifstream rc(join_path(rc_folder, "tslrc"), std::ios::binary);
+    rc_path = join_path(rc_folder, "tslrc");
+    std::ifstream rc(rc_path, std::ios::binary);
     bool seen = false;
     std::string paths_text;
     std::string line;
@@ -152,4 +157,7 @@ bool find_in_search_paths(const std::string &name, std::string *found) {
   return false;
 }
 
-void reset_search_paths() { path_table.clear(); }
+void reset_search_paths() {
+  path_table.clear();
+  rc_path.clear();
+}

@@ -28,6 +28,10 @@ bool find_rc_folder(const std::string &start, std::string *folder);
 // search_path line stops with status 1.
 void read_rc_file();
 
+// The path of the rc file that read_rc_file read; empty when none was
+// found.
+const std::string &rc_file_path();
+
 // The first hit of find_file_in_tree, with recursion, over the search
 // folders in order; found is emptied when there is none.
 bool find_in_search_paths(const std::string &name, std::string *found);

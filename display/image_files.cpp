@@ -4,6 +4,7 @@
 #include "base/console.h"
 #include "base/enum_names.h"
 #include "base/error_stops.h"
+#include "base/file_reasons.h"
 #include "base/record_blocks.h"
 #include "base/run_options.h"
 #include "base/search_paths.h"
@@ -98,7 +99,8 @@ bool open_named_or_searched(const std::string &name, int *fd, std::string *path)
 int open_image_file(const std::string &name) {
   int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error_printf("Could not open %s\n", name.c_str());
+    std::string reason = error_number_reason(errno);
+    error_printf("Could not open %s\n%s", name.c_str(), reason_line("", reason).c_str());
     tsl_exit(1);
   }
   return fd;
@@ -151,7 +153,13 @@ void read_targa_pixels(int fd, const std::string &path, image_slot &slot) {
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) bad_targa_file(path);
   uint8_t header[targa_header_size];
   if (read_fully(fd, header, targa_header_size) < std::size_t(targa_header_size)) {
-    error_printf("read() failed\n");
+    int error = errno;
+    std::string reason = info.st_size == 0                 ? "is empty"
+                         : info.st_size < targa_header_size ? "is too short for a targa header"
+                                                            : error_number_reason(error);
+    std::string line = reason_line(path, reason);
+    error_printf("read() failed\n%s", line.c_str());
+    console_printf("read() failed\n%s", line.c_str());
     tsl_exit(1);
   }
   unsigned id_length = header[0];

@@ -46,9 +46,9 @@ std::string next_image_name(const std::string &prefix, const char *extension);
 // Writes the current picture to the next image name in the current
 // folder, replacing a file of that name: raw (the top row first, R, G, B
 // a pixel) or targa (an 18-byte header, then the bottom row first, B, G,
-// R a pixel). A file that does not open prints "Could not open NAME\n", a
-// failed write "write() failed\n", both on the standard error stream,
-// and ends the process with status 1.
+// R a pixel). A file that does not open prints "Could not open NAME\n"
+// and a line with the system's reason, a failed write "write() failed\n",
+// both on the standard error stream, and ends the process with status 1.
 void write_raw_image(const std::string &prefix);
 void write_targa_image(const std::string &prefix);
 

@@ -4,6 +4,7 @@
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "base/hashtables.h"
+#include "base/search_paths.h"
 #include "base/vectors.h"
 #include "lang/core/data_types.h"
 #include "lang/core/prim_binding.h"
@@ -274,7 +275,7 @@ bool parse_include(ast_node **list, ast_node **tail) {
         return false;
       }
       if (!Open_file(name)) {
-        parse_error("file not found\n");
+        parse_error2("file not found\n", open_failure_line(name).c_str());
         return false;
       }
       insert_name(include_table, name, 1);
@@ -685,6 +686,11 @@ bool parse_kepl_prims(ast_node **list, ast_node **tail) {
   token after_header = current_token;
   if (!Open_file(kepl_prims_name)) {
     console_printf("Error - can not find configuration file: kepl_prims\n");
+    if (!rc_file_path().empty()) {
+      console_printf("        searched the folders named in %s\n", rc_file_path().c_str());
+    } else if (!search_paths().empty()) {
+      console_printf("        searched the default folder %s\n", search_paths().front().c_str());
+    }
     message_printed = true;
     parse_ok = false;
     return false;

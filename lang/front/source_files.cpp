@@ -2,6 +2,7 @@
 
 #include "base/console.h"
 #include "base/error_stops.h"
+#include "base/file_reasons.h"
 #include "base/search_paths.h"
 
 #include <algorithm>
@@ -28,6 +29,9 @@ struct source_file {
   int chars_consumed;
   char saved_char;
   bool at_end;  // the end-of-file character was delivered: it stays current
+  // A nested file read to its end: its include level is left when it
+  // closes, so an error at its end still reports its own last line.
+  bool leaves_level;
   source_file *previous;
 };
 
@@ -78,6 +82,7 @@ bool push_and_open(const std::string &name) {
   file->name = name;
   file->saved_char = 0;
   file->at_end = false;
+  file->leaves_level = false;
   current_source_file = file;
   file->descriptor = open_descriptor(name);
   if (file->descriptor < 0) {
@@ -125,9 +130,30 @@ bool Open_file(const std::string &name) {
   return push_and_open(short_file_name(name));
 }
 
+std::string open_failure_line(const std::string &name) {
+  std::string short_name = short_file_name(name);
+  for (const std::string &tried : {name, short_name}) {
+    std::string candidates[2] = {tried, std::string()};
+    find_in_search_paths(tried, &candidates[1]);
+    for (const std::string &path : candidates) {
+      struct stat info;
+      if (path.empty() || stat(path.c_str(), &info) != 0) continue;
+      std::string reason = input_file_reason(path);
+      return reason_line(path == name ? std::string() : path,
+                         reason.empty() ? "can not be read" : reason);
+    }
+  }
+  return reason_line("", error_number_reason(ENOENT));
+}
+
 void close_file() {
   source_file *file = current_source_file;
   if (!file) return;
+  if (file->leaves_level) {
+    include_level -= 1;
+    line_column = 1;
+    token_col = 1;
+  }
   if (file->descriptor >= 0) ::close(file->descriptor);
   current_source_file = file->previous;
   delete file;
@@ -209,11 +235,8 @@ void advance_source_char() {
     line_column = (line_column % line_text_size) + 1;
   }
   next_file_char();
-  if (current_char == end_of_file_char && include_level > 1) {
-    include_level -= 1;
-    line_column = 1;
-    token_col = 1;
-  }
+  if (current_char == end_of_file_char && include_level > 1 && current_source_file)
+    current_source_file->leaves_level = true;
 }
 
 void report_char_error(int line, int column, const std::string &file_name) {

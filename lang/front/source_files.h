@@ -31,6 +31,11 @@ void init_files();
 // stack unchanged) when none opens.
 bool Open_file(const std::string &name);
 
+// Why Open_file could not open the name: a continuation line with the
+// reason of the first of its tries that names a file (and that file's
+// path when it is not the name), else "no such file or directory".
+std::string open_failure_line(const std::string &name);
+
 // Closes the current file and makes the including file's saved character
 // current again.
 void close_file();
@@ -47,8 +52,9 @@ int current_line_number();
 
 // The character step with position tracking: prints "reading %s\n" when a
 // new file starts, counts line ends (LF, CR LF and a lone CR each end one
-// line) and columns, advances, and returns to the including file's level
-// at a nested file's end.
+// line) and columns, and advances. A nested file read to its end keeps
+// its level and position until it closes, so an error at its end reports
+// its own last line; close_file returns to the including file's level.
 void advance_source_char();
 
 // "Error on char #%d line #%d of file %s\n".

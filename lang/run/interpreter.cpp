@@ -19,8 +19,10 @@
 #include "lang/run/prim_calls.h"
 #include "lang/run/string_values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -384,10 +386,15 @@ struct text_sink {
   }
 };
 
+// Room for the widest "%4.4f" text of a double: a sign, the integer
+// digits of the largest double, the point, four decimals and the NUL.
+constexpr size_t widest_scalar_text = 1 + (DBL_MAX_10_EXP + 1) + 1 + 4 + 1;
+
 void put_scalar(const text_sink &out, double x) {
-  char text[64];
+  char text[widest_scalar_text];
   int length = std::snprintf(text, sizeof text, "%4.4f", x);
-  out.put(text, size_t(length));
+  if (length < 0) return;
+  out.put(text, std::min(size_t(length), sizeof text - 1));
 }
 
 // The decimal text of n, as "%ld" prints it, at the end of text[0 .. 11];

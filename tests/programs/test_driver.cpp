@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 struct command_case {
@@ -18,8 +20,9 @@ const command_case command_cases[] = {
     {"use_shm only", {"-use_shm"}, "No KEPL file specified.\n", 1},
     {"depth and value", {"-depth", "8"}, "No KEPL file specified.\n", 1},
     {"starting frame last", {"-starting_frame"}, "No KEPL file specified.\n", 1},
-    {"missing file", {"no_such_file.kepl"}, "Unable to open file: no_such_file.kepl\n", 1},
-    {"folder as file", {"."}, "Unable to open file: .\n", 1},
+    {"missing file", {"no_such_file.kepl"},
+     "Unable to open file: no_such_file.kepl\n        no such file or directory\n", 1},
+    {"folder as file", {"."}, "Unable to open file: .\n        is a folder\n", 1},
 };
 
 void check_command(const command_case &c) {
@@ -82,7 +85,9 @@ void check_rc(const rc_case &c) {
   const std::string expected[] = {
       "tslrc contains no search_path\n",
       "parsing...\nreading " + program +
-          "\nError - can not find configuration file: kepl_prims\nparse error\n",
+          "\nError - can not find configuration file: kepl_prims\n"
+          "        searched the folders named in " + scratch.path() + "/tslrc\n"
+          "parse error\n",
       parsed_ok(program)};
   EXPECT_EQ(r.output, expected[c.outcome]) << c.name;
   EXPECT_EQ(r.status, c.outcome == parsed ? 0 : 1) << c.name;
@@ -143,16 +148,33 @@ void check_error_position(const line_end_case &c) {
 }
 CASE_TABLE(Driver, ParseErrorPositionsInLfAndCrLfFiles, line_end_cases, check_error_position);
 
+// A source file that exists but may not be read says why, as a missing
+// one does.
+TEST(Driver, UnreadableSourceGivesTheReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  scratch_folder scratch;
+  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+  std::string program = scratch.write("p.kepl", empty_program);
+  ASSERT_EQ(chmod(program.c_str(), 0), 0);
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  tsl_result r = run_program({"p.kepl"}, options);
+  EXPECT_EQ(r.output, "Unable to open file: p.kepl\n        permission denied\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST(Driver, PathWithBlanksIsOneArgumentAndLongPathsAreReportedWhole) {
   scratch_folder scratch;
   scratch.write("tslrc", "search_path = " + source_dir() + "\n");
   tsl_run_options options;
   options.cwd = scratch.path();
   tsl_result blanks = run_program({"my missing scene.kepl"}, options);
-  EXPECT_EQ(blanks.output, "Unable to open file: my missing scene.kepl\n");
+  EXPECT_EQ(blanks.output,
+            "Unable to open file: my missing scene.kepl\n        no such file or directory\n");
   std::string long_name(300, 'q');
   tsl_result long_path = run_program({long_name}, options);
-  EXPECT_EQ(long_path.output, "Unable to open file: " + long_name + "\n");
+  EXPECT_EQ(long_path.output, "Unable to open file: " + long_name +
+                                 "\n        the path is longer than 255 characters\n");
   // The last source argument wins; a relative path opens from the
   // current folder.
   scratch.write("real one.kepl", empty_program);

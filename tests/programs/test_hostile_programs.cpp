@@ -103,7 +103,7 @@ TEST(HostilePrograms, SourcesThatAreNotRegularFilesDoNotOpen) {
   for (const std::string &path : {std::string("/dev/zero"), std::string("fifo")}) {
     tsl_result r = folder.run(path, 10);
     EXPECT_FALSE(r.timed_out) << path;
-    EXPECT_EQ(r.output, "Unable to open file: " + path + "\n") << path;
+    EXPECT_EQ(r.output, "Unable to open file: " + path + "\n        is not a regular file\n") << path;
     EXPECT_EQ(r.status, 1) << path;
   }
   for (const std::string &name : {std::string("/dev/zero"), std::string("fifo")}) {
@@ -115,6 +115,7 @@ TEST(HostilePrograms, SourcesThatAreNotRegularFilesDoNotOpen) {
                         " '" + name + "'\n"
                         " ^\n"
                         "file not found\n"
+                        "        is not a regular file\n"
                         "parse error\n")
         << name;
     EXPECT_EQ(r.status, 1) << name;
@@ -134,7 +135,8 @@ TEST(HostilePrograms, APathLongerThan255CharactersIsRefusedWhole) {
   EXPECT_EQ(run_output(folder.run(path)), "ran\n");
   for (const std::string &longer : {path + "x", "./" + path}) {
     tsl_result r = folder.run(longer);
-    EXPECT_EQ(r.output, "Unable to open file: " + longer + "\n");
+    EXPECT_EQ(r.output, "Unable to open file: " + longer +
+                            "\n        the path is longer than 255 characters\n");
     EXPECT_EQ(r.status, 1);
   }
 }

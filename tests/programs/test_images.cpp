@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // A 2 x 1 targa image: pixels (R, G, B) = (30, 20, 10) and (60, 50, 40).
@@ -117,6 +119,43 @@ TEST_F(Images, BadIdsAndMissingFilesStop) {
   }
 }
 
+// An empty texture file says so, with its name, on the console as well as
+// on the standard error stream.
+TEST_F(Images, EmptyTextureIsNamedWithItsReason) {
+  scratch.write("empty.tga", "");
+  tsl_result r = run("  integer i = load_image 'empty.tga';\n");
+  const char *message = "read() failed\n        empty.tga: is empty\n";
+  EXPECT_EQ(run_output(r), message);
+  EXPECT_EQ(r.errors, message);
+  EXPECT_EQ(r.status, 1);
+}
+
+// A picture that can not be saved gives the system's reason after the
+// file's name.
+TEST_F(Images, UnsavedPictureGivesTheReason) {
+  const std::string program =
+      "do pic;\n"
+      "picture pic with show_pictures = false; save_pictures = true;\n"
+      "  width = 8; height = 8; is sphere; end;\n";
+  scratch.write("p.kepl", program);
+  scratch.make_folder("pic0000.tga");
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  tsl_result r = run_program({"p.kepl"}, options);
+  EXPECT_EQ(r.errors, "Could not open pic0000.tga\n        is a folder\n");
+  EXPECT_EQ(r.status, 1);
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
+  std::string locked = scratch.make_folder("locked");
+  scratch.write("locked/p.kepl", program);
+  scratch.write("locked/tslrc", read_file(scratch.path() + "/tslrc"));
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  options.cwd = locked;
+  r = run_program({"p.kepl"}, options);
+  chmod(locked.c_str(), 0755);
+  EXPECT_EQ(r.errors, "Could not open pic0000.tga\n        permission denied\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(Images, MalformedTargaStopsWithItsName) {
   scratch.write("bad.tga", std::string(18, '\0'));
   tsl_result r = run("  integer i = load_image 'bad.tga';\n");
@@ -124,7 +163,9 @@ TEST_F(Images, MalformedTargaStopsWithItsName) {
   EXPECT_EQ(r.status, 1);
   scratch.write("short.tga", std::string(5, '\0'));
   r = run("  integer i = load_image 'short.tga';\n");
-  EXPECT_EQ(r.errors, "read() failed\n");
+  const char *short_header = "read() failed\n        short.tga: is too short for a targa header\n";
+  EXPECT_EQ(r.errors, short_header);
+  EXPECT_EQ(run_output(r), short_header);
   EXPECT_EQ(r.status, 1);
 }
 }  // namespace

@@ -6,9 +6,13 @@
 #include "program_cases.h"
 #include "tsl_runner.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 struct run_case {
@@ -956,6 +960,60 @@ const run_case truncation_cases[] = {
      "0 0 0 3 -2\n"},
 };
 CASE_TABLE(Interpreter, Truncations, truncation_cases, check_run);
+
+// The widest values are written whole: complex parts are doubles and
+// reach some 309 digits before the point; scalars and vectors are floats.
+// Each written number is a "%4.4f" text of its own value, of the width
+// and size expected.
+TEST(InterpreterWrite, WidestValuesAreWrittenWhole) {
+  kepl_folder folder;
+  tsl_result r = folder.run(program(
+      "  complex z = 1.0E38 0, i = 0 1;\n"
+      "  complex u = sqr (sqr (sqr z));\n"
+      "  complex a = u * (0 - 17000);\n"
+      "  scalar s = 3.0E38;\n"
+      "  writeln (sqr z);\n"
+      "  writeln (a + a * i);\n"
+      "  writeln (0 - s);\n"
+      "  writeln ((0 - s) s (0 - s));\n"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::string out = run_output(r);
+  struct number {
+    double value;       // about
+    std::size_t width;  // characters of the text
+  };
+  const std::vector<std::vector<number>> expected_lines = {
+      {{1e76, 77 + 5}, {0, 6}},
+      {{-1.7e308, 1 + 309 + 5}, {-1.7e308, 1 + 309 + 5}},
+      {{-3e38, 1 + 39 + 5}},
+      {{-3e38, 1 + 39 + 5}, {3e38, 39 + 5}, {-3e38, 1 + 39 + 5}},
+  };
+  std::size_t at = 0;
+  for (const std::vector<number> &line : expected_lines) {
+    std::size_t end = out.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << out;
+    std::string text = out.substr(at, end - at);
+    at = end + 1;
+    std::vector<std::string> words;
+    for (std::size_t from = 0; from <= text.size();) {
+      std::size_t blank = text.find(' ', from);
+      if (blank == std::string::npos) blank = text.size();
+      words.push_back(text.substr(from, blank - from));
+      from = blank + 1;
+    }
+    ASSERT_EQ(words.size(), line.size()) << text;
+    for (std::size_t k = 0; k < line.size(); k++) {
+      const std::string &word = words[k];
+      double value = std::strtod(word.c_str(), nullptr);
+      char printed[400];
+      std::snprintf(printed, sizeof printed, "%4.4f", value);
+      EXPECT_EQ(word, printed);
+      EXPECT_EQ(word.size(), line[k].width) << word;
+      EXPECT_NEAR(value, line[k].value, std::fabs(line[k].value) * 1e-5 + 1e-9) << word;
+    }
+  }
+  EXPECT_EQ(out.substr(at), "") << out;
+}
 
 const std::string read_all = program(
     "  integer i;\n  scalar x;\n  vector v;\n  complex z;\n  char c, d;\n"

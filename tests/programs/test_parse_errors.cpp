@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const char *const prefix = "parsing...\nreading p.kepl\n";
@@ -160,7 +162,8 @@ const error_case error_cases[] = {
    "Error on char #2 line #2 of file p.kepl\n"
        " 'nofile.kepl'\n"
        " ^\n"
-       "file not found\n"},
+       "file not found\n"
+       "        no such file or directory\n"},
   {"include without string",
    "do main;\n"
        "include x;\n",
@@ -805,6 +808,96 @@ TEST(ParseErrors, IncludedFilesAreReadOnce) {
       << r.output;
 }
 
+// An error met at an included file's end reports that file's own last
+// line and the place after its last character, with that line as the
+// echo, not the line of the include in the including file.
+struct included_end_case {
+  const char *name;
+  const char *included;  // x.inc
+  const char *expected;  // the console text from the report to "parse error"
+};
+
+const included_end_case included_end_cases[] = {
+  {"unit without its end",
+   "procedure p is\n"
+       "  integer i = 1;",
+   "Error on char #17 line #2 of file x.inc\n"
+       "  integer i = 1;\n"
+       "                ^\n"
+       "Expected end\n"},
+  {"unit without its end before a last line end",
+   "procedure p is\n"
+       "  integer i = 1;\n",
+   "Error on char #1 line #3 of file x.inc\n"
+       "\n"
+       "^\n"
+       "Expected end\n"},
+  {"comment still open at the end",
+   "procedure p is\n"
+       "  integer i = 1; { end;",
+   "Error on char #24 line #2 of file x.inc\n"
+       "  integer i = 1; { end;\n"
+       "                       ^\n"
+       "Expected end\n"},
+  {"string still open at the end",
+   "procedure p is\n"
+       "  writeln 'no end;",
+   "Error on char #11 line #2 of file x.inc\n"
+       "  writeln 'no end;\n"
+       "          ^\n"
+       "expected an expression here\n"},
+};
+
+void check_included_end(const included_end_case &c) {
+  program_folder folder;
+  folder.scratch.write("x.inc", c.included);
+  tsl_result r = folder.run(
+      "do main;\n"
+      "procedure main is\n"
+      "end;\n"
+      "\n"
+      "include 'x.inc';\n");
+  EXPECT_EQ(r.status, 1) << c.name;
+  EXPECT_EQ(r.output.rfind("parsing...\nreading p.kepl\nreading kepl_prims\nreading x.inc\n", 0), 0u)
+      << c.name << "\n" << r.output;
+  EXPECT_TRUE(ends_with(r.output, std::string(c.expected) + parse_error_line))
+      << c.name << "\n" << r.output;
+}
+CASE_TABLE(ParseErrors, ErrorsAtAnIncludedFilesEnd, included_end_cases, check_included_end);
+
+// An include that names a folder, or a file that may not be read, here or
+// in a search folder, says why it was not read, and where the file lies
+// when that is not the name.
+TEST(ParseErrors, IncludesThatDoNotOpenGiveTheReason) {
+  struct reason_case {
+    const char *include;
+    bool needs_rights;  // the file is made unreadable: root reads it anyway
+    std::string reason;
+  };
+  program_folder folder;
+  folder.scratch.make_folder("sub");
+  folder.scratch.write("locked.kepl", "procedure p is end;\n");
+  std::string deep = folder.scratch.write("parts/deep/far.kepl", "procedure p is end;\n");
+  folder.scratch.write("tslrc", "search_path = " + source_dir() + " " + folder.scratch.path() + "/parts\n");
+  chmod((folder.scratch.path() + "/locked.kepl").c_str(), 0);
+  chmod(deep.c_str(), 0);
+  const reason_case cases[] = {
+      {"sub", false, "is a folder"},
+      {"locked.kepl", true, "permission denied"},
+      {"far.kepl", true, deep + ": permission denied"},
+  };
+  for (const reason_case &c : cases) {
+    if (c.needs_rights && geteuid() == 0) continue;
+    std::string name = c.include;
+    tsl_result r = folder.run("do main;\ninclude '" + name + "';\n");
+    EXPECT_TRUE(ends_with(r.output, " '" + name + "'\n ^\nfile not found\n        " + c.reason +
+                                        "\nparse error\n"))
+        << r.output;
+    EXPECT_EQ(r.status, 1);
+  }
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+}
+
 // A failed header check is a parse error, after every name is checked.
 TEST(ParseErrors, HeaderNamesAreChecked) {
   program_folder folder;
@@ -858,6 +951,7 @@ TEST(ParseErrors, KeplPrimsMissing) {
   EXPECT_EQ(r.output,
             "parsing...\nreading p.kepl\n"
             "Error - can not find configuration file: kepl_prims\n"
+            "        searched the folders named in " + scratch.path() + "/tslrc\n"
             "parse error\n");
   EXPECT_EQ(r.status, 1);
 }

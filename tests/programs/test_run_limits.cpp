@@ -102,12 +102,17 @@ TEST(RunLimits, StartingFrameAtTheLargestIntIsRefused) {
 // messages of a file that does not open.
 TEST(RunLimits, UnreadableIncludeIsNotFound) {
   kepl_folder folder;
-  for (const std::string name : {"/proc/self/mem", "/no_such_folder/none"}) {
+  struct unreadable_case {
+    std::string name, reason;
+  };
+  for (const unreadable_case &c : {unreadable_case{"/proc/self/mem", "input/output error"},
+                                   unreadable_case{"/no_such_folder/none", "no such file or directory"}}) {
+    const std::string &name = c.name;
     tsl_result r =
         folder.run("do main;\ninclude '" + name + "';\nprocedure main is writeln 'ran'; end;\n");
     EXPECT_EQ(r.output, "parsing...\nreading p.kepl\nreading kepl_prims\n"
                         "Error on char #2 line #2 of file p.kepl\n '" +
-                            name + "'\n ^\nfile not found\nparse error\n")
+                            name + "'\n ^\nfile not found\n        " + c.reason + "\nparse error\n")
         << name;
     EXPECT_EQ(r.status, 1) << name;
   }
@@ -115,7 +120,7 @@ TEST(RunLimits, UnreadableIncludeIsNotFound) {
 
 TEST(RunLimits, UnreadableSourceIsNotOpened) {
   tsl_result r = run_with_args({"/proc/self/mem"});
-  EXPECT_EQ(r.output, "error opening file: /proc/self/mem\n");
+  EXPECT_EQ(r.output, "error opening file: /proc/self/mem\n        input/output error\n");
   EXPECT_EQ(r.status, 1);
 }
 }  // namespace

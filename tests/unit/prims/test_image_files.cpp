@@ -89,12 +89,12 @@ TEST_F(ImageFiles, MalformedFilesStopWithOneClearMessage) {
     const char *name;
     std::string bytes;  // empty with folder set: a folder of that name
     bool folder;
-    std::string message;  // after the file's path
+    std::string message;  // "bad", or the reason a header was not read
   };
   std::string good_pixels = numbered_pixels(2, 2);
   const bad_case cases[] = {
-      {"short_header", std::string(10, '\0'), false, "read() failed\n"},
-      {"empty", "", false, "read() failed\n"},
+      {"short_header", std::string(10, '\0'), false, "is too short for a targa header"},
+      {"empty", "", false, "is empty"},
       {"huge", targa_file({.width = 65535, .height = 65535}, good_pixels), false, "bad"},
       {"just_over_limit", targa_file({.width = 8193, .height = 8192}, good_pixels), false, "bad"},
       {"zero_width", targa_file({.width = 0, .height = 2}, good_pixels), false, "bad"},
@@ -116,8 +116,10 @@ TEST_F(ImageFiles, MalformedFilesStopWithOneClearMessage) {
       dup2(1, 2);  // the standard error stream too
       load_image(path);
     });
+    // A header not read: on the standard error stream, then the console.
+    std::string not_read = "read() failed\n        " + path + ": " + c.message + "\n";
     std::string expected =
-        c.message == "bad" ? "Error - bad targa file: " + path + "\n" : c.message;
+        c.message == "bad" ? "Error - bad targa file: " + path + "\n" : not_read + not_read;
     EXPECT_EQ(r.output, expected) << c.name;
     EXPECT_EQ(r.status, 1) << c.name;
   }

@@ -160,7 +160,7 @@ TEST_F(ImageSaving, FailedOpensAndWritesStopWithStatusOne) {
     dup2(1, 2);
     write_targa_image("ab");
   });
-  EXPECT_EQ(r.output, "saving  ab0000.tga\nCould not open ab0000.tga\n");
+  EXPECT_EQ(r.output, "saving  ab0000.tga\nCould not open ab0000.tga\n        is a folder\n");
   EXPECT_EQ(r.status, 1);
   rmdir("ab0000.tga");
 

@@ -115,8 +115,13 @@ TEST_F(SourceFiles, IncludeResumesWithTheSavedCharacterAndLevel) {
   EXPECT_EQ(current_line_number(), 2);
   ASSERT_TRUE(Open_file(write("inc.kepl", "x\ny\nz")));
   EXPECT_EQ(read_all(), "x\ny\nz");
-  EXPECT_EQ(include_level, 1);  // back at the including file's level
+  // At its end the included file keeps its level and its last line, for
+  // an error met there; closing it returns to the including file's.
+  EXPECT_EQ(include_level, 2);
+  EXPECT_EQ(current_line_number(), 3);
+  EXPECT_EQ(std::string(line_text + 1, std::size_t(line_column - 1)), "z");
   close_file();
+  EXPECT_EQ(include_level, 1);
   EXPECT_EQ(current_char, 'c');
   EXPECT_EQ(current_line_number(), 2);
   EXPECT_EQ(read_all(), "cd");
