@@ -98,6 +98,9 @@ class id_slot_table {
   }
   // Ids 1 .. capacity() have had a block (a multiple of 64).
   int capacity() const { return covered; }
+  // Entries in the index of blocks: one for each 64 ids from the block of
+  // the lowest live id to that of the highest.
+  std::size_t indexed_blocks() const { return index.size(); }
 
   // What id n holds; T{} for an id beyond the table or below 1.
   T at(int n) const {

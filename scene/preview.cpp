@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <variant>
-#include <vector>
 
 static id_slot_table<view_object_decl *> preview_table;
 static int preview_resolution;  // the grid resolution the previews were built at; -1: none
@@ -286,10 +285,9 @@ static bool preview_read_by_ray_tracer(primitive_kind kind) {
 // a kind (a flattened instance brings its items into its user's
 // preview); known answers by object id: 1 no, 2 yes.
 static bool holds_kind_read_by_ray_tracer(const object_decl *decl,
-                                          std::vector<unsigned char> &known) {
-  bool memo = decl->id >= 1;
-  size_t at = memo ? size_t(decl->id - 1) : 0;
-  if (memo && at < known.size() && known[at]) return known[at] == 2;
+                                          id_slot_table<unsigned char> &known) {
+  const bool memo = decl->id >= 1;
+  if (memo && known.at(decl->id)) return known.at(decl->id) == 2;
   bool holds = false;
   for (const object_inst *inst = decl->first; inst && !holds; inst = inst->next) {
     if (inst->kind == primitive_kind::complex_object)
@@ -297,16 +295,15 @@ static bool holds_kind_read_by_ray_tracer(const object_decl *decl,
     else
       holds = preview_read_by_ray_tracer(inst->kind);
   }
-  if (!memo) return holds;
-  if (at >= known.size()) known.resize(at + 1, 0);
-  known[at] = holds ? 2 : 1;
+  if (memo) known.put(decl->id, holds ? 2 : 1);
   return holds;
 }
 
 void build_previews_for_ray_tracing() {
   drop_stale_previews();
   const object_decl_walks walks = current_object_decl_walks();
-  std::vector<unsigned char> known;
+  static id_slot_table<unsigned char> known;  // its blocks kept from picture to picture
+  known.reset();
   for (object_decl *decl = walks.first_marked(); decl; decl = walks.next_marked()) {
     if (!preview_of(decl->id) && holds_kind_read_by_ray_tracer(decl, known)) {
       build_previews();
