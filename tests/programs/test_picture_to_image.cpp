@@ -149,6 +149,8 @@ std::string grabbed_program(bool nested, const std::string &setup, const std::st
   return std::string("do setup, ") + (nested ? "outer" : "inner") + ";\n" +
          "procedure setup is " + setup + " end;\n"
          "shader paint colour vector k = 1 1 1; return vector c = 0 0 0; is c = k; end;\n"
+         "shader mirror return vector c = 0 0 0;\n"
+         "  is c = (0.2 0.2 0.2) + (reflect (0.8 0.8 0.8)); end;\n"
          "picture inner with width = 40; height = 30; " + view + "\n"
          "  show_pictures = false; save_pictures = true; file_format = raw_format;\n"
          "is\n"
@@ -172,7 +174,15 @@ int pixels_with(const rgb_picture &p, bool (*test)(int r, int g, int b)) {
 }
 
 bool not_background(int r, int g, int b) { return r || g || b; }
-bool in_shadow(int r, int g, int b) { return r == 51 && g == 51 && b == 51; }
+
+int pixels_differing(const rgb_picture &a, const rgb_picture &b) {
+  int n = 0;
+  for (int y = 0; y < a.height; y++)
+    for (int x = 0; x < a.width; x++)
+      n += a.at(x, y, 0) != b.at(x, y, 0) || a.at(x, y, 1) != b.at(x, y, 1) ||
+           a.at(x, y, 2) != b.at(x, y, 2);
+  return n;
+}
 
 // A picture grabbed in another picture's body is drawn as it is at the
 // top level, whatever renderer and render mode the attributes in force
@@ -184,6 +194,9 @@ TEST(PictureToImage, APictureGrabbedInAPictureBodyIsDrawnAsAtTheTopLevel) {
   const std::string shadowed =
       "sphere at 0 0 0.2 radius 0.7;\n"
       "  parallelogram at -2.5 -2.5 -1 edges 5 0 0  0 5 0;";
+  const std::string mirrored =
+      "paint colour (1 0 0) sphere at 0 0 0.2 radius 0.7;\n"
+      "  mirror parallelogram at -2.5 -2.5 -1 edges 5 0 0  0 5 0;";
   // The sphere's silhouette, 1.5 at 50 / 6 pixels a unit across the
   // picture's diagonal, covers pi 12.5^2 pixels.
   const int disc = 491;
@@ -196,8 +209,9 @@ TEST(PictureToImage, APictureGrabbedInAPictureBodyIsDrawnAsAtTheTopLevel) {
     const char *what;
     std::string setup, view, shapes;
     int min_covered, max_covered;  // the whole coverage's bounds
-    // Where a shadow falls on the floor, the setup without shadows.
-    const char *unshadowed_setup;
+    // Where shadows or a mirror change the picture, the setup without
+    // them.
+    const char *plain_setup;
   };
   const grab_case cases[] = {
       {"a traced sphere", "", sphere_view + "0;", sphere, disc - 20, disc + 20, nullptr},
@@ -210,9 +224,14 @@ TEST(PictureToImage, APictureGrabbedInAPictureBodyIsDrawnAsAtTheTopLevel) {
        paint_square, square - 20, square + 40, nullptr},
       {"a z-buffered perspective parallelogram with a shader", "",
        "field_of_view = 30; facets = 8;", paint_square, square - 20, square + 40, nullptr},
+      {"a z-buffered wireframe of all edges", "render_mode = wireframe; edge_mode = all_edges;",
+       sphere_view + "8;", sphere, 60, disc, nullptr},
       {"a traced shadow", "shadows = true;", shadow_view + "0;", shadowed, 400, 1200, ""},
       {"a z-buffered shadow", "shadows = true; shading = pixel_shading;", shadow_view + "8;",
        shadowed, 400, 1200, "shading = pixel_shading;"},
+      {"a traced mirror", "reflections = true;", shadow_view + "0;", mirrored, 400, 1200, ""},
+      {"a z-buffered mirror", "reflections = true; shading = pixel_shading;",
+       shadow_view + "8;", mirrored, 400, 1200, "shading = pixel_shading;"},
   };
   for (const grab_case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,19 +247,15 @@ TEST(PictureToImage, APictureGrabbedInAPictureBodyIsDrawnAsAtTheTopLevel) {
     EXPECT_LE(covered, c.max_covered);
     EXPECT_EQ(pixels_with(from_body, not_background), covered);
     EXPECT_EQ(pixels_with(from_object, not_background), covered);
-    EXPECT_TRUE(from_body.rgb == top.rgb);
-    EXPECT_TRUE(from_object.rgb == top.rgb);
-    int shadow = pixels_with(top, in_shadow);
-    EXPECT_EQ(pixels_with(from_body, in_shadow), shadow);
-    EXPECT_EQ(pixels_with(from_object, in_shadow), shadow);
-    if (!c.unshadowed_setup) continue;
-    // Only ambient light reaches the floor's shadow: without shadows only
-    // the sphere's unlit side is as dark.
-    scratch_folder unshadowed;
-    rgb_picture lit;
-    run_for_pictures(unshadowed, grabbed_program(false, c.unshadowed_setup, c.view, c.shapes), {});
-    ASSERT_TRUE(read_raw_picture(unshadowed.path() + "/inne0000.raw", 40, 30, &lit));
-    EXPECT_GT(shadow, pixels_with(lit, in_shadow) + 20);
+    EXPECT_EQ(pixels_differing(from_body, top), 0);
+    EXPECT_EQ(pixels_differing(from_object, top), 0);
+    if (!c.plain_setup) continue;
+    // The shadow or the reflection shows on the floor.
+    scratch_folder without;
+    rgb_picture plain;
+    run_for_pictures(without, grabbed_program(false, c.plain_setup, c.view, c.shapes), {});
+    ASSERT_TRUE(read_raw_picture(without.path() + "/inne0000.raw", 40, 30, &plain));
+    EXPECT_GT(pixels_differing(top, plain), 20);
   }
 }
 
