@@ -18,6 +18,10 @@
 #include "prims/trans_prims.h"
 
 namespace {
+// The attributes in force when the outermost picture now running was
+// called; null while no picture runs.
+const attributes *outer_picture_attributes;
+
 // The three stacks of the object being built, one level deeper or back.
 void push_scene_stacks() {
   current_trans_kind = trans_object;
@@ -140,7 +144,19 @@ void exec_object_stmt(const ccall *call) {
 void exec_picture_stmt(const ccall *call) {
   const ast_node *picture = called_unit(call)->node;
   enter_picture_id(unit_data(picture)->picture_serial);
+  const attributes called_with = top_attributes(object_attributes_stack);
+  const attributes *outer = outer_picture_attributes;
   push_scene_stacks();
+  // A picture run while another runs (picture_to_image in its body)
+  // starts from the attributes that the outermost one was called with,
+  // as a call from the program's top level would, not from those of the
+  // body or definition it is run from: it renders as it does alone.
+  if (outer) {
+    set_top_attributes(object_attributes_stack, *outer);
+    publish_attribute_vars();
+  } else {
+    outer_picture_attributes = &called_with;
+  }
   const cunit *unit = bind_call(call);
   begin_picture(unit->node);
   run_unit_decls(unit);
@@ -152,6 +168,7 @@ void exec_picture_stmt(const ccall *call) {
   run_stmts(call->returns);
   pop_frame();
   pop_scene_stacks();
+  outer_picture_attributes = outer;
 }
 
 void register_object_units() {

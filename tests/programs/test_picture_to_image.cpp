@@ -1,7 +1,8 @@
 // Whole-program tests of picture_to_image where the picture it runs
-// meets another: called from a picture's body (the view and the shapes
-// of each picture its own), and grabbing a picture whose window was
-// first opened without a colour buffer.
+// meets another: called from a picture's body (the view, the shapes and
+// the attributes that choose how it is drawn each picture's own), and
+// grabbing a picture whose window was first opened without a colour
+// buffer.
 #include "saved_pictures.h"
 #include "tsl_runner.h"
 
@@ -137,6 +138,124 @@ TEST(PictureToImage, PicturesGrabbedInAPictureBodyKeepTheirShapesToThemselves) {
       for (int x = 24; x < 57; x++)
         if (view.at(x, y, 0) || view.at(x, y, 1) || view.at(x, y, 2)) lit++;
     EXPECT_EQ(lit, 0);
+  }
+}
+
+// A 40 x 30 picture drawn with the attributes that the program's setup
+// leaves in force, saved raw, and run on its own or grabbed by another
+// picture twice: from its body and from an object called there.
+std::string grabbed_program(bool nested, const std::string &setup, const std::string &view,
+                            const std::string &shapes) {
+  return std::string("do setup, ") + (nested ? "outer" : "inner") + ";\n" +
+         "procedure setup is " + setup + " end;\n"
+         "shader paint colour vector k = 1 1 1; return vector c = 0 0 0; is c = k; end;\n"
+         "shader mirror return vector c = 0 0 0;\n"
+         "  is c = (0.2 0.2 0.2) + (reflect (0.8 0.8 0.8)); end;\n"
+         "picture inner with width = 40; height = 30; " + view + "\n"
+         "  show_pictures = false; save_pictures = true; file_format = raw_format;\n"
+         "is\n"
+         "  distant_light direction 0.3 -0.2 1;\n"
+         "  " + shapes + "\n"
+         "end;\n"
+         "object grab is integer j = picture_to_image inner; end;\n"
+         "picture outer with show_pictures = false; is\n"
+         "  integer i;\n"
+         "  i = picture_to_image inner;\n"
+         "  grab;\n"
+         "end;\n";
+}
+
+int pixels_with(const rgb_picture &p, bool (*test)(int r, int g, int b)) {
+  int n = 0;
+  for (int y = 0; y < p.height; y++)
+    for (int x = 0; x < p.width; x++)
+      n += test(p.at(x, y, 0), p.at(x, y, 1), p.at(x, y, 2));
+  return n;
+}
+
+bool not_background(int r, int g, int b) { return r || g || b; }
+
+int pixels_differing(const rgb_picture &a, const rgb_picture &b) {
+  int n = 0;
+  for (int y = 0; y < a.height; y++)
+    for (int x = 0; x < a.width; x++)
+      n += a.at(x, y, 0) != b.at(x, y, 0) || a.at(x, y, 1) != b.at(x, y, 1) ||
+           a.at(x, y, 2) != b.at(x, y, 2);
+  return n;
+}
+
+// A picture grabbed in another picture's body is drawn as it is at the
+// top level, whatever renderer and render mode the attributes in force
+// choose: the same pixels, not a point plot of its scene.
+TEST(PictureToImage, APictureGrabbedInAPictureBodyIsDrawnAsAtTheTopLevel) {
+  const std::string sphere_view = "projection = orthographic; field_of_view = 6; facets = ";
+  const std::string shadow_view = "eye = 0 -8 6; field_of_view = 40; facets = ";
+  const std::string sphere = "sphere at 0 0 0 radius 1.5;";
+  const std::string shadowed =
+      "sphere at 0 0 0.2 radius 0.7;\n"
+      "  parallelogram at -2.5 -2.5 -1 edges 5 0 0  0 5 0;";
+  const std::string mirrored =
+      "paint colour (1 0 0) sphere at 0 0 0.2 radius 0.7;\n"
+      "  mirror parallelogram at -2.5 -2.5 -1 edges 5 0 0  0 5 0;";
+  // The sphere's silhouette, 1.5 at 50 / 6 pixels a unit across the
+  // picture's diagonal, covers pi 12.5^2 pixels.
+  const int disc = 491;
+  // The square facing the eye 10 away, 2 wide where 10 tan 15 = 2.68
+  // units make half the diagonal's 50 pixels, covers 18.7^2 pixels.
+  const int square = 348;
+  const std::string paint_square =
+      "paint colour (0 1 0) parallelogram at -1 0 -1 edges 2 0 0  0 0 2;";
+  struct grab_case {
+    const char *what;
+    std::string setup, view, shapes;
+    int min_covered, max_covered;  // the whole coverage's bounds
+    // Where shadows or a mirror change the picture, the setup without
+    // them.
+    const char *plain_setup;
+  };
+  const grab_case cases[] = {
+      {"a traced sphere", "", sphere_view + "0;", sphere, disc - 20, disc + 20, nullptr},
+      {"a z-buffered sphere", "", sphere_view + "8;", sphere, disc - 40, disc + 20, nullptr},
+      {"a traced hidden-line sphere", "render_mode = hidden_line;", sphere_view + "0;", sphere,
+       disc - 20, disc + 20, nullptr},
+      {"a z-buffered hidden-line sphere", "render_mode = hidden_line;", sphere_view + "8;",
+       sphere, disc - 40, disc + 80, nullptr},
+      {"a traced perspective parallelogram with a shader", "", "field_of_view = 30; facets = 0;",
+       paint_square, square - 20, square + 40, nullptr},
+      {"a z-buffered perspective parallelogram with a shader", "",
+       "field_of_view = 30; facets = 8;", paint_square, square - 20, square + 40, nullptr},
+      {"a z-buffered wireframe of all edges", "render_mode = wireframe; edge_mode = all_edges;",
+       sphere_view + "8;", sphere, 60, disc, nullptr},
+      {"a traced shadow", "shadows = true;", shadow_view + "0;", shadowed, 400, 1200, ""},
+      {"a z-buffered shadow", "shadows = true; shading = pixel_shading;", shadow_view + "8;",
+       shadowed, 400, 1200, "shading = pixel_shading;"},
+      {"a traced mirror", "reflections = true;", shadow_view + "0;", mirrored, 400, 1200, ""},
+      {"a z-buffered mirror", "reflections = true; shading = pixel_shading;",
+       shadow_view + "8;", mirrored, 400, 1200, "shading = pixel_shading;"},
+  };
+  for (const grab_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_folder alone, nested;
+    run_for_pictures(alone, grabbed_program(false, c.setup, c.view, c.shapes), {});
+    rgb_picture top, from_body, from_object;
+    ASSERT_TRUE(read_raw_picture(alone.path() + "/inne0000.raw", 40, 30, &top));
+    run_for_pictures(nested, grabbed_program(true, c.setup, c.view, c.shapes), {});
+    ASSERT_TRUE(read_raw_picture(nested.path() + "/inne0000.raw", 40, 30, &from_body));
+    ASSERT_TRUE(read_raw_picture(nested.path() + "/inne0001.raw", 40, 30, &from_object));
+    int covered = pixels_with(top, not_background);
+    EXPECT_GE(covered, c.min_covered);
+    EXPECT_LE(covered, c.max_covered);
+    EXPECT_EQ(pixels_with(from_body, not_background), covered);
+    EXPECT_EQ(pixels_with(from_object, not_background), covered);
+    EXPECT_EQ(pixels_differing(from_body, top), 0);
+    EXPECT_EQ(pixels_differing(from_object, top), 0);
+    if (!c.plain_setup) continue;
+    // The shadow or the reflection shows on the floor.
+    scratch_folder without;
+    rgb_picture plain;
+    run_for_pictures(without, grabbed_program(false, c.plain_setup, c.view, c.shapes), {});
+    ASSERT_TRUE(read_raw_picture(without.path() + "/inne0000.raw", 40, 30, &plain));
+    EXPECT_GT(pixels_differing(top, plain), 20);
   }
 }
 
