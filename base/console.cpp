@@ -131,12 +131,6 @@ void console_flush() {
 
 void hold_console_writes(std::string *held) { base_thread.held_writes = held; }
 
-void discard_console_writes(bool on) {
-  // The thread's storage for what it discards.
-  static thread_local std::string discarded;
-  discarded.clear();
-  base_thread.held_writes = on ? &discarded : nullptr;
-}
 
 void console_write(const std::string &text) {
   if (!text.empty()) write_out(text.data(), text.size());

@@ -42,10 +42,6 @@ void console_flush();
 // its own order with console_write. Null writes again.
 void hold_console_writes(std::string *held);
 
-// While on (true), the thread's writes are held and dropped: for a text
-// that was written already.
-void discard_console_writes(bool on);
-
 // Writes a text as it is (NUL characters too), after the pending line:
 // what console_printf("%s", ...) writes for a text without NULs.
 void console_write(const std::string &text);

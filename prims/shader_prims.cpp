@@ -92,7 +92,7 @@ stack_value light_intensity_function(const stack_value *args) {
   if (!no_lights_seen()) {
     int light = args[0].integer;
     vec3 p = get_sample_location(world_coords);
-    c = shadows_on() && select_light(light) ? shadow_light_colour(light, p)
+    c = shadows_on() && light_casts_shadows(light) ? shadow_light_colour(light, p)
                                             : light_arriving(light, p);
   }
   return make_vector_value(c);

@@ -85,7 +85,7 @@ vec3 secondary_ray_colour(shade_context &c, ray r, float limit, int kind, vec3 m
   ray_hit hit;
   clear_ray_hit(hit);
   float t = 0;
-  if (!call_secondary_ray(c.hit, r, limit, hit, t)) return miss;
+  if (!secondary_ray_hit(c.hit, r, limit, hit, t)) return miss;
   if (!hit.inst) return render_state.background;
   // The built-in shading gives black inside a shadow ray, whatever the
   // point: nothing of the hit needs resolving.
@@ -154,7 +154,6 @@ stack_value read_ambient_color(int g) {
 void register_shading() {
   register_prim_variable_reader(ambient_color_index, read_ambient_color);
   set_shade_point_hook(shade_point);
-  set_secondary_ray_hook(secondary_ray_hit);
   set_builtin_shading_hook(shade_builtin);
   set_shader_pure_test([](const bound_shader *shader) { return shader->call->pure; });
   // A secondary ray may meet any instance of the ray database, which the
@@ -262,7 +261,7 @@ vec3 lit_colour(shade_context &c, vec3 colour, const ray_hit &hit, vec3 p, vec3 
     light_at_point at;
     if (!light_facing(source, p, n, at)) continue;
     vec3 light = at.arriving;
-    if (shadows && select_light_record(source))
+    if (shadows && light_record_casts_shadows(source))
       light = shadow_light_colour(c, hit, light, p, at.direction, at.distance);
     sum = vec3_add(sum, vec3_scale(light, at.facing));
   }

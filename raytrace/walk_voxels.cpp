@@ -451,8 +451,6 @@ void resolve_frames_anew(const ray_hit &hit) {
 }
 }  // namespace
 
-bool is_resolved_hit_frames(const coord_stack *objects) { return objects == raytrace_thread.object_frames; }
-
 bool secondary_ray_hit(const ray_hit &from, ray r, float limit, ray_hit &hit, float &t) {
   float found = ray_hit_before(hit, from, r, limit);
   if (!(found < infinity)) return false;

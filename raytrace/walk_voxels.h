@@ -70,9 +70,6 @@ const attributes &resolve_hit_object(const ray_hit &hit);
 void resolve_hit_frames(coord_stack *&objects, coord_stack *&normals, const ray_hit &hit,
                         int &shader_level, const coord_axes *&shader_frame,
                         const coord_axes *&shader_normal_frame);
-// Whether a frame stack is the one resolve_hit_frames gives, which the
-// next resolution makes again.
-bool is_resolved_hit_frames(const coord_stack *objects);
 
 // The secondary ray hook's walk: from the given hit, below limit.
 bool secondary_ray_hit(const ray_hit &from, ray r, float limit, ray_hit &hit, float &t);

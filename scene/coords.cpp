@@ -545,13 +545,6 @@ void use_stack_frames(coords_frames &f, const coord_stack *positions, const coor
 
 void set_coords_camera_axes(const coord_axes &axes) { scene_thread.shading_context->frames.camera_axes = axes; }
 
-void set_surface_tangents(vec3 u, vec3 v) {
-  coords_sample &s = scene_thread.shading_context->sample;
-  s.surface_u = u;
-  s.surface_v = v;
-  s.surface_tangents_given = true;
-}
-
 void set_object_tangents(vec3 u, vec3 v) {
   coords_sample &s = scene_thread.shading_context->sample;
   s.shader_u = u;

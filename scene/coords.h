@@ -55,8 +55,6 @@ void plan_normal_carries(held_hit_frames &h);
 // The picture's camera axes, in the context being shaded.
 void set_coords_camera_axes(const coord_axes &camera_axes);
 
-// Tangents of the surface, in primitive coordinates.
-void set_surface_tangents(vec3 u, vec3 v);
 // Tangents of the surface, in shader coordinates.
 void set_object_tangents(vec3 u, vec3 v);
 

@@ -185,12 +185,12 @@ bool light_facing(const light_source *light, vec3 p, vec3 n, light_at_point &at)
   }
 }
 
-unsigned char select_light(int id) {
+unsigned char light_casts_shadows(int id) {
   light_source *light = light_by_id(id);
   if (!light) return 0;
-  return select_light_record(light);
+  return light_record_casts_shadows(light);
 }
 
-unsigned char select_light_record(light_source *light) {
+unsigned char light_record_casts_shadows(light_source *light) {
   return light->shadows;
 }

@@ -51,12 +51,12 @@ vec3 light_arriving(int id, vec3 p);
 // closer to p than epsilon gives the zero vector.
 vec3 light_direction(int id, vec3 p, float &distance);
 // A light's shadows byte; 0 for no light.
-unsigned char select_light(int id);
+unsigned char light_casts_shadows(int id);
 // The three above for a light's record (never null) in place of its id,
 // for a caller that has it already.
 vec3 light_arriving_from(const light_source *light, vec3 p);
 vec3 light_direction_to(const light_source *light, vec3 p, float &distance);
-unsigned char select_light_record(light_source *light);
+unsigned char light_record_casts_shadows(light_source *light);
 
 // How a light lights a point p whose normal is n: the unit vector
 // towards the light and its distance as light_direction_to gives them,

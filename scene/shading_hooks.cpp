@@ -2,7 +2,6 @@
 
 namespace {
 shade_point_hook shade_hook;
-secondary_ray_hook ray_hook;
 builtin_shading_hook builtin_hook;
 bool (*shader_pure_test)(const bound_shader *shader);
 bool (*secondary_pure_test)();
@@ -21,12 +20,6 @@ void set_shade_point_hook(shade_point_hook hook) { shade_hook = hook; }
 
 vec3 call_shade_point(shade_context &c, const attributes &attrs, const ray_hit &hit) {
   return shade_hook ? shade_hook(c, attrs, hit) : vec3_zero;
-}
-
-void set_secondary_ray_hook(secondary_ray_hook hook) { ray_hook = hook; }
-
-bool call_secondary_ray(const ray_hit &from, ray r, float limit, ray_hit &hit, float &t) {
-  return ray_hook && ray_hook(from, r, limit, hit, t);
 }
 
 void set_shader_pure_test(bool (*pure)(const bound_shader *shader)) { shader_pure_test = pure; }

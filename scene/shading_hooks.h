@@ -1,6 +1,6 @@
-// How the renderers reach the shading of a point and the shading reaches
-// the ray tracer: both lie above the scene model, so each registers its
-// entry here at start.
+// How the renderers reach the shading of a point, which lies above them:
+// the shading registers its entries here at start, with the tests of
+// which shaders may run on worker threads.
 #pragma once
 
 #include "base/vectors.h"
@@ -29,14 +29,6 @@ using builtin_shading_hook = vec3 (*)(shade_context &c, const attributes &attrs,
 void set_builtin_shading_hook(builtin_shading_hook hook);
 bool call_builtin_shading(shade_context &c, const attributes &attrs, const ray_hit &hit,
                           const vec3 &location, const vec3 &normal, vec3 &colour);
-
-// The nearest hit of a secondary ray that leaves the hit from, closer
-// than limit: true with the hit and its distance. Finds nothing until the
-// ray tracer registers its walk.
-using secondary_ray_hook = bool (*)(const ray_hit &from, ray r, float limit, ray_hit &hit,
-                                    float &t);
-void set_secondary_ray_hook(secondary_ray_hook hook);
-bool call_secondary_ray(const ray_hit &from, ray r, float limit, ray_hit &hit, float &t);
 
 // Whether a shader has no effect outside its own frames (decided by the
 // test the built-ins layer sets), so that it may run on worker threads;

@@ -1,14 +1,13 @@
 // The runner gives each tsl it starts the environment its test asks for,
 // whatever the suite inherited from the terminal it was started from, and
 // ends every child a test leaves running.
-#include <gtest/gtest.h>
+#include "tsl_runner.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "tsl_runner.h"
 
 namespace {
 

@@ -112,10 +112,6 @@ TEST_F(ConsoleTest, HeldWritesAreWrittenLaterAsTheyCame) {
   console_putc('p');
   console_write(held);
   EXPECT_EQ(console_text(), std::string("pone 1\r\nt\0o", 11));
-  discard_console_writes(true);
-  console_printf("dropped\n");
-  console_putc('d');
-  discard_console_writes(false);
   console_printf("!");
   EXPECT_EQ(console_text(), std::string("pone 1\r\nt\0o!", 12));
 }

@@ -1,11 +1,10 @@
 // The tables by object id: what an id holds, ids freed in any order, and
 // the memory a long run of made and freed ids keeps.
-#include <gtest/gtest.h>
+#include "scene/decl_lists.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <vector>
-
-#include "scene/decl_lists.h"
 
 namespace {
 

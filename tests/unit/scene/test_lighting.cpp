@@ -116,7 +116,7 @@ TEST_F(Lighting, IdsOutsideTheRange) {
     EXPECT_TRUE(vec3_equal(light_arriving(id, vec3_zero), vec3_zero));
     EXPECT_TRUE(vec3_equal(light_direction(id, vec3_zero, distance), vec3_zero));
     EXPECT_EQ(distance, 0);
-    EXPECT_EQ(select_light(id), 0);
+    EXPECT_EQ(light_casts_shadows(id), 0);
   }
   EXPECT_EQ(console_text(), "");
 
@@ -128,17 +128,17 @@ TEST_F(Lighting, IdsOutsideTheRange) {
   EXPECT_TRUE(vec3_equal(light_arriving(2, vec3_zero), vec3_zero));
   EXPECT_TRUE(vec3_equal(light_direction(2, vec3_zero, distance), vec3_zero));
   EXPECT_EQ(distance, 0);
-  EXPECT_EQ(select_light(17), 0);
+  EXPECT_EQ(light_casts_shadows(17), 0);
   EXPECT_EQ(console_text(),
             "Error - id index out of range\r\nError - id index out of range\r\n"
             "Error - id index out of range\r\n");
 }
 
-TEST_F(Lighting, SelectLightGivesTheShadowsByte) {
+TEST_F(Lighting, ALightCastsShadowsByItsShadowsByte) {
   add_point_light(1, vec3_z, 1, vec3_one);
   add_distant_light(0, vec3_z, 1, vec3_one);
-  EXPECT_EQ(select_light(1), 1);
-  EXPECT_EQ(select_light(2), 0);
+  EXPECT_EQ(light_casts_shadows(1), 1);
+  EXPECT_EQ(light_casts_shadows(2), 0);
 }
 
 // A light's record gives the very bits its id gives, at the light, near
@@ -159,7 +159,7 @@ TEST_F(Lighting, RecordsAnswerAsTheirIds) {
           << id;
       EXPECT_EQ(std::memcmp(&by_record, &by_id, sizeof by_record), 0) << id;
     }
-    EXPECT_EQ(select_light_record(light), select_light(id)) << id;
+    EXPECT_EQ(light_record_casts_shadows(light), light_casts_shadows(id)) << id;
   }
   EXPECT_EQ(console_text(), "");
 }
