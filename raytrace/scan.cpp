@@ -205,12 +205,11 @@ struct drawing_pass {
   }
   // After row y, traced here: the rows left go to the workers once the
   // rows so far say that those left are worth threads (they stay here
-  // when no worker can be started). A row is taken to
-  // cost the mean of the rows so far, or what each of the last two cost
-  // when both were dearer: the rows of a scene grow dearer where it has
-  // more in them, and one row slowed by the machine is not a trend. The
-  // first row pays what the first colours of a scan pay once, and is
-  // left out.
+  // when no worker can be started). A row is taken to cost the mean of
+  // the rows so far, or what each of the last two cost when both were
+  // dearer: the rows of a scene grow dearer where it has more in them,
+  // and one row slowed by the machine is not a trend. The first row pays
+  // what the first colours of a scan pay once, and is left out.
   void hand_over_after(int y, int width) {
     const long long last_ns = traced_ns - traced_before_row_ns;
     traced_before_row_ns = traced_ns;

@@ -147,9 +147,9 @@ void rows_plotted(size_t &row, int up_to) {
 
 // Shades the listed pixels on the workers (here, when none can be
 // started) and plots them in order, with the window polled and refreshed
-// as each row's are; the batch's end
-// hands the shading state that the last pixel left back to the main
-// thread, so that it is what one thread leaves.
+// as each row's are; the batch's end hands the shading state that the
+// last pixel left back to the main thread, so that it is what one thread
+// leaves.
 void shade_listed() {
   const int count = int(listed.fragments.size());
   size_t row = 0;
