@@ -9,6 +9,7 @@
 #include "platform/thread_stacks.h"
 #include "platform/x_display.h"
 #include "base/console.h"
+#include "base/error_stops.h"
 #include "lang/run/params.h"
 #include "app/driver.h"
 #include "app/run_start.h"
@@ -43,6 +44,7 @@ void *run_driver(void *data) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  stop_uncaught_failed_allocations();
   // A terminal shows each line as it is written. To a pipe or a file the
   // text goes in large writes: the frame pump writes out what waits every
   // few milliseconds, before a wait or a read, and at the end.

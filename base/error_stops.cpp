@@ -8,7 +8,10 @@
 #include "base/console.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 
 thread_local constinit base_thread_state base_thread = {};
 
@@ -37,6 +40,26 @@ void idle_until_closed() {
 // tsl_exit) is its stop with no message of its own.
 void catch_exit(int status) { base_thread.stop_catcher("", status); }
 
+std::terminate_handler terminate_before = nullptr;
+
+// An exception that nothing caught: a failed allocation is its stop, made
+// here on the thread it failed on (which can no longer hand it to a
+// catcher, nor hold its text); anything else goes on to the handler that
+// was set before.
+[[noreturn]] void terminate_on_failed_allocation() {
+  if (std::exception_ptr uncaught = std::current_exception()) {
+    try {
+      std::rethrow_exception(uncaught);
+    } catch (const std::bad_alloc &) {
+      catch_thread_stops(nullptr);
+      base_thread.held_writes = nullptr;
+      FAILED_MALLOC();
+    } catch (...) {
+    }
+  }
+  if (terminate_before) terminate_before();
+  std::abort();
+}
 }  // namespace
 
 void hold_for_reading(int status) {
@@ -92,5 +115,16 @@ void failed_malloc(int line, const char *file) {
   char message[160];
   std::snprintf(message, sizeof message, "Failed malloc on line %d of file %s\n", line,
                 module_file_name(file));
-  stop_with(message, 1);
+  try {
+    stop_with(message, 1);
+  } catch (const std::bad_alloc &) {
+    // The console's copy of the message could not grow: the message was
+    // written out before it, and the stop ends the run all the same.
+    tsl_exit(1);
+  }
+}
+
+void stop_uncaught_failed_allocations() {
+  if (std::get_terminate() == terminate_on_failed_allocation) return;
+  terminate_before = std::set_terminate(terminate_on_failed_allocation);
 }

@@ -46,6 +46,11 @@ void at_stop_idle(void (*hook)());
 [[noreturn]] void failed_malloc(int line, const char *file);
 #define FAILED_MALLOC() failed_malloc(__LINE__, __FILE__)
 
+// From now on a std::bad_alloc that nothing catches, on any thread, ends
+// tsl with the failed-allocation stop (the text written before it written
+// out) instead of aborting it.
+void stop_uncaught_failed_allocations();
+
 // A thread other than the main one does not stop the process: each stop
 // above made on it (the message it would print and the status it would
 // end with), and any tsl_exit on it (with no message), goes to the

@@ -71,6 +71,11 @@ struct pool_state {
   bool batch_closed = false;
   unsigned batch_call = 0;
   int batch_workers = 0;
+  // The batch's workers below this that are not yet made count as
+  // running (those that are made count while their call is the batch's):
+  // its workers at first, fewer once a close or a thread that cannot be
+  // made or started leaves the rest out.
+  int batch_counted = 0;
   pool_work work = nullptr;
   void *data = nullptr;
   // The batch's workers that have not yet returned.
@@ -114,51 +119,69 @@ void note_starts_ended(pool_state &p) {
   if (!p.starting && p.coming == 0) p.starts_ended.notify_all();
 }
 
+// With the lock held: the table ends at `ends` threads (none is made
+// after them until a later batch or start asks again), and the running
+// batch's workers not made, and `also` more, no longer count as running.
+void end_table(pool_state &p, int ends, int also) {
+  int left_out = also;
+  if (p.batch_running && p.batch_counted > p.made) left_out += p.batch_counted - p.made;
+  if (p.batch_counted > ends) p.batch_counted = ends;
+  if (left_out > 0 && p.running.fetch_sub(left_out, std::memory_order_acq_rel) == left_out)
+    p.running.notify_one();
+  p.made = p.wanted = ends;
+  p.starting = false;
+  note_starts_ended(p);
+}
+
 // The next thread of the table, made with the lock held when the starter
 // wants one more: the running batch calls it when it is among its
-// workers. Null when none is wanted (the starter's work ends).
+// workers. Null when none is wanted (the starter's work ends), or
+// it cannot be made (the table ends before it).
 thread_start *next_thread_start(pool_state &p, bool starter) {
   if (p.made >= p.wanted) {
     p.starting = false;
     note_starts_ended(p);
     return nullptr;
   }
-  pool_thread *t = new pool_thread;
   const int worker = p.made;
-  if (p.batch_running && !p.batch_closed && worker < p.batch_workers)
+  pool_thread *t = new (std::nothrow) pool_thread;
+  thread_start *start =
+      t ? new (std::nothrow) thread_start{&p, t, worker, pool_stack_size, starter} : nullptr;
+  if (!start) {
+    delete t;
+    end_table(p, p.made, 0);
+    return nullptr;
+  }
+  if (p.batch_running && !p.batch_closed && worker < p.batch_counted)
     t->call.store(p.batch_call, std::memory_order_relaxed);
   p.threads[p.made++] = t;
   p.coming++;
   p.starting = true;
-  return new thread_start{&p, t, worker, pool_stack_size, starter};
+  return start;
 }
 
 // Starts the thread of a start made by next_thread_start, without the
-// lock; false when it cannot: the table then ends before it (only the
-// starter, or the thread that asks for the starter, starts threads, one
-// after another), and the workers of the running batch from it on never
-// come (they no longer count as running).
+// lock; false when it cannot (the system refuses its stack or the
+// thread): the table then ends before it (only the starter, or the thread
+// that asks for the starter, starts threads, one after another), and the
+// workers of the running batch from it on never come (they no longer
+// count as running). The batch runs on the workers that are up.
 bool launch(thread_start *start) {
   pool_state &p = *start->pool;
   pool_thread *t = start->thread;
-  const int worker = start->worker;
   // The thread notes its own handle as it comes up (start_thread's may
   // be written after the thread has run).
   pthread_t handle;
   if (start_thread_with_stack(&handle, thread_main, start, start->stack_size)) return true;
+  const int worker = start->worker;
   delete start;
   std::lock_guard<std::mutex> held(p.lock);
-  if (p.batch_running && worker < p.batch_workers &&
-      t->call.load(std::memory_order_relaxed) == p.batch_call &&
-      p.running.fetch_sub(p.batch_workers - worker, std::memory_order_acq_rel) ==
-          p.batch_workers - worker)
-    p.running.notify_one();
+  // The thread counts as running while it has the batch's call, as it
+  // has unless a close left it out.
+  const bool counted = p.batch_running && t->call.load(std::memory_order_relaxed) == p.batch_call;
   delete t;
-  p.made = worker;
-  p.wanted = worker;
   p.coming--;
-  p.starting = false;
-  note_starts_ended(p);
+  end_table(p, worker, counted ? 1 : 0);
   return false;
 }
 
@@ -213,12 +236,9 @@ thread_start *want_threads(pool_state &p, int workers) {
   return p.starting ? nullptr : next_thread_start(p, true);
 }
 
-// Starts a starter on the calling thread; a first thread that cannot be
-// started is a failed allocation.
+// Starts a starter on the calling thread, when one is to be started.
 void launch_from_caller(thread_start *start) {
-  if (!start) return;
-  const bool first = start->worker == 0;
-  if (!launch(start) && first) throw std::bad_alloc();
+  if (start) launch(start);
 }
 }  // namespace
 
@@ -233,7 +253,7 @@ void start_pool_threads(int workers) {
   launch_from_caller(start);
 }
 
-void start_pool_batch(int workers, pool_work work, void *data) {
+bool start_pool_batch(int workers, pool_work work, void *data) {
   pool_state &p = the_pool();
   share_allocator_arenas();
   if (p.batch_running) {
@@ -253,6 +273,7 @@ void start_pool_batch(int workers, pool_work work, void *data) {
     p.last_call = call;
     p.batch_call = call;
     p.batch_workers = workers;
+    p.batch_counted = workers;
     p.batch_running = true;
     p.batch_closed = false;
     p.running.store(workers, std::memory_order_relaxed);
@@ -263,14 +284,12 @@ void start_pool_batch(int workers, pool_work work, void *data) {
     }
     start = want_threads(p, workers);
   }
-  try {
-    launch_from_caller(start);
-  } catch (const std::bad_alloc &) {
-    // No thread: the batch never ran.
-    std::lock_guard<std::mutex> held(p.lock);
-    p.batch_running = false;
-    throw;
-  }
+  launch_from_caller(start);
+  std::lock_guard<std::mutex> held(p.lock);
+  if (p.made > 0) return true;
+  // No thread: the batch never runs.
+  p.batch_running = false;
+  return false;
 }
 
 void wait_pool_batch() {
@@ -288,10 +307,12 @@ void close_pool_batch() {
     std::lock_guard<std::mutex> held(p.lock);
     // A thread coming up has not read its call yet, and one not yet made
     // is made without it.
-    int left_out = p.batch_workers > p.made ? p.batch_workers - p.made : 0;
+    int left_out = p.batch_counted > p.made ? p.batch_counted - p.made : 0;
+    if (left_out > 0) p.batch_counted = p.made;
     for (int w = 0; w < p.made && w < p.batch_workers; w++) {
-      if (p.threads[w]->up) continue;
-      p.threads[w]->call.store(0, std::memory_order_relaxed);
+      pool_thread *t = p.threads[w];
+      if (t->up || t->call.load(std::memory_order_relaxed) != p.batch_call) continue;
+      t->call.store(0, std::memory_order_relaxed);
       left_out++;
     }
     p.batch_closed = true;

@@ -20,15 +20,23 @@ constexpr int max_pool_workers = 256;
 
 using pool_work = void (*)(void *data, int worker);
 
+// A thread that the system will not start (no room for its stack, or no
+// thread to be had) ends the threads started at those before it, and a
+// batch runs on them: the workers from it on never run the batch's work
+// (as workers left out by a close). A later batch or start that wants
+// more tries again.
+
 // Starts threads up to the given number of workers (as start_pool_batch
-// takes it) and returns at once, the first of them started (a first that
-// cannot be is a failed allocation, std::bad_alloc).
+// takes it) and returns at once, the first of them started (or found
+// not to start).
 void start_pool_threads(int workers);
 // Starts work on the given number of workers (1 to max_pool_workers,
-// a count outside taken as the nearer end) and returns at once. A batch
-// started while one runs (not yet waited for) is a fault of the caller:
-// tsl stops with a message and status 3.
-void start_pool_batch(int workers, pool_work work, void *data);
+// a count outside taken as the nearer end) and returns at once: true,
+// or false when not even the first worker's thread can be started (the
+// batch does not run, and nothing waits for it). A batch started while
+// one runs (not yet waited for) is a fault of the caller: tsl stops with
+// a message and status 3.
+bool start_pool_batch(int workers, pool_work work, void *data);
 // Waits until every worker of the running batch has returned from its
 // work; nothing when no batch runs.
 void wait_pool_batch();

@@ -204,12 +204,12 @@ struct drawing_pass {
     }
   }
   // After row y, traced here: the rows left go to the workers once the
-  // rows so far say that those left are worth threads. A row is taken to
-  // cost the mean of the rows so far, or what each of the last two cost
-  // when both were dearer: the rows of a scene grow dearer where it has
-  // more in them, and one row slowed by the machine is not a trend. The
-  // first row pays what the first colours of a scan pay once, and is
-  // left out.
+  // rows so far say that those left are worth threads (they stay here
+  // when no worker can be started). A row is taken to cost the mean of
+  // the rows so far, or what each of the last two cost when both were
+  // dearer: the rows of a scene grow dearer where it has more in them,
+  // and one row slowed by the machine is not a trend. The first row pays
+  // what the first colours of a scan pay once, and is left out.
   void hand_over_after(int y, int width) {
     const long long last_ns = traced_ns - traced_before_row_ns;
     traced_before_row_ns = traced_ns;
@@ -256,11 +256,16 @@ void run_scan(const Scan &scan, int expected, bool rows = false) {
     if (drawing.batch) end_pixel_batch(drawing.batch);
     return;
   }
-  pixel_batch *batch;
-  if (rows) {
-    batch = start_packed_rows(picture_width, picture_height, tracer.pixel, tracer.sample);
-  } else {
-    batch = start_pixel_batch(expected, tracer.pixel, tracer.sample);
+  pixel_batch *batch = rows ? start_packed_rows(picture_width, picture_height, tracer.pixel,
+                                                 tracer.sample)
+                            : start_pixel_batch(expected, tracer.pixel, tracer.sample);
+  if (!batch) {
+    // No worker could be started.
+    drawing_pass here{nullptr};
+    scan(here);
+    return;
+  }
+  if (!rows) {
     listing_pass listing{batch};
     scan(listing);
     finish_pixel_list(batch);

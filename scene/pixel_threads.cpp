@@ -437,9 +437,12 @@ void hand_back(pixel_batch *batch, const shade_context &context) {
   f.handed = true;
 }
 
+void note_worker_stop(pixel_batch *batch, worker_stop &stop, int worker, bool set_up, int job);
+
 // A worker's share of a scan: takes of the list in turn, until it is
 // traced or the batch ends. A stop anywhere in it, set-up included, ends
 // the worker's share: the thread's state is left as the stop found it.
+// So does an allocation that fails, as the failed-allocation stop.
 void run_worker(void *data, int worker) {
   pixel_batch *batch = static_cast<pixel_batch *>(data);
   worker_stop &stop = batch->worker_stops[size_t(worker)];
@@ -512,22 +515,35 @@ void run_worker(void *data, int worker) {
     const int listed = batch->listed.load(std::memory_order_acquire) & ~list_whole;
     if (last_traced >= 0 && last_traced == listed - 1) hand_back(batch, context);
   } catch (const stop_thrown &) {
-    if (!set_up) {
-      stop.in_set_up = true;
-      // The main thread makes the stop at its next wait for colours.
-      batch->set_up_stopped.store(true, std::memory_order_seq_cst);
-      wake_main(batch);
-      return;
+    note_worker_stop(batch, stop, worker, set_up, job);
+  } catch (const std::bad_alloc &) {
+    try {
+      FAILED_MALLOC();
+    } catch (const stop_thrown &) {
+      note_worker_stop(batch, stop, worker, set_up, job);
     }
-    const int first = job - job % jobs_per_take;
-    std::atomic<int> &take = take_state_of(take_of_job(job));
-    const int wrote = take.load(std::memory_order_relaxed) & take_wrote;
-    take.store(wrote + take_stopped + worker * take_worker_unit + (job - first),
-               std::memory_order_seq_cst);
-    // The main thread may sleep for a later job, which no worker may come
-    // to trace.
-    wake_main(batch);
   }
+}
+
+// What a worker's stop leaves for the main thread: a stop in its set-up
+// is made at the main thread's next wait for colours, one at a job when
+// the main thread comes to that job.
+void note_worker_stop(pixel_batch *batch, worker_stop &stop, int worker, bool set_up, int job) {
+  if (!set_up) {
+    stop.in_set_up = true;
+    // The main thread makes the stop at its next wait for colours.
+    batch->set_up_stopped.store(true, std::memory_order_seq_cst);
+    wake_main(batch);
+    return;
+  }
+  const int first = job - job % jobs_per_take;
+  std::atomic<int> &take = take_state_of(take_of_job(job));
+  const int wrote = take.load(std::memory_order_relaxed) & take_wrote;
+  take.store(wrote + take_stopped + worker * take_worker_unit + (job - first),
+             std::memory_order_seq_cst);
+  // The main thread may sleep for a later job, which no worker may come
+  // to trace.
+  wake_main(batch);
 }
 
 // Whether a take's state gives the job at place k of the take: traced,
@@ -594,8 +610,9 @@ pixel_batch *new_pixel_batch(vec3 (*pixel)(int, int), vec3 (*sample)(float, floa
 // at once: a worker copies the main thread's state as it comes up, which
 // the main thread keeps unchanged until the batch ends, and a stop made
 // in a worker's set-up is made at the main thread's next wait for
-// colours (make_set_up_stop).
-void start_workers(pixel_batch *batch, int expected) {
+// colours (make_set_up_stop). Null when no worker's thread can be
+// started: the batch is over, and the main thread traces alone.
+pixel_batch *start_workers(pixel_batch *batch, int expected) {
   scans_thread = std::this_thread::get_id();
   const int threads = threads_for(expected);
   batch->worker_stops.resize(size_t(threads));
@@ -606,7 +623,10 @@ void start_workers(pixel_batch *batch, int expected) {
   }
   running_batch = batch;
   share_thread_states();
-  start_pool_batch(threads, run_worker, batch);
+  if (start_pool_batch(threads, run_worker, batch)) return batch;
+  running_batch = nullptr;
+  batch->running = false;
+  return nullptr;
 }
 }  // namespace
 
@@ -614,9 +634,7 @@ void end_pixel_batch_at_exit() { end_running_batch_at_exit(); }
 
 pixel_batch *start_pixel_batch(int expected, vec3 (*pixel)(int, int),
                                vec3 (*sample)(float, float)) {
-  pixel_batch *batch = new_pixel_batch(pixel, sample);
-  start_workers(batch, expected);
-  return batch;
+  return start_workers(new_pixel_batch(pixel, sample), expected);
 }
 
 namespace {
@@ -632,8 +650,7 @@ pixel_batch *start_rows(int width, int height, vec3 (*pixel)(int, int),
   batch->span = rows_span(width, packed ? ring_words : ring_jobs);
   batch->count = int(pixels);
   batch->listed.store(batch->count | list_whole, std::memory_order_relaxed);
-  start_workers(batch, batch->count);
-  return batch;
+  return start_workers(batch, batch->count);
 }
 }  // namespace
 

@@ -76,7 +76,9 @@ struct pixel_batch;
 
 // Starts the workers over a new, empty list of about expected colours
 // (made once per scan): they trace each colour once it is listed. A
-// small list wakes only the workers it keeps busy.
+// small list wakes only the workers it keeps busy. A scan runs on the
+// workers whose threads the system starts; when it starts none, this and
+// the starts below give null, and the caller traces on the main thread.
 pixel_batch *start_pixel_batch(int expected, vec3 (*pixel)(int x, int y),
                                vec3 (*sample)(float x, float y));
 // The same for a scan that traces each pixel of width x height once, in

@@ -145,10 +145,11 @@ void rows_plotted(size_t &row, int up_to) {
   }
 }
 
-// Shades the listed pixels on the workers and plots them in order, with
-// the window polled and refreshed as each row's are; the batch's end
-// hands the shading state that the last pixel left back to the main
-// thread, so that it is what one thread leaves.
+// Shades the listed pixels on the workers (here, when none can be
+// started) and plots them in order, with the window polled and refreshed
+// as each row's are; the batch's end hands the shading state that the
+// last pixel left back to the main thread, so that it is what one thread
+// leaves.
 void shade_listed() {
   const int count = int(listed.fragments.size());
   size_t row = 0;
@@ -157,7 +158,15 @@ void shade_listed() {
     pixel_batch *batch = start_pixel_rows(count, 1, fragment_colour, nullptr);
     for (int i = 0; i < count;) {
       const vec3 *colours = nullptr;
-      const int n = next_traced_colours(batch, colours);
+      vec3 shaded_here;
+      int n = 1;
+      if (batch) {
+        n = next_traced_colours(batch, colours);
+      } else {
+        // No worker could be started: the pixels are shaded here.
+        shaded_here = fragment_colour(i, 0);
+        colours = &shaded_here;
+      }
       for (int k = 0; k < n; k++, i++) {
         rows_plotted(row, i);
         const fragment &f = listed.fragments[size_t(i)];

@@ -34,7 +34,10 @@ namespace {
 // (unit_call_stack_size). What the count does not bound (a native stack
 // smaller than that, rays cast from shaders within shaders) the native
 // guard catches: a call with less than native_reserve left below it
-// stops with the same message.
+// stops with the same message. A stack too small for that reserve to
+// leave room for calls (a thread that runs on the system's own stack,
+// under a small limit) keeps half of what it has left for the reserve:
+// its calls nest less deep.
 constexpr int call_depth_limit = 200000;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::size_t native_bytes_per_call = 4096;
@@ -44,8 +47,14 @@ constexpr std::size_t native_bytes_per_call = 1024;
 constexpr std::size_t native_reserve = std::size_t(4) << 20;
 
 void set_native_stack_floor() {
-  uintptr_t low = native_stack_low_end();
-  lang_thread.native_stack_floor = low ? low + native_reserve : 0;
+  const uintptr_t low = native_stack_low_end();
+  const uintptr_t here = uintptr_t(__builtin_frame_address(0));
+  if (!low || here <= low) {
+    lang_thread.native_stack_floor = 0;
+    return;
+  }
+  const std::size_t left = here - low;
+  lang_thread.native_stack_floor = low + (left / 2 < native_reserve ? left / 2 : native_reserve);
 }
 
 [[gnu::noinline, noreturn]] void calls_too_deep() {

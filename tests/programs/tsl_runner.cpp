@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +98,13 @@ tsl_process start_program(const std::vector<std::string> &args,
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       close(fd);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    for (const auto &[resource, most] : options.limits) {
+      rlimit limit{};
+      const auto which = __rlimit_resource_t(resource);
+      getrlimit(which, &limit);
+      limit.rlim_cur = rlim_t(most);
+      if (setrlimit(which, &limit) != 0) _exit(125);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct tsl_result {
@@ -20,6 +21,9 @@ struct tsl_run_options {
   bool headless = true;               // DISPLAY removed
   bool keep_input_open = false;       // start_program: standard input stays open (in_fd)
   std::string binary = TSL_BINARY;    // the program to run
+  // Limits the child sets on itself before it runs the program: setrlimit
+  // resources (RLIMIT_AS, RLIMIT_STACK, ...) with the bytes or count.
+  std::vector<std::pair<int, unsigned long>> limits;
 };
 
 tsl_result run_program(const std::vector<std::string> &args, const tsl_run_options &options);

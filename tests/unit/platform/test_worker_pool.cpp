@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -153,6 +156,73 @@ TEST_F(WorkerPool, AForkedChildMakesThreadsOfItsOwn) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(pool_thread_count(), 4);
+}
+
+// The address space the process maps, in bytes; 0 when it cannot be read.
+unsigned long long mapped_bytes() {
+  unsigned long long kib = 0;
+  if (std::FILE *status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+      if (std::sscanf(line, "VmSize: %llu kB", &kib) == 1) break;
+    std::fclose(status);
+  }
+  return kib * 1024;
+}
+
+// Threads that the system will not start, for want of room for their
+// stacks, are left out of a batch with those after them: it runs on the
+// threads that did start, and its wait returns, after a close too (a
+// later batch tries again and leaves them out again); with no thread
+// started, the batch does not run. In a child, whose address space is
+// limited.
+TEST_F(WorkerPool, ThreadsTheSystemWillNotStartAreLeftOutOfTheBatch) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory exceeds the limits";
+#endif
+  constexpr unsigned long long stack = 64ull << 20;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    set_pool_stack_size(stack);
+    // Room for three stacks and a half.
+    const unsigned long long base = mapped_bytes();
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = rlim_t(base + stack * 7 / 2);
+    if (base == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(100);
+    int status = 0;
+    for (bool close : {false, true, true, false}) {
+      calls c;
+      if (!start_pool_batch(8, count_call, &c)) status |= 1;
+      close ? close_pool_batch() : wait_pool_batch();
+      const int made = pool_thread_count();
+      if (made < 1 || made >= 8) status |= 2;
+      if (close ? c.total.load() > made : c.total.load() != made) status |= 4;
+      for (int w = made; w < 8; w++)
+        if (c.of[w].load() != 0) status |= 8;
+    }
+    reset_worker_pool();
+    // No room for a single stack.
+    limit.rlim_cur = rlim_t(mapped_bytes() + stack / 2);
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(100);
+    calls none;
+    if (start_pool_batch(8, count_call, &none)) status |= 16;
+    wait_pool_batch();
+    if (none.total.load() != 0 || pool_thread_count() != 0) status |= 32;
+    _exit(status);
+  }
+  // A batch whose wait never returns is ended after half a minute.
+  int status = 0;
+  for (int i = 0; i < 3000 && waitpid(child, &status, WNOHANG) == 0; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "a batch's wait did not return";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A batch started before the running one is waited for would take its
