@@ -80,7 +80,9 @@ TEST(IdSlotTable, ALongRunOfMadeAndFreedIdsKeepsOnlyTheLiveOnesBlocks) {
       for (int id : live) EXPECT_EQ(table.take(id), &record);
       live = made;
       most_indexed = std::max(most_indexed, table.indexed_blocks());
-      if (frame == 99 && !keep_first) EXPECT_LE(table.indexed_blocks(), 2u);
+      if (frame == 99 && !keep_first) {
+        EXPECT_LE(table.indexed_blocks(), 2u);
+      }
     }
     for (int id : live) EXPECT_EQ(table.at(id), &record);
     if (keep_first) {
