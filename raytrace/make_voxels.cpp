@@ -429,13 +429,25 @@ void make_mesh_voxels(ray_object_inst *m, view_object_inst *item, ray_object_dec
   make_tri_voxels(m, decl->bounding_frame.trans, view);
 }
 
+// The preview item of a mesh member whose surface the tracer may take: a
+// mesh's preview surface is built from the same mesh as the tracer's
+// would be, and a second copy of it would double what a mesh costs.
+static view_object_inst *mesh_item(const ray_object_inst *m, view_object_inst *item) {
+  return item && item->ray_inst == m && !item->borrowed ? item : nullptr;
+}
+
 void make_decl_surfaces(ray_object_decl *decl, trans view) {
-  view_object_decl *preview =
-      render_state.facets != 0 || show_voxels ? preview_of(decl->object_number) : nullptr;
+  view_object_decl *preview = preview_of(decl->object_number);
+  // Other kinds than meshes take their preview's items only when faceted
+  // or when the octrees are shown.
+  const bool items_for_every_kind = render_state.facets != 0 || show_voxels;
   view_object_inst *first_item = preview ? preview->first : nullptr;
   if (render_state.facets != 0) make_faceted_decl(decl, first_item, view);
-  view_object_inst *item = first_item;
-  for (ray_object_inst *m = decl->first; m; m = m->next, item = next_item(item)) {
+  view_object_inst *walked = first_item;
+  for (ray_object_inst *m = decl->first; m; m = m->next, walked = next_item(walked)) {
+    view_object_inst *item = items_for_every_kind                          ? walked
+                             : m->kind == int(primitive_kind::mesh) ? mesh_item(m, walked)
+                                                                    : nullptr;
     if (!has_ray_structures(m)) {
       switch (kind_of(m)) {
         case primitive_kind::polygon:

@@ -93,20 +93,23 @@ struct vertex {
   vertex *next;
 };
 
+// The kind and the id side by side, so that neither pads the record.
 struct edge {
   vertex *first_vertex;
   vertex *second_vertex;
   enum edge_kind edge_kind;
+  int id;
   edge *duplicated;     // the edge a duplicate_edge stands for
   face_ref *face_refs;  // newest first
-  int id;
   edge *next;
 };
 
+// One use of an edge by a cycle, which lists its directed edges in
+// boundary order; the cycle is known from where the walk began, so the
+// record does not name it (a mesh has three for every triangle).
 struct directed_edge {
   unsigned char orientation;  // 1: first vertex to second; 0: reversed
   struct edge *edge;          // a duplicate keeps its own record here
-  struct cycle *cycle;
   directed_edge *next;
 };
 

@@ -141,7 +141,6 @@ void add_directed_edge(edge *e, unsigned char orientation) {
   directed_edge *d = new_directed_edge();
   d->orientation = orientation;
   d->edge = e;
-  d->cycle = current_cycle;
   if (current_directed_edge)
     current_directed_edge->next = d;
   else

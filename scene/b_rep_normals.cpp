@@ -1,7 +1,8 @@
 #include "scene/b_rep_normals.h"
 
 #include "scene/bounds.h"
-#include "scene/xform_b_rep.h"
+
+#include <vector>
 
 void make_border_edges_real(topology *t) {
   for (edge *e = t->edges; e; e = e->next) {
@@ -58,22 +59,23 @@ void compute_face_normals(surface *s) {
 
 void compute_vertex_normals(surface *s) {
   topology *t = s->topology;
-  load_face_data(t);
-  // A face's front_facing flag is set while it is not yet counted.
+  // By face id: set while the face is not yet counted at the vertex in
+  // hand. A byte a face, let go at the end: the z renderer's face work
+  // array, which a mesh of many faces would leave grown, is not needed.
+  std::vector<unsigned char> uncounted(size_t(t->next_face_id), 1);
   for (vertex *v = t->vertices; v; v = v->next) {
     vec3 sum = vec3_zero;
     faces_around(v, [&](const face *f) {
-      face_data &d = face_data_of(f);
-      if (!d.front_facing) return;
-      sum = vec3_add(sum, d.normal);
-      d.front_facing = 0;
+      unsigned char &mark = uncounted[size_t(f->id)];
+      if (!mark) return;
+      sum = vec3_add(sum, f->geometry->normal);
+      mark = 0;
     });
     vec3 normal = vec3_normalize(sum);
     int agrees = 1;
     faces_around(v, [&](const face *f) {
-      face_data &d = face_data_of(f);
-      if (agrees && !vec3_same_side(d.normal, normal)) agrees = 0;
-      d.front_facing = 1;
+      if (agrees && !vec3_same_side(f->geometry->normal, normal)) agrees = 0;
+      uncounted[size_t(f->id)] = 1;
     });
     if (v->geometry) {
       v->geometry->normal = normal;
@@ -85,22 +87,26 @@ void compute_vertex_normals(surface *s) {
 
 void compute_vertex_tangents(surface *s) {
   topology *t = s->topology;
-  load_edge_data(t);
-  // Each edge's vector times its change in u and in v, kept in its two
-  // colour slots.
+  // By edge id: the edge's vector times its change in u and in v, let go
+  // at the end (as the face marks above).
+  struct edge_changes {
+    vec3 along_u, along_v;
+  };
+  std::vector<edge_changes> changes(size_t(t->next_edge_id), edge_changes{vec3_zero, vec3_zero});
   for (edge *e = t->edges; e; e = e->next) {
     vec3 dp = vec3_subtract(position_of(e->second_vertex), position_of(e->first_vertex));
     vec3 a = e->first_vertex->geometry->parametric;
     vec3 b = e->second_vertex->geometry->parametric;
-    edge_data &d = edge_data_of(e);
-    d.color_1 = vec3_scale(dp, double(b.x) - a.x);
-    d.color_2 = vec3_scale(dp, double(b.y) - a.y);
+    edge_changes &d = changes[size_t(e->id)];
+    d.along_u = vec3_scale(dp, double(b.x) - a.x);
+    d.along_v = vec3_scale(dp, double(b.y) - a.y);
   }
   for (vertex *v = t->vertices; v; v = v->next) {
     vec3 u = vec3_zero, w = vec3_zero;
     for (const edge_ref *er = v->point->edge_refs; er; er = er->next) {
-      u = vec3_add(u, edge_data_of(er->edge).color_1);
-      w = vec3_add(w, edge_data_of(er->edge).color_2);
+      const edge_changes &d = changes[size_t(er->edge->id)];
+      u = vec3_add(u, d.along_u);
+      w = vec3_add(w, d.along_v);
     }
     if (v->geometry) {
       v->geometry->u_tangent = u;

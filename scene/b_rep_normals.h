@@ -17,10 +17,10 @@ void make_border_edges_real(topology *t);
 void compute_face_normals(surface *s);
 // Each vertex's normal: the normalised sum of the normals of the faces
 // around its point, each counted once, with normal_agrees set when every
-// one of them lies on its side. Uses the face work array.
+// one of them lies on its side.
 void compute_vertex_normals(surface *s);
 // Each vertex's tangents: the sums over the edges at its point of the
-// edge vector times its change in u (in v). Uses the edge work array.
+// edge vector times its change in u (in v).
 void compute_vertex_tangents(surface *s);
 
 // Maps every point of the list of surfaces (linked by next) into -1..1 of

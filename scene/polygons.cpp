@@ -8,10 +8,12 @@ static record_list<polygon_vertex> polygon_vertex_records;
 static record_list<shaded_polygon> shaded_polygon_records;
 static record_list<shaded_polygon_vertex> shaded_polygon_vertex_records;
 static record_list<mesh> mesh_records;
-static record_list<mesh_vertex> mesh_vertex_records;
-static record_list<mesh_edge> mesh_edge_records;
-static record_list<mesh_face> mesh_face_records;
-static record_list<mesh_edge_index> mesh_edge_index_records;
+// A mesh has records by the hundred thousand: taken from blocks, so that
+// none costs a heap allocation's overhead of its own.
+static record_pool<mesh_vertex> mesh_vertex_records;
+static record_pool<mesh_edge> mesh_edge_records;
+static record_pool<mesh_face> mesh_face_records;
+static record_pool<mesh_edge_index> mesh_edge_index_records;
 static record_list<points> points_records;
 static record_list<point_vertex> point_vertex_records;
 static record_list<lines> lines_records;

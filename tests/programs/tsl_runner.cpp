@@ -209,8 +209,10 @@ tsl_result finish_program(tsl_process &process, int timeout_seconds) {
   close(process.err_fd);
   process.out_fd = process.err_fd = -1;
   int status = 0;
-  waitpid(process.pid, &status, 0);
+  struct rusage usage {};
+  wait4(process.pid, &status, 0, &usage);
   process.pid = -1;
+  result.peak_kb = usage.ru_maxrss;
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   return result;
 }

@@ -11,6 +11,7 @@ struct tsl_result {
   bool timed_out = false;
   std::string output;   // standard output
   std::string errors;   // standard error
+  long peak_kb = 0;     // the largest resident set the program reached, in KB
 };
 
 struct tsl_run_options {

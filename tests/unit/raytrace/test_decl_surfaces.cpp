@@ -1,8 +1,11 @@
 // The ray structures of a declaration's members: faceted surfaces shared
-// per kind only by unswept members, and faceted data dropped when facets
-// goes to 0 or the grid resolution changes.
+// per kind only by unswept members, faceted data dropped when facets
+// goes to 0 or the grid resolution changes, and a mesh traced through its
+// preview's surface.
 #include "scene/coord_axes.h"
 #include "scene/grid_prims.h"
+#include "scene/polygons.h"
+#include "scene/preview.h"
 #include "scene/prim_b_reps.h"
 #include "scene/state_vars.h"
 #include "scene/viewing.h"
@@ -156,6 +159,80 @@ TEST_F(DeclSurfaces, AGridResolutionChangeDropsTheFacetedData) {
   EXPECT_EQ(shared_ray_mesh_data[int(primitive_kind::sphere)], nullptr);
   // The half sphere's surface lives on in its preview item's reference.
   EXPECT_EQ(items[1].surfaces->reference_count, 1);
+}
+
+// A square of two triangles in z = 0, as a mesh statement makes it.
+mesh *square_mesh() {
+  mesh *m = new_mesh();
+  const vec3 corners[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+  for (vec3 c : corners) add_mesh_vertex(m, c, c);
+  const int edges[5][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {1, 3}};
+  for (const auto &e : edges) add_mesh_edge(m, e[0], e[1]);
+  const int faces[2][3] = {{1, 2, -5}, {5, 3, 4}};
+  for (const auto &f : faces) {
+    add_mesh_face(m);
+    for (int e : f) add_mesh_face_edge(m, e);
+  }
+  return m;
+}
+
+// A declaration of one mesh member, numbered 1, whose preview holds an
+// item with the mesh's surface, tied to the member or to none.
+class MeshSurfaces : public DeclSurfaces {
+ protected:
+  void SetUp() override {
+    DeclSurfaces::SetUp();
+    reset_preview();
+    render_state.facets = 0;
+    square = square_mesh();
+    new_ray_object_decl();
+    member = new_ray_object_inst();
+    member->kind = int(primitive_kind::mesh);
+    place_ray_object_inst(member, identity_coord_axes, default_attributes, identity_coord_axes);
+    member->master = member;
+    set_inst_shape(member, inst_shape{0, 0, 0, 0, mesh_data{square, 0}});
+    member->bounding_kind = non_planar;
+    add_ray_object_inst(member);
+    decl = current_ray_object_decl();
+    end_ray_object_decl();
+    set_raytracing_decl(decl, 1);
+    item.trans = identity_trans;
+    item.surfaces = mesh_b_rep(square, false, true);
+    group.first = group.last = &item;
+    group.count = 1;
+    store_preview(&group, 1);
+  }
+  void TearDown() override {
+    reset_preview();  // forgets the group, which lives in the fixture
+    free_mesh(square);
+    DeclSurfaces::TearDown();
+  }
+  // Along -z through the square's first triangle.
+  static ray down() { return ray{vec3{0.5f, -0.25f, 3}, vec3{0, 0, -1}}; }
+
+  mesh *square = nullptr;
+  ray_object_decl *decl = nullptr;
+  ray_object_inst *member = nullptr;
+  view_object_inst item{};
+  view_object_decl group{};
+};
+
+TEST_F(MeshSurfaces, AtFacetsZeroAMeshIsTracedThroughItsPreviewSurface) {
+  item.ray_inst = member;
+  make_decl_surfaces(decl, identity_trans);
+  ASSERT_NE(member->mesh_data, nullptr);
+  EXPECT_EQ(member->mesh_data->surface, item.surfaces);
+  EXPECT_EQ(item.surfaces->reference_count, 2);  // the item's and the tracer's
+  EXPECT_NEAR(intersect_object(member, down()).t, 3, 1e-6);
+}
+
+TEST_F(MeshSurfaces, AnItemOfAnotherMemberLendsNoSurface) {
+  item.ray_inst = nullptr;  // a preview not tied to the ray tracer's members
+  make_decl_surfaces(decl, identity_trans);
+  ASSERT_NE(member->mesh_data, nullptr);
+  EXPECT_NE(member->mesh_data->surface, item.surfaces);
+  EXPECT_EQ(item.surfaces->reference_count, 1);
+  EXPECT_NEAR(intersect_object(member, down()).t, 3, 1e-6);
 }
 
 }  // namespace

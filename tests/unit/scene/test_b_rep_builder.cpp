@@ -146,7 +146,7 @@ TEST_F(BRepBuilder, DuplicateEdgeSendsAdjacencyToTheOriginal) {
   directed_edge *d = f1->cycles->directed_edges;
   EXPECT_EQ(d->edge, dup);
   EXPECT_EQ(d->orientation, 0);
-  EXPECT_EQ(d->cycle, f1->cycles);
+  EXPECT_EQ(d->next, nullptr);  // the face's one use of an edge
   EXPECT_EQ(d->edge->first_vertex, seam0);
   EXPECT_EQ(t->edges_tail, dup);
 }
@@ -201,10 +201,9 @@ TEST_F(BRepBuilder, FaceWithAHoleHasTwoCycles) {
   EXPECT_EQ(outer->directed_edges, outer_first);
   EXPECT_EQ(list_length(outer->directed_edges), 3);
   std::vector<edge *> hole_edges;
-  for (directed_edge *d = hole->directed_edges; d; d = d->next) {
-    hole_edges.push_back(d->edge);
-    EXPECT_EQ(d->cycle, hole);
-  }
+  for (directed_edge *d = hole->directed_edges; d; d = d->next) hole_edges.push_back(d->edge);
+  // The outer cycle's last directed edge does not run on into the hole.
+  EXPECT_EQ(outer_first->next->next->next, nullptr);
   EXPECT_EQ(hole_edges, (std::vector<edge *>{e[3], e[4], e[5]}));
   for (edge *each : e) EXPECT_EQ(edge_faces(each), (std::vector<face *>{f}));
 }

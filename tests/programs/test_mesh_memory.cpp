@@ -1,0 +1,79 @@
+// What a ray-traced mesh costs beyond the program's own arrays: its
+// records are held once, in blocks, and nothing is left grown for it.
+#include "tsl_runner.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+// A height field of side x side cells, two triangles each, as the
+// vertex, edge and face arrays of one mesh statement (edges along x,
+// then along y, then the diagonals), ray traced at 8 x 6 on one thread;
+// with_mesh false leaves the arrays filled and the mesh out.
+std::string height_field(int side, bool with_mesh) {
+  const int row = side + 1, along_x = side * row;
+  const std::string n = std::to_string(side), r = std::to_string(row);
+  const std::string h = std::to_string(along_x), d = std::to_string(2 * along_x);
+  return "do hf;\n"
+         "object lamp is transform 10 -10 20  1 0 0  0 1 0  0 0 1; point_light; end;\n"
+         "object field is integer i, j, k, a, b, c, q; scalar s = 10 / " + n + ", x, y;\n"
+         "  vector v[1.." + std::to_string(row * row) + "];\n"
+         "  integer e[1.." + std::to_string(2 * (2 * along_x + side * side)) + "];\n"
+         "  integer f[1.." + std::to_string(8 * side * side) + "];\n"
+         "  for j = 0 .. " + n + " do for i = 0 .. " + n + " do\n"
+         "    x = -5 + i * s; y = -5 + j * s;\n"
+         "    v[j * " + r + " + i + 1] = x y (0.4 * (sin (72 * x)) * (cos (72 * y))); end; end;\n"
+         "  for j = 0 .. " + n + " do for i = 0 .. " + n + " - 1 do k = j * " + n + " + i;\n"
+         "    e[2 * k + 1] = j * " + r + " + i + 1; e[2 * k + 2] = j * " + r + " + i + 2;"
+         " end; end;\n"
+         "  for j = 0 .. " + n + " - 1 do for i = 0 .. " + n + " do k = " + h + " + j * " + r +
+         " + i;\n"
+         "    e[2 * k + 1] = j * " + r + " + i + 1; e[2 * k + 2] = (j + 1) * " + r + " + i + 1;"
+         " end; end;\n"
+         "  for j = 0 .. " + n + " - 1 do for i = 0 .. " + n + " - 1 do k = " + d + " + j * " +
+         n + " + i;\n"
+         "    e[2 * k + 1] = j * " + r + " + i + 1; e[2 * k + 2] = (j + 1) * " + r + " + i + 2;"
+         " end; end;\n"
+         "  k = 0;\n"
+         "  for j = 0 .. " + n + " - 1 do for i = 0 .. " + n + " - 1 do\n"
+         "    a = j * " + n + " + i + 1; b = " + h + " + j * " + r + " + i + 2;\n"
+         "    c = " + d + " + j * " + n + " + i + 1; q = (j + 1) * " + n + " + i + 1;\n"
+         "    f[k + 1] = a; f[k + 2] = b; f[k + 3] = 0 - c; f[k + 4] = 0;\n"
+         "    f[k + 5] = c; f[k + 6] = 0 - q; f[k + 7] = 0 - (b - 1); f[k + 8] = 0;"
+         " k = k + 8; end; end;\n" +
+         (with_mesh ? "  mesh v e f;\n" : "") +
+         "end;\n"
+         "picture hf with width = 8; height = 6; render_mode = shaded; facets = 0;\n"
+         "  shadows = true; save_pictures = false; show_pictures = false;\n"
+         "  eye = 0 -12 6; lookat = 0 0 0; is lamp; field; end;\n";
+}
+
+tsl_result run_on_one_thread(const std::string &program) {
+  scratch_folder scratch;
+  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+  const std::string path = scratch.write("p.kepl", program);
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  options.env_set = {"TSL_THREADS=1"};
+  options.timeout_seconds = 120;
+  return run_program({path}, options);
+}
+
+TEST(MeshMemory, AMeshAddsLittleBeyondItsArrays) {
+  const int side = 150;  // 45,000 triangles
+  const tsl_result arrays = run_on_one_thread(height_field(side, false));
+  const tsl_result meshed = run_on_one_thread(height_field(side, true));
+  ASSERT_EQ(arrays.status, 0) << arrays.output;
+  ASSERT_EQ(meshed.status, 0) << meshed.output;
+  ASSERT_GT(arrays.peak_kb, 0);
+  const double triangles = 2.0 * side * side;
+  const double added = double(meshed.peak_kb - arrays.peak_kb) * 1024 / triangles;
+  // The mesh record, one B-rep, the triangles and their octree: under
+  // 1,100 bytes a triangle (a B-rep for the preview and another for the
+  // tracer, with records taken one by one from the heap, came to 1,550).
+  EXPECT_LT(added, 1100) << "bytes a triangle";
+  EXPECT_GT(added, 100) << "bytes a triangle";  // the mesh was made
+}
+
+}  // namespace
