@@ -1,6 +1,7 @@
 // Unit calls and parameter binding.
 #include "lang/run/params.h"
 
+#include "platform/frame_pump.h"
 #include "platform/thread_stacks.h"
 #include "platform/thread_states.h"
 #include "platform/worker_pool.h"
@@ -17,6 +18,7 @@
 #include "lang/run/prim_calls.h"
 #include "lang/run/purity.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,9 +45,27 @@ constexpr std::size_t native_bytes_per_call = 1024;
 #endif
 constexpr std::size_t native_reserve = std::size_t(4) << 20;
 
+// The floor field of the thread whose runs poll (null until one does),
+// which the poll clock raises to poll_asked_floor, and the floor it then
+// goes back to. The clock's store and the stores of that thread are
+// atomic; the guard reads the field as it is (a stale value costs at most
+// a poll that comes one call late or one too many).
+uintptr_t *polled_floor = nullptr;
+uintptr_t polled_floor_value = 0;
+
+void store_floor(uintptr_t *floor, uintptr_t value) {
+  std::atomic_ref<uintptr_t>(*floor).store(value, std::memory_order_relaxed);
+}
+
+void ask_for_poll() {
+  if (polled_floor) store_floor(polled_floor, poll_asked_floor);
+}
+
 void set_native_stack_floor() {
   uintptr_t low = native_stack_low_end();
-  lang_thread.native_stack_floor = low ? low + native_reserve : 0;
+  uintptr_t floor = low ? low + native_reserve : 0;
+  if (&lang_thread.native_stack_floor == polled_floor) polled_floor_value = floor;
+  store_floor(&lang_thread.native_stack_floor, floor);
 }
 
 [[gnu::noinline, noreturn]] void calls_too_deep() {
@@ -53,10 +73,23 @@ void set_native_stack_floor() {
   fatal_exit();
 }
 
-[[gnu::always_inline]] inline void check_call_depth() {
+// The guard of every call: false when the calls nest too deeply, or when
+// the poll clock asks the thread that polls for a poll (its floor raised).
+[[gnu::always_inline]] inline bool call_guard_holds() {
   uintptr_t here = uintptr_t(__builtin_frame_address(0));
-  if (lang_thread.run_stack_depth >= call_depth_limit || here < lang_thread.native_stack_floor)
-    calls_too_deep();
+  return lang_thread.run_stack_depth < call_depth_limit && here >= lang_thread.native_stack_floor;
+}
+
+// After a failed guard: the poll asked for, after which the caller makes
+// its call again (from the start, so that its hot path keeps nothing
+// across this call), or the stop of calls nested too deeply.
+[[gnu::noinline]] void call_guard_failed() {
+  if (lang_thread.native_stack_floor == poll_asked_floor &&
+      &lang_thread.native_stack_floor == polled_floor) {
+    answer_poll();
+    return;
+  }
+  calls_too_deep();
 }
 
 // The declaring frame of each unit value stored, by the global offset of
@@ -550,8 +583,17 @@ template <bool numbered>
 // and the body (or the built-in) of the unit that runs. Returns that
 // unit. A call whose binding list goes on with the body runs with it.
 template <bool with_body>
+const cunit *enter_call(const ccall *call);
+// A call whose guard failed, made again once the guard has polled.
+template <bool with_body>
+[[gnu::noinline]] const cunit *enter_call_after_guard(const ccall *call) {
+  call_guard_failed();
+  return enter_call<with_body>(call);
+}
+template <bool with_body>
 [[gnu::always_inline]] inline const cunit *enter_call(const ccall *call) {
-  check_call_depth();
+  if (!call_guard_holds()) [[unlikely]]
+    return enter_call_after_guard<with_body>(call);
   int g;
   if (common_call(call, &g)) {
     push_common_frame(call, g);
@@ -614,7 +656,10 @@ T one_piece_call(const cexp *e) {
   const ccall *call = e->call;
   int g;
   if (!calls_callee(call, &g)) return other_function_call<T, read>(call);
-  check_call_depth();
+  if (!call_guard_holds()) [[unlikely]] {
+    call_guard_failed();
+    return other_function_call<T, read>(call);
+  }
   const cunit *unit = call->callee_unit;
   int n = unit->frame_size;
   if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
@@ -729,7 +774,10 @@ template <class T, T (*read)(const stack_value &)>
 template <class T, T (*read)(const stack_value &)>
 [[gnu::always_inline]] inline T prim_call(const ccall *call) {
   if (!call->direct) return bound_prim_call<T, read>(call);
-  check_call_depth();
+  if (!call_guard_holds()) [[unlikely]] {
+    call_guard_failed();
+    return bound_prim_call<T, read>(call);
+  }
   int g;
   if (!common_call(call, &g)) return bound_prim_call<T, read>(call);
   int link = g - call->offset + 1;
@@ -813,6 +861,18 @@ void free_nested_insts(const cunit *unit) {
 
 std::size_t unit_call_stack_size() {
   return std::size_t(call_depth_limit) * native_bytes_per_call + 2 * native_reserve;
+}
+
+void poll_runs_on_this_thread() {
+  polled_floor = &lang_thread.native_stack_floor;
+  polled_floor_value = lang_thread.native_stack_floor;
+  start_poll_clock(ask_for_poll);
+}
+
+void answer_poll() {
+  store_floor(&lang_thread.native_stack_floor, polled_floor_value);
+  poll_clock_answered();
+  poll_events();
 }
 
 void reset_params() {
