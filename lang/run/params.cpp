@@ -64,8 +64,18 @@ void ask_for_poll() {
 void set_native_stack_floor() {
   uintptr_t low = native_stack_low_end();
   uintptr_t floor = low ? low + native_reserve : 0;
-  if (&lang_thread.native_stack_floor == polled_floor) polled_floor_value = floor;
-  store_floor(&lang_thread.native_stack_floor, floor);
+  if (&lang_thread.native_stack_floor != polled_floor) {
+    store_floor(&lang_thread.native_stack_floor, floor);
+    return;
+  }
+  // An ask that the clock has made stays until a poll answers it: the
+  // clock asks again only then.
+  polled_floor_value = floor;
+  std::atomic_ref<uintptr_t> field(lang_thread.native_stack_floor);
+  uintptr_t seen = field.load(std::memory_order_relaxed);
+  while (seen != poll_asked_floor &&
+         !field.compare_exchange_weak(seen, floor, std::memory_order_relaxed)) {
+  }
 }
 
 [[gnu::noinline, noreturn]] void calls_too_deep() {
