@@ -216,6 +216,17 @@ const std::string busy_loop =
     "  while true do\n    i = i + 1;\n  end;\n"
     "end;\n";
 
+// The same with recursion alone: calls, no loop.
+const std::string busy_calls =
+    "do pic, spin;\n"
+    "picture pic with width = 64; height = 48; background = 1 0 0; is\nend;\n"
+    "function f integer n; return integer r = 0; is\n"
+    "  if n > 0 then\n    r = (f (n - 1)) + (f (n - 1));\n  end;\nend;\n"
+    "procedure spin is\n"
+    "  writeln 'waiting';\n"
+    "  writeln f 62;\n"
+    "end;\n";
+
 // While a key loop waits, and while a loop runs that polls nothing itself,
 // the console shows the text written before the loop, and a close of
 // either window or Escape in the picture ends the run with status 0, an
@@ -236,6 +247,9 @@ TEST_F(WindowedInput, ALoopEndsAtACloseEscapeOrAnInterrupt) {
       {"busy loop, Escape in the picture", busy_loop, escape, 0},
       {"busy loop, SIGINT", busy_loop, interrupt, 130},
       {"busy loop, SIGTERM", busy_loop, terminate, 143},
+      {"recursion, close of the console", busy_calls, close_console, 0},
+      {"recursion, Escape in the picture", busy_calls, escape, 0},
+      {"recursion, SIGTERM", busy_calls, terminate, 143},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
