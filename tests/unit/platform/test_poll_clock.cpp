@@ -2,7 +2,6 @@
 // milliseconds, and only once the work has answered its last ask: while
 // no work answers it sleeps.
 #include "platform/frame_pump.h"
-
 #include "wait_until.h"
 
 #include <atomic>
