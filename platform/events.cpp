@@ -41,11 +41,11 @@ platform_window_proc interrupt_proc = nullptr;
 
 // What an interrupt ends tsl with: 128 + the signal, as a command ended by
 // it reports, unless a stop's status already stands.
-int interrupt_status(int signal) { return quit_status != 0 ? quit_status : 128 + signal; }
+int interrupt_status(int signo) { return quit_status != 0 ? quit_status : 128 + signo; }
 
-void on_interrupt(int signal) {
-  if (platform_interrupt_waiting || interrupt_delivered) _exit(interrupt_status(signal) & 0xff);
-  interrupt_signal = signal;
+void on_interrupt(int signo) {
+  if (platform_interrupt_waiting || interrupt_delivered) _exit(interrupt_status(signo) & 0xff);
+  interrupt_signal = signo;
   platform_interrupt_waiting = 1;
   if (wake_pipe[1] >= 0) {
     int saved = errno;

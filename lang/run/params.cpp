@@ -47,9 +47,8 @@ constexpr std::size_t native_reserve = std::size_t(4) << 20;
 
 // The floor field of the thread whose runs poll (null until one does),
 // which the poll clock raises to poll_asked_floor, and the floor it then
-// goes back to. The clock's store and the stores of that thread are
-// atomic; the guard reads the field as it is (a stale value costs at most
-// a poll that comes one call late or one too many).
+// goes back to. Every store of a floor is atomic (relaxed), and so are
+// the loads outside the guard's (native_stack_floor_now).
 uintptr_t *polled_floor = nullptr;
 uintptr_t polled_floor_value = 0;
 
@@ -87,14 +86,14 @@ void set_native_stack_floor() {
 // the poll clock asks the thread that polls for a poll (its floor raised).
 [[gnu::always_inline]] inline bool call_guard_holds() {
   uintptr_t here = uintptr_t(__builtin_frame_address(0));
-  return lang_thread.run_stack_depth < call_depth_limit && here >= lang_thread.native_stack_floor;
+  return lang_thread.run_stack_depth < call_depth_limit && here >= native_stack_floor_now();
 }
 
 // After a failed guard: the poll asked for, after which the caller makes
 // its call again (from the start, so that its hot path keeps nothing
 // across this call), or the stop of calls nested too deeply.
 [[gnu::noinline]] void call_guard_failed() {
-  if (lang_thread.native_stack_floor == poll_asked_floor &&
+  if (native_stack_floor_now() == poll_asked_floor &&
       &lang_thread.native_stack_floor == polled_floor) {
     answer_poll();
     return;
@@ -875,7 +874,7 @@ std::size_t unit_call_stack_size() {
 
 void poll_runs_on_this_thread() {
   polled_floor = &lang_thread.native_stack_floor;
-  polled_floor_value = lang_thread.native_stack_floor;
+  polled_floor_value = native_stack_floor_now();
   start_poll_clock(ask_for_poll);
 }
 

@@ -26,6 +26,7 @@
 #include "lang/core/lang_thread_state.h"
 #include "lang/run/compiled.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -132,11 +133,24 @@ void poll_runs_on_this_thread();
 // fails into the poll without a test of its own; its loops test the same
 // field.
 constexpr uintptr_t poll_asked_floor = UINTPTR_MAX;
+// The calling thread's floor, which the clock's thread may store at any
+// time. Every call and loop reads it with a plain load: an atomic one,
+// even relaxed, holds the optimizer back around it there, and the worst a
+// stale read can do is make a poll one call late (only this thread stores
+// a floor other than poll_asked_floor). Where the thread sanitizer checks
+// the accesses it is read atomically.
+[[gnu::always_inline]] inline uintptr_t native_stack_floor_now() {
+#if defined(__SANITIZE_THREAD__)
+  return std::atomic_ref<uintptr_t>(lang_thread.native_stack_floor).load(std::memory_order_relaxed);
+#else
+  return lang_thread.native_stack_floor;
+#endif
+}
 // Polls the frame pump, once the floor is back.
 [[gnu::noinline]] void answer_poll();
 // A loop's test, once an iteration (or a stretch of them).
 [[gnu::always_inline]] inline void poll_when_asked() {
-  if (lang_thread.native_stack_floor == poll_asked_floor) [[unlikely]]
+  if (native_stack_floor_now() == poll_asked_floor) [[unlikely]]
     answer_poll();
 }
 
