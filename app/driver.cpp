@@ -9,6 +9,7 @@
 #include "lang/front/parse_decls.h"
 #include "lang/front/source_files.h"
 #include "lang/run/interpreter.h"
+#include "lang/run/params.h"
 
 #include <cerrno>
 #include <csignal>
@@ -60,6 +61,7 @@ bool parse_and_run() {
   if (parse_program(&root)) {
     console_printf("parsed ok\n");
     console_printf("running...\n");
+    poll_runs_on_this_thread();
     interpret(root);
     return true;
   }

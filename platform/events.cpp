@@ -34,12 +34,18 @@ void run_pump_hooks(bool before_wait) {
 // Interrupts: the handler counts them and wakes a blocked wait through a
 // pipe; the pump turns each into a close of the interrupt window.
 volatile sig_atomic_t interrupt_delivered = 0;
+volatile sig_atomic_t interrupt_signal = 0;  // the latest one caught
 int wake_pipe[2] = {-1, -1};
 unsigned long interrupt_window = 0;
 platform_window_proc interrupt_proc = nullptr;
 
-void on_interrupt(int) {
-  if (platform_interrupt_waiting || interrupt_delivered) _exit(quit_status & 0xff);
+// What an interrupt ends tsl with: 128 + the signal, as a command ended by
+// it reports, unless a stop's status already stands.
+int interrupt_status(int signo) { return quit_status != 0 ? quit_status : 128 + signo; }
+
+void on_interrupt(int signo) {
+  if (platform_interrupt_waiting || interrupt_delivered) _exit(interrupt_status(signo) & 0xff);
+  interrupt_signal = signo;
   platform_interrupt_waiting = 1;
   if (wake_pipe[1] >= 0) {
     int saved = errno;
@@ -58,6 +64,7 @@ void deliver_interrupts() {
   if (!platform_interrupt_waiting) return;
   platform_interrupt_waiting = 0;
   interrupt_delivered = 1;
+  quit_status = interrupt_status(interrupt_signal);
   if (wake_pipe[0] >= 0) {
     char drain[16];
     while (read(wake_pipe[0], drain, sizeof drain) > 0) {

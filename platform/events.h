@@ -46,9 +46,10 @@ void platform_unregister_window(unsigned long window);
 void platform_add_pump_hook(void (*hook)(bool before_wait));
 
 // SIGINT and SIGTERM count as a close of the given window: its procedure
-// gets event_command with control 2 at the next pump. A second signal
-// that arrives before the first was pumped ends the process with
-// quit_status (0 unless a stop holds the windows open).
+// gets event_command with control 2 at the next pump, and quit_status
+// becomes 128 + the signal (130, 143), unless a stop that holds the
+// windows open has set it already. A second signal that arrives before
+// the first was pumped ends the process at once with that status.
 void platform_catch_interrupts(unsigned long window, platform_window_proc proc);
 
 // Removes and dispatches every pending event; never blocks.

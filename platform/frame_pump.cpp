@@ -5,8 +5,12 @@
 #include "platform/process_exit.h"
 #include "platform/x_display.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <pthread.h>
 #include <stdio_ext.h>
 
 int quit_flag = 0;
@@ -71,6 +75,25 @@ bool look_due() {
 void end_when_asked() {
   if (quit_flag == 1 || last_key == 27) tsl_exit(quit_status);
 }
+
+// The poll clock: the ask it runs, and 1 from an ask until the work has
+// answered it.
+std::atomic<void (*)()> clock_ask{nullptr};
+std::atomic<int> clock_waiting{0};
+bool clock_started = false;
+
+void *run_poll_clock(void *) {
+  const timespec interval = {0, long(look_interval_ms) * 1000000};
+  for (;;) {
+    nanosleep(&interval, nullptr);
+    // Waiting is set before the ask, so that an answer that comes at once
+    // is not lost.
+    clock_waiting.store(1);
+    if (void (*ask)() = clock_ask.load()) ask();
+    clock_waiting.wait(1);
+  }
+  return nullptr;
+}
 }  // namespace
 
 void poll_events() {
@@ -100,4 +123,27 @@ void reset_mouse_state() {
   mouse_window = 0;
   mouse_x = mouse_y = 0;
   for (int &b : mouse_buttons) b = 0;
+}
+
+void start_poll_clock(void (*ask)()) {
+  clock_ask.store(ask);
+  if (clock_started) return;
+  // The clock takes no interrupts: they go to the threads that poll.
+  sigset_t interrupts, before;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  sigaddset(&interrupts, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 64 * 1024);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t clock;
+  clock_started = pthread_create(&clock, &attributes, run_poll_clock, nullptr) == 0;
+  pthread_attr_destroy(&attributes);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void poll_clock_answered() {
+  if (clock_waiting.exchange(0) == 1) clock_waiting.notify_one();
 }

@@ -42,3 +42,15 @@ bool wait_and_poll_events();
 
 // Clears the mouse state.
 void reset_mouse_state();
+
+// The clock that asks long-running work which polls no other way (the
+// interpreter's loops and calls) to poll at the pump's own pace: once
+// started, about every look interval it calls ask, on a thread of its
+// own, so ask may only store a flag that the work reads in place (the
+// work's own thread then polls). After each ask the clock waits until
+// poll_clock_answered says the work has seen it: while no work runs
+// (after the run, in an idle loop) it sleeps. A second start changes the
+// ask.
+void start_poll_clock(void (*ask)());
+// Called by the work, on seeing the flag that ask stored, before it polls.
+void poll_clock_answered();

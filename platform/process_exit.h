@@ -12,9 +12,9 @@
 // status, which must not return (it throws).
 void catch_thread_exits(void (*catcher)(int status));
 
-// The status that a close, Escape or a second interrupt ends the process
-// with: 0, or the status of the stop whose message the windows are kept
-// open for.
+// The status that a close, Escape or an interrupt ends the process with:
+// 0, the status of the stop whose message the windows are kept open for,
+// or once an interrupt was caught with no such stop, 128 + its signal.
 extern int quit_status;
 
 // Hooks run by tsl_exit before the process ends (the display connection);

@@ -587,8 +587,32 @@ file_slot &valid_file(const cexp *number, bool reading) {
 
 void run_if(const cstmt *s) { run_stmts(run_boolean(s->value) ? s->body : s->else_body); }
 
+// Loops poll when the poll clock asks (poll_when_asked): a while loop at
+// each iteration, a counted loop after each stretch of poll_stretch
+// iterations, which costs its iterations nothing.
+constexpr int64_t poll_stretch = 64;
+
+// step(i) for i from first to last: a loop longer than a stretch polls
+// after each stretch, apart from the short loop's own code.
+template <class Step>
+[[gnu::noinline]] void count_in_stretches(int64_t first, int64_t last, Step step) {
+  for (int64_t i = first; i <= last;) {
+    for (int64_t stop = std::min(last, i + poll_stretch - 1); i <= stop; i++) step(i);
+    poll_when_asked();
+  }
+}
+template <class Step>
+[[gnu::always_inline]] inline void count_from(int64_t first, int64_t last, Step step) {
+  if (last - first >= poll_stretch) [[unlikely]]
+    return count_in_stretches(first, last, step);
+  for (int64_t i = first; i <= last; i++) step(i);
+}
+
 void run_while(const cstmt *s) {
-  while (run_boolean(s->value)) run_stmts(s->body);
+  while (run_boolean(s->value)) {
+    run_stmts(s->body);
+    poll_when_asked();
+  }
 }
 
 // The same with a comparison of integers or scalars for a condition,
@@ -603,11 +627,17 @@ void run_if_scalar(const cstmt *s) {
 }
 template <node_kind K, int L, int R>
 void run_while_integer(const cstmt *s) {
-  while (integer_relation<K, L, R>(s->value)) run_stmts(s->body);
+  while (integer_relation<K, L, R>(s->value)) {
+    run_stmts(s->body);
+    poll_when_asked();
+  }
 }
 template <node_kind K, int L, int R>
 void run_while_scalar(const cstmt *s) {
-  while (scalar_relation<K, L, R>(s->value)) run_stmts(s->body);
+  while (scalar_relation<K, L, R>(s->value)) {
+    run_stmts(s->body);
+    poll_when_asked();
+  }
 }
 
 // The closure of fn for the relation k of the six from `first`, for the
@@ -659,10 +689,10 @@ void run_for(const cstmt *s) {
   int64_t first = run_integer(s->a);
   int64_t last = run_integer(s->b);
   const cref *counter = s->target;
-  for (int64_t i = first; i <= last; i++) {
+  count_from(first, last, [&](int64_t i) {
     store_value(counter, target_address(counter), make_integer_value(int32_t(i)));
     run_stmts(s->body);
-  }
+  });
 }
 
 // A counter that is a plain variable of the current frame (C 0) or of
@@ -673,14 +703,14 @@ template <int C, int A, int B, bool one>
 void run_for_counter(const cstmt *s) {
   int64_t first = int_of<A>(s->a);
   int64_t last = int_of<B>(s->b);
-  for (int64_t i = first; i <= last; i++) {
+  count_from(first, last, [s](int64_t i) {
     stack_value *at = C == 0 ? &local_at(s->at) : lang_thread.run_stack_slots + s->local + 2;
     *at = make_integer_value(int32_t(i));
     if constexpr (one)
       s->body->run(s->body);
     else
       run_stmts(s->body);
-  }
+  });
 }
 
 template <int C, int A, bool one>
@@ -745,6 +775,7 @@ stmt_closure for_counter_closure(const cstmt *body, int first, int last) {
     copy_slots(block, c_address, s_count);
     run_stmts(s->body);
     copy_slots(c_address, block, s_count);
+    poll_when_asked();
   }
 }
 

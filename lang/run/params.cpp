@@ -1,6 +1,7 @@
 // Unit calls and parameter binding.
 #include "lang/run/params.h"
 
+#include "platform/frame_pump.h"
 #include "platform/thread_stacks.h"
 #include "platform/thread_states.h"
 #include "platform/worker_pool.h"
@@ -17,6 +18,7 @@
 #include "lang/run/prim_calls.h"
 #include "lang/run/purity.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,15 +48,43 @@ constexpr std::size_t native_bytes_per_call = 1024;
 #endif
 constexpr std::size_t native_reserve = std::size_t(4) << 20;
 
+// The floor field of the thread whose runs poll (null until one does),
+// which the poll clock raises to poll_asked_floor, and the floor it then
+// goes back to. Every store of a floor is atomic (relaxed), and so are
+// the loads outside the guard's (native_stack_floor_now).
+uintptr_t *polled_floor = nullptr;
+uintptr_t polled_floor_value = 0;
+
+void store_floor(uintptr_t *floor, uintptr_t value) {
+  std::atomic_ref<uintptr_t>(*floor).store(value, std::memory_order_relaxed);
+}
+
+void ask_for_poll() {
+  if (polled_floor) store_floor(polled_floor, poll_asked_floor);
+}
+
 void set_native_stack_floor() {
+  // The floor sits the reserve above the stack's low end, or half-way to
+  // it on a stack with less than twice the reserve left.
   const uintptr_t low = native_stack_low_end();
   const uintptr_t here = uintptr_t(__builtin_frame_address(0));
-  if (!low || here <= low) {
-    lang_thread.native_stack_floor = 0;
+  uintptr_t floor = 0;
+  if (low && here > low) {
+    const std::size_t left = here - low;
+    floor = low + (left / 2 < native_reserve ? left / 2 : native_reserve);
+  }
+  if (&lang_thread.native_stack_floor != polled_floor) {
+    store_floor(&lang_thread.native_stack_floor, floor);
     return;
   }
-  const std::size_t left = here - low;
-  lang_thread.native_stack_floor = low + (left / 2 < native_reserve ? left / 2 : native_reserve);
+  // An ask that the clock has made stays until a poll answers it: the
+  // clock asks again only then.
+  polled_floor_value = floor;
+  std::atomic_ref<uintptr_t> field(lang_thread.native_stack_floor);
+  uintptr_t seen = field.load(std::memory_order_relaxed);
+  while (seen != poll_asked_floor &&
+         !field.compare_exchange_weak(seen, floor, std::memory_order_relaxed)) {
+  }
 }
 
 [[gnu::noinline, noreturn]] void calls_too_deep() {
@@ -62,10 +92,23 @@ void set_native_stack_floor() {
   fatal_exit();
 }
 
-[[gnu::always_inline]] inline void check_call_depth() {
+// The guard of every call: false when the calls nest too deeply, or when
+// the poll clock asks the thread that polls for a poll (its floor raised).
+[[gnu::always_inline]] inline bool call_guard_holds() {
   uintptr_t here = uintptr_t(__builtin_frame_address(0));
-  if (lang_thread.run_stack_depth >= call_depth_limit || here < lang_thread.native_stack_floor)
-    calls_too_deep();
+  return lang_thread.run_stack_depth < call_depth_limit && here >= native_stack_floor_now();
+}
+
+// After a failed guard: the poll asked for, after which the caller makes
+// its call again (from the start, so that its hot path keeps nothing
+// across this call), or the stop of calls nested too deeply.
+[[gnu::noinline]] void call_guard_failed() {
+  if (native_stack_floor_now() == poll_asked_floor &&
+      &lang_thread.native_stack_floor == polled_floor) {
+    answer_poll();
+    return;
+  }
+  calls_too_deep();
 }
 
 // The declaring frame of each unit value stored, by the global offset of
@@ -559,8 +602,17 @@ template <bool numbered>
 // and the body (or the built-in) of the unit that runs. Returns that
 // unit. A call whose binding list goes on with the body runs with it.
 template <bool with_body>
+const cunit *enter_call(const ccall *call);
+// A call whose guard failed, made again once the guard has polled.
+template <bool with_body>
+[[gnu::noinline]] const cunit *enter_call_after_guard(const ccall *call) {
+  call_guard_failed();
+  return enter_call<with_body>(call);
+}
+template <bool with_body>
 [[gnu::always_inline]] inline const cunit *enter_call(const ccall *call) {
-  check_call_depth();
+  if (!call_guard_holds()) [[unlikely]]
+    return enter_call_after_guard<with_body>(call);
   int g;
   if (common_call(call, &g)) {
     push_common_frame(call, g);
@@ -623,7 +675,10 @@ T one_piece_call(const cexp *e) {
   const ccall *call = e->call;
   int g;
   if (!calls_callee(call, &g)) return other_function_call<T, read>(call);
-  check_call_depth();
+  if (!call_guard_holds()) [[unlikely]] {
+    call_guard_failed();
+    return other_function_call<T, read>(call);
+  }
   const cunit *unit = call->callee_unit;
   int n = unit->frame_size;
   if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
@@ -738,7 +793,10 @@ template <class T, T (*read)(const stack_value &)>
 template <class T, T (*read)(const stack_value &)>
 [[gnu::always_inline]] inline T prim_call(const ccall *call) {
   if (!call->direct) return bound_prim_call<T, read>(call);
-  check_call_depth();
+  if (!call_guard_holds()) [[unlikely]] {
+    call_guard_failed();
+    return bound_prim_call<T, read>(call);
+  }
   int g;
   if (!common_call(call, &g)) return bound_prim_call<T, read>(call);
   int link = g - call->offset + 1;
@@ -822,6 +880,18 @@ void free_nested_insts(const cunit *unit) {
 
 std::size_t unit_call_stack_size() {
   return std::size_t(call_depth_limit) * native_bytes_per_call + 2 * native_reserve;
+}
+
+void poll_runs_on_this_thread() {
+  polled_floor = &lang_thread.native_stack_floor;
+  polled_floor_value = native_stack_floor_now();
+  start_poll_clock(ask_for_poll);
+}
+
+void answer_poll() {
+  store_floor(&lang_thread.native_stack_floor, polled_floor_value);
+  poll_clock_answered();
+  poll_events();
 }
 
 void reset_params() {

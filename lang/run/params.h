@@ -23,8 +23,10 @@
 // deeply" instead of overflowing the native stack.
 #pragma once
 
+#include "lang/core/lang_thread_state.h"
 #include "lang/run/compiled.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -117,6 +119,40 @@ void reset_params();
 // The native stack that a thread needs for calls nested to the limit, and
 // what it runs beneath and above them.
 std::size_t unit_call_stack_size();
+
+// The runs on the calling thread (the driver's: the one thread that
+// polls) poll the frame pump from their calls and loops as well, at the
+// pace of the poll clock: a program that writes nothing and reads
+// nothing for a long stretch still ends at a close, Escape or an
+// interrupt, shows what it wrote and repaints its windows. Runs on other
+// threads (shaders on the workers) never poll.
+void poll_runs_on_this_thread();
+
+// The poll clock's ask, for the thread that polls: the native guard's
+// floor of its record raised out of reach, so that its next call's guard
+// fails into the poll without a test of its own; its loops test the same
+// field.
+constexpr uintptr_t poll_asked_floor = UINTPTR_MAX;
+// The calling thread's floor, which the clock's thread may store at any
+// time. Every call and loop reads it with a plain load: an atomic one,
+// even relaxed, holds the optimizer back around it there, and the worst a
+// stale read can do is make a poll one call late (only this thread stores
+// a floor other than poll_asked_floor). Where the thread sanitizer checks
+// the accesses it is read atomically.
+[[gnu::always_inline]] inline uintptr_t native_stack_floor_now() {
+#if defined(__SANITIZE_THREAD__)
+  return std::atomic_ref<uintptr_t>(lang_thread.native_stack_floor).load(std::memory_order_relaxed);
+#else
+  return lang_thread.native_stack_floor;
+#endif
+}
+// Polls the frame pump, once the floor is back.
+[[gnu::noinline]] void answer_poll();
+// A loop's test, once an iteration (or a stretch of them).
+[[gnu::always_inline]] inline void poll_when_asked() {
+  if (native_stack_floor_now() == poll_asked_floor) [[unlikely]]
+    answer_poll();
+}
 
 // Units run on threads beside the main thread (shaders traced on worker
 // threads): registers the language's per-thread record with the

@@ -1,8 +1,10 @@
 #include "program_cases.h"
 #include "tsl_runner.h"
 
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,4 +183,53 @@ TEST(Driver, PathWithBlanksIsOneArgumentAndLongPathsAreReportedWhole) {
   tsl_result last = run_program({"first.kepl", "real one.kepl"}, options);
   EXPECT_EQ(last.output, parsed_ok("real one.kepl"));
 }
+// Programs that write a line and then run on for good without a write,
+// a read or a picture: a while loop, counted loops and recursion alone.
+struct endless_case {
+  const char *name;
+  const char *program;
+  int signal;
+  int status;
+};
+const char *endless_while =
+    "do main;\nprocedure main is\n  integer i = 0;\n  writeln 'looping';\n"
+    "  while true do\n    i = i + 1;\n  end;\nend;\n";
+const char *endless_for =
+    "do main;\nprocedure main is\n  integer i, j, k = 0;\n  writeln 'looping';\n"
+    "  for i = 1 .. 2147483647 do\n    for j = 1 .. 2147483647 do\n      k = k + 1;\n"
+    "    end;\n  end;\nend;\n";
+const char *endless_calls =
+    "do main;\nfunction f integer n; return integer r = 0; is\n"
+    "  if n > 0 then\n    r = (f (n - 1)) + (f (n - 1));\n  end;\nend;\n"
+    "procedure main is\n  writeln 'looping';\n  writeln f 62;\nend;\n";
+const endless_case endless_cases[] = {
+    {"while loop, SIGINT", endless_while, SIGINT, 130},
+    {"while loop, SIGTERM", endless_while, SIGTERM, 143},
+    {"counted loops, SIGINT", endless_for, SIGINT, 130},
+    {"counted loops, SIGTERM", endless_for, SIGTERM, 143},
+    {"recursion, SIGINT", endless_calls, SIGINT, 130},
+    {"recursion, SIGTERM", endless_calls, SIGTERM, 143},
+};
+
+// Headless, with standard output a pipe: the line written before the
+// stretch reaches the pipe while the program runs on, and one interrupt
+// ends the run at once with 128 + the signal, the text kept.
+void check_endless_run(const endless_case &c) {
+  scratch_folder scratch;
+  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+  std::string program = scratch.write("p.kepl", c.program);
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  tsl_process process = start_program({program}, options);
+  EXPECT_TRUE(wait_for_output(process, "looping\n", 20))
+      << "the text stayed unwritten: " << process.output_so_far;
+  EXPECT_FALSE(process_ended(process));
+  kill(process.pid, c.signal);
+  tsl_result r = finish_program(process, 10);
+  EXPECT_FALSE(r.timed_out) << "the run went on after the interrupt";
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.output, parsed_ok(program) + "looping\n");
+}
+CASE_TABLE(Driver, AnInterruptEndsARunThatNeitherWritesNorReads, endless_cases,
+           check_endless_run);
 }  // namespace

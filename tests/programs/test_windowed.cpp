@@ -111,7 +111,9 @@ TEST_F(Windowed, ClosingTheConsoleAfterNoFileEndsWithStatusOne) {
   EXPECT_EQ(r.output, "No KEPL file specified.\n");
 }
 
-TEST_F(Windowed, TerminateCountsAsClosingTheConsole) {
+// SIGTERM ends tsl as a close of the console does, with 143 (128 + the
+// signal) for its status.
+TEST_F(Windowed, TerminateEndsTheIdleLoopWithStatus143) {
   scratch_folder scratch;
   std::string program;
   tsl_process process = start_kepl(scratch, "do main;\nprocedure main is\nend;\n", &program);
@@ -121,7 +123,7 @@ TEST_F(Windowed, TerminateCountsAsClosingTheConsole) {
   kill(process.pid, SIGTERM);
   tsl_result r = finish_program(process, 10);
   EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 143);
   EXPECT_EQ(r.output, "parsing...\nreading " + program +
                           "\nreading kepl_prims\nparsed ok\nrunning...\n");
 }

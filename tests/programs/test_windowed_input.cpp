@@ -97,6 +97,40 @@ class WindowedInput : public ::testing::Test {
 
   long pixel(Window window, int x, int y) { return window_pixel_color(display, window, x, y); }
 
+  // The ways a user ends a run: closes, Escape, interrupts.
+  enum end_kind { close_console, close_picture, escape, interrupt, terminate };
+  void end_run(end_kind end, const tsl_process &process, Window picture) {
+    switch (end) {
+      case close_console: send_close_request(display, find_window("Tessellon")); break;
+      case close_picture: send_close_request(display, picture); break;
+      case escape: key_in(picture, "Escape"); break;
+      case interrupt: kill(process.pid, SIGINT); break;
+      case terminate: kill(process.pid, SIGTERM); break;
+    }
+  }
+
+  // Puts a white window over the 64 x 48 picture window until the screen
+  // shows it (the covered window's own pixels are undefined meanwhile),
+  // then takes it away.
+  void cover_and_uncover(Window picture) {
+    int left = 0, top = 0;
+    Window child;
+    XTranslateCoordinates(display, picture, DefaultRootWindow(display), 0, 0, &left, &top,
+                          &child);
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
+    Window cover = XCreateWindow(display, DefaultRootWindow(display), left, top, 64, 48, 0,
+                                 CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    Window root = DefaultRootWindow(display);
+    EXPECT_TRUE(within(20000, [&] { return pixel(root, left + 32, top + 24) == 0xffffff; }));
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+  }
+
   std::unique_ptr<xvfb_server> server;
   Display *display = nullptr;
   int (*previous_handler)(Display *, XErrorEvent *) = nullptr;
@@ -171,36 +205,87 @@ TEST_F(WindowedInput, AKeyDownLoopSeesTheKeyHeld) {
   EXPECT_EQ(r.status, 0) << r.errors;
 }
 
-// While a key loop waits, a close of either window, Escape in the picture
-// and one interrupt each end the run with status 0.
-TEST_F(WindowedInput, AKeyLoopEndsAtACloseEscapeOrAnInterrupt) {
-  enum end_kind { close_console, close_picture, escape, interrupt };
+// A picture, then a loop that reads no input and writes nothing: only
+// the loop's own polls see the windows.
+const std::string busy_loop =
+    "do pic, spin;\n"
+    "picture pic with width = 64; height = 48; background = 1 0 0; is\nend;\n"
+    "procedure spin is\n"
+    "  integer i = 0;\n"
+    "  writeln 'waiting';\n"
+    "  while true do\n    i = i + 1;\n  end;\n"
+    "end;\n";
+
+// The same with recursion alone: calls, no loop.
+const std::string busy_calls =
+    "do pic, spin;\n"
+    "picture pic with width = 64; height = 48; background = 1 0 0; is\nend;\n"
+    "function f integer n; return integer r = 0; is\n"
+    "  if n > 0 then\n    r = (f (n - 1)) + (f (n - 1));\n  end;\nend;\n"
+    "procedure spin is\n"
+    "  writeln 'waiting';\n"
+    "  writeln f 62;\n"
+    "end;\n";
+
+// While a key loop waits, and while a loop runs that polls nothing itself,
+// the console shows the text written before the loop, and a close of
+// either window or Escape in the picture ends the run with status 0, an
+// interrupt with 128 + the signal.
+TEST_F(WindowedInput, ALoopEndsAtACloseEscapeOrAnInterrupt) {
   const struct {
     const char *name;
+    const std::string &program;
     end_kind end;
+    int status;
   } cases[] = {
-      {"close of the console", close_console},
-      {"close of the picture", close_picture},
-      {"Escape in the picture", escape},
-      {"one interrupt", interrupt},
+      {"key loop, close of the console", key_loop, close_console, 0},
+      {"key loop, close of the picture", key_loop, close_picture, 0},
+      {"key loop, Escape in the picture", key_loop, escape, 0},
+      {"key loop, SIGINT", key_loop, interrupt, 130},
+      {"busy loop, close of the console", busy_loop, close_console, 0},
+      {"busy loop, close of the picture", busy_loop, close_picture, 0},
+      {"busy loop, Escape in the picture", busy_loop, escape, 0},
+      {"busy loop, SIGINT", busy_loop, interrupt, 130},
+      {"busy loop, SIGTERM", busy_loop, terminate, 143},
+      {"recursion, close of the console", busy_calls, close_console, 0},
+      {"recursion, Escape in the picture", busy_calls, escape, 0},
+      {"recursion, SIGTERM", busy_calls, terminate, 143},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     scratch_folder scratch;
     Window picture;
-    tsl_process process = start_waiting(scratch, key_loop, &picture);
+    tsl_process process = start_waiting(scratch, c.program, &picture);
     ASSERT_NE(picture, Window(0));
-    switch (c.end) {
-      case close_console: send_close_request(display, find_window("Tessellon")); break;
-      case close_picture: send_close_request(display, picture); break;
-      case escape: key_in(picture, "Escape"); break;
-      case interrupt: kill(process.pid, SIGINT); break;
-    }
+    Window console = find_window("Tessellon");
+    EXPECT_NE(console, Window(0));
+    // The console's text is drawn: black pixels on its white.
+    EXPECT_TRUE(within(20000, [&] { return window_black_pixels(display, console) > 0; }))
+        << "the console stayed blank";
+    EXPECT_FALSE(process_ended(process));
+    end_run(c.end, process, picture);
     tsl_result r = finish_program(process, 20);
     EXPECT_FALSE(r.timed_out) << "the loop went on";
-    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.status, c.status) << r.errors;
     EXPECT_EQ(r.output.find("last key"), std::string::npos);
   }
+}
+
+// While a loop runs that polls nothing itself, a picture window that is
+// covered and uncovered shows its picture again.
+TEST_F(WindowedInput, ABusyLoopRepaintsItsWindows) {
+  scratch_folder scratch;
+  Window picture;
+  tsl_process process = start_waiting(scratch, busy_loop, &picture);
+  ASSERT_NE(picture, Window(0));
+  ASSERT_TRUE(within(20000, [&] { return pixel(picture, 32, 24) == 0xff0000; }));
+  cover_and_uncover(picture);
+  EXPECT_TRUE(within(20000, [&] { return pixel(picture, 32, 24) == 0xff0000; }))
+      << "the picture was not repainted";
+  send_close_request(display, picture);
+  tsl_result r = finish_program(process, 20);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0) << r.errors;
 }
 
 // While a key loop waits, a picture window that is covered and uncovered
@@ -211,24 +296,7 @@ TEST_F(WindowedInput, AKeyLoopRepaintsItsWindows) {
   tsl_process process = start_waiting(scratch, key_loop, &picture);
   ASSERT_NE(picture, Window(0));
   ASSERT_TRUE(within(20000, [&] { return pixel(picture, 32, 24) == 0xff0000; }));
-  // A white window over the picture, then gone.
-  int left = 0, top = 0;
-  Window child;
-  XTranslateCoordinates(display, picture, DefaultRootWindow(display), 0, 0, &left, &top, &child);
-  XSetWindowAttributes attributes = {};
-  attributes.override_redirect = True;
-  attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
-  Window cover = XCreateWindow(display, DefaultRootWindow(display), left, top, 64, 48, 0,
-                               CopyFromParent, InputOutput, CopyFromParent,
-                               CWOverrideRedirect | CWBackPixel, &attributes);
-  XMapRaised(display, cover);
-  XSync(display, False);
-  // The screen shows the cover (the covered window's own pixels are
-  // undefined meanwhile).
-  Window root = DefaultRootWindow(display);
-  EXPECT_TRUE(within(20000, [&] { return pixel(root, left + 32, top + 24) == 0xffffff; }));
-  XDestroyWindow(display, cover);
-  XSync(display, False);
+  cover_and_uncover(picture);
   EXPECT_TRUE(within(20000, [&] { return pixel(picture, 32, 24) == 0xff0000; }))
       << "the picture was not repainted";
   key_in(picture, "q");
