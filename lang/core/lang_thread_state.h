@@ -15,11 +15,11 @@ struct pinned_area {
 // module state, with its pins, the flags of the shader being run or bound
 // and the native stack's floor. The main thread's stack is made by
 // init_stack, its floor by reset_params; a worker's are made by the
-// thread-state list as the worker starts (a copy of the main thread's
-// stack, enter_copied_stack, in storage kept from its last copy, and its
-// own floor). The list's reset, as a worker ends and on the main thread
-// at a run's start, clears the flags a stop may have left set and keeps
-// the stack. A field is reached as directly as a thread_local variable of
+// thread-state list as the worker starts (the main thread's stack,
+// entered by enter_copied_stack, and its own floor). The list's reset,
+// as a worker ends and on the main thread at a run's start, clears the
+// flags a stop may have left set; a worker leaves the stack it entered,
+// the main thread keeps its own. A field is reached as directly as a thread_local variable of
 // its own.
 struct lang_thread_state {
   // The run stack (lang/core/stacks.h); only stacks.cpp writes it outside
@@ -62,5 +62,12 @@ struct lang_thread_state {
   // The lowest native stack address a call may start from on this thread
   // (0 while unknown: no guard).
   uintptr_t native_stack_floor;
+
+  // The run stack's, continued, on a thread that entered the main
+  // thread's stack (enter_copied_stack): whether it did, and the first
+  // slot of the room it was given in the main thread's array, where its
+  // own frames lie (0 while the thread holds an array of its own).
+  int run_stack_floor;
+  bool run_stack_entered;
 };
 extern thread_local constinit lang_thread_state lang_thread;

@@ -1,32 +1,51 @@
 // The run-time stack: tagged values, frames and global offsets.
 #include "lang/core/stacks.h"
 
+#include "platform/worker_pool.h"
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "lang/core/syntax_tree.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
+#include <type_traits>
 
 // The thread's record (lang/core/lang_thread_state.h), defined with the
 // stack, its largest part.
 thread_local constinit lang_thread_state lang_thread = {};
 
 // The main thread's stack as share_stack noted it, for the threads that
-// copy it.
+// enter it, and the rooms set aside for them above its top: room k holds
+// slots floor_k to floor_k + room_slots - 1, floor_k = top + room_gap +
+// k * (room_slots + room_gap), each apart from its neighbours (and the
+// main thread's slots) by room_gap slots, so that one thread's writes
+// share no cache line with another's reads.
 struct shared_stack_state {
-  const stack_value *slots;
-  const uint64_t *serials;
+  stack_value *slots;
+  uint64_t *serials;
   int top, base, depth;
   uint64_t last_serial;
   const pinned_area *pins;
   int pin_count;
+  int rooms;       // rooms set aside
+  int room_slots;  // slots in each
+  std::atomic<int> next_room;
 };
 static shared_stack_state shared_stack{};
 
+// The least room worth setting aside for a thread, and the slots between
+// rooms.
+static const int least_room_slots = 16384;
+static const int room_gap = 16;
+
 // Highest slot index a global offset can name.
 static const int64_t last_slot = int64_t(INT32_MAX);
+
+static_assert(std::is_trivially_copyable_v<stack_value>);
 
 static stack_value blank_value() {
   stack_value v;
@@ -34,56 +53,107 @@ static stack_value blank_value() {
   return v;
 }
 
+// Whether n slots can be had at all.
+static bool slot_count_fits(int64_t n) {
+  return n > 0 && uint64_t(n) <= SIZE_MAX / sizeof(stack_value);
+}
+
 // Allocates n slots and their frame serials (cleared), or gives false.
+// The serials' pages stay untouched until a frame is based there.
 static bool allocate_slots(int64_t n, stack_value **slots, uint64_t **serials) {
-  if (n <= 0 || uint64_t(n) > SIZE_MAX / sizeof(stack_value)) return false;
-  *slots = new (std::nothrow) stack_value[size_t(n)];
-  *serials = *slots ? new (std::nothrow) uint64_t[size_t(n)]() : nullptr;
+  if (!slot_count_fits(n)) return false;
+  *slots = static_cast<stack_value *>(std::malloc(sizeof(stack_value) * size_t(n)));
+  *serials = *slots ? static_cast<uint64_t *>(std::calloc(size_t(n), sizeof(uint64_t))) : nullptr;
   if (*serials) return true;
-  delete[] *slots;
+  std::free(*slots);
   return false;
+}
+
+// Frees the thread's array when it is its own, and holds none.
+static void drop_slots() {
+  lang_thread_state &t = lang_thread;
+  if (!t.run_stack_floor) {
+    std::free(t.run_stack_slots);
+    std::free(t.run_frame_serials);
+  }
+  t.run_stack_slots = nullptr;
+  t.run_frame_serials = nullptr;
+  t.run_frame_locals = nullptr;
+  t.run_stack_capacity = 0;
+  t.run_stack_floor = 0;
+}
+
+// Makes fresh arrays of n slots the thread's own.
+static void hold_slots(stack_value *slots, uint64_t *serials, int64_t n) {
+  drop_slots();
+  lang_thread.run_stack_slots = slots;
+  lang_thread.run_frame_serials = serials;
+  lang_thread.run_stack_capacity = n;
+  set_frame_base(lang_thread.run_stack_base);
 }
 
 void new_stack(int64_t n) {
   stack_value *fresh;
   uint64_t *serials;
   if (!allocate_slots(n, &fresh, &serials)) FAILED_MALLOC();
-  delete[] lang_thread.run_stack_slots;
-  delete[] lang_thread.run_frame_serials;
-  lang_thread.run_stack_slots = fresh;
-  lang_thread.run_frame_serials = serials;
-  lang_thread.run_stack_capacity = n;
-  set_frame_base(lang_thread.run_stack_base);
+  hold_slots(fresh, serials, n);
 }
 
-// Moves the slots into an array of the given capacity; false when it
-// cannot be had.
-static bool move_slots(int64_t new_capacity) {
+// A thread in the main thread's array whose frames outgrow its room:
+// the slots below the main thread's top and its own frames copied into
+// an array of its own, of the given capacity, and the room's serials
+// cleared again for the next thread that takes it.
+static bool move_to_own_slots(int64_t new_capacity) {
+  lang_thread_state &t = lang_thread;
   stack_value *fresh;
   uint64_t *serials;
   if (!allocate_slots(new_capacity, &fresh, &serials)) return false;
-  std::memcpy(static_cast<void *>(fresh), lang_thread.run_stack_slots,
-              sizeof(stack_value) * size_t(lang_thread.run_stack_capacity));
-  std::memcpy(serials, lang_thread.run_frame_serials,
-              sizeof(uint64_t) * size_t(lang_thread.run_stack_capacity));
-  delete[] lang_thread.run_stack_slots;
-  delete[] lang_thread.run_frame_serials;
-  lang_thread.run_stack_slots = fresh;
-  lang_thread.run_frame_serials = serials;
-  lang_thread.run_stack_capacity = new_capacity;
-  set_frame_base(lang_thread.run_stack_base);
+  const int below = shared_stack.top, floor = t.run_stack_floor;
+  const int own = t.run_stack_top > floor ? t.run_stack_top - floor : 0;
+  std::memcpy(static_cast<void *>(fresh), t.run_stack_slots, sizeof(stack_value) * size_t(below));
+  std::memcpy(serials, t.run_frame_serials, sizeof(uint64_t) * size_t(below));
+  std::memcpy(static_cast<void *>(fresh + floor), t.run_stack_slots + floor,
+              sizeof(stack_value) * size_t(own));
+  std::memcpy(serials + floor, t.run_frame_serials + floor, sizeof(uint64_t) * size_t(own));
+  std::memset(t.run_frame_serials + floor, 0, sizeof(uint64_t) * size_t(own));
+  hold_slots(fresh, serials, new_capacity);
+  return true;
+}
+
+// Moves the slots into an array of the given capacity; false when it
+// cannot be had. Every slot is kept; the serials above the top, where no
+// frame lives, are clear.
+static bool move_slots(int64_t new_capacity) {
+  lang_thread_state &t = lang_thread;
+  if (t.run_stack_floor) return move_to_own_slots(new_capacity);
+  if (!slot_count_fits(new_capacity)) return false;
+  uint64_t *serials = static_cast<uint64_t *>(std::calloc(size_t(new_capacity), sizeof(uint64_t)));
+  if (!serials) return false;
+  void *slots = std::realloc(t.run_stack_slots, sizeof(stack_value) * size_t(new_capacity));
+  if (!slots) {
+    std::free(serials);
+    return false;
+  }
+  t.run_stack_slots = static_cast<stack_value *>(slots);
+  const int64_t kept = t.run_stack_top < t.run_stack_capacity ? t.run_stack_top : t.run_stack_capacity;
+  if (kept > 0) std::memcpy(serials, t.run_frame_serials, sizeof(uint64_t) * size_t(kept));
+  std::free(t.run_frame_serials);
+  t.run_frame_serials = serials;
+  t.run_stack_capacity = new_capacity;
+  set_frame_base(t.run_stack_base);
   return true;
 }
 
 void grow_stack() {
-  if (!move_slots(lang_thread.run_stack_capacity * 2)) FAILED_MALLOC();
+  const int64_t capacity = lang_thread.run_stack_capacity;
+  if (!move_slots(capacity > 0 ? capacity * 2 : 256)) FAILED_MALLOC();
 }
 
 // Grows, doubling, until slot top + n lies below the capacity.
 static bool grow_for(int64_t n) {
   int64_t wanted = int64_t(lang_thread.run_stack_top) + n;
   if (wanted < lang_thread.run_stack_capacity) return true;
-  int64_t new_capacity = lang_thread.run_stack_capacity;
+  int64_t new_capacity = lang_thread.run_stack_capacity > 0 ? lang_thread.run_stack_capacity : 256;
   while (wanted >= new_capacity) new_capacity *= 2;
   return move_slots(new_capacity);
 }
@@ -160,47 +230,106 @@ void release_pins(int base) {
     if (t.run_stack_pins[i].end > t.run_stack_top) t.run_stack_top = t.run_stack_pins[i].end;
 }
 
-void share_stack() {
-  const lang_thread_state &t = lang_thread;
-  shared_stack = {t.run_stack_slots, t.run_frame_serials,     t.run_stack_top,
-                  t.run_stack_base,  t.run_stack_depth,       t.run_last_frame_serial,
-                  t.run_stack_pins,  t.run_stack_pin_count};
+// The threads that may enter the stack: the pool's, or as many as the
+// machine runs at once when more.
+static int expected_threads() {
+  int n = pool_thread_count();
+  const int cores = int(std::thread::hardware_concurrency());
+  if (cores > n) n = cores;
+  if (n < 1) n = 1;
+  return n < max_pool_workers ? n : max_pool_workers;
 }
 
-// A thread keeps its copy's arrays from one batch to the next and makes
-// new ones only when the main thread's stack has outgrown them; a reused
-// copy clears the serials above the top, as fresh arrays have them.
-void enter_copied_stack() {
+// Sets aside a room for each thread expected, growing the array when the
+// room above the top does not hold them; none when it cannot grow. The
+// slots above the top, and their serials, are the main thread's to give:
+// it pushes nothing while the threads run.
+static void set_rooms_aside() {
+  lang_thread_state &t = lang_thread;
+  shared_stack.rooms = 0;
+  shared_stack.room_slots = 0;
+  if (!t.run_stack_slots) return;
+  const int threads = expected_threads();
+  const int64_t each = int64_t(least_room_slots) + room_gap;
+  if (!stack_room_for(int64_t(threads) * each + room_gap)) return;
+  const int64_t end = t.run_stack_capacity < last_slot ? t.run_stack_capacity : last_slot;
+  const int64_t spread = (end - t.run_stack_top - room_gap) / threads - room_gap;
+  shared_stack.rooms = threads;
+  shared_stack.room_slots = int(spread);
+}
+
+void share_stack() {
+  set_rooms_aside();
+  const lang_thread_state &t = lang_thread;
+  shared_stack.slots = t.run_stack_slots;
+  shared_stack.serials = t.run_frame_serials;
+  shared_stack.top = t.run_stack_top;
+  shared_stack.base = t.run_stack_base;
+  shared_stack.depth = t.run_stack_depth;
+  shared_stack.last_serial = t.run_last_frame_serial;
+  shared_stack.pins = t.run_stack_pins;
+  shared_stack.pin_count = t.run_stack_pin_count;
+  shared_stack.next_room.store(0, std::memory_order_relaxed);
+}
+
+// A thread that finds no room left: a copy of the slots and serials up
+// to the top in an array of its own.
+static void copy_shared_stack() {
   const shared_stack_state &from = shared_stack;
-  if (!lang_thread.run_stack_slots || lang_thread.run_stack_capacity <= int64_t(from.top)) {
-    int64_t capacity = 256;
-    while (capacity <= int64_t(from.top)) capacity *= 2;
-    new_stack(capacity);
-  } else {
-    std::memset(lang_thread.run_frame_serials + from.top, 0,
-                sizeof(uint64_t) * size_t(lang_thread.run_stack_capacity - from.top));
-  }
+  int64_t capacity = 256;
+  while (capacity <= int64_t(from.top)) capacity *= 2;
+  new_stack(capacity);
   if (from.top > 0) {
     std::memcpy(static_cast<void *>(lang_thread.run_stack_slots), from.slots,
                 sizeof(stack_value) * size_t(from.top));
     std::memcpy(lang_thread.run_frame_serials, from.serials, sizeof(uint64_t) * size_t(from.top));
   }
   lang_thread.run_stack_top = from.top;
-  set_frame_base(from.base);
-  lang_thread.run_stack_depth = from.depth;
-  lang_thread.run_last_frame_serial = from.last_serial;
-  make_room_for_pins(from.pin_count);
-  if (from.pin_count > 0)
-    std::memcpy(lang_thread.run_stack_pins, from.pins,
-                sizeof(pinned_area) * size_t(from.pin_count));
-  lang_thread.run_stack_pin_count = from.pin_count;
 }
 
-void leave_copied_stack() {
-  lang_thread.run_stack_top = lang_thread.run_stack_depth = 0;
-  set_frame_base(0);
-  lang_thread.run_stack_pin_count = 0;
+void enter_copied_stack() {
+  const shared_stack_state &from = shared_stack;
+  lang_thread_state &t = lang_thread;
+  leave_copied_stack();
+  drop_slots();
+  const int room = from.rooms > 0 ? shared_stack.next_room.fetch_add(1, std::memory_order_relaxed)
+                                  : 0;
+  if (room < from.rooms) {
+    const int64_t floor = int64_t(from.top) + room_gap + int64_t(room) * (from.room_slots + room_gap);
+    t.run_stack_slots = from.slots;
+    t.run_frame_serials = from.serials;
+    t.run_stack_floor = int(floor);
+    t.run_stack_capacity = floor + from.room_slots;
+    t.run_stack_top = int(floor);
+  } else {
+    copy_shared_stack();
+  }
+  t.run_stack_entered = true;
+  set_frame_base(from.base);
+  t.run_stack_depth = from.depth;
+  t.run_last_frame_serial = from.last_serial;
+  make_room_for_pins(from.pin_count);
+  if (from.pin_count > 0)
+    std::memcpy(t.run_stack_pins, from.pins, sizeof(pinned_area) * size_t(from.pin_count));
+  t.run_stack_pin_count = from.pin_count;
 }
+
+// A stop may leave frames in the room: their serials are cleared, as
+// the room was found.
+void leave_copied_stack() {
+  lang_thread_state &t = lang_thread;
+  if (!t.run_stack_entered) return;
+  if (t.run_stack_floor && t.run_stack_top > t.run_stack_floor)
+    std::memset(t.run_frame_serials + t.run_stack_floor, 0,
+                sizeof(uint64_t) * size_t(t.run_stack_top - t.run_stack_floor));
+  drop_slots();
+  t.run_stack_entered = false;
+  t.run_stack_top = t.run_stack_depth = 0;
+  t.run_stack_base = 0;
+  t.run_stack_pin_count = 0;
+}
+
+bool stack_is_shared() { return lang_thread.run_stack_floor != 0; }
 
 void set_static_link(int b) {
   lang_thread.run_stack_slots[lang_thread.run_stack_base] = make_integer_value(b);

@@ -49,19 +49,32 @@ struct ast_node;
 
 // The module state is the run stack's part of the thread's record
 // (lang/core/lang_thread_state.h), shared with the inline accessors
-// below. Each thread has its own: the main thread's, and a copy of it on
-// a thread that runs units beside it (enter_copied_stack).
+// below. Each thread has its own: the main thread's, and one on a thread
+// that runs units beside it (enter_copied_stack).
 
-// A thread that runs units beside the main thread works on a copy of the
-// main thread's stack as it stands: the main thread notes it (and does
-// not change it until every copy is left), each other thread copies the
-// slots and serials up to the top, the frames and the pins, and leaves
-// its copy at its end, keeping the copy's storage for its next copy.
-// Frames are addressed by slot, so the copy's links and serials hold as
-// they are.
+// A thread that runs units beside the main thread (a worker running pure
+// shaders) works on the main thread's stack as it stands: the main
+// thread notes it (and does not change it until every worker has left
+// it), and each other thread enters it. The units such a thread runs
+// write nothing below the main thread's top (only their own frames and
+// what those push), so the slots and serials below it are shared, read
+// only, and never copied: share_stack sets aside, above the main
+// thread's top, a room of the array for each thread it expects, apart
+// from one another, and a thread that enters takes the next room and
+// pushes its frames there, from its first slot on (its top starts
+// there, its current frame, depth and pins are the main thread's).
+// Frames are addressed by slot, so links and serials hold as they are.
+// A thread whose frames outgrow its room, or that finds no room left,
+// moves to an array of its own, holding a copy of the slots below the
+// main thread's top and of its own frames. leave_copied_stack gives the
+// room back as it was found (its serials clear) or frees the thread's
+// own array; it does nothing on a thread that did not enter.
 void share_stack();
 void enter_copied_stack();
 void leave_copied_stack();
+// Whether this thread works in the main thread's array rather than in
+// one of its own (a test entry).
+bool stack_is_shared();
 
 // Stack management.
 void init_stack();          // reset: 256 slots, the global frame at base 1

@@ -907,10 +907,11 @@ void enter_shared_run_state() {
   set_native_stack_floor();
 }
 
-// What a stop may have left set on the thread. The stack stays as it
-// is: a worker's copy, kept until its next make copies the main
-// thread's again, or the stack a thread runs a program on.
+// What a stop may have left set on the thread. A worker leaves the
+// main thread's stack, which it enters again at its next make; the
+// stack a thread runs a program on stays as it is.
 void reset_run_thread_state() {
+  leave_copied_stack();
   lang_thread.renderer_active = false;
   lang_thread.shader_binding_only = 0;
   lang_thread.shader_colour_known = 0;

@@ -27,11 +27,11 @@ struct deep_run {
   bool stopped = false;
 };
 
-// Runs the program parsed on the test's thread from a copy of its run
-// stack, as a worker runs shaders.
+// Runs the program parsed on the test's thread on a run stack of its
+// own, as the main thread runs it.
 void *run_deep(void *data) {
   deep_run *run = static_cast<deep_run *>(data);
-  enter_copied_stack();
+  init_stack();
   catch_thread_stops(throw_stop);
   try {
     register_run_start();
@@ -42,7 +42,6 @@ void *run_deep(void *data) {
     run->status = stop.status;
   }
   catch_thread_stops(nullptr);
-  leave_copied_stack();
   for (char c : console_text())
     if (c != '\r') run->console += c;
   return nullptr;
@@ -58,7 +57,6 @@ TEST(CallDepth, AStackTooSmallForTheLimitStopsWithTheDepthMessage) {
       "procedure main is writeln climb 100000000; end;\n");
   ASSERT_TRUE(p.ok) << p.console;
   deep_run run{p.root, {}};
-  share_stack();
   pthread_t thread;
   ASSERT_TRUE(start_thread_with_stack(&thread, run_deep, &run, std::size_t(16) << 20));
   join_thread_with_stack(thread);

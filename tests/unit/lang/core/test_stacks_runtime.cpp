@@ -3,6 +3,10 @@
 #include "lang/core/syntax_tree.h"
 #include "test_support.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
@@ -315,11 +319,19 @@ TEST_F(RuntimeStack, DumpWalksTheFrames) {
 }  // namespace
 
 namespace {
-// A thread beside the main one works on a copy of the main thread's
-// stack as it stood when shared: the same frames, links, serials and
-// values, which it may push onto and change without touching the main
-// thread's.
-TEST_F(RuntimeStack, AnotherThreadWorksOnACopy) {
+// Whether no frame is based at slots from to to - 1.
+bool serials_clear(int from, int to) {
+  for (int slot = from; slot < to; slot++)
+    if (frame_serial(slot) != 0) return false;
+  return true;
+}
+
+// A thread beside the main one works on the main thread's stack as it
+// stood when shared: the same frames, links, serials and values, read in
+// place, and frames of its own pushed above the main thread's top, which
+// change nothing of the main thread's. Frames that outgrow its room move
+// it to an array of its own, holding the same.
+TEST_F(RuntimeStack, AnotherThreadWorksOnTheMainThreadsStack) {
   reserve_slots(2);
   set_slot_value(1, make_integer_value(41));
   push_call_frame(1, 3);
@@ -327,42 +339,146 @@ TEST_F(RuntimeStack, AnotherThreadWorksOnACopy) {
   const int top = stack_top(), base = stack_base(), depth = stack_depth();
   const uint64_t serial = frame_serial(base);
   share_stack();
+  const int64_t capacity = stack_capacity();
   std::thread([&] {
     enter_copied_stack();
-    EXPECT_EQ(stack_top(), top);
+    EXPECT_TRUE(stack_is_shared());
+    EXPECT_GT(stack_top(), top);
     EXPECT_EQ(stack_base(), base);
     EXPECT_EQ(stack_depth(), depth);
     EXPECT_EQ(frame_serial(base), serial);
     EXPECT_EQ(get_slot_value(1).integer, 41);
     EXPECT_EQ(get_local(2).scalar, 2.5f);
-    set_local(3, make_integer_value(9));
-    EXPECT_EQ(stack_slot(base + 4).integer, 9);
-    for (int i = 0; i < 2000; i++) push_call_frame(stack_base(), 2);  // grows the copy
+    const int floor = stack_top();
+    push_call_frame(stack_base(), 2);
+    EXPECT_EQ(stack_base(), floor);
     set_local(1, make_integer_value(5));
-    EXPECT_EQ(stack_slot(stack_base() + 2).integer, 5);
-    set_slot_value(1, make_integer_value(7));
-    EXPECT_NE(frame_serial(stack_base()), serial);
+    EXPECT_EQ(stack_slot(floor + 2).integer, 5);
+    EXPECT_EQ(get_var(2, 1, 0).scalar, 2.5f);  // the main thread's frame, through the link
+    constexpr int frames = 20000;  // more than a room holds
+    for (int i = 0; i < frames; i++) push_call_frame(stack_base(), 2);
+    EXPECT_FALSE(stack_is_shared());
+    EXPECT_EQ(get_slot_value(1).integer, 41);
+    EXPECT_EQ(stack_slot(base + 3).scalar, 2.5f);
+    EXPECT_EQ(stack_slot(floor + 2).integer, 5);
+    for (int i = 0; i < frames; i++) pop_frame();
+    EXPECT_EQ(stack_base(), floor);
+    EXPECT_EQ(get_local(1).integer, 5);
+    pop_frame();
+    EXPECT_EQ(stack_base(), base);
+    EXPECT_EQ(get_local(2).scalar, 2.5f);
     leave_copied_stack();
-    // The next copy on this thread reuses the grown storage: it holds the
-    // main thread's stack again, and no serial of the frames pushed above
-    // the top before.
+    // Entered again, the thread is back on the main thread's stack, and
+    // no serial of the frames it pushed before is left.
     enter_copied_stack();
-    EXPECT_EQ(stack_top(), top);
+    EXPECT_TRUE(stack_is_shared());
     EXPECT_EQ(stack_depth(), depth);
     EXPECT_EQ(frame_serial(base), serial);
     EXPECT_EQ(get_slot_value(1).integer, 41);
     EXPECT_EQ(get_local(2).scalar, 2.5f);
-    int stale = 0;
-    for (int slot = top; slot < top + 4000; slot++) stale += frame_serial(slot) != 0;
-    EXPECT_EQ(stale, 0);
+    EXPECT_TRUE(serials_clear(stack_top(), stack_top() + 4000));
+    push_call_frame(stack_base(), 1);  // left behind, as a stop leaves it
     leave_copied_stack();
   }).join();
+  EXPECT_FALSE(stack_is_shared());
   EXPECT_EQ(stack_top(), top);
   EXPECT_EQ(stack_base(), base);
+  EXPECT_EQ(stack_depth(), depth);
+  EXPECT_EQ(frame_serial(base), serial);
   EXPECT_EQ(get_slot_value(1).integer, 41);
   EXPECT_EQ(get_local(2).scalar, 2.5f);
-  EXPECT_EQ(stack_capacity(), 256);
+  EXPECT_EQ(stack_capacity(), capacity);
+  EXPECT_TRUE(serials_clear(top, int(capacity)));
   pop_frame();
   EXPECT_EQ(stack_depth(), 1);
+}
+
+// Threads that enter the stack at the same time push their frames in
+// rooms apart: each reads back what it stored, whatever the others
+// store. One more thread than the rooms set aside works on a copy.
+TEST_F(RuntimeStack, ThreadsAtOnceTakeRoomsApart) {
+  reserve_slots(1);
+  set_slot_value(1, make_integer_value(17));
+  share_stack();
+  const int rooms = int(std::max(1u, std::thread::hardware_concurrency()));
+  const int threads = rooms + 1;
+  std::atomic<int> entered{0}, stored{0}, shared{0};
+  std::vector<std::thread> running;
+  std::vector<int> wrong(size_t(threads), 0);
+  for (int k = 0; k < threads; k++) {
+    running.emplace_back([&, k] {
+      enter_copied_stack();
+      if (stack_is_shared()) shared++;
+      entered++;
+      while (entered.load() < threads) std::this_thread::yield();
+      for (int i = 0; i < 100; i++) {
+        push_call_frame(stack_base(), 2);
+        set_local(1, make_integer_value(k));
+        set_local(2, make_integer_value(i));
+      }
+      stored++;
+      while (stored.load() < threads) std::this_thread::yield();
+      for (int i = 99; i >= 0; i--) {
+        if (get_local(1).integer != k || get_local(2).integer != i) wrong[size_t(k)]++;
+        pop_frame();
+      }
+      if (get_slot_value(1).integer != 17) wrong[size_t(k)]++;
+      leave_copied_stack();
+    });
+  }
+  for (std::thread &t : running) t.join();
+  EXPECT_EQ(shared.load(), rooms);
+  for (int k = 0; k < threads; k++) EXPECT_EQ(wrong[size_t(k)], 0) << k;
+  EXPECT_EQ(get_slot_value(1).integer, 17);
+}
+
+// The resident memory of the process, in kB.
+long resident_kb() {
+  FILE *status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, status))
+    if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atol(line + 6);
+  std::fclose(status);
+  return kb;
+}
+
+// Threads that enter a large stack copy none of it: eight of them, all
+// entered at once, add far less than one copy of its slots.
+TEST_F(RuntimeStack, ThreadsEnteringALargeStackCopyNone) {
+  constexpr int slots = 2000000;  // 48 MB
+  reserve_slots(slots);
+  for (int g = 1; g <= slots; g += 97) set_slot_value(g, make_integer_value(g));
+  share_stack();
+  const long alone_kb = resident_kb();
+  constexpr int threads = 8;
+  std::atomic<int> entered{0}, measured{0};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> running;
+  for (int k = 0; k < threads; k++) {
+    running.emplace_back([&] {
+      enter_copied_stack();
+      push_call_frame(stack_base(), 4);
+      for (int g = 1; g <= slots; g += 9700)
+        if (get_slot_value(g).integer != g) wrong++;
+      entered++;
+      while (measured.load() == 0) std::this_thread::yield();
+      pop_frame();
+      leave_copied_stack();
+    });
+  }
+  while (entered.load() < threads) std::this_thread::yield();
+  const long before_kb = resident_kb();
+  measured = 1;
+  for (std::thread &t : running) t.join();
+  ASSERT_GT(alone_kb, 0);
+  ASSERT_GT(before_kb, 0);
+  EXPECT_EQ(wrong.load(), 0);
+  // The slots take 48 MB; the threads' stacks and their own frames add a
+  // little.
+  const long slots_kb = long(slots) * long(sizeof(stack_value)) / 1024;
+  EXPECT_LT(before_kb - alone_kb, slots_kb / 4) << "alone " << alone_kb << " kB, entered "
+                                                << before_kb << " kB";
 }
 }  // namespace

@@ -1,9 +1,9 @@
 // The language's per-thread record as the thread-state list makes and
-// resets it: a thread beside the main one starts on a copy of the main
-// thread's stack, pins included, with its own native guard and its
-// shader flags clear, and its reset clears the flags a stop may have left
-// set; a reset keeps the stack the thread stands on, on a worker and on
-// the main thread at a run's start.
+// resets it: a thread beside the main one starts on the main thread's
+// stack, pins included, with its own native guard and its shader flags
+// clear, and its reset clears the flags a stop may have left set; a
+// worker's reset leaves the stack it entered, the main thread's at a
+// run's start keeps its own.
 #include "platform/thread_states.h"
 #include "lang/core/lang_thread_state.h"
 #include "lang/core/stacks.h"
@@ -54,7 +54,7 @@ TEST_F(RunStateThreads, AWorkerStartsOnACopyEachTimeItIsMade) {
     make_thread_states();
     EXPECT_NE(lang_thread.native_stack_floor, 0u);
     EXPECT_FALSE(lang_thread.renderer_active);
-    EXPECT_EQ(stack_top(), top);
+    EXPECT_GT(stack_top(), top);
     EXPECT_EQ(stack_base(), s.callee_base);
     EXPECT_EQ(stack_depth(), depth);
     EXPECT_EQ(lang_thread.run_stack_pin_count, 1);
@@ -71,14 +71,15 @@ TEST_F(RunStateThreads, AWorkerStartsOnACopyEachTimeItIsMade) {
     lang_thread.frozen_values = frozen;
     push_call_frame(stack_base(), 3);
     reset_thread_states();
-    EXPECT_EQ(stack_depth(), depth);  // the copy, one frame popped and one pushed
+    EXPECT_EQ(stack_depth(), 0);  // the main thread's stack left
+    EXPECT_FALSE(lang_thread.run_stack_entered);
     EXPECT_FALSE(lang_thread.renderer_active);
     EXPECT_EQ(lang_thread.shader_binding_only, 0);
     EXPECT_EQ(lang_thread.shader_colour_known, 0);
     EXPECT_EQ(lang_thread.frozen_values, nullptr);
-    // Made again, the copy is the main thread's stack again.
+    // Made again, the thread is on the main thread's stack again.
     make_thread_states();
-    EXPECT_EQ(stack_top(), top);
+    EXPECT_GT(stack_top(), top);
     EXPECT_EQ(stack_base(), s.callee_base);
     EXPECT_EQ(stack_depth(), depth);
     EXPECT_EQ(lang_thread.run_stack_pin_count, 1);
