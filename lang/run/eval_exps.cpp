@@ -216,7 +216,7 @@ template <node_kind K, int S>
 complex_lanes complex_unary(const cexp *e) {
   complex_lanes z = cplx_of<S>(e->a);
   if constexpr (K == complex_sqr_fn) return lanes_mul(z, z);
-  else if constexpr (K == complex_sqrt_fn) return cplx_lanes(cplx_sqrt(cplx_of_lanes(z)));
+  else if constexpr (K == complex_sqrt_fn) return lanes_sqrt(z);
   else return lanes_negate(z);
 }
 template <node_kind K, int S>

@@ -6,8 +6,10 @@
 
 #include <cmath>
 
-complex_num cplx_sqrt(complex_num z) {
-  double r = std::sqrt(std::sqrt(z.real * z.real + z.imag * z.imag));
-  double a = arc_tan2(z.imag, z.real) / 2;
-  return {r * std::cos(a), r * std::sin(a)};
+complex_lanes lanes_sqrt(complex_lanes z) {
+  double r = std::sqrt(std::sqrt(z[0] * z[0] + z[1] * z[1]));
+  double a = arc_tan2(z[1], z[0]) / 2;
+  // The cosine and sine come back through memory, a word each.
+  double c = std::cos(a), s = std::sin(a);
+  return r * cplx_of_words(c, s);
 }

@@ -45,15 +45,19 @@ inline void keep_words_apart(complex_lanes &z) { asm("" : "+x"(z)); }
 inline void keep_words_apart(double &word) { asm("" : "+m"(word)); }
 #endif
 
+// Two doubles in memory, each read as its word.
+inline complex_lanes cplx_of_words(const double &real, const double &imag) {
+#if defined(__SSE2__)
+  complex_lanes z = _mm_load_sd(&real);
+  keep_words_apart(z);
+  return _mm_loadh_pd(z, &imag);
+#else
+  return complex_lanes{real, imag};
+#endif
+}
 // The parts of a slot's (or a value's) complex.
 inline complex_lanes cplx_of_slot(const stack_value &v) {
-#if defined(__SSE2__)
-  complex_lanes z = _mm_load_sd(&v.complex_.real);
-  keep_words_apart(z);
-  return _mm_loadh_pd(z, &v.complex_.imag);
-#else
-  return complex_lanes{v.complex_.real, v.complex_.imag};
-#endif
+  return cplx_of_words(v.complex_.real, v.complex_.imag);
 }
 
 // Stores a complex value into a slot: the tag's word (its padding zero),
@@ -89,12 +93,14 @@ inline complex_lanes lanes_mul(complex_lanes z, complex_lanes w) {
 
 // With d = w.re² + w.im²: ((z.re w.re + z.im w.im) / d, (z.im w.re -
 // z.re w.im) / d); d = 0 gives IEEE infinities or NaN.
+// p = w.re z and q = z turned times w.im, then lane 0 of p + q and lane
+// 1 of p - q, over d.
 inline complex_lanes lanes_div(complex_lanes z, complex_lanes w) {
-  complex_lanes p = z[0] * w;
-  complex_lanes q = z[1] * __builtin_shufflevector(w, w, 1, 0);
+  complex_lanes p = w[0] * z;
+  complex_lanes q = __builtin_shufflevector(z, z, 1, 0) * w[1];
   complex_lanes ww = w * w;
   double d = ww[0] + ww[1];
-  return __builtin_shufflevector(p + q, q - p, 0, 3) / d;
+  return __builtin_shufflevector(p + q, p - q, 0, 3) / d;
 }
 
 inline double lanes_abs(complex_lanes z) {
@@ -118,7 +124,8 @@ inline complex_num cplx_div(complex_num z, complex_num w) {
 }
 // The root whose angle is half the argument taken in [0, 2 pi): its
 // imaginary part is never negative.
-complex_num cplx_sqrt(complex_num z);
+complex_lanes lanes_sqrt(complex_lanes z);
+inline complex_num cplx_sqrt(complex_num z) { return cplx_of_lanes(lanes_sqrt(cplx_lanes(z))); }
 inline double cplx_abs(complex_num z) { return lanes_abs(cplx_lanes(z)); }
 // Both parts exactly.
 inline bool cplx_equal(complex_num z, complex_num w) { return lanes_equal(cplx_lanes(z), cplx_lanes(w)); }
