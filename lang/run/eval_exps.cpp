@@ -652,14 +652,18 @@ cexp *unary_exp(ast_node *node) {
       break;
     case scalar_negate: set_scalar_closure(e, scalar_negate_of); break;
     case vector_negate: set_vector_closure(e, vector_negate_of); break;
-    case complex_sqr_fn: set_complex_closure(e, complex_shaped<complex_unary_fn, complex_sqr_fn>(e->a)); break;
+    case complex_sqr_fn:
+      set_complex_closure(e, complex_shaped<complex_unary_fn, complex_sqr_fn>(e->a));
+      break;
     case complex_sqrt_fn:
       set_complex_closure(e, complex_shaped<complex_unary_fn, complex_sqrt_fn>(e->a));
       break;
     case complex_negate:
       set_complex_closure(e, complex_shaped<complex_unary_fn, complex_negate>(e->a));
       break;
-    case complex_abs_fn: set_scalar_closure(e, complex_shaped<complex_part_fn, complex_abs_fn>(e->a)); break;
+    case complex_abs_fn:
+      set_scalar_closure(e, complex_shaped<complex_part_fn, complex_abs_fn>(e->a));
+      break;
     case real_fn: set_scalar_closure(e, complex_shaped<complex_part_fn, real_fn>(e->a)); break;
     case imag_fn: set_scalar_closure(e, complex_shaped<complex_part_fn, imag_fn>(e->a)); break;
     case scalar_to_complex: set_complex_closure(e, scalar_to_complex_of); break;

@@ -128,4 +128,6 @@ complex_lanes lanes_sqrt(complex_lanes z);
 inline complex_num cplx_sqrt(complex_num z) { return cplx_of_lanes(lanes_sqrt(cplx_lanes(z))); }
 inline double cplx_abs(complex_num z) { return lanes_abs(cplx_lanes(z)); }
 // Both parts exactly.
-inline bool cplx_equal(complex_num z, complex_num w) { return lanes_equal(cplx_lanes(z), cplx_lanes(w)); }
+inline bool cplx_equal(complex_num z, complex_num w) {
+  return lanes_equal(cplx_lanes(z), cplx_lanes(w));
+}

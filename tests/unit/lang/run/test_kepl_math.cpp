@@ -98,9 +98,11 @@ TEST_F(KeplMath, TwoLanesGiveWhatTwoDoublesGive) {
               {a * c - b * d, a * d + b * c},
               {(a * c + b * d) / dd, (b * c - a * d) / dd},
           };
-          const complex_num got[] = {cplx_add(z, w), cplx_sub(z, w), cplx_mul(z, w), cplx_div(z, w)};
+          const complex_num got[] = {cplx_add(z, w), cplx_sub(z, w), cplx_mul(z, w),
+                                     cplx_div(z, w)};
           for (int i = 0; i < 4; i++) {
-            EXPECT_TRUE(same_bits(got[i].real, expected[i].real) && same_bits(got[i].imag, expected[i].imag))
+            EXPECT_TRUE(same_bits(got[i].real, expected[i].real) &&
+                        same_bits(got[i].imag, expected[i].imag))
                 << "operation " << i << " of (" << a << ", " << b << ") and (" << c << ", " << d
                 << "): (" << got[i].real << ", " << got[i].imag << ")";
           }
