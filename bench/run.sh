@@ -9,9 +9,10 @@
 # counted loops of scalar arithmetic (loops), for each over an array
 # (arrays), indexed writes and reads of a 1-D and a 2-D array (index1,
 # index2), vector arithmetic (vectors), calls with several arguments
-# (args), text built with write (write), and a shader's body called once
+# (args), text built with write (write), a shader's body called once
 # a pixel of 640 x 480 (shader: the picture benchmark's checker shader,
-# bench/pictures.sh).
+# bench/pictures.sh), and complex arithmetic (mandel: the Mandelbrot set
+# on 400 x 300 points, z = z * z + c up to 200 times).
 #
 # Each time is the best of `runs` runs (9 by default), the KEPL and Lua
 # runs taking turns so that both see the same machine. A KEPL time (and
@@ -23,7 +24,8 @@
 # KEPL and doubles in Lua, so they agree to 1%).
 #
 # Goals, each the largest ratio that meets it: every shape at most 1.0
-# times Lua's time; the shader at most 0.3.
+# times Lua's time; complex arithmetic at most 0.7; the shader at most
+# 0.3.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tsl=$(realpath -m "${1:-$here/../build/tsl}")
@@ -85,7 +87,7 @@ printf "the empty program: %.3f s, %s M instructions (taken off every KEPL figur
   "$(awk -v t="$empty_us" 'BEGIN{print t/1e6}')" "$empty_m"
 printf "%-8s %10s %10s %8s %12s %12s %8s %6s\n" benchmark "kepl (s)" "lua (s)" ratio \
   "kepl (M)" "lua (M)" ratio goal
-for name in fib loops arrays index1 index2 vectors args write shader; do
+for name in fib loops arrays index1 index2 vectors args write shader mandel; do
   kepl_us="" lua_us=""
   for ((r = 0; r < runs; r++)); do
     t=$(run_time "$tsl" "$name.kepl")
@@ -103,6 +105,7 @@ for name in fib loops arrays index1 index2 vectors args write shader; do
   lua_m=$(count_run "$lua" "$name.lua")
   goal=1.0
   [ "$name" = shader ] && goal=0.3
+  [ "$name" = mandel ] && goal=0.7
   printf "%-8s %10.3f %10.3f %8s %12s %12s %8s %6s" "$name" \
     "$(awk -v t="$kepl_us" 'BEGIN{print t/1e6}')" "$(awk -v t="$lua_us" 'BEGIN{print t/1e6}')" \
     "$(ratio "$kepl_us" "$lua_us")" "$kepl_m" "$lua_m" "$(ratio "$kepl_m" "$lua_m")" "$goal"

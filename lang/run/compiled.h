@@ -23,6 +23,7 @@
 #pragma once
 
 #include "lang/core/stacks.h"
+#include "lang/run/kepl_math.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,7 @@ using integer_closure = int32_t (*)(const cexp *);
 using scalar_closure = float (*)(const cexp *);
 using boolean_closure = bool (*)(const cexp *);
 using vector_closure = vec3 (*)(const cexp *);
+using complex_closure = complex_lanes (*)(const cexp *);
 using value_closure = stack_value (*)(const cexp *);
 using stmt_closure = void (*)(const cstmt *);
 
@@ -66,11 +68,13 @@ struct cref {
 
 // An expression. Every closure is set: those of the expression's own type
 // compute it directly, the others read the payload of the whole value.
+// (A complex value's closure gives its two parts in one register.)
 struct cexp {
   integer_closure integer;
   scalar_closure scalar;
   boolean_closure boolean;
   vector_closure vector;
+  complex_closure complex;
   value_closure value;
   const cexp *a, *b, *c;  // operands
   int offset, static_hops, dynamic_hops;  // a variable read

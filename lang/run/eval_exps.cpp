@@ -44,10 +44,12 @@ int32_t integer_of_value(const cexp *e) { return e->value(e).integer; }
 float scalar_of_value(const cexp *e) { return e->value(e).scalar; }
 bool boolean_of_value(const cexp *e) { return e->value(e).byte_ != 0; }
 vec3 vector_of_value(const cexp *e) { return e->value(e).vector_; }
+complex_lanes complex_of_value(const cexp *e) { return cplx_of_slot(e->value(e)); }
 
 stack_value value_of_integer(const cexp *e) { return make_integer_value(e->integer(e)); }
 stack_value value_of_scalar(const cexp *e) { return make_scalar_value(e->scalar(e)); }
 stack_value value_of_boolean(const cexp *e) { return make_boolean_value(e->boolean(e)); }
+stack_value value_of_complex(const cexp *e) { return complex_value_of(e->complex(e)); }
 // Apart from the callers' frames, which nested calls pass through.
 [[gnu::noinline]] stack_value value_of_vector(const cexp *e) {
   return make_vector_value(e->vector(e));
@@ -76,6 +78,7 @@ struct leaf_reads {
   static float scalar(const cexp *e) { return slot(e).scalar; }
   static bool boolean(const cexp *e) { return slot(e).byte_ != 0; }
   static vec3 vector(const cexp *e) { return slot(e).vector_; }
+  static complex_lanes complex(const cexp *e) { return cplx_of_slot(slot(e)); }
 };
 using constant_reads = leaf_reads<constant_slot>;
 using local_reads = leaf_reads<local_slot>;
@@ -94,6 +97,7 @@ void set_leaf_reads(cexp *e) {
   e->scalar = reads::scalar;
   e->boolean = reads::boolean;
   e->vector = reads::vector;
+  e->complex = reads::complex;
 }
 
 // The element that an indexed reference selects.
@@ -173,10 +177,10 @@ stack_value feof_value(const cexp *e) {
   return make_boolean_value(platform_end_of_file(file_table[n].stream));
 }
 
-stack_value complex_pair_value(const cexp *e) {
+complex_lanes complex_pair_of(const cexp *e) {
   float re = run_scalar(e->a);
   float im = run_scalar(e->b);
-  return make_complex_value(re, im);
+  return cplx_lanes(re, im);
 }
 
 vec3 triplet_vector(const cexp *e) {
@@ -205,6 +209,38 @@ float integer_caller_to_scalar(const cexp *e) {
 }
 float scalar_negate_of(const cexp *e) { return -run_scalar(e->a); }
 vec3 vector_negate_of(const cexp *e) { return vec3_negate(run_vector(e->a)); }
+
+// The functions of one complex operand read in its shape, and a scalar
+// made complex.
+template <node_kind K, int S>
+complex_lanes complex_unary(const cexp *e) {
+  complex_lanes z = cplx_of<S>(e->a);
+  if constexpr (K == complex_sqr_fn) return lanes_mul(z, z);
+  else if constexpr (K == complex_sqrt_fn) return lanes_sqrt(z);
+  else return lanes_negate(z);
+}
+template <node_kind K, int S>
+float complex_part(const cexp *e) {
+  complex_lanes z = cplx_of<S>(e->a);
+  if constexpr (K == complex_abs_fn) return float(lanes_abs(z));
+  else if constexpr (K == real_fn) return float(z[0]);
+  else return float(z[1]);
+}
+template <template <node_kind, int> class F, node_kind K>
+auto complex_shaped(const cexp *x) {
+  constexpr std::array table{F<K, 0>::fn, F<K, 1>::fn, F<K, 2>::fn, F<K, 3>::fn};
+  static_assert(table.size() == complex_shape_count);
+  return table[size_t(operand_shape(x, complex_tag))];
+}
+template <node_kind K, int S>
+struct complex_unary_fn {
+  static constexpr complex_closure fn = &complex_unary<K, S>;
+};
+template <node_kind K, int S>
+struct complex_part_fn {
+  static constexpr scalar_closure fn = &complex_part<K, S>;
+};
+complex_lanes scalar_to_complex_of(const cexp *e) { return cplx_lanes(run_scalar(e->a), 0); }
 
 // smaller, larger, arctan, their arguments read in their shapes, and
 // clamp: arguments from left to right.
@@ -273,19 +309,9 @@ stack_value binary_value(const cexp *e) {
   if constexpr (K == boolean_equal || K == char_equal) return bool_value(l.byte_ == r.byte_);
   else if constexpr (K == boolean_not_equal || K == char_not_equal)
     return bool_value(l.byte_ != r.byte_);
-  else if constexpr (K == complex_equal) return bool_value(cplx_equal(l.complex_, r.complex_));
-  else if constexpr (K == complex_not_equal)
-    return bool_value(!cplx_equal(l.complex_, r.complex_));
-  else if constexpr (K == complex_add || K == complex_subtract || K == complex_multiply ||
-                     K == complex_divide) {
-    complex_num z = K == complex_add        ? cplx_add(l.complex_, r.complex_)
-                    : K == complex_subtract ? cplx_sub(l.complex_, r.complex_)
-                    : K == complex_multiply ? cplx_mul(l.complex_, r.complex_)
-                                            : cplx_div(l.complex_, r.complex_);
-    return make_complex_value(z.real, z.imag);
-  } else if constexpr (K == vector_equal) return bool_value(vec3_equal(l.vector_, r.vector_));
+  else if constexpr (K == vector_equal) return bool_value(vec3_equal(l.vector_, r.vector_));
   else if constexpr (K == vector_not_equal) return bool_value(!vec3_equal(l.vector_, r.vector_));
-  else CASE_NOT_HANDLED();  // scalar_mod, vector_mod
+  else CASE_NOT_HANDLED();  // scalar_mod, vector_mod, and those with typed closures
 }
 
 // The functions, conversions and negations of one operand.
@@ -305,25 +331,14 @@ stack_value unary_value(const cexp *e) {
   else if constexpr (K == exp_fn) return make_scalar_value(std::exp(x));
   else if constexpr (K == integer_sqr_fn) return make_integer_value(wrap_mul(v.integer, v.integer));
   else if constexpr (K == scalar_sqr_fn) return make_scalar_value(x * x);
-  else if constexpr (K == complex_sqr_fn) {
-    complex_num z = cplx_mul(v.complex_, v.complex_);
-    return make_complex_value(z.real, z.imag);
-  } else if constexpr (K == scalar_sqrt_fn) return make_scalar_value(std::sqrt(x));
-  else if constexpr (K == complex_sqrt_fn) {
-    complex_num z = cplx_sqrt(v.complex_);
-    return make_complex_value(z.real, z.imag);
-  } else if constexpr (K == integer_abs_fn)
+  else if constexpr (K == scalar_sqrt_fn) return make_scalar_value(std::sqrt(x));
+  else if constexpr (K == integer_abs_fn)
     return make_integer_value(v.integer < 0 ? wrap_neg(v.integer) : v.integer);
   else if constexpr (K == scalar_abs_fn) return make_scalar_value(std::fabs(x));
-  else if constexpr (K == complex_abs_fn) return make_scalar_value(cplx_abs(v.complex_));
   else if constexpr (K == integer_sign_fn) return make_integer_value(v.integer >= 0 ? 1 : -1);
   else if constexpr (K == scalar_sign_fn) return make_integer_value(v.scalar >= 0 ? 1 : -1);
   else if constexpr (K == not_op) return bool_value(!v.byte_);
   else if constexpr (K == integer_negate) return make_integer_value(wrap_neg(v.integer));
-  else if constexpr (K == complex_negate)
-    return make_complex_value(-v.complex_.real, -v.complex_.imag);
-  else if constexpr (K == real_fn) return make_scalar_value(v.complex_.real);
-  else if constexpr (K == imag_fn) return make_scalar_value(v.complex_.imag);
   else if constexpr (K == noise1_fn) return make_scalar_value(noise1(x));
   else if constexpr (K == noise2_fn) return make_scalar_value(noise2(v.complex_.real, v.complex_.imag));
   else if constexpr (K == noise3_fn)
@@ -335,8 +350,7 @@ stack_value unary_value(const cexp *e) {
     return make_vector_value(vnoise3(v.vector_.x, v.vector_.y, v.vector_.z));
   else if constexpr (K == chr_fn) return make_char_value(char(v.integer & 0xff));
   else if constexpr (K == ord_fn) return make_integer_value(int32_t(static_cast<signed char>(v.byte_)));
-  else if constexpr (K == scalar_to_complex) return make_complex_value(x, 0);
-  else CASE_NOT_HANDLED();
+  else CASE_NOT_HANDLED();  // those with typed closures
 }
 
 // ---- the ranges of kinds ----
@@ -427,6 +441,7 @@ void set_call_closures(cexp *e) {
   e->scalar = scalar;
   e->boolean = boolean;
   e->vector = vector;
+  e->complex = complex_of_value;
 }
 
 void set_value_closure(cexp *e, value_closure value) {
@@ -435,6 +450,7 @@ void set_value_closure(cexp *e, value_closure value) {
   e->scalar = scalar_of_value;
   e->boolean = boolean_of_value;
   e->vector = vector_of_value;
+  e->complex = complex_of_value;
 }
 void set_integer_closure(cexp *e, integer_closure f) {
   set_value_closure(e, value_of_integer);
@@ -455,6 +471,11 @@ void set_vector_closure(cexp *e, vector_closure f) {
   set_value_closure(e, value_of_vector);
   e->vector = f;
   e->typed = vector_tag;
+}
+void set_complex_closure(cexp *e, complex_closure f) {
+  set_value_closure(e, value_of_complex);
+  e->complex = f;
+  e->typed = complex_tag;
 }
 
 // The tag of a function call's value when a typed closure gives it in
@@ -550,6 +571,7 @@ cexp *binary_exp(ast_node *node) {
   if (k >= scalar_equal && k <= exponent) tag = right_tag = scalar_tag;
   if ((k >= vector_add && k <= vector_vector_divide) || (k >= dot_product && k <= vector_perpendicular))
     tag = right_tag = vector_tag;
+  if (k >= complex_equal && k <= complex_divide) tag = right_tag = complex_tag;
   if (k == vector_scalar_multiply || k == vector_scalar_divide) {
     tag = vector_tag;
     right_tag = scalar_tag;
@@ -583,6 +605,12 @@ cexp *binary_exp(ast_node *node) {
     TYPED_CASE(set_scalar_closure, scalar_binary, scalar_multiply)
     TYPED_CASE(set_scalar_closure, scalar_binary, scalar_divide)
     TYPED_CASE(set_scalar_closure, scalar_binary, exponent)
+    TYPED_CASE(set_boolean_closure, complex_relation, complex_equal)
+    TYPED_CASE(set_boolean_closure, complex_relation, complex_not_equal)
+    TYPED_CASE(set_complex_closure, complex_binary, complex_add)
+    TYPED_CASE(set_complex_closure, complex_binary, complex_subtract)
+    TYPED_CASE(set_complex_closure, complex_binary, complex_multiply)
+    TYPED_CASE(set_complex_closure, complex_binary, complex_divide)
     case vector_add:
       set_vector_closure(e, SHAPED(vector_binary, vector_add, operand_shape(e->a, tag),
                                    operand_shape(e->b, right_tag)));
@@ -624,6 +652,21 @@ cexp *unary_exp(ast_node *node) {
       break;
     case scalar_negate: set_scalar_closure(e, scalar_negate_of); break;
     case vector_negate: set_vector_closure(e, vector_negate_of); break;
+    case complex_sqr_fn:
+      set_complex_closure(e, complex_shaped<complex_unary_fn, complex_sqr_fn>(e->a));
+      break;
+    case complex_sqrt_fn:
+      set_complex_closure(e, complex_shaped<complex_unary_fn, complex_sqrt_fn>(e->a));
+      break;
+    case complex_negate:
+      set_complex_closure(e, complex_shaped<complex_unary_fn, complex_negate>(e->a));
+      break;
+    case complex_abs_fn:
+      set_scalar_closure(e, complex_shaped<complex_part_fn, complex_abs_fn>(e->a));
+      break;
+    case real_fn: set_scalar_closure(e, complex_shaped<complex_part_fn, real_fn>(e->a)); break;
+    case imag_fn: set_scalar_closure(e, complex_shaped<complex_part_fn, imag_fn>(e->a)); break;
+    case scalar_to_complex: set_complex_closure(e, scalar_to_complex_of); break;
     default: set_value_closure(e, unary_values[size_t(int(node->kind) - int(sin_fn))]); break;
   }
   return e;
@@ -757,7 +800,7 @@ cexp *translate_exp_node(ast_node *node) {
       cexp *e = new_exp(node);
       e->a = translate_exp_node(pair_real(node));
       e->b = translate_exp_node(pair_imag(node));
-      set_value_closure(e, complex_pair_value);
+      set_complex_closure(e, complex_pair_of);
       return e;
     }
     case vector_triplet: {

@@ -53,6 +53,7 @@ inline int32_t run_integer(const cexp *e) { return e->integer(e); }
 inline float run_scalar(const cexp *e) { return e->scalar(e); }
 inline bool run_boolean(const cexp *e) { return e->boolean(e); }
 inline vec3 run_vector(const cexp *e) { return e->vector(e); }
+inline complex_lanes run_complex(const cexp *e) { return e->complex(e); }
 
 // The array reference of a compiled reference: its indices evaluated in
 // order (into room of the caller's), then its slot found.

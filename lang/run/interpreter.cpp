@@ -102,6 +102,12 @@ constexpr stmt_closure store_local_integer = &store_local<run_integer, make_inte
 constexpr stmt_closure store_local_scalar = &store_local<run_scalar, make_scalar_value>;
 constexpr stmt_closure store_local_boolean = &store_local<run_boolean, make_boolean_value>;
 constexpr stmt_closure store_local_vector = &store_local<run_vector, make_vector_value>;
+// A complex value is stored by its parts' words (kepl_math.h).
+template <complex_lanes (*read)(const cexp *)>
+void store_local_complex(const cstmt *s) {
+  complex_lanes z = read(s->value);
+  store_complex(local_at(s->at), z);
+}
 
 // The same for a value computed by a typed operator, computed in place
 // by the operator's own code (operands.h) for its operands' shapes.
@@ -115,6 +121,8 @@ void store_local_op(const cstmt *s) {
     store_local<dot_product_of<K, L, R>, make_scalar_value>(s);
   else if constexpr (K == vector_scalar_multiply || K == vector_scalar_divide)
     store_local<vector_scalar_binary<K, L, R>, make_vector_value>(s);
+  else if constexpr (K >= complex_add && K <= complex_divide)
+    store_local_complex<complex_binary<K, L, R>>(s);
   else
     store_local<vector_binary<K, L, R>, make_vector_value>(s);
 }
@@ -179,6 +187,10 @@ stmt_closure operator_store(const cexp *v) {
     STORE_OP_CASE(scalar_multiply, scalar_tag, scalar_tag)
     STORE_OP_CASE(scalar_divide, scalar_tag, scalar_tag)
     STORE_OP_CASE(exponent, scalar_tag, scalar_tag)
+    STORE_OP_CASE(complex_add, complex_tag, complex_tag)
+    STORE_OP_CASE(complex_subtract, complex_tag, complex_tag)
+    STORE_OP_CASE(complex_multiply, complex_tag, complex_tag)
+    STORE_OP_CASE(complex_divide, complex_tag, complex_tag)
     STORE_OP_CASE(dot_product, vector_tag, vector_tag)
     STORE_OP_CASE(vector_add, vector_tag, vector_tag)
     STORE_OP_CASE(vector_subtract, vector_tag, vector_tag)
@@ -896,6 +908,7 @@ cstmt *simple_store(const ast_node *node, ast_node *target, const cexp *value) {
     else if (value->typed == scalar_tag) run = store_local_scalar;
     else if (value->typed == boolean_tag) run = store_local_boolean;
     else if (value->typed == vector_tag) run = store_local_vector;
+    else if (value->typed == complex_tag) run = store_local_complex<run_complex>;
     bool value_store = !value->constant && !value->local;
     if (stmt_closure op = value_store ? operator_store(value) : nullptr) run = op;
     cstmt *s = new_stmt(node, run);

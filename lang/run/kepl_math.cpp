@@ -6,25 +6,10 @@
 
 #include <cmath>
 
-complex_num cplx_add(complex_num z, complex_num w) { return {z.real + w.real, z.imag + w.imag}; }
-
-complex_num cplx_sub(complex_num z, complex_num w) { return {z.real - w.real, z.imag - w.imag}; }
-
-complex_num cplx_mul(complex_num z, complex_num w) {
-  return {z.real * w.real - z.imag * w.imag, z.real * w.imag + z.imag * w.real};
+complex_lanes lanes_sqrt(complex_lanes z) {
+  double r = std::sqrt(std::sqrt(z[0] * z[0] + z[1] * z[1]));
+  double a = arc_tan2(z[1], z[0]) / 2;
+  // The cosine and sine come back through memory, a word each.
+  double c = std::cos(a), s = std::sin(a);
+  return r * cplx_of_words(c, s);
 }
-
-complex_num cplx_div(complex_num z, complex_num w) {
-  double d = w.real * w.real + w.imag * w.imag;
-  return {(z.real * w.real + z.imag * w.imag) / d, (z.imag * w.real - z.real * w.imag) / d};
-}
-
-complex_num cplx_sqrt(complex_num z) {
-  double r = std::sqrt(std::sqrt(z.real * z.real + z.imag * z.imag));
-  double a = arc_tan2(z.imag, z.real) / 2;
-  return {r * std::cos(a), r * std::sin(a)};
-}
-
-double cplx_abs(complex_num z) { return std::sqrt(z.real * z.real + z.imag * z.imag); }
-
-bool cplx_equal(complex_num z, complex_num w) { return z.real == w.real && z.imag == w.imag; }

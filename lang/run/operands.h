@@ -88,6 +88,15 @@ template <int S>
   else if constexpr (S == constant_shape) return x->k.vector_;
   else return x->vector(x);
 }
+template <int S>
+[[gnu::always_inline]] inline complex_lanes cplx_of(const cexp *x) {
+  if constexpr (S == local_shape) return cplx_of_slot(local_slot(x));
+  else if constexpr (S == caller_shape) return cplx_of_slot(caller_slot(x));
+  else if constexpr (S == constant_shape) return cplx_of_slot(x->k);
+  else return x->complex(x);
+}
+// The shapes a complex operand can take: the first four.
+constexpr int complex_shape_count = 4;
 
 // The closure of a two-operand template for the shapes of its operands.
 template <class F>
@@ -113,6 +122,14 @@ inline bool scalar_relation(const cexp *e) {
   float r = float_of<R>(e->b);
   float l = float_of<L>(e->a);
   return relation(int(K) - int(node_kind::scalar_equal), l, r);
+}
+
+// Complex equality, exact in both parts: = and <>.
+template <node_kind K, int L, int R>
+inline bool complex_relation(const cexp *e) {
+  complex_lanes r = cplx_of<R>(e->b);
+  complex_lanes l = cplx_of<L>(e->a);
+  return lanes_equal(l, r) == (K == node_kind::complex_equal);
 }
 
 // ---- typed operators ----
@@ -160,6 +177,16 @@ template <node_kind K, int L, int R>
   else if constexpr (K == node_kind::scalar_multiply) return l * r;
   else if constexpr (K == node_kind::scalar_divide) return l / r;
   else return scalar_power(l, r);
+}
+
+template <node_kind K, int L, int R>
+[[gnu::always_inline]] inline complex_lanes complex_binary(const cexp *e) {
+  complex_lanes r = cplx_of<R>(e->b);
+  complex_lanes l = cplx_of<L>(e->a);
+  if constexpr (K == node_kind::complex_add) return lanes_add(l, r);
+  else if constexpr (K == node_kind::complex_subtract) return lanes_sub(l, r);
+  else if constexpr (K == node_kind::complex_multiply) return lanes_mul(l, r);
+  else return lanes_div(l, r);
 }
 
 template <node_kind K, int L, int R>

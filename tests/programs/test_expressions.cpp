@@ -137,6 +137,70 @@ const program_case values_of_variables_cases[] = {
 };
 CASE_TABLE(Expressions, ValuesOfVariables, values_of_variables_cases, check_case);
 
+// Complex arithmetic in every shape of its operands (locals, constants,
+// arguments read in the caller's frame, values computed, globals and
+// array elements), stored and written: the parts as the operations on two
+// doubles give them, with signed zeros, infinities and NaNs of both signs.
+const program_case complex_shape_cases[] = {
+    {"complex operands in every shape",
+     "do main;\n"
+     "complex g = 1 2;\n"
+     "function f complex a, b; return complex r = 0 0; is r = a * b + (a - b) / b; end;\n"
+     "function h complex a; scalar s; return scalar r = 0; is r = abs a + real a * s + imag (a + s); end;\n"
+     "procedure main is\n"
+     "  complex z = 1 2, w = 3 -1, zero = 0 0, nz = -0.0 -0.0, big = 1.0e30 1.0e30, n;\n"
+     "  complex a[1..2], r1, r2, r3, m4 = -4 0;\n"
+     "  scalar s = 2.5;\n"
+     "  integer i, k = 0;\n"
+     "  n = z * w; writeln n;\n"
+     "  n = z * (2 -1) + w; writeln n;\n"
+     "  n = (z + w) * (z - w); writeln n;\n"
+     "  n = z / w; writeln n;\n"
+     "  n = z / zero; writeln n;\n"
+     "  n = zero / zero; writeln n ' ' -n;\n"
+     "  n = nz * nz; writeln n ' ' nz + nz ' ' -nz ' ' nz - zero ' ' zero * nz;\n"
+     "  n = big * big; writeln n ' ' big * big - big * big ' ' (big * big) / (big * big);\n"
+     "  n = sqr z; r1 = sqrt m4; r2 = sqrt z; r3 = sqrt nz; writeln n ' ' sqr (z + w) ' ' r1 ' ' r2 ' ' r3;\n"
+     "  writeln abs z ' ' abs (3 -4) ' ' real z ' ' imag (z * w) ' ' abs (zero / zero) ' ' abs big;\n"
+     "  writeln z = w ' ' z <> w ' ' z = (1 2) ' ' (zero / zero) = (zero / zero) ' ' nz = zero ' ' (zero / zero) <> z;\n"
+     "  n = s (s * 2); writeln n;\n"
+     "  n = s; writeln n ' ' n + s ' ' s - n ' ' n / 0.0;\n"
+     "  a[1] = z * w; a[2] = a[1] - z; writeln a[1] ' ' a[2] ' ' a[1] * a[2] ' ' a[2] / a[1];\n"
+     "  g = g * z; writeln g ' ' g + z;\n"
+     "  writeln f z w ' ' f (1 0) (0 1) ' ' f (z * w) (w + (0.5 0.5)) ' ' f zero zero;\n"
+     "  writeln h (z * w) s ' ' h z 1.5 ' ' h nz -0.0;\n"
+     "  n = -z + -(z * w); writeln n;\n"
+     "  n = z; n = n * n + z; n = n * n + n; writeln n;\n"
+     "  n = 0 0;\n"
+     "  for i = 1 .. 50 do\n"
+     "    if abs n <= 2 then n = n * n + (-0.75 0.1); k = k + 1; end;\n"
+     "  end;\n"
+     "  writeln n ' ' k;\n"
+     "end;\n",
+     0,
+     "5.0000 5.0000\n"
+     "7.0000 2.0000\n"
+     "-11.0000 10.0000\n"
+     "0.1000 0.7000\n"
+     "-nan -nan\n"
+     "-nan -nan  nan  nan\n"
+     "0.0000 0.0000 -0.0000 -0.0000 0.0000 0.0000 -0.0000 -0.0000 0.0000 -0.0000\n"
+     "0.0000 2000000060189865332359234696820095646689918272142692266803200.0000 0.0000 0.0000 1.0000 0.0000\n"
+     "-3.0000 4.0000 15.0000 8.0000 -0.0000 2.0000 1.2720 0.7862 0.0000 0.0000\n"
+     "2.2361 5.0000 1.0000 5.0000 -nan 1414213513043389354863031746560.0000\n"
+     "false true true false true true\n"
+     "2.5000 5.0000\n"
+     "2.5000 0.0000 5.0000 0.0000 0.0000 0.0000 -nan -nan\n"
+     "5.0000 5.0000 4.0000 3.0000 5.0000 35.0000 0.7000 -0.1000\n"
+     "-3.0000 4.0000 -2.0000 6.0000\n"
+     "4.1000 5.7000 -1.0000 0.0000 20.2000 16.6000 -nan -nan\n"
+     "24.5711 5.7361 0.0000\n"
+     "-6.0000 -7.0000\n"
+     "-34.0000 -18.0000\n"
+     "-0.7471 2.5992 33\n"},
+};
+CASE_TABLE(Expressions, ComplexOperandShapes, complex_shape_cases, check_case);
+
 const std::string tracers =
     "function tf return scalar r = 1; is write 'f'; end;\n"
     "function tg return scalar r = 2; is write 'g'; end;\n"

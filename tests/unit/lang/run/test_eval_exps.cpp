@@ -50,6 +50,73 @@ TEST(ExpressionTranslation, EveryExpressionKindHasItsClosure) {
   }
   reset_compiled_form();
 }
+// The complex operators and functions have closures of their own type
+// that compute them directly (a complex in one register, a part or an
+// equality as a scalar or a boolean), and give the value the whole value
+// holds.
+ast_node *complex_literal(double re, double im) {
+  ast_node *node = new_ast_node(complex_lit);
+  node->op1.d = re;
+  node->op3.d = im;
+  return node;
+}
+ast_node *scalar_literal(float x) {
+  ast_node *node = new_ast_node(scalar_lit);
+  node->op1.f = x;
+  return node;
+}
+TEST(ExpressionTranslation, ComplexOperationsHaveTypedClosures) {
+  init_syntax_tree();
+  reset_compiled_form();
+  struct {
+    node_kind kind;
+    int operands;  // 2 complex, 1 complex, or 0: two scalars (a pair) or one
+    int32_t tag;
+    double real, imag;  // a complex result, or a scalar's or boolean's value in real
+  } cases[] = {
+      {complex_add, 2, complex_tag, 4, 1},
+      {complex_subtract, 2, complex_tag, -2, 3},
+      {complex_multiply, 2, complex_tag, 5, 5},
+      {complex_divide, 2, complex_tag, 0.1, 0.7},
+      {complex_equal, 2, boolean_tag, 0, 0},
+      {complex_not_equal, 2, boolean_tag, 1, 0},
+      {complex_sqr_fn, 1, complex_tag, -3, 4},
+      {complex_sqrt_fn, 1, complex_tag, 1.2720196495140690, 0.7861513777574233},
+      {complex_negate, 1, complex_tag, -1, -2},
+      {complex_abs_fn, 1, scalar_tag, std::sqrt(5.0), 0},
+      {real_fn, 1, scalar_tag, 1, 0},
+      {imag_fn, 1, scalar_tag, 2, 0},
+      {complex_pair, 0, complex_tag, 1.5, -2},
+      {scalar_to_complex, 0, complex_tag, 1.5, 0},
+  };
+  for (const auto &c : cases) {
+    ast_node *node = new_ast_node(c.kind);
+    if (c.operands > 0) node->op1.node = complex_literal(1, 2);
+    if (c.operands > 1) node->op2.node = complex_literal(3, -1);
+    if (c.operands == 0) {
+      node->op1.node = scalar_literal(1.5f);
+      node->op2.node = scalar_literal(-2);
+    }
+    const cexp *e = translate_exp(node);
+    ASSERT_EQ(e->typed, c.tag) << int(c.kind);
+    stack_value v = e->value(e);
+    EXPECT_EQ(v.value_tag, c.tag) << int(c.kind);
+    if (c.tag == complex_tag) {
+      complex_lanes z = e->complex(e);
+      EXPECT_NEAR(z[0], c.real, 1e-6) << int(c.kind);
+      EXPECT_NEAR(z[1], c.imag, 1e-6) << int(c.kind);
+      EXPECT_EQ(v.complex_.real, z[0]) << int(c.kind);
+      EXPECT_EQ(v.complex_.imag, z[1]) << int(c.kind);
+    } else if (c.tag == scalar_tag) {
+      EXPECT_EQ(e->scalar(e), float(c.real)) << int(c.kind);
+      EXPECT_EQ(v.scalar, float(c.real)) << int(c.kind);
+    } else {
+      EXPECT_EQ(e->boolean(e), c.real != 0) << int(c.kind);
+    }
+  }
+  reset_compiled_form();
+}
+
 // The conversion toward zero takes the processor's truncation, and the
 // tests only where it gives INT32_MIN: it must give what the tests give
 // for every value, at the ends of the range and past them, for signed

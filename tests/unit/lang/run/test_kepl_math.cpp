@@ -3,7 +3,10 @@
 #include "lang/run/kepl_math.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 class KeplMath : public ::testing::Test {
@@ -67,6 +70,62 @@ TEST_F(KeplMath, ComplexArithmetic) {
   complex_num by_zero = cplx_div({1, 0}, {0, 0});
   EXPECT_TRUE(std::isnan(by_zero.real));
   EXPECT_TRUE(std::isnan(by_zero.imag));
+}
+
+// The arithmetic on two lanes gives, bit for bit (the signs of zeros and
+// infinities too), each part as the formulas give it on two doubles, for
+// every pair of a table of parts: signed zeros, infinities, NaNs of both
+// signs, overflowing and tiny values. (Which NaN a product or sum of two
+// NaNs gives is the compiler's choice of the operands' order: a NaN is
+// only required to be one.)
+bool same_bits(double a, double b) {
+  if (std::isnan(b)) return std::isnan(a);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+TEST_F(KeplMath, TwoLanesGiveWhatTwoDoublesGive) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double parts[] = {0.0, -0.0, 1.0, -2.5, 3.0, 1e300, -1e-300, inf, -inf, nan, -nan, 0.1};
+  for (double a : parts)
+    for (double b : parts)
+      for (double c : parts)
+        for (double d : parts) {
+          const complex_num z{a, b}, w{c, d};
+          const double dd = c * c + d * d;
+          const complex_num expected[] = {
+              {a + c, b + d},
+              {a - c, b - d},
+              {a * c - b * d, a * d + b * c},
+              {(a * c + b * d) / dd, (b * c - a * d) / dd},
+          };
+          const complex_num got[] = {cplx_add(z, w), cplx_sub(z, w), cplx_mul(z, w),
+                                     cplx_div(z, w)};
+          for (int i = 0; i < 4; i++) {
+            EXPECT_TRUE(same_bits(got[i].real, expected[i].real) &&
+                        same_bits(got[i].imag, expected[i].imag))
+                << "operation " << i << " of (" << a << ", " << b << ") and (" << c << ", " << d
+                << "): (" << got[i].real << ", " << got[i].imag << ")";
+          }
+          EXPECT_TRUE(same_bits(cplx_abs(z), std::sqrt(a * a + b * b))) << a << ", " << b;
+          EXPECT_EQ(cplx_equal(z, w), a == c && b == d);
+          const complex_lanes n = lanes_negate(cplx_lanes(z));
+          EXPECT_TRUE(same_bits(n[0], -a) && same_bits(n[1], -b));
+        }
+}
+
+// A complex stored into a slot is the value make_complex_value makes, the
+// tag's padding zero, and reads back as its parts.
+TEST_F(KeplMath, ComplexSlotsHoldTheValueMade) {
+  const complex_num values[] = {{1.5, -2}, {-0.0, 0.0}, {1e300, -1e-300}};
+  for (complex_num z : values) {
+    stack_value slot;
+    std::memset(static_cast<void *>(&slot), 0xff, sizeof slot);
+    store_complex(slot, cplx_lanes(z));
+    const stack_value made = make_complex_value(z.real, z.imag);
+    EXPECT_EQ(std::memcmp(&slot, &made, sizeof slot), 0) << z.real << ", " << z.imag;
+    const complex_lanes back = cplx_of_slot(slot);
+    EXPECT_TRUE(same_bits(back[0], z.real) && same_bits(back[1], z.imag));
+  }
 }
 
 TEST_F(KeplMath, SquareRootTakesHalfTheAngle) {
