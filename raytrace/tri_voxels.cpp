@@ -41,15 +41,22 @@ struct triangle_policy {
   static bool meets(const triangle_node *node, const voxel *child) {
     return triangle_meets_box(node->triangle, child->leaf.box);
   }
-  static bool crowded(const voxel *leaf) { return triangle_voxel_crowded(leaf); }
-  static unsigned char split_axes(const voxel *) { return split_all; }
-  static constexpr int max_level = voxel_max_level;
+  // Below the root, which is split whatever it holds, a leaf lists just
+  // the triangles that meet its box: those it was handed by that test.
+  static bool crowded(const voxel *leaf) { return leaf->item_count > triangle_crowd; }
+  static unsigned char split_axes(const voxel *leaf) { return triangle_split_axes(leaf); }
+  static constexpr int max_level = triangle_voxel_max_level;
+  static bool keeps_order(const voxel *leaf) { return leaf->level >= voxel_max_level; }
   static record_pool<voxel> &voxels() { return triangle_voxel_pool; }
-  static void split_done(const voxel *) {
+  // As the object octree's, cells are drawn down to the depth of the face
+  // octrees only.
+  static void split_done(const voxel *leaf) {
     poll_events();
-    update_voxel_display();
+    if (leaf->level < voxel_max_level) update_voxel_display();
   }
-  static void draw(const voxel *cell) { draw_voxel(cell); }
+  static void draw(const voxel *cell) {
+    if (cell->level <= voxel_max_level) draw_voxel(cell);
+  }
 };
 
 using triangle_octree = octree_builder<triangle_policy>;
@@ -149,9 +156,36 @@ bool triangle_voxel_crowded(const voxel *leaf) {
   int count = 0;
   triangle_node *const *items = leaf->leaf.items.triangles;
   for (int i = 0; i < leaf->item_count; i++) {
-    if (triangle_meets_box(items[i]->triangle, leaf->leaf.box) && ++count > 12) return true;
+    if (triangle_meets_box(items[i]->triangle, leaf->leaf.box) && ++count > triangle_crowd)
+      return true;
   }
   return false;
+}
+
+unsigned char triangle_split_axes(const voxel *leaf) {
+  if (leaf->level < voxel_max_level) return split_all;
+  const extent_box &box = leaf->leaf.box;
+  const float half[3] = {0.5f * (box.right - box.left), 0.5f * (box.back - box.front),
+                         0.5f * (box.top - box.bottom)};
+  int short_along[3] = {0, 0, 0};
+  triangle_node *const *items = leaf->leaf.items.triangles;
+  for (int i = 0; i < leaf->item_count; i++) {
+    const struct triangle *tri = items[i]->triangle;
+    vec3 low = vertex_position(tri->vertices[0]), high = low;
+    for (int k = 1; k < 3; k++) {
+      vec3 p = vertex_position(tri->vertices[k]);
+      low = vec3{std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+      high = vec3{std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
+    short_along[0] += high.x - low.x <= half[0];
+    short_along[1] += high.y - low.y <= half[1];
+    short_along[2] += high.z - low.z <= half[2];
+  }
+  unsigned char axes = 0;
+  if (2 * short_along[0] > leaf->item_count) axes |= split_x;
+  if (2 * short_along[1] > leaf->item_count) axes |= split_y;
+  if (2 * short_along[2] > leaf->item_count) axes |= split_z;
+  return axes;
 }
 
 namespace {
@@ -198,14 +232,35 @@ bool in_edge_triangle(float x, float y, vec3 origin) {
   return x >= -margin && y >= -margin && x + y <= 1 + margin;
 }
 
+namespace {
+
+// One coordinate of v carried by the frame's rows as xform_point and
+// xform_vector carry it: the products in double added to base in the
+// order x, y, z and rounded to float once, so that the ray in the
+// triangle's frame is the very one they give.
+inline float carried(float base, vec3 v, float along_x, float along_y, float along_z) {
+  return float(base + double(v.x) * along_x + double(v.y) * along_y + double(v.z) * along_z);
+}
+
+}  // namespace
+
 float triangle_distance(const struct triangle *tri, ray r, float &a, float &y) {
-  xform_ray(r, tri->inverse);
-  vec3 o = r.origin, d = r.direction;
-  if (!(std::fabs(d.z) >= epsilon)) return infinity;
-  float t = -o.z / d.z;
+  // The ray is carried into the triangle's frame a coordinate at a time,
+  // across the plane first: most rays are turned away by where they meet
+  // it, and only the others need their place along it.
+  const trans &m = tri->inverse;
+  const vec3 ro = r.origin, rd = r.direction;
+  const float dz = carried(0.0f, rd, m.X_axis.z, m.Y_axis.z, m.Z_axis.z);
+  if (!(std::fabs(dz) >= epsilon)) return infinity;
+  const float oz = carried(m.origin.z, ro, m.X_axis.z, m.Y_axis.z, m.Z_axis.z);
+  float t = -oz / dz;
   if (!(t >= epsilon)) return infinity;
-  float x = o.x + t * d.x;
-  float hy = o.y + t * d.y;
+  const vec3 o{carried(m.origin.x, ro, m.X_axis.x, m.Y_axis.x, m.Z_axis.x),
+               carried(m.origin.y, ro, m.X_axis.y, m.Y_axis.y, m.Z_axis.y), oz};
+  const float dx = carried(0.0f, rd, m.X_axis.x, m.Y_axis.x, m.Z_axis.x);
+  const float dy = carried(0.0f, rd, m.X_axis.y, m.Y_axis.y, m.Z_axis.y);
+  float x = o.x + t * dx;
+  float hy = o.y + t * dy;
   if (!in_edge_triangle(x, hy, o)) return infinity;
   // At the corner y = 1 the place along the row is 0.
   a = 1 - hy > 0 ? x / (1 - hy) : 0;
@@ -257,7 +312,8 @@ float cached_triangle_hit(triangle_node *node, ray r, float &a, float &y,
 }
 
 float walk_triangle_voxels(voxel *root, ray r, surface_hit &hit, const surface_origin &origin) {
-  return walk_octree(root, r, [&](voxel *leaf, float &best) {
+  constexpr int steps = octree_walk_steps(triangle_voxel_max_level);
+  return walk_octree(root, r, steps, [&](voxel *leaf, float &best) {
     bool improved = false;
     for (triangle_node *const *item = leaf->leaf.items.triangles; *item; item++) {
       triangle_node *node = *item;

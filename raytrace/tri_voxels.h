@@ -29,6 +29,14 @@ struct triangle_node {
 // Run start: the pools forgotten.
 void reset_tri_voxels();
 
+// The deepest level of a triangle octree's leaves. Down to
+// voxel_max_level a crowded leaf is split along every axis; below it,
+// only along the axes along which most of its triangles are at most half
+// as long as the leaf, which a split parts (none: it stays a leaf).
+constexpr int triangle_voxel_max_level = 16;
+// More than this many triangles meeting a leaf's box crowd it.
+constexpr int triangle_crowd = 12;
+
 // Builds the triangle octree of the inst's mesh data unless it has its
 // triangle nodes already; t and view place the drawing while building.
 void make_tri_voxels(ray_object_inst *inst, trans t, trans view);
@@ -45,8 +53,11 @@ void free_triangle_octree(ray_mesh_data *r);
 // else no side with every vertex strictly beyond it and an edge that
 // meets the box or an edge of the box that pierces the triangle.
 bool triangle_meets_box(const struct triangle *tri, const extent_box &box);
-// More than 12 of the leaf's triangles meet its box.
+// More than triangle_crowd of the leaf's triangles meet its box.
 bool triangle_voxel_crowded(const voxel *leaf);
+// The axes (by slot bit, octree.h) a split of the crowded leaf halves, as
+// triangle_voxel_max_level tells.
+unsigned char triangle_split_axes(const voxel *leaf);
 
 // Whether the place (x, y) along a triangle's two edges from its second
 // vertex, where a ray from origin (in the same frame) crosses the
