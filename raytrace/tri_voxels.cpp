@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // The last test of each triangle node, by serial: the ray, its distance
@@ -35,11 +36,27 @@ std::vector<triangle_test> triangle_tests;
 // the main thread's triangle_tests or a worker thread's own, kept here.
 thread_local std::vector<triangle_test> thread_triangle_tests;
 
+// While an octree is built: the box around each triangle's vertices, by
+// its node's serial, which turns away the cells it lies apart from before
+// the exact test, and tells how long it is along each axis. An axis on
+// which a vertex is not a number spans all of space: no face then has
+// every vertex beyond it.
+std::vector<extent_box> triangle_extents;
+const extent_box &extent_of(const triangle_node *node) {
+  return triangle_extents[size_t(node->serial)];
+}
+
 struct triangle_policy {
   using item = triangle_node *;
   static item *&items(voxel *leaf) { return leaf->leaf.items.triangles; }
+  // A triangle whose box lies in the cell's has its vertices there.
   static bool meets(const triangle_node *node, const voxel *child) {
-    return triangle_meets_box(node->triangle, child->leaf.box);
+    const extent_box &e = extent_of(node), &box = child->leaf.box;
+    if (extents_disjoint(e, box)) return false;
+    if (extent_contains(box, vec3{e.left, e.front, e.bottom}) &&
+        extent_contains(box, vec3{e.right, e.back, e.top}))
+      return true;
+    return triangle_meets_box(node->triangle, box);
   }
   // Below the root, which is split whatever it holds, a leaf lists just
   // the triangles that meet its box: those it was handed by that test.
@@ -64,6 +81,28 @@ using triangle_octree = octree_builder<triangle_policy>;
 vec3 vertex_position(const vertex *v) {
   const point_geometry *g = v->point->geometry;
   return vec3{g->x, g->y, g->z};
+}
+
+// The lowest and highest of three values; all of space when one is not a
+// number.
+void span_of(float a, float b, float c, float &low, float &high) {
+  if (std::isnan(a) || std::isnan(b) || std::isnan(c)) {
+    low = -std::numeric_limits<float>::infinity();
+    high = std::numeric_limits<float>::infinity();
+    return;
+  }
+  low = std::min({a, b, c});
+  high = std::max({a, b, c});
+}
+
+extent_box triangle_extent(const struct triangle *tri) {
+  const vec3 p = vertex_position(tri->vertices[0]), q = vertex_position(tri->vertices[1]),
+             r = vertex_position(tri->vertices[2]);
+  extent_box box;
+  span_of(p.x, q.x, r.x, box.left, box.right);
+  span_of(p.y, q.y, r.y, box.front, box.back);
+  span_of(p.z, q.z, r.z, box.bottom, box.top);
+  return box;
 }
 
 }  // namespace
@@ -104,9 +143,16 @@ void build_triangle_octree(ray_mesh_data *r) {
   }
   // The root lists the nodes in reverse order.
   std::vector<triangle_node *> nodes;
-  for (triangle_node *node = r->triangle_nodes; node; node = node->next) nodes.push_back(node);
+  for (triangle_node *node = r->triangle_nodes; node; node = node->next) {
+    nodes.push_back(node);
+    if (size_t(node->serial) >= triangle_extents.size())
+      triangle_extents.resize(size_t(node->serial) + 1);
+    triangle_extents[size_t(node->serial)] = triangle_extent(node->triangle);
+  }
   std::reverse(nodes.begin(), nodes.end());
   r->triangle_items = triangle_octree::build(root, nodes);
+  triangle_extents.clear();
+  triangle_extents.shrink_to_fit();
 }
 
 void free_triangle_octree(ray_mesh_data *r) {
@@ -119,16 +165,18 @@ void free_triangle_octree(ray_mesh_data *r) {
 }
 
 bool triangle_meets_box(const struct triangle *tri, const extent_box &box) {
-  vec3 p[3];
-  for (int i = 0; i < 3; i++) {
-    p[i] = vertex_position(tri->vertices[i]);
-    if (extent_contains(box, p[i])) return true;
-  }
+  const vec3 p[3] = {vertex_position(tri->vertices[0]), vertex_position(tri->vertices[1]),
+                     vertex_position(tri->vertices[2])};
+  // Every vertex strictly beyond one face, the common answer while an
+  // octree is built, first: no vertex is then in the box either.
   auto all = [&](auto beyond) { return beyond(p[0]) && beyond(p[1]) && beyond(p[2]); };
   if (all([&](vec3 v) { return v.x < box.left; }) || all([&](vec3 v) { return v.x > box.right; }) ||
       all([&](vec3 v) { return v.y < box.front; }) || all([&](vec3 v) { return v.y > box.back; }) ||
       all([&](vec3 v) { return v.z < box.bottom; }) || all([&](vec3 v) { return v.z > box.top; }))
     return false;
+  for (const vec3 &v : p) {
+    if (extent_contains(box, v)) return true;
+  }
   for (int i = 0; i < 3; i++) {
     if (segment_meets_extent(box, p[i], p[(i + 1) % 3])) return true;
   }
@@ -170,16 +218,10 @@ unsigned char triangle_split_axes(const voxel *leaf) {
   int short_along[3] = {0, 0, 0};
   triangle_node *const *items = leaf->leaf.items.triangles;
   for (int i = 0; i < leaf->item_count; i++) {
-    const struct triangle *tri = items[i]->triangle;
-    vec3 low = vertex_position(tri->vertices[0]), high = low;
-    for (int k = 1; k < 3; k++) {
-      vec3 p = vertex_position(tri->vertices[k]);
-      low = vec3{std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-      high = vec3{std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
-    }
-    short_along[0] += high.x - low.x <= half[0];
-    short_along[1] += high.y - low.y <= half[1];
-    short_along[2] += high.z - low.z <= half[2];
+    const extent_box e = triangle_extent(items[i]->triangle);
+    short_along[0] += e.right - e.left <= half[0];
+    short_along[1] += e.back - e.front <= half[1];
+    short_along[2] += e.top - e.bottom <= half[2];
   }
   unsigned char axes = 0;
   if (2 * short_along[0] > leaf->item_count) axes |= split_x;
