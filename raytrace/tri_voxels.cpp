@@ -266,14 +266,6 @@ void fill_corners(interpolation &record, const struct triangle *tri, vertex_quan
 
 }  // namespace
 
-bool in_edge_triangle(float x, float y, vec3 origin) {
-  if (x >= 0 && y >= 0 && x + y <= 1) return true;
-  // The carried origin's size bounds what rounding can have moved the
-  // place by.
-  float margin = edge_rounding * (1 + std::fabs(origin.x) + std::fabs(origin.y));
-  return x >= -margin && y >= -margin && x + y <= 1 + margin;
-}
-
 namespace {
 
 // One coordinate of v carried by the frame's rows as xform_point and

@@ -12,6 +12,8 @@
 #include "scene/bounds.h"
 #include "scene/ray_objects.h"
 
+#include <cmath>
+
 struct voxel;
 struct triangle;
 struct point;
@@ -65,9 +67,16 @@ unsigned char triangle_split_axes(const voxel *leaf);
 // outside by no more than the rounding of carrying the ray into the
 // frame: a ray along an edge that two triangles share meets at least one
 // of them, however the two frames round it.
-bool in_edge_triangle(float x, float y, vec3 origin);
-// The rounding allowed for, relative to the size of the carried origin.
+// Inline: each triangle a ray is tested against asks. edge_rounding is
+// the rounding allowed for, relative to the size of the carried origin.
 inline constexpr float edge_rounding = 1e-6f;
+inline bool in_edge_triangle(float x, float y, vec3 origin) {
+  if (x >= 0 && y >= 0 && x + y <= 1) return true;
+  // The carried origin's size bounds what rounding can have moved the
+  // place by.
+  float margin = edge_rounding * (1 + std::fabs(origin.x) + std::fabs(origin.y));
+  return x >= -margin && y >= -margin && x + y <= 1 + margin;
+}
 
 // The distance along the ray to the triangle (edges included), at least
 // epsilon; infinity when it misses. At a hit, the place in the triangle:
