@@ -69,19 +69,27 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
+# The head of the tsl programs, and their picture of the object field at
+# width x height.
+tsl_head() {
+  echo "do many;"
+  echo "object lamp is transform 10 -10 20  1 0 0  0 1 0  0 0 1; point_light brightness 24.5; end;"
+}
+tsl_picture() {
+  echo "picture many with width = $1; height = $2; background = 0.2 0.3 0.5;"
+  echo "  render_mode = shaded; facets = 0; shadows = true; save_pictures = false;"
+  echo "  eye = 0 -12 6; lookat = 0 0 0; field_of_view = 60.5; is"
+  echo "  lamp; field with color = 0.8 0.3 0.2; end; end;"
+}
 # The field's tsl program: side x side spheres at width x height.
 tsl_field() {
   local side=$1 width=$2 height=$3 file=$work/field-$1-$2.kepl
   {
-    echo "do many;"
-    echo "object lamp is transform 10 -10 20  1 0 0  0 1 0  0 0 1; point_light brightness 24.5; end;"
+    tsl_head
     echo "object field is integer i, j; scalar s = 10 / $side;"
     echo "  for i = 0 .. $((side - 1)) do for j = 0 .. $((side - 1)) do"
     echo "    sphere at (-5 + (i + 0.5) * s) (-5 + (j + 0.5) * s) 0 radius (0.4 * s); end; end; end;"
-    echo "picture many with width = $width; height = $height; background = 0.2 0.3 0.5;"
-    echo "  render_mode = shaded; facets = 0; shadows = true; save_pictures = false;"
-    echo "  eye = 0 -12 6; lookat = 0 0 0; field_of_view = 60.5; is"
-    echo "  lamp; field with color = 0.8 0.3 0.2; end; end;"
+    tsl_picture "$width" "$height"
   } > "$file"
   echo "$file"
 }
@@ -159,6 +167,16 @@ minus_m() {
   awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; if (d < 0) d = 0; printf "%.1f", d / 1e6 }'
 }
 
+# A picture's program at 640 x 480 and at 8 x 6 on the given threads
+# (none: all): "empty run, run, peak, run at 8 x 6, name of the row".
+tsl_sizes() {
+  local threads=$1 big=$2 small=$3 name e tb mb ts
+  if [ "$threads" = 1 ]; then name="tsl, 1 thread"; e=$tsl_empty_s; else name="tsl, all threads"; e=$tsl_empty_all_s; fi
+  read -r tb mb < <(best tsl_run "$threads" "$big")
+  read -r ts _ < <(best tsl_run "$threads" "$small")
+  echo "$e $tb $mb $ts $name"
+}
+
 read -r tsl_empty_s _ < <(best tsl_run 1 "$tsl_empty")
 read -r tsl_empty_all_s _ < <(best tsl_run "" "$tsl_empty")
 read -r pov_empty_s _ < <(best povray -D +W640 +H480 +I"$pov_empty" +O"$work/empty.png")
@@ -174,9 +192,7 @@ for count in 2500 25000 250000 1000000; do
   big=$(tsl_field "$side" 640 480)
   small=$(tsl_field "$side" 8 6)
   for threads in 1 ""; do
-    if [ "$threads" = 1 ]; then name="tsl, 1 thread"; e=$tsl_empty_s; else name="tsl, all threads"; e=$tsl_empty_all_s; fi
-    read -r tb mb < <(best tsl_run "$threads" "$big")
-    read -r ts _ < <(best tsl_run "$threads" "$small")
+    read -r e tb mb ts name < <(tsl_sizes "$threads" "$big" "$small")
     key=${threads:-all}
     run[$key,$count]=$(minus "$tb" "$e")
     peak[$key,$count]=$mb
@@ -237,8 +253,7 @@ tsl_height_field() {
   local kind=$1 width=$2 height=$3 file=$work/$1-$2.kepl n=$cells
   local m=$((n + 1))
   {
-    echo "do many;"
-    echo "object lamp is transform 10 -10 20  1 0 0  0 1 0  0 0 1; point_light brightness 24.5; end;"
+    tsl_head
     if [ "$kind" = arrays ]; then echo "procedure many is"; else echo "object field is"; fi
     echo "  vector v[1 .. $((m * m))];"
     if [ "$kind" != triangles ]; then
@@ -272,12 +287,7 @@ tsl_height_field() {
       [ "$kind" = mesh ] && echo "  mesh v e f;"
     fi
     echo "end;"
-    if [ "$kind" != arrays ]; then
-      echo "picture many with width = $width; height = $height; background = 0.2 0.3 0.5;"
-      echo "  render_mode = shaded; facets = 0; shadows = true; save_pictures = false;"
-      echo "  eye = 0 -12 6; lookat = 0 0 0; field_of_view = 60.5; is"
-      echo "  lamp; field with color = 0.8 0.3 0.2; end; end;"
-    fi
+    [ "$kind" = arrays ] || tsl_picture "$width" "$height"
   } > "$file"
   echo "$file"
 }
@@ -313,9 +323,7 @@ for kind in mesh triangles; do
   big=$(tsl_height_field "$kind" 640 480)
   small=$(tsl_height_field "$kind" 8 6)
   for threads in 1 ""; do
-    if [ "$threads" = 1 ]; then name="tsl, 1 thread"; e=$tsl_empty_s; else name="tsl, all threads"; e=$tsl_empty_all_s; fi
-    read -r tb mb < <(best tsl_run "$threads" "$big")
-    read -r ts _ < <(best tsl_run "$threads" "$small")
+    read -r e tb mb ts name < <(tsl_sizes "$threads" "$big" "$small")
     mesh_trace[$kind,${threads:-all}]=$(minus "$tb" "$ts")
     ti="-"
     if [ "$threads" = 1 ] && [ "$counts" = 1 ]; then

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
@@ -24,52 +24,18 @@ struct height_field {
 
 float height(float x, float y) { return 0.5f * std::sin(3 * x) * std::cos(2 * y); }
 
-void build_height_field(height_field &h, int n) {
-  h.s = begin_surface(dissimilar, closure::open, flat);
-  std::vector<vertex *> grid_vertices;
-  for (int i = 0; i <= n; i++) {
-    for (int j = 0; j <= n; j++) {
-      float x = -0.99f + 1.98f * float(i) / float(n), y = -0.99f + 1.98f * float(j) / float(n);
-      add_point_geometry(x, y, height(x, y));
-      add_vertex_geometry(0, 0, 1, double(i) / n, double(j) / n, 1, 1, 0, 0, 0, 1, 0);
-      grid_vertices.push_back(add_vertex(add_point()));
-    }
-  }
-  auto at = [&](int i, int j) { return grid_vertices[size_t(i * (n + 1) + j)]; };
-  auto add_triangle_face = [&](vertex *a, vertex *b, vertex *c) {
-    edge *e1 = add_edge(a, b, real_edge, nullptr);
-    edge *e2 = add_edge(b, c, real_edge, nullptr);
-    edge *e3 = add_edge(c, a, real_edge, nullptr);
-    begin_face();
-    add_face_geometry(0, 0, 1);
-    add_directed_edge(e1, 1);
-    add_directed_edge(e2, 1);
-    add_directed_edge(e3, 1);
-  };
-  for (int i = 0; i < n; i++) {
-    for (int j = 0; j < n; j++) {
-      add_triangle_face(at(i, j), at(i + 1, j), at(i + 1, j + 1));
-      add_triangle_face(at(i, j), at(i + 1, j + 1), at(i, j + 1));
-    }
-  }
-  bind_point_geometries(h.s, h.s->geometry);
-  bind_vertex_geometries(h.s, h.s->geometry);
-  bind_face_geometries(h.s, h.s->geometry);
-  h.s->geometry->face_normals_valid = 0;
-  compute_face_normals(h.s);
-  h.data.surface = h.s;
-  h.data.triangles = triangulate_surface(h.s);
-}
-
 // A surface of the given triangles (corner indices into points), one
-// face each, with its triangles.
+// face each, with its triangles; a point's parametric coordinates are its
+// params entry, or its x and y without one.
 void build_triangle_faces(height_field &h, const std::vector<vec3> &points,
-                          const std::vector<std::array<int, 3>> &corners) {
+                          const std::vector<std::array<int, 3>> &corners,
+                          const std::vector<vec3> &params = {}) {
   h.s = begin_surface(dissimilar, closure::open, flat);
   std::vector<vertex *> vertices;
-  for (vec3 p : points) {
+  for (size_t i = 0; i < points.size(); i++) {
+    vec3 p = points[i], q = i < params.size() ? params[i] : vec3{p.x, p.y, 1};
     add_point_geometry(p.x, p.y, p.z);
-    add_vertex_geometry(0, 0, 1, p.x, p.y, 1, 1, 0, 0, 0, 1, 0);
+    add_vertex_geometry(0, 0, 1, q.x, q.y, q.z, 1, 0, 0, 0, 1, 0);
     vertices.push_back(add_vertex(add_point()));
   }
   for (const std::array<int, 3> &c : corners) {
@@ -135,6 +101,40 @@ octree_shape shape_of(voxel *root) {
     shape.most_items = std::max(shape.most_items, leaf->item_count);
   });
   return shape;
+}
+
+void build_height_field(height_field &h, int n) {
+  std::vector<vec3> points, params;
+  for (int i = 0; i <= n; i++) {
+    for (int j = 0; j <= n; j++) {
+      float x = -0.99f + 1.98f * float(i) / float(n), y = -0.99f + 1.98f * float(j) / float(n);
+      points.push_back({x, y, height(x, y)});
+      params.push_back(vec3_make(double(i) / n, double(j) / n, 1));
+    }
+  }
+  auto at = [&](int i, int j) { return i * (n + 1) + j; };
+  std::vector<std::array<int, 3>> corners;
+  for (int i = 0; i < n; i++) {
+    for (int j = 0; j < n; j++) {
+      corners.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+      corners.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  }
+  build_triangle_faces(h, points, corners, params);
+}
+
+// A mesh of the tests of deep octrees: its builder and size.
+struct mesh_case {
+  const char *what;
+  void (*build)(height_field &, int);
+  int n;
+};
+
+// The case's mesh and its triangle octree, from a run start.
+void build_case_octree(height_field &h, const mesh_case &c) {
+  reset_octree_modules();
+  c.build(h, c.n);
+  build_triangle_octree(&h.data);
 }
 
 class TriVoxels : public ::testing::Test {
@@ -340,16 +340,30 @@ TEST_F(TriVoxels, FreedOctreeGoesBackToThePools) {
   EXPECT_NE(h.data.triangle_octree, nullptr);
 }
 
-// A field of many small triangles is split below level 5 until its
-// leaves hold a few each, not the hundreds of a level-5 cell.
-TEST_F(TriVoxels, DenseFieldSplitsUntilItsLeavesHoldFewTriangles) {
-  height_field h;
-  build_height_field(h, 200);
-  build_triangle_octree(&h.data);
-  octree_shape shape = shape_of(h.data.triangle_octree);
-  EXPECT_GT(shape.deepest, voxel_max_level);
-  EXPECT_LE(shape.deepest, triangle_voxel_max_level);
-  EXPECT_LE(shape.most_items, 40);
+// Meshes of many small or thin triangles are split below level 5 until
+// their leaves hold a few each, not the hundreds of a level-5 cell; and
+// below level 5 only the axes along which the triangles are short are
+// halved: strips as long as the cube are cut across, never along.
+TEST_F(TriVoxels, DenseMeshesSplitUntilTheirLeavesHoldFewTriangles) {
+  struct {
+    mesh_case mesh;
+    bool long_along_x;
+  } cases[] = {{{"dense field", build_height_field, 200}, false},
+               {{"slivers", build_slivers, 400}, true}};
+  const float level5_width = 2.0f / float(1 << (voxel_max_level - 1));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.mesh.what);
+    height_field h;
+    build_case_octree(h, c.mesh);
+    octree_shape shape = shape_of(h.data.triangle_octree);
+    EXPECT_GT(shape.deepest, voxel_max_level);
+    EXPECT_LE(shape.deepest, triangle_voxel_max_level);
+    EXPECT_LE(shape.most_items, 40);
+    if (!c.long_along_x) continue;
+    for_each_leaf(h.data.triangle_octree, [&](voxel *leaf) {
+      EXPECT_GE(leaf->leaf.box.right - leaf->leaf.box.left, level5_width) << int(leaf->level);
+    });
+  }
 }
 
 // A mesh that level-5 cells already serve keeps the octree it had: no
@@ -367,26 +381,13 @@ TEST_F(TriVoxels, SparseFieldKeepsItsLevel5Octree) {
   });
 }
 
-// Below level 5 only the axes along which the triangles are short are
-// halved: strips as long as the cube are cut across, never along; and
-// triangles round one vertex, which every split would leave together in
+// Triangles round one vertex, which every split would leave together in
 // one cell, do not drive the cells down to the deepest level.
-TEST_F(TriVoxels, DeepSplitsPartTheTrianglesOrAreNotMade) {
-  height_field slivers;
-  build_slivers(slivers, 400);
-  build_triangle_octree(&slivers.data);
-  octree_shape shape = shape_of(slivers.data.triangle_octree);
-  EXPECT_GT(shape.deepest, voxel_max_level);
-  EXPECT_LE(shape.most_items, 40);
-  const float level5_width = 2.0f / float(1 << (voxel_max_level - 1));
-  for_each_leaf(slivers.data.triangle_octree, [&](voxel *leaf) {
-    EXPECT_GE(leaf->leaf.box.right - leaf->leaf.box.left, level5_width) << int(leaf->level);
-  });
-
+TEST_F(TriVoxels, TrianglesRoundOneVertexDoNotSplitToTheDeepestLevel) {
   height_field fan;
   build_fan(fan, 400);
   build_triangle_octree(&fan.data);
-  shape = shape_of(fan.data.triangle_octree);
+  octree_shape shape = shape_of(fan.data.triangle_octree);
   EXPECT_LT(shape.deepest, triangle_voxel_max_level);
   EXPECT_LT(shape.leaves, 20000);
 }
@@ -394,20 +395,16 @@ TEST_F(TriVoxels, DeepSplitsPartTheTrianglesOrAreNotMade) {
 // The walk of deep octrees against a test of every triangle, with rays
 // from every side and rays that graze the meshes.
 TEST_F(TriVoxels, DeepWalksAgreeWithLinearScans) {
-  struct mesh_case {
-    const char *what;
-    void (*build)(height_field &, int);
-    int n;
+  struct {
+    mesh_case mesh;
     bool deep;  // surely split below level 5
-  } cases[] = {{"dense field", build_height_field, 100, true},
-               {"slivers", build_slivers, 300, true},
-               {"fan", build_fan, 300, false}};
-  for (const mesh_case &c : cases) {
-    SCOPED_TRACE(c.what);
-    reset_octree_modules();
+  } cases[] = {{{"dense field", build_height_field, 100}, true},
+               {{"slivers", build_slivers, 300}, true},
+               {{"fan", build_fan, 300}, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.mesh.what);
     height_field h;
-    c.build(h, c.n);
-    build_triangle_octree(&h.data);
+    build_case_octree(h, c.mesh);
     if (c.deep) {
       EXPECT_GT(shape_of(h.data.triangle_octree).deepest, voxel_max_level);
     }
