@@ -3,13 +3,14 @@
 // An octree divides the unit space -1..1 of a declaration or a primitive
 // into axis-aligned cells. The root is always split once; later passes
 // split a leaf at the pass level while its kind's crowd test holds, down
-// to its kind's deepest level (5 for faces and triangles). A split halves
-// the cell along the axes its kind chooses (every axis for faces and
-// triangles; for objects, the axes along which the members are small
-// beside the cell), so that a cell may be split into 2, 4 or 8. Each leaf lists the items that may be met in it and
-// links to the cell across each of its six faces at its own level or
-// coarser (none at the outer boundary), which is how rays walk from leaf
-// to leaf.
+// to its kind's deepest level (voxel_max_level for faces; deeper for
+// triangles and objects). A split halves the cell along the axes its kind
+// chooses (every axis for faces; for triangles and objects, by their own
+// rules, every axis or those along which the items are small beside the
+// cell), so that a cell may be split into 2, 4 or 8. Each leaf lists the
+// items that may be met in it and links to the cell across each of its
+// six faces at its own level or coarser (none at the outer boundary),
+// which is how rays walk from leaf to leaf.
 //
 // The three kinds differ only in their items and their tests: each gives
 // a policy to octree_builder, which does the splitting and linking.
@@ -29,6 +30,8 @@ struct ray_object_inst;
 struct face_node;
 struct triangle_node;
 
+// The deepest level of the face octrees' leaves, and the level down to
+// which the triangle octrees split every axis.
 constexpr int voxel_max_level = 5;
 // The slot bits of the axes a split halves.
 constexpr unsigned char split_x = 4, split_y = 2, split_z = 1, split_all = 7;
@@ -279,8 +282,13 @@ struct octree_builder {
       Policy::draw(child);
       item *run = runs.begin_run(std::size_t(ref_count) + 1);
       int count = 0;
-      for (int r = ref_count - 1; r >= 0; r--)
-        if (Policy::meets(refs[r], child)) run[count++] = refs[r];
+      if (keeps_order(leaf)) {
+        for (int r = 0; r < ref_count; r++)
+          if (Policy::meets(refs[r], child)) run[count++] = refs[r];
+      } else {
+        for (int r = ref_count - 1; r >= 0; r--)
+          if (Policy::meets(refs[r], child)) run[count++] = refs[r];
+      }
       run[count] = nullptr;
       runs.end_run(std::size_t(count) + 1);
       Policy::items(child) = run;
@@ -288,6 +296,15 @@ struct octree_builder {
       leaves.push_back(child);
     }
     Policy::split_done(leaf);
+  }
+
+  // Whether the children of the leaf list its items in its own order, as
+  // the policy may say; otherwise they turn it round.
+  static bool keeps_order(const voxel *leaf) {
+    if constexpr (requires { Policy::keeps_order(leaf); })
+      return Policy::keeps_order(leaf);
+    else
+      return false;
   }
 
   // After a pass at this level, for a cell it split: a child's outer link
@@ -355,7 +372,7 @@ struct octree_builder {
 // tests the leaf's items, lowers best and says whether it did. The walk
 // ends at the first leaf that lowered best to a point inside its own box,
 // when the ray leaves the octree, or at the step limit (that of the
-// octrees of faces and triangles unless given). Returns best, infinity
+// face octrees unless given). Returns best, infinity
 // for a ray that misses the cube or is not finite.
 template <class visit_leaf>
 float walk_octree(voxel *root, ray r, int step_limit, visit_leaf visit) {

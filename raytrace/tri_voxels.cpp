@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // The last test of each triangle node, by serial: the ray, its distance
@@ -35,21 +36,44 @@ std::vector<triangle_test> triangle_tests;
 // the main thread's triangle_tests or a worker thread's own, kept here.
 thread_local std::vector<triangle_test> thread_triangle_tests;
 
+// While an octree is built: the box around each triangle's vertices, by
+// its node's serial, which turns away the cells it lies apart from before
+// the exact test, and tells how long it is along each axis. An axis on
+// which a vertex is not a number spans all of space: no face then has
+// every vertex beyond it.
+std::vector<extent_box> triangle_extents;
+const extent_box &extent_of(const triangle_node *node) {
+  return triangle_extents[size_t(node->serial)];
+}
+
 struct triangle_policy {
   using item = triangle_node *;
   static item *&items(voxel *leaf) { return leaf->leaf.items.triangles; }
+  // A triangle whose box lies in the cell's has its vertices there.
   static bool meets(const triangle_node *node, const voxel *child) {
-    return triangle_meets_box(node->triangle, child->leaf.box);
+    const extent_box &e = extent_of(node), &box = child->leaf.box;
+    if (extents_disjoint(e, box)) return false;
+    if (extent_contains(box, vec3{e.left, e.front, e.bottom}) &&
+        extent_contains(box, vec3{e.right, e.back, e.top}))
+      return true;
+    return triangle_meets_box(node->triangle, box);
   }
-  static bool crowded(const voxel *leaf) { return triangle_voxel_crowded(leaf); }
-  static unsigned char split_axes(const voxel *) { return split_all; }
-  static constexpr int max_level = voxel_max_level;
+  // Below the root, which is split whatever it holds, a leaf lists just
+  // the triangles that meet its box: those it was handed by that test.
+  static bool crowded(const voxel *leaf) { return leaf->item_count > triangle_crowd; }
+  static unsigned char split_axes(const voxel *leaf) { return triangle_split_axes(leaf); }
+  static constexpr int max_level = triangle_voxel_max_level;
+  static bool keeps_order(const voxel *leaf) { return leaf->level >= voxel_max_level; }
   static record_pool<voxel> &voxels() { return triangle_voxel_pool; }
-  static void split_done(const voxel *) {
+  // As the object octree's, cells are drawn down to the depth of the face
+  // octrees only.
+  static void split_done(const voxel *leaf) {
     poll_events();
-    update_voxel_display();
+    if (leaf->level < voxel_max_level) update_voxel_display();
   }
-  static void draw(const voxel *cell) { draw_voxel(cell); }
+  static void draw(const voxel *cell) {
+    if (cell->level <= voxel_max_level) draw_voxel(cell);
+  }
 };
 
 using triangle_octree = octree_builder<triangle_policy>;
@@ -57,6 +81,28 @@ using triangle_octree = octree_builder<triangle_policy>;
 vec3 vertex_position(const vertex *v) {
   const point_geometry *g = v->point->geometry;
   return vec3{g->x, g->y, g->z};
+}
+
+// The lowest and highest of three values; all of space when one is not a
+// number.
+void span_of(float a, float b, float c, float &low, float &high) {
+  if (std::isnan(a) || std::isnan(b) || std::isnan(c)) {
+    low = -std::numeric_limits<float>::infinity();
+    high = std::numeric_limits<float>::infinity();
+    return;
+  }
+  low = std::min({a, b, c});
+  high = std::max({a, b, c});
+}
+
+extent_box triangle_extent(const struct triangle *tri) {
+  const vec3 p = vertex_position(tri->vertices[0]), q = vertex_position(tri->vertices[1]),
+             r = vertex_position(tri->vertices[2]);
+  extent_box box;
+  span_of(p.x, q.x, r.x, box.left, box.right);
+  span_of(p.y, q.y, r.y, box.front, box.back);
+  span_of(p.z, q.z, r.z, box.bottom, box.top);
+  return box;
 }
 
 }  // namespace
@@ -97,9 +143,16 @@ void build_triangle_octree(ray_mesh_data *r) {
   }
   // The root lists the nodes in reverse order.
   std::vector<triangle_node *> nodes;
-  for (triangle_node *node = r->triangle_nodes; node; node = node->next) nodes.push_back(node);
+  for (triangle_node *node = r->triangle_nodes; node; node = node->next) {
+    nodes.push_back(node);
+    if (size_t(node->serial) >= triangle_extents.size())
+      triangle_extents.resize(size_t(node->serial) + 1);
+    triangle_extents[size_t(node->serial)] = triangle_extent(node->triangle);
+  }
   std::reverse(nodes.begin(), nodes.end());
   r->triangle_items = triangle_octree::build(root, nodes);
+  triangle_extents.clear();
+  triangle_extents.shrink_to_fit();
 }
 
 void free_triangle_octree(ray_mesh_data *r) {
@@ -112,16 +165,18 @@ void free_triangle_octree(ray_mesh_data *r) {
 }
 
 bool triangle_meets_box(const struct triangle *tri, const extent_box &box) {
-  vec3 p[3];
-  for (int i = 0; i < 3; i++) {
-    p[i] = vertex_position(tri->vertices[i]);
-    if (extent_contains(box, p[i])) return true;
-  }
+  const vec3 p[3] = {vertex_position(tri->vertices[0]), vertex_position(tri->vertices[1]),
+                     vertex_position(tri->vertices[2])};
+  // Every vertex strictly beyond one face, the common answer while an
+  // octree is built, first: no vertex is then in the box either.
   auto all = [&](auto beyond) { return beyond(p[0]) && beyond(p[1]) && beyond(p[2]); };
   if (all([&](vec3 v) { return v.x < box.left; }) || all([&](vec3 v) { return v.x > box.right; }) ||
       all([&](vec3 v) { return v.y < box.front; }) || all([&](vec3 v) { return v.y > box.back; }) ||
       all([&](vec3 v) { return v.z < box.bottom; }) || all([&](vec3 v) { return v.z > box.top; }))
     return false;
+  for (const vec3 &v : p) {
+    if (extent_contains(box, v)) return true;
+  }
   for (int i = 0; i < 3; i++) {
     if (segment_meets_extent(box, p[i], p[(i + 1) % 3])) return true;
   }
@@ -149,9 +204,30 @@ bool triangle_voxel_crowded(const voxel *leaf) {
   int count = 0;
   triangle_node *const *items = leaf->leaf.items.triangles;
   for (int i = 0; i < leaf->item_count; i++) {
-    if (triangle_meets_box(items[i]->triangle, leaf->leaf.box) && ++count > 12) return true;
+    if (triangle_meets_box(items[i]->triangle, leaf->leaf.box) && ++count > triangle_crowd)
+      return true;
   }
   return false;
+}
+
+unsigned char triangle_split_axes(const voxel *leaf) {
+  if (leaf->level < voxel_max_level) return split_all;
+  const extent_box &box = leaf->leaf.box;
+  const float half[3] = {0.5f * (box.right - box.left), 0.5f * (box.back - box.front),
+                         0.5f * (box.top - box.bottom)};
+  int short_along[3] = {0, 0, 0};
+  triangle_node *const *items = leaf->leaf.items.triangles;
+  for (int i = 0; i < leaf->item_count; i++) {
+    const extent_box e = triangle_extent(items[i]->triangle);
+    short_along[0] += e.right - e.left <= half[0];
+    short_along[1] += e.back - e.front <= half[1];
+    short_along[2] += e.top - e.bottom <= half[2];
+  }
+  unsigned char axes = 0;
+  if (2 * short_along[0] > leaf->item_count) axes |= split_x;
+  if (2 * short_along[1] > leaf->item_count) axes |= split_y;
+  if (2 * short_along[2] > leaf->item_count) axes |= split_z;
+  return axes;
 }
 
 namespace {
@@ -190,22 +266,35 @@ void fill_corners(interpolation &record, const struct triangle *tri, vertex_quan
 
 }  // namespace
 
-bool in_edge_triangle(float x, float y, vec3 origin) {
-  if (x >= 0 && y >= 0 && x + y <= 1) return true;
-  // The carried origin's size bounds what rounding can have moved the
-  // place by.
-  float margin = edge_rounding * (1 + std::fabs(origin.x) + std::fabs(origin.y));
-  return x >= -margin && y >= -margin && x + y <= 1 + margin;
+namespace {
+
+// One coordinate of v carried by the frame's rows as xform_point and
+// xform_vector carry it: the products in double added to base in the
+// order x, y, z and rounded to float once, so that the ray in the
+// triangle's frame is the very one they give.
+inline float carried(float base, vec3 v, float along_x, float along_y, float along_z) {
+  return float(base + double(v.x) * along_x + double(v.y) * along_y + double(v.z) * along_z);
 }
 
+}  // namespace
+
 float triangle_distance(const struct triangle *tri, ray r, float &a, float &y) {
-  xform_ray(r, tri->inverse);
-  vec3 o = r.origin, d = r.direction;
-  if (!(std::fabs(d.z) >= epsilon)) return infinity;
-  float t = -o.z / d.z;
+  // The ray is carried into the triangle's frame a coordinate at a time,
+  // across the plane first: most rays are turned away by where they meet
+  // it, and only the others need their place along it.
+  const trans &m = tri->inverse;
+  const vec3 ro = r.origin, rd = r.direction;
+  const float dz = carried(0.0f, rd, m.X_axis.z, m.Y_axis.z, m.Z_axis.z);
+  if (!(std::fabs(dz) >= epsilon)) return infinity;
+  const float oz = carried(m.origin.z, ro, m.X_axis.z, m.Y_axis.z, m.Z_axis.z);
+  float t = -oz / dz;
   if (!(t >= epsilon)) return infinity;
-  float x = o.x + t * d.x;
-  float hy = o.y + t * d.y;
+  const vec3 o{carried(m.origin.x, ro, m.X_axis.x, m.Y_axis.x, m.Z_axis.x),
+               carried(m.origin.y, ro, m.X_axis.y, m.Y_axis.y, m.Z_axis.y), oz};
+  const float dx = carried(0.0f, rd, m.X_axis.x, m.Y_axis.x, m.Z_axis.x);
+  const float dy = carried(0.0f, rd, m.X_axis.y, m.Y_axis.y, m.Z_axis.y);
+  float x = o.x + t * dx;
+  float hy = o.y + t * dy;
   if (!in_edge_triangle(x, hy, o)) return infinity;
   // At the corner y = 1 the place along the row is 0.
   a = 1 - hy > 0 ? x / (1 - hy) : 0;
@@ -257,7 +346,8 @@ float cached_triangle_hit(triangle_node *node, ray r, float &a, float &y,
 }
 
 float walk_triangle_voxels(voxel *root, ray r, surface_hit &hit, const surface_origin &origin) {
-  return walk_octree(root, r, [&](voxel *leaf, float &best) {
+  constexpr int steps = octree_walk_steps(triangle_voxel_max_level);
+  return walk_octree(root, r, steps, [&](voxel *leaf, float &best) {
     bool improved = false;
     for (triangle_node *const *item = leaf->leaf.items.triangles; *item; item++) {
       triangle_node *node = *item;

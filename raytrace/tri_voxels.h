@@ -12,6 +12,8 @@
 #include "scene/bounds.h"
 #include "scene/ray_objects.h"
 
+#include <cmath>
+
 struct voxel;
 struct triangle;
 struct point;
@@ -29,6 +31,14 @@ struct triangle_node {
 // Run start: the pools forgotten.
 void reset_tri_voxels();
 
+// The deepest level of a triangle octree's leaves. Down to
+// voxel_max_level a crowded leaf is split along every axis; below it,
+// only along the axes along which most of its triangles are at most half
+// as long as the leaf, which a split parts (none: it stays a leaf).
+constexpr int triangle_voxel_max_level = 16;
+// More than this many triangles meeting a leaf's box crowd it.
+constexpr int triangle_crowd = 12;
+
 // Builds the triangle octree of the inst's mesh data unless it has its
 // triangle nodes already; t and view place the drawing while building.
 void make_tri_voxels(ray_object_inst *inst, trans t, trans view);
@@ -45,8 +55,11 @@ void free_triangle_octree(ray_mesh_data *r);
 // else no side with every vertex strictly beyond it and an edge that
 // meets the box or an edge of the box that pierces the triangle.
 bool triangle_meets_box(const struct triangle *tri, const extent_box &box);
-// More than 12 of the leaf's triangles meet its box.
+// More than triangle_crowd of the leaf's triangles meet its box.
 bool triangle_voxel_crowded(const voxel *leaf);
+// The axes (by slot bit, octree.h) a split of the crowded leaf halves, as
+// triangle_voxel_max_level tells.
+unsigned char triangle_split_axes(const voxel *leaf);
 
 // Whether the place (x, y) along a triangle's two edges from its second
 // vertex, where a ray from origin (in the same frame) crosses the
@@ -54,9 +67,16 @@ bool triangle_voxel_crowded(const voxel *leaf);
 // outside by no more than the rounding of carrying the ray into the
 // frame: a ray along an edge that two triangles share meets at least one
 // of them, however the two frames round it.
-bool in_edge_triangle(float x, float y, vec3 origin);
-// The rounding allowed for, relative to the size of the carried origin.
+// Inline: each triangle a ray is tested against asks. edge_rounding is
+// the rounding allowed for, relative to the size of the carried origin.
 inline constexpr float edge_rounding = 1e-6f;
+inline bool in_edge_triangle(float x, float y, vec3 origin) {
+  if (x >= 0 && y >= 0 && x + y <= 1) return true;
+  // The carried origin's size bounds what rounding can have moved the
+  // place by.
+  float margin = edge_rounding * (1 + std::fabs(origin.x) + std::fabs(origin.y));
+  return x >= -margin && y >= -margin && x + y <= 1 + margin;
+}
 
 // The distance along the ray to the triangle (edges included), at least
 // epsilon; infinity when it misses. At a hit, the place in the triangle:

@@ -195,16 +195,15 @@ TEST(TracedEdges, TrianglesSharingAnEdgeLeaveNoCrack) {
   for (int y = first; y <= last; y++) EXPECT_FALSE(background_at(p[0], 32, y)) << y;
 }
 
-// An 8 x 8 height field, flat along its rim, seen along its grid lines:
-// from above, every ray inside its square meets it.
-TEST(TracedEdges, HeightFieldSeenAlongItsGridLinesLeavesNoCrack) {
-  const int n = 8;
+// A height field of n x n cells over -4..4, flat along its rim, seen
+// along its grid lines: from above, every ray inside its square meets it.
+void expect_height_field_without_crack(int n) {
   std::vector<pt> vertices;
   for (int i = 0; i <= n; i++)
     for (int j = 0; j <= n; j++) {
       bool rim = i == 0 || j == 0 || i == n || j == n;
       double height = std::round(300 * std::sin(1.7 * i + 2.3 * j)) / 1000;
-      vertices.push_back({double(i - 4), double(j - 4), rim ? 0 : height});
+      vertices.push_back({8.0 * i / n - 4, 8.0 * j / n - 4, rim ? 0 : height});
     }
   auto id = [&](int i, int j) { return i * (n + 1) + j + 1; };
   // Neighbouring cells share their edge, numbered from its lower vertex.
@@ -243,6 +242,15 @@ TEST(TracedEdges, HeightFieldSeenAlongItsGridLinesLeavesNoCrack) {
                                {{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0}}, covered),
             0);
   EXPECT_GT(covered, 500);
+}
+
+// The field of 8 x 8 cells, and one of 64 x 64 whose many small
+// triangles its triangle octree sorts into cells below level 5.
+TEST(TracedEdges, HeightFieldSeenAlongItsGridLinesLeavesNoCrack) {
+  for (int n : {8, 64}) {
+    SCOPED_TRACE(n);
+    expect_height_field_without_crack(n);
+  }
 }
 
 }  // namespace

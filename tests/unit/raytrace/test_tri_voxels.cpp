@@ -4,8 +4,11 @@
 #include "octree_support.h"
 #include "test_support.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
@@ -21,33 +24,30 @@ struct height_field {
 
 float height(float x, float y) { return 0.5f * std::sin(3 * x) * std::cos(2 * y); }
 
-void build_height_field(height_field &h, int n) {
+// A surface of the given triangles (corner indices into points), one
+// face each, with its triangles; a point's parametric coordinates are its
+// params entry, or its x and y without one.
+void build_triangle_faces(height_field &h, const std::vector<vec3> &points,
+                          const std::vector<std::array<int, 3>> &corners,
+                          const std::vector<vec3> &params = {}) {
   h.s = begin_surface(dissimilar, closure::open, flat);
-  std::vector<vertex *> grid_vertices;
-  for (int i = 0; i <= n; i++) {
-    for (int j = 0; j <= n; j++) {
-      float x = -0.99f + 1.98f * float(i) / float(n), y = -0.99f + 1.98f * float(j) / float(n);
-      add_point_geometry(x, y, height(x, y));
-      add_vertex_geometry(0, 0, 1, double(i) / n, double(j) / n, 1, 1, 0, 0, 0, 1, 0);
-      grid_vertices.push_back(add_vertex(add_point()));
-    }
+  std::vector<vertex *> vertices;
+  for (size_t i = 0; i < points.size(); i++) {
+    vec3 p = points[i], q = i < params.size() ? params[i] : vec3{p.x, p.y, 1};
+    add_point_geometry(p.x, p.y, p.z);
+    add_vertex_geometry(0, 0, 1, q.x, q.y, q.z, 1, 0, 0, 0, 1, 0);
+    vertices.push_back(add_vertex(add_point()));
   }
-  auto at = [&](int i, int j) { return grid_vertices[size_t(i * (n + 1) + j)]; };
-  auto add_triangle_face = [&](vertex *a, vertex *b, vertex *c) {
+  for (const std::array<int, 3> &c : corners) {
+    vertex *a = vertices[size_t(c[0])], *b = vertices[size_t(c[1])], *d = vertices[size_t(c[2])];
     edge *e1 = add_edge(a, b, real_edge, nullptr);
-    edge *e2 = add_edge(b, c, real_edge, nullptr);
-    edge *e3 = add_edge(c, a, real_edge, nullptr);
+    edge *e2 = add_edge(b, d, real_edge, nullptr);
+    edge *e3 = add_edge(d, a, real_edge, nullptr);
     begin_face();
     add_face_geometry(0, 0, 1);
     add_directed_edge(e1, 1);
     add_directed_edge(e2, 1);
     add_directed_edge(e3, 1);
-  };
-  for (int i = 0; i < n; i++) {
-    for (int j = 0; j < n; j++) {
-      add_triangle_face(at(i, j), at(i + 1, j), at(i + 1, j + 1));
-      add_triangle_face(at(i, j), at(i + 1, j + 1), at(i, j + 1));
-    }
   }
   bind_point_geometries(h.s, h.s->geometry);
   bind_vertex_geometries(h.s, h.s->geometry);
@@ -56,6 +56,85 @@ void build_height_field(height_field &h, int n) {
   compute_face_normals(h.s);
   h.data.surface = h.s;
   h.data.triangles = triangulate_surface(h.s);
+}
+
+// n strips across y, each two triangles as long as the cube along x and
+// 1.8 / n wide, on a gentle slope in z.
+void build_slivers(height_field &h, int n) {
+  std::vector<vec3> points;
+  std::vector<std::array<int, 3>> corners;
+  for (int j = 0; j <= n; j++) {
+    float y = -0.9f + 1.8f * float(j) / float(n), z = 0.3f * y;
+    points.push_back({-0.9f, y, z});
+    points.push_back({0.9f, y, z + 0.05f});
+  }
+  for (int j = 0; j < n; j++) {
+    int a = 2 * j;
+    corners.push_back({a, a + 1, a + 3});
+    corners.push_back({a, a + 3, a + 2});
+  }
+  build_triangle_faces(h, points, corners);
+}
+
+// n triangles round one vertex just off the centre, out to 0.9.
+void build_fan(height_field &h, int n) {
+  std::vector<vec3> points{{0.01f, 0.02f, 0.03f}};
+  std::vector<std::array<int, 3>> corners;
+  for (int k = 0; k < n; k++) {
+    double angle = 2 * 3.14159265358979 * k / n;
+    points.push_back({float(0.9 * std::cos(angle)), float(0.9 * std::sin(angle)),
+                      float(0.2 * std::sin(3 * angle))});
+  }
+  for (int k = 0; k < n; k++) corners.push_back({0, 1 + k, 1 + (k + 1) % n});
+  build_triangle_faces(h, points, corners);
+}
+
+struct octree_shape {
+  int leaves = 0, deepest = 0, most_items = 0;
+};
+
+octree_shape shape_of(voxel *root) {
+  octree_shape shape;
+  for_each_leaf(root, [&](voxel *leaf) {
+    shape.leaves++;
+    shape.deepest = std::max(shape.deepest, int(leaf->level));
+    shape.most_items = std::max(shape.most_items, leaf->item_count);
+  });
+  return shape;
+}
+
+void build_height_field(height_field &h, int n) {
+  std::vector<vec3> points, params;
+  for (int i = 0; i <= n; i++) {
+    for (int j = 0; j <= n; j++) {
+      float x = -0.99f + 1.98f * float(i) / float(n), y = -0.99f + 1.98f * float(j) / float(n);
+      points.push_back({x, y, height(x, y)});
+      params.push_back(vec3_make(double(i) / n, double(j) / n, 1));
+    }
+  }
+  auto at = [&](int i, int j) { return i * (n + 1) + j; };
+  std::vector<std::array<int, 3>> corners;
+  for (int i = 0; i < n; i++) {
+    for (int j = 0; j < n; j++) {
+      corners.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+      corners.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  }
+  build_triangle_faces(h, points, corners, params);
+}
+
+// A mesh of the tests of deep octrees: its builder and size.
+struct mesh_case {
+  const char *what;
+  void (*build)(height_field &, int);
+  int n;
+};
+
+// The case's mesh and its triangle octree, from a run start.
+void build_case_octree(height_field &h, const mesh_case &c) {
+  reset_octree_modules();
+  c.build(h, c.n);
+  build_triangle_octree(&h.data);
 }
 
 class TriVoxels : public ::testing::Test {
@@ -259,6 +338,145 @@ TEST_F(TriVoxels, FreedOctreeGoesBackToThePools) {
   EXPECT_EQ(h.data.triangle_nodes, nullptr);
   build_triangle_octree(&h.data);
   EXPECT_NE(h.data.triangle_octree, nullptr);
+}
+
+// Meshes of many small or thin triangles are split below level 5 until
+// their leaves hold a few each, not the hundreds of a level-5 cell; and
+// below level 5 only the axes along which the triangles are short are
+// halved: strips as long as the cube are cut across, never along.
+TEST_F(TriVoxels, DenseMeshesSplitUntilTheirLeavesHoldFewTriangles) {
+  struct {
+    mesh_case mesh;
+    bool long_along_x;
+  } cases[] = {{{"dense field", build_height_field, 200}, false},
+               {{"slivers", build_slivers, 400}, true}};
+  const float level5_width = 2.0f / float(1 << (voxel_max_level - 1));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.mesh.what);
+    height_field h;
+    build_case_octree(h, c.mesh);
+    octree_shape shape = shape_of(h.data.triangle_octree);
+    EXPECT_GT(shape.deepest, voxel_max_level);
+    EXPECT_LE(shape.deepest, triangle_voxel_max_level);
+    EXPECT_LE(shape.most_items, 40);
+    if (!c.long_along_x) continue;
+    for_each_leaf(h.data.triangle_octree, [&](voxel *leaf) {
+      EXPECT_GE(leaf->leaf.box.right - leaf->leaf.box.left, level5_width) << int(leaf->level);
+    });
+  }
+}
+
+// A mesh that level-5 cells already serve keeps the octree it had: no
+// leaf below level 5, and none at a shallower level holding more than
+// the crowd.
+TEST_F(TriVoxels, SparseFieldKeepsItsLevel5Octree) {
+  height_field h;
+  build_height_field(h, 10);
+  build_triangle_octree(&h.data);
+  for_each_leaf(h.data.triangle_octree, [&](voxel *leaf) {
+    EXPECT_LE(int(leaf->level), voxel_max_level);
+    if (leaf->level < voxel_max_level) {
+      EXPECT_LE(leaf->item_count, triangle_crowd);
+    }
+  });
+}
+
+// Triangles round one vertex, which every split would leave together in
+// one cell, do not drive the cells down to the deepest level.
+TEST_F(TriVoxels, TrianglesRoundOneVertexDoNotSplitToTheDeepestLevel) {
+  height_field fan;
+  build_fan(fan, 400);
+  build_triangle_octree(&fan.data);
+  octree_shape shape = shape_of(fan.data.triangle_octree);
+  EXPECT_LT(shape.deepest, triangle_voxel_max_level);
+  EXPECT_LT(shape.leaves, 20000);
+}
+
+// The walk of deep octrees against a test of every triangle, with rays
+// from every side and rays that graze the meshes.
+TEST_F(TriVoxels, DeepWalksAgreeWithLinearScans) {
+  struct {
+    mesh_case mesh;
+    bool deep;  // surely split below level 5
+  } cases[] = {{{"dense field", build_height_field, 100}, true},
+               {{"slivers", build_slivers, 300}, true},
+               {{"fan", build_fan, 300}, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.mesh.what);
+    height_field h;
+    build_case_octree(h, c.mesh);
+    if (c.deep) {
+      EXPECT_GT(shape_of(h.data.triangle_octree).deepest, voxel_max_level);
+    }
+    random_rays rays(31);
+    std::mt19937 engine(7);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    int hits = 0;
+    for (int k = 0; k < 3000; k++) {
+      ray r = rays.next();
+      // Every third ray runs almost level, across the meshes' slopes.
+      if (k % 3 == 0) {
+        r.origin = vec3{unit(engine), -1.5f, 0.3f * unit(engine)};
+        r.direction = vec3{0.2f * unit(engine), 1, 0.05f * unit(engine)};
+      }
+      float linear = infinity;
+      for (const triangle *t = h.data.triangles; t; t = t->next) {
+        float a, y;
+        linear = std::min(linear, triangle_distance(t, r, a, y));
+      }
+      surface_hit hit{};
+      float walked = walk_triangle_voxels(h.data.triangle_octree, r, hit);
+      ASSERT_EQ(walked, linear) << "ray " << k;
+      if (linear == infinity) continue;
+      hits++;
+      float a, y;
+      EXPECT_EQ(triangle_distance(hit.triangle, r, a, y), walked);
+    }
+    EXPECT_GT(hits, 300);
+  }
+}
+
+// The test of a triangle finds what carrying the whole ray into its frame
+// and testing it there finds, to the bit: distance and place alike.
+TEST_F(TriVoxels, TriangleTestMatchesTheCarriedRayToTheBit) {
+  std::mt19937 engine(3);
+  std::uniform_real_distribution<float> place(-1, 1);
+  random_rays rays(17);
+  auto bits = [](float f) {
+    unsigned u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+  };
+  int hits = 0;
+  for (int k = 0; k < 200; k++) {
+    triangle *t = one_triangle({place(engine), place(engine), place(engine)},
+                               {place(engine), place(engine), place(engine)},
+                               {place(engine), place(engine), place(engine)});
+    for (int j = 0; j < 200; j++) {
+      ray r = rays.next();
+      ray carried = r;
+      xform_ray(carried, t->inverse);
+      vec3 o = carried.origin, d = carried.direction;
+      float expected = infinity, ea = 0, ey = 0;
+      if (std::fabs(d.z) >= epsilon) {
+        float s = -o.z / d.z;
+        float x = o.x + s * d.x, y = o.y + s * d.y;
+        if (s >= epsilon && in_edge_triangle(x, y, o)) {
+          expected = s;
+          ea = 1 - y > 0 ? x / (1 - y) : 0;
+          ey = y;
+        }
+      }
+      float a = 0, y = 0;
+      float got = triangle_distance(t, r, a, y);
+      ASSERT_EQ(bits(got), bits(expected)) << k << " " << j;
+      if (expected == infinity) continue;
+      hits++;
+      EXPECT_EQ(bits(a), bits(ea));
+      EXPECT_EQ(bits(y), bits(ey));
+    }
+  }
+  EXPECT_GT(hits, 1000);
 }
 
 }  // namespace
