@@ -52,6 +52,12 @@ bool extent_covers(const extent_box &a, const extent_box &b) {
          a.bottom < b.bottom && a.top > b.top;
 }
 
+// a lies within b, faces included, as extent_contains finds of a point.
+bool extent_within(const extent_box &a, const extent_box &b) {
+  return b.left <= a.left && a.right <= b.right && b.front <= a.front && a.back <= b.back &&
+         b.bottom <= a.bottom && a.top <= b.top;
+}
+
 // The box around the bounds' corners; all of space for the unbounded kinds.
 extent_box bounds_box(const bounds &b) {
   int corners;
@@ -75,9 +81,14 @@ struct object_policy {
   static item *&items(voxel *leaf) { return leaf->leaf.items.objects; }
   // Boxes apart are exactly what the corners' test would find apart:
   // every corner beyond one face.
+  // A box within the child's has every corner of the bounds in the
+  // child, which is the first thing the corners' test looks for.
   static bool meets(const ray_object_inst *m, const voxel *child) {
-    return !extents_apart(extent_of(m), child->leaf.box) &&
-           bounds_meet_extent(child->leaf.box, inst_bounds(m), m->object_frame);
+    const extent_box &e = extent_of(m);
+    const extent_box &box = child->leaf.box;
+    if (extents_apart(e, box)) return false;
+    if (extent_within(e, box)) return true;
+    return bounds_meet_extent(box, inst_bounds(m), m->object_frame);
   }
   static bool crowded(const voxel *leaf) { return object_voxel_crowded(leaf); }
   static unsigned char split_axes(const voxel *leaf) { return object_split_axes(leaf); }
