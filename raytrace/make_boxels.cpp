@@ -542,6 +542,8 @@ void make_room_for(int members) {
   ranges.reserve(wanted);
 }
 
+// The attributes, shader frames and normal frame are those of a
+// declaration instance's copy, and a primitive's are not read.
 int make_primary_object(ray_object_inst *source, const ray_hit &path, const attributes &a,
                         const coord_axes &s, const coord_axes &sn, const coord_axes &frame,
                         const coord_axes &normal_frame, float depth) {
@@ -632,8 +634,6 @@ void add_inst_to_boxels(ray_object_inst *inst, int v, ray_hit &path, const attri
                         const coord_axes &parent_normals) {
   coord_axes frame = inst->object_frame;
   axes_xform_axes(frame, parent);
-  coord_axes normal_frame = *inst->normal_frame;
-  axes_xform_axes(normal_frame, parent_normals);
   bool infinite = unbounded(inst->bounding_kind);
   bool holds_plane = inst->kind == 0 && inst->decl && inst->decl->has_plane;
   // The bounds lie in the declaration's space: carried to the camera.
@@ -647,25 +647,34 @@ void add_inst_to_boxels(ray_object_inst *inst, int v, ray_hit &path, const attri
     v = box_visibility(placed);
   }
   if (v == completely_invisible && !holds_plane) return;
-  trans t = frame.trans;
-  bool small = !infinite && apparent_size(placed.bounding_kind, t.origin, t.X_axis, t.Y_axis,
-                                          t.Z_axis) < 0.5f;
-  attributes merged = *inst->attributes;
-  merge_attributes(merged, outer);
-  if (inst->attributes->shader) {
-    s = inst_shader_frame(inst);
-    sn = inst_shader_normal_frame(inst);
+  int p;
+  if (inst->kind == 0) {
+    // Only a declaration instance's members and copy read its merged
+    // attributes and its shader and normal frames.
+    trans t = frame.trans;
+    bool small = !infinite && apparent_size(placed.bounding_kind, t.origin, t.X_axis, t.Y_axis,
+                                            t.Z_axis) < 0.5f;
+    coord_axes normal_frame = *inst->normal_frame;
+    axes_xform_axes(normal_frame, parent_normals);
+    attributes merged = *inst->attributes;
+    merge_attributes(merged, outer);
+    if (inst->attributes->shader) {
+      s = inst_shader_frame(inst);
+      sn = inst_shader_normal_frame(inst);
+    }
+    if (!small) {
+      if (!inst->decl) return;
+      make_room_for(inst->decl->member_count);
+      push_ray_hit_path(path, inst);
+      for (ray_object_inst *m = inst->decl->first; m; m = m->next)
+        add_inst_to_boxels(m, v, path, merged, s, sn, frame, normal_frame);
+      path.path_count--;
+      return;
+    }
+    p = make_primary_object(inst, path, merged, s, sn, frame, normal_frame, depth);
+  } else {
+    p = make_primary_object(inst, path, outer, s, sn, frame, frame, depth);
   }
-  if (inst->kind == 0 && !small) {
-    if (!inst->decl) return;
-    make_room_for(inst->decl->member_count);
-    push_ray_hit_path(path, inst);
-    for (ray_object_inst *m = inst->decl->first; m; m = m->next)
-      add_inst_to_boxels(m, v, path, merged, s, sn, frame, normal_frame);
-    path.path_count--;
-    return;
-  }
-  int p = make_primary_object(inst, path, merged, s, sn, frame, normal_frame, depth);
   if (infinite || holds_plane || !outlined)
     always.push_back(p);
   else

@@ -38,6 +38,9 @@ record_pool<voxel> object_voxel_pool;
 // corners.
 std::vector<extent_box> member_extents;
 const extent_box &extent_of(const ray_object_inst *m) { return member_extents[size_t(m->serial)]; }
+// By serial too: whether every corner of the member's box is a corner of
+// its bounds, as for a box along the axes.
+std::vector<unsigned char> member_box_corners;
 
 // Some face of b has all of a strictly beyond it.
 bool extents_apart(const extent_box &a, const extent_box &b) {
@@ -56,6 +59,29 @@ bool extent_covers(const extent_box &a, const extent_box &b) {
 bool extent_within(const extent_box &a, const extent_box &b) {
   return b.left <= a.left && a.right <= b.right && b.front <= a.front && a.back <= b.back &&
          b.bottom <= a.bottom && a.top <= b.top;
+}
+
+// On each axis an end of a lies within b, faces included: a corner of a
+// lies in b, as extent_contains finds of a point.
+bool corner_within(const extent_box &a, const extent_box &b) {
+  auto end_within = [](float low, float high, float from, float to) {
+    return (from <= low && low <= to) || (from <= high && high <= to);
+  };
+  return end_within(a.left, a.right, b.left, b.right) &&
+         end_within(a.front, a.back, b.front, b.back) &&
+         end_within(a.bottom, a.top, b.bottom, b.top);
+}
+
+// Every corner of box e is one of the bounds' corners.
+bool box_corners_are_bounds_corners(const extent_box &e, const bounds &b) {
+  const int corners = b.bounding_kind == planar ? 4 : 8;
+  for (int i = 0; i < 8; i++) {
+    vec3 c{i & 4 ? e.right : e.left, i & 2 ? e.back : e.front, i & 1 ? e.top : e.bottom};
+    bool found = false;
+    for (int k = 0; k < corners && !found; k++) found = vec3_equal(b.corners[k], c);
+    if (!found) return false;
+  }
+  return true;
 }
 
 // The box around the bounds' corners; all of space for the unbounded kinds.
@@ -82,12 +108,15 @@ struct object_policy {
   // Boxes apart are exactly what the corners' test would find apart:
   // every corner beyond one face.
   // A box within the child's has every corner of the bounds in the
-  // child, which is the first thing the corners' test looks for.
+  // child, and a box whose corners are the bounds' has one there when one
+  // of its own lies in the child's: which is the first thing the corners'
+  // test looks for.
   static bool meets(const ray_object_inst *m, const voxel *child) {
     const extent_box &e = extent_of(m);
     const extent_box &box = child->leaf.box;
     if (extents_apart(e, box)) return false;
     if (extent_within(e, box)) return true;
+    if (member_box_corners[size_t(m->serial)] && corner_within(e, box)) return true;
     return bounds_meet_extent(box, inst_bounds(m), m->object_frame);
   }
   static bool crowded(const voxel *leaf) { return object_voxel_crowded(leaf); }
@@ -253,13 +282,23 @@ void build_object_octree(ray_object_decl *decl) {
   for (ray_object_inst *m = decl->first; m; m = m->next) {
     if (decl->planes && m->kind == int(primitive_kind::plane)) continue;
     members.push_back(m);
-    if (size_t(m->serial) >= member_extents.size()) member_extents.resize(size_t(m->serial) + 1);
-    member_extents[size_t(m->serial)] = bounds_box(inst_bounds(m));
+    const size_t serial = size_t(m->serial);
+    if (serial >= member_extents.size()) {
+      member_extents.resize(serial + 1);
+      member_box_corners.resize(serial + 1);
+    }
+    const bounds b = inst_bounds(m);
+    member_extents[serial] = bounds_box(b);
+    member_box_corners[serial] =
+        (b.bounding_kind == planar || b.bounding_kind == non_planar) &&
+        box_corners_are_bounds_corners(member_extents[serial], b);
   }
   std::reverse(members.begin(), members.end());
   decl->octree_members = object_octree::build(root, members);
   member_extents.clear();
   member_extents.shrink_to_fit();
+  member_box_corners.clear();
+  member_box_corners.shrink_to_fit();
 }
 
 void free_object_octree(ray_object_decl *decl) {

@@ -125,16 +125,29 @@ static bool ray_hits_box(vec3 r, const coord_axes &axes) {
   return ray_unit_cube(origin, direction) != infinity;
 }
 
+// No corner lies outside a side plane of the pyramid, as clipping judges
+// a point: then clipping moves no edge.
+static bool corners_inside_sides(const vec3 *c, int n, const view_pyramid &pyramid) {
+  const vec3 planes[] = {pyramid.top_normal, pyramid.bottom_normal, pyramid.right_normal,
+                         pyramid.left_normal};
+  for (vec3 normal : planes)
+    for (int i = 0; i < n; i++)
+      if (vec3_dot(normal, c[i]) < clip_tolerance) return false;
+  return true;
+}
+
 visibility bounds_vs_pyramid(const bounds &b, const view_pyramid &pyramid) {
   int n = corner_count(b);
   if (n == 0) return partially_visible;
   const vec3 *c = b.corners;
-  if (n == 4) {
-    for (const auto &e : square_edges)
-      if (edge_crosses(c[e[0]], c[e[1]], pyramid)) return partially_visible;
-  } else {
-    for (const auto &e : box_edges)
-      if (edge_crosses(c[e[0]], c[e[1]], pyramid)) return partially_visible;
+  if (!corners_inside_sides(c, n, pyramid)) {
+    if (n == 4) {
+      for (const auto &e : square_edges)
+        if (edge_crosses(c[e[0]], c[e[1]], pyramid)) return partially_visible;
+    } else {
+      for (const auto &e : box_edges)
+        if (edge_crosses(c[e[0]], c[e[1]], pyramid)) return partially_visible;
+    }
   }
   const vec3 rays[] = {pyramid.right_bottom, pyramid.left_bottom, pyramid.right_top,
                        pyramid.left_top};
