@@ -36,11 +36,17 @@ record_pool<voxel> object_voxel_pool;
 // declaration's space (all of space for the unbounded kinds), by the
 // member's serial, which the building reads in place of the bounds'
 // corners.
-std::vector<extent_box> member_extents;
-const extent_box &extent_of(const ray_object_inst *m) { return member_extents[size_t(m->serial)]; }
-// By serial too: whether every corner of the member's box is a corner of
-// its bounds, as for a box along the axes.
-std::vector<unsigned char> member_box_corners;
+// With it, whether every corner of that box is a corner of the bounds, as
+// for a box along the axes.
+struct member_box {
+  extent_box box;
+  bool corners_are_bounds;
+};
+std::vector<member_box> member_extents;
+const member_box &member_box_of(const ray_object_inst *m) {
+  return member_extents[size_t(m->serial)];
+}
+const extent_box &extent_of(const ray_object_inst *m) { return member_box_of(m).box; }
 
 // Some face of b has all of a strictly beyond it.
 bool extents_apart(const extent_box &a, const extent_box &b) {
@@ -106,17 +112,17 @@ struct object_policy {
   using item = ray_object_inst *;
   static item *&items(voxel *leaf) { return leaf->leaf.items.objects; }
   // Boxes apart are exactly what the corners' test would find apart:
-  // every corner beyond one face.
-  // A box within the child's has every corner of the bounds in the
-  // child, and a box whose corners are the bounds' has one there when one
-  // of its own lies in the child's: which is the first thing the corners'
-  // test looks for.
+  // every corner beyond one face. A box within the child's has every
+  // corner of the bounds in the child, and a box whose corners are the
+  // bounds' has one there when one of its own lies in the child's box:
+  // which is the first thing the corners' test looks for.
   static bool meets(const ray_object_inst *m, const voxel *child) {
-    const extent_box &e = extent_of(m);
+    const member_box &member = member_box_of(m);
+    const extent_box &e = member.box;
     const extent_box &box = child->leaf.box;
     if (extents_apart(e, box)) return false;
     if (extent_within(e, box)) return true;
-    if (member_box_corners[size_t(m->serial)] && corner_within(e, box)) return true;
+    if (member.corners_are_bounds && corner_within(e, box)) return true;
     return bounds_meet_extent(box, inst_bounds(m), m->object_frame);
   }
   static bool crowded(const voxel *leaf) { return object_voxel_crowded(leaf); }
@@ -283,22 +289,17 @@ void build_object_octree(ray_object_decl *decl) {
     if (decl->planes && m->kind == int(primitive_kind::plane)) continue;
     members.push_back(m);
     const size_t serial = size_t(m->serial);
-    if (serial >= member_extents.size()) {
-      member_extents.resize(serial + 1);
-      member_box_corners.resize(serial + 1);
-    }
+    if (serial >= member_extents.size()) member_extents.resize(serial + 1);
     const bounds b = inst_bounds(m);
-    member_extents[serial] = bounds_box(b);
-    member_box_corners[serial] =
-        (b.bounding_kind == planar || b.bounding_kind == non_planar) &&
-        box_corners_are_bounds_corners(member_extents[serial], b);
+    member_box &member = member_extents[serial];
+    member.box = bounds_box(b);
+    member.corners_are_bounds = (b.bounding_kind == planar || b.bounding_kind == non_planar) &&
+                                box_corners_are_bounds_corners(member.box, b);
   }
   std::reverse(members.begin(), members.end());
   decl->octree_members = object_octree::build(root, members);
   member_extents.clear();
   member_extents.shrink_to_fit();
-  member_box_corners.clear();
-  member_box_corners.shrink_to_fit();
 }
 
 void free_object_octree(ray_object_decl *decl) {
