@@ -78,16 +78,28 @@ bool corner_within(const extent_box &a, const extent_box &b) {
          end_within(a.bottom, a.top, b.bottom, b.top);
 }
 
-// Every corner of box e is one of the bounds' corners.
+// Every corner of box e is one of the bounds' corners: each corner of the
+// bounds is at an end of e on every axis, and together they stand at all
+// of e's corners (those that differ only along an axis on which e is flat
+// are one).
 bool box_corners_are_bounds_corners(const extent_box &e, const bounds &b) {
   const int corners = b.bounding_kind == planar ? 4 : 8;
-  for (int i = 0; i < 8; i++) {
-    vec3 c{i & 4 ? e.right : e.left, i & 2 ? e.back : e.front, i & 1 ? e.top : e.bottom};
-    bool found = false;
-    for (int k = 0; k < corners && !found; k++) found = vec3_equal(b.corners[k], c);
-    if (!found) return false;
+  const unsigned flat = (e.left == e.right ? 4u : 0u) | (e.front == e.back ? 2u : 0u) |
+                        (e.bottom == e.top ? 1u : 0u);
+  auto at_end = [](float v, float low, float high) { return v == low || v == high; };
+  unsigned found = 0;
+  for (int k = 0; k < corners; k++) {
+    const vec3 &c = b.corners[k];
+    if (!at_end(c.x, e.left, e.right) || !at_end(c.y, e.front, e.back) ||
+        !at_end(c.z, e.bottom, e.top))
+      return false;
+    const unsigned corner = (c.x == e.right ? 4u : 0u) | (c.y == e.back ? 2u : 0u) |
+                            (c.z == e.top ? 1u : 0u);
+    found |= 1u << (corner & ~flat);
   }
-  return true;
+  unsigned wanted = 0;
+  for (unsigned corner = 0; corner < 8; corner++) wanted |= 1u << (corner & ~flat);
+  return found == wanted;
 }
 
 // The box around the bounds' corners; all of space for the unbounded kinds.
