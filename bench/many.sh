@@ -43,8 +43,9 @@
 # its peak, with +WT1 and on all threads; and for the mesh the peak of a
 # program that only declares and fills its arrays. Goal: the mesh's trace
 # within povray's on one thread and on all.
-# Then the goals: at 250,000 and 1,000,000 spheres tsl on all threads
-# takes no longer than povray on all threads and peaks at no more memory,
+# Then the goals: at 250,000 spheres tsl on all threads takes no longer
+# than povray on all threads, at 1,000,000 at most half as long, and at
+# both it peaks at no more memory,
 # and its threads add at most 10 % to its peak on one thread; from 25,000
 # to 250,000 spheres tsl's run grows at most 10 times and its trace at
 # most 2 times.
@@ -232,7 +233,9 @@ goal() {  # text, value, most
 }
 for count in 250000 1000000; do
   [ -n "${run[all,$count]:-}" ] || continue
-  goal "$count: tsl on all threads / povray on all threads, time" "$(ratio "${run[all,$count]}" "${run[pov,$count]}")" 1
+  most=1
+  [ "$count" = 1000000 ] && most=0.5
+  goal "$count: tsl on all threads / povray on all threads, time" "$(ratio "${run[all,$count]}" "${run[pov,$count]}")" "$most"
   goal "$count: tsl on all threads / povray, peak memory" "$(ratio "${peak[all,$count]}" "${peak[pov,$count]}")" 1
   goal "$count: tsl peak memory on all threads / on one" "$(ratio "${peak[all,$count]}" "${peak[1,$count]}")" 1.1
 done

@@ -211,13 +211,15 @@ void fill_crowded_blocks(const crowded_test &crowded) {
 // object.
 constexpr float outline_margin = 0.5f;
 
+void set_reach(primary_object &p) {
+  p.reach_left = p.left - outline_margin;
+  p.reach_right = p.right + outline_margin;
+  p.reach_top = p.top - outline_margin;
+  p.reach_bottom = p.bottom + outline_margin;
+}
+
 void fill_boxel_lists() {
-  for (primary_object &p : objects) {
-    p.reach_left = p.left - outline_margin;
-    p.reach_right = p.right + outline_margin;
-    p.reach_top = p.top - outline_margin;
-    p.reach_bottom = p.bottom + outline_margin;
-  }
+  for (primary_object &p : objects) set_reach(p);
   size_t boxels = heads.size();
   auto crowded = [](size_t b) { return counts[b] > boxel_list_cap; };
   std::vector<int> fill(boxels);
@@ -380,6 +382,74 @@ void bin_projected_polygons(int object, const z_polygon *chain) {
   }
 }
 
+// The boxel of a picture coordinate, clamped to the bins: by a shift when
+// both boxel sides are powers of 2 (a negative coordinate, which a shift
+// rounds down and a division towards zero, is clamped to 0 either way).
+int boxel_of(int coordinate, int side, int shift, int last) {
+  const int b = sides_by_shifts ? coordinate >> shift : coordinate / side;
+  return std::clamp(b, 0, last);
+}
+
+// The boxel column or row of a point of the picture, as a camera ray
+// through it finds its boxel: monotonic, so the boxels of the points of a
+// range lie between those of its ends.
+int boxel_of_point(float v, int side, int shift, int last) {
+  const int whole = int(std::clamp(double(v), -1.0, double(INT_MAX / 2)));
+  return boxel_of(whole, side, shift, last);
+}
+
+// The outline of the object's faces that face the eye, on the picture:
+// their projected corners, or with clipped those of the polygons clipping
+// leaves. False when a corner is not finite.
+bool front_outline(const topology *top, bool clipped, primary_object &outline) {
+  outline.left = outline.top = infinity;
+  outline.right = outline.bottom = -infinity;
+  for (const face *f = top->faces; f; f = f->next) {
+    if (!face_data_of(f).front_facing) continue;
+    if (clipped) {
+      begin_z_polygon();
+      add_face_vertices(f, true, [](const vertex *) {});
+      z_clip_polygons();
+      widen_outline(outline, z_polygon_list);
+      free_z_polygons(z_polygon_list);
+      if (outline.left == -infinity) return false;  // a corner not finite
+      continue;
+    }
+    for (const cycle *c = f->cycles; c; c = c->next) {
+      for (const directed_edge *d = c->directed_edges; d; d = d->next) {
+        const point_data &v = point_data_of(directed_edge_start(d)->point);
+        if (!(std::isfinite(v.projected_x) && std::isfinite(v.projected_y))) return false;
+        outline.left = std::min(outline.left, v.projected_x);
+        outline.right = std::max(outline.right, v.projected_x);
+        outline.top = std::min(outline.top, v.projected_y);
+        outline.bottom = std::max(outline.bottom, v.projected_y);
+      }
+    }
+  }
+  return outline.left <= outline.right && outline.top <= outline.bottom;
+}
+
+// An object whose outline's reach spans at most two boxels each way is
+// listed in every boxel that its reach meets: a ray that can meet it
+// lies within the reach, so its boxel lists it, as the outline's scan
+// would have; the rays of the further boxels that the scan would have
+// added skip it by its reach anyway. False, with nothing done, for a
+// larger outline, one that is not finite, or none.
+bool bin_by_rectangle(int object, const topology *top, bool clipped) {
+  primary_object outline = objects[size_t(object)];
+  if (!front_outline(top, clipped, outline)) return false;
+  set_reach(outline);
+  const int c0 = boxel_of_point(outline.reach_left, boxel_width, column_shift, columns);
+  const int c1 = boxel_of_point(outline.reach_right, boxel_width, column_shift, columns);
+  const int r0 = boxel_of_point(outline.reach_top, boxel_height, row_shift, rows);
+  const int r1 = boxel_of_point(outline.reach_bottom, boxel_height, row_shift, rows);
+  if (c1 - c0 > 1 || r1 - r0 > 1) return false;
+  objects[size_t(object)] = outline;
+  for (int r = r0; r <= r1; r++)
+    for (int c = c0; c <= c1; c++) add_to_boxel(object, c, r);
+  return true;
+}
+
 bool open_surface(const surface *s) {
   switch (s->closure) {
     case closure::open: return true;
@@ -417,6 +487,7 @@ void bin_object(int object, bool clipped, const trans &t) {
   }
   transform_point_data(t);
   if (!clipped) project_point_data_3d();
+  if (bin_by_rectangle(object, top, clipped)) return;
   for (const face *f = top->faces; f; f = f->next) {
     if (!face_data_of(f).front_facing) continue;
     begin_z_polygon();
@@ -471,6 +542,8 @@ void make_room_for(int members) {
   ranges.reserve(wanted);
 }
 
+// The attributes, shader frames and normal frame are those of a
+// declaration instance's copy, and a primitive's are not read.
 int make_primary_object(ray_object_inst *source, const ray_hit &path, const attributes &a,
                         const coord_axes &s, const coord_axes &sn, const coord_axes &frame,
                         const coord_axes &normal_frame, float depth) {
@@ -561,8 +634,6 @@ void add_inst_to_boxels(ray_object_inst *inst, int v, ray_hit &path, const attri
                         const coord_axes &parent_normals) {
   coord_axes frame = inst->object_frame;
   axes_xform_axes(frame, parent);
-  coord_axes normal_frame = *inst->normal_frame;
-  axes_xform_axes(normal_frame, parent_normals);
   bool infinite = unbounded(inst->bounding_kind);
   bool holds_plane = inst->kind == 0 && inst->decl && inst->decl->has_plane;
   // The bounds lie in the declaration's space: carried to the camera.
@@ -576,25 +647,34 @@ void add_inst_to_boxels(ray_object_inst *inst, int v, ray_hit &path, const attri
     v = box_visibility(placed);
   }
   if (v == completely_invisible && !holds_plane) return;
-  trans t = frame.trans;
-  bool small = !infinite && apparent_size(placed.bounding_kind, t.origin, t.X_axis, t.Y_axis,
-                                          t.Z_axis) < 0.5f;
-  attributes merged = *inst->attributes;
-  merge_attributes(merged, outer);
-  if (inst->attributes->shader) {
-    s = inst_shader_frame(inst);
-    sn = inst_shader_normal_frame(inst);
+  int p;
+  if (inst->kind == 0) {
+    // Only a declaration instance's members and copy read its merged
+    // attributes and its shader and normal frames.
+    trans t = frame.trans;
+    bool small = !infinite && apparent_size(placed.bounding_kind, t.origin, t.X_axis, t.Y_axis,
+                                            t.Z_axis) < 0.5f;
+    coord_axes normal_frame = *inst->normal_frame;
+    axes_xform_axes(normal_frame, parent_normals);
+    attributes merged = *inst->attributes;
+    merge_attributes(merged, outer);
+    if (inst->attributes->shader) {
+      s = inst_shader_frame(inst);
+      sn = inst_shader_normal_frame(inst);
+    }
+    if (!small) {
+      if (!inst->decl) return;
+      make_room_for(inst->decl->member_count);
+      push_ray_hit_path(path, inst);
+      for (ray_object_inst *m = inst->decl->first; m; m = m->next)
+        add_inst_to_boxels(m, v, path, merged, s, sn, frame, normal_frame);
+      path.path_count--;
+      return;
+    }
+    p = make_primary_object(inst, path, merged, s, sn, frame, normal_frame, depth);
+  } else {
+    p = make_primary_object(inst, path, outer, s, sn, frame, frame, depth);
   }
-  if (inst->kind == 0 && !small) {
-    if (!inst->decl) return;
-    make_room_for(inst->decl->member_count);
-    push_ray_hit_path(path, inst);
-    for (ray_object_inst *m = inst->decl->first; m; m = m->next)
-      add_inst_to_boxels(m, v, path, merged, s, sn, frame, normal_frame);
-    path.path_count--;
-    return;
-  }
-  int p = make_primary_object(inst, path, merged, s, sn, frame, normal_frame, depth);
   if (infinite || holds_plane || !outlined)
     always.push_back(p);
   else
@@ -850,13 +930,6 @@ float object_hit(const primary_object &p, ray_hit &hit, const ray &camera_ray, b
   return t;
 }
 
-// The boxel of a picture coordinate, clamped to the bins: by a shift when
-// both boxel sides are powers of 2 (a negative coordinate, which a shift
-// rounds down and a division towards zero, is clamped to 0 either way).
-int boxel_of(int coordinate, int side, int shift, int last) {
-  const int b = sides_by_shifts ? coordinate >> shift : coordinate / side;
-  return std::clamp(b, 0, last);
-}
 }  // namespace
 
 float primary_object_hit(primary_object &p, ray_hit &hit, ray camera_ray, double limit) {

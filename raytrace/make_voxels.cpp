@@ -36,8 +36,17 @@ record_pool<voxel> object_voxel_pool;
 // declaration's space (all of space for the unbounded kinds), by the
 // member's serial, which the building reads in place of the bounds'
 // corners.
-std::vector<extent_box> member_extents;
-const extent_box &extent_of(const ray_object_inst *m) { return member_extents[size_t(m->serial)]; }
+// With it, whether every corner of that box is a corner of the bounds, as
+// for a box along the axes.
+struct member_box {
+  extent_box box;
+  bool corners_are_bounds;
+};
+std::vector<member_box> member_extents;
+const member_box &member_box_of(const ray_object_inst *m) {
+  return member_extents[size_t(m->serial)];
+}
+const extent_box &extent_of(const ray_object_inst *m) { return member_box_of(m).box; }
 
 // Some face of b has all of a strictly beyond it.
 bool extents_apart(const extent_box &a, const extent_box &b) {
@@ -50,6 +59,47 @@ bool extents_apart(const extent_box &a, const extent_box &b) {
 bool extent_covers(const extent_box &a, const extent_box &b) {
   return a.left < b.left && a.right > b.right && a.front < b.front && a.back > b.back &&
          a.bottom < b.bottom && a.top > b.top;
+}
+
+// a lies within b, faces included, as extent_contains finds of a point.
+bool extent_within(const extent_box &a, const extent_box &b) {
+  return b.left <= a.left && a.right <= b.right && b.front <= a.front && a.back <= b.back &&
+         b.bottom <= a.bottom && a.top <= b.top;
+}
+
+// On each axis an end of a lies within b, faces included: a corner of a
+// lies in b, as extent_contains finds of a point.
+bool corner_within(const extent_box &a, const extent_box &b) {
+  auto end_within = [](float low, float high, float from, float to) {
+    return (from <= low && low <= to) || (from <= high && high <= to);
+  };
+  return end_within(a.left, a.right, b.left, b.right) &&
+         end_within(a.front, a.back, b.front, b.back) &&
+         end_within(a.bottom, a.top, b.bottom, b.top);
+}
+
+// Every corner of box e is one of the bounds' corners: each corner of the
+// bounds is at an end of e on every axis, and together they stand at all
+// of e's corners (those that differ only along an axis on which e is flat
+// are one).
+bool box_corners_are_bounds_corners(const extent_box &e, const bounds &b) {
+  const int corners = b.bounding_kind == planar ? 4 : 8;
+  const unsigned flat = (e.left == e.right ? 4u : 0u) | (e.front == e.back ? 2u : 0u) |
+                        (e.bottom == e.top ? 1u : 0u);
+  auto at_end = [](float v, float low, float high) { return v == low || v == high; };
+  unsigned found = 0;
+  for (int k = 0; k < corners; k++) {
+    const vec3 &c = b.corners[k];
+    if (!at_end(c.x, e.left, e.right) || !at_end(c.y, e.front, e.back) ||
+        !at_end(c.z, e.bottom, e.top))
+      return false;
+    const unsigned corner = (c.x == e.right ? 4u : 0u) | (c.y == e.back ? 2u : 0u) |
+                            (c.z == e.top ? 1u : 0u);
+    found |= 1u << (corner & ~flat);
+  }
+  unsigned wanted = 0;
+  for (unsigned corner = 0; corner < 8; corner++) wanted |= 1u << (corner & ~flat);
+  return found == wanted;
 }
 
 // The box around the bounds' corners; all of space for the unbounded kinds.
@@ -74,10 +124,18 @@ struct object_policy {
   using item = ray_object_inst *;
   static item *&items(voxel *leaf) { return leaf->leaf.items.objects; }
   // Boxes apart are exactly what the corners' test would find apart:
-  // every corner beyond one face.
+  // every corner beyond one face. A box within the child's has every
+  // corner of the bounds in the child, and a box whose corners are the
+  // bounds' has one there when one of its own lies in the child's box:
+  // which is the first thing the corners' test looks for.
   static bool meets(const ray_object_inst *m, const voxel *child) {
-    return !extents_apart(extent_of(m), child->leaf.box) &&
-           bounds_meet_extent(child->leaf.box, inst_bounds(m), m->object_frame);
+    const member_box &member = member_box_of(m);
+    const extent_box &e = member.box;
+    const extent_box &box = child->leaf.box;
+    if (extents_apart(e, box)) return false;
+    if (extent_within(e, box)) return true;
+    if (member.corners_are_bounds && corner_within(e, box)) return true;
+    return bounds_meet_extent(box, inst_bounds(m), m->object_frame);
   }
   static bool crowded(const voxel *leaf) { return object_voxel_crowded(leaf); }
   static unsigned char split_axes(const voxel *leaf) { return object_split_axes(leaf); }
@@ -242,8 +300,13 @@ void build_object_octree(ray_object_decl *decl) {
   for (ray_object_inst *m = decl->first; m; m = m->next) {
     if (decl->planes && m->kind == int(primitive_kind::plane)) continue;
     members.push_back(m);
-    if (size_t(m->serial) >= member_extents.size()) member_extents.resize(size_t(m->serial) + 1);
-    member_extents[size_t(m->serial)] = bounds_box(inst_bounds(m));
+    const size_t serial = size_t(m->serial);
+    if (serial >= member_extents.size()) member_extents.resize(serial + 1);
+    const bounds b = inst_bounds(m);
+    member_box &member = member_extents[serial];
+    member.box = bounds_box(b);
+    member.corners_are_bounds = (b.bounding_kind == planar || b.bounding_kind == non_planar) &&
+                                box_corners_are_bounds_corners(member.box, b);
   }
   std::reverse(members.begin(), members.end());
   decl->octree_members = object_octree::build(root, members);

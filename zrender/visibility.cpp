@@ -108,33 +108,57 @@ float ray_unit_cube(vec3 origin, vec3 direction) {
   return best;
 }
 
-static bool ray_hits_box(vec3 r, const bounds &b) {
+// The frame whose unit cube the box's corners are.
+static coord_axes box_axes(const bounds &b) {
   const vec3 *c = b.corners;
   trans frame{vec3_scale(vec3_add(c[0], c[7]), 0.5), vec3_scale(vec3_subtract(c[4], c[0]), 0.5),
               vec3_scale(vec3_subtract(c[2], c[0]), 0.5),
               vec3_scale(vec3_subtract(c[1], c[0]), 0.5)};
-  coord_axes axes = make_coord_axes(frame);
+  return make_coord_axes(frame);
+}
+
+// A ray from the eye along r meets the box whose frame is axes.
+static bool ray_hits_box(vec3 r, const coord_axes &axes) {
   vec3 origin = vec3_zero, direction = r;
   axes_unxform_point(origin, axes);
   axes_unxform_vector(direction, axes);
   return ray_unit_cube(origin, direction) != infinity;
 }
 
+// No corner lies outside a side plane of the pyramid, as clipping judges
+// a point: then clipping moves no edge.
+static bool corners_inside_sides(const vec3 *c, int n, const view_pyramid &pyramid) {
+  const vec3 planes[] = {pyramid.top_normal, pyramid.bottom_normal, pyramid.right_normal,
+                         pyramid.left_normal};
+  for (vec3 normal : planes)
+    for (int i = 0; i < n; i++)
+      if (vec3_dot(normal, c[i]) < clip_tolerance) return false;
+  return true;
+}
+
 visibility bounds_vs_pyramid(const bounds &b, const view_pyramid &pyramid) {
   int n = corner_count(b);
   if (n == 0) return partially_visible;
   const vec3 *c = b.corners;
-  if (n == 4) {
-    for (const auto &e : square_edges)
-      if (edge_crosses(c[e[0]], c[e[1]], pyramid)) return partially_visible;
-  } else {
-    for (const auto &e : box_edges)
-      if (edge_crosses(c[e[0]], c[e[1]], pyramid)) return partially_visible;
+  if (!corners_inside_sides(c, n, pyramid)) {
+    if (n == 4) {
+      for (const auto &e : square_edges)
+        if (edge_crosses(c[e[0]], c[e[1]], pyramid)) return partially_visible;
+    } else {
+      for (const auto &e : box_edges)
+        if (edge_crosses(c[e[0]], c[e[1]], pyramid)) return partially_visible;
+    }
   }
   const vec3 rays[] = {pyramid.right_bottom, pyramid.left_bottom, pyramid.right_top,
                        pyramid.left_top};
-  for (vec3 r : rays)
-    if (n == 4 ? ray_hits_square(r, b) : ray_hits_box(r, b)) return partially_visible;
+  if (n == 4) {
+    for (vec3 r : rays)
+      if (ray_hits_square(r, b)) return partially_visible;
+  } else {
+    const coord_axes axes = box_axes(b);
+    for (vec3 r : rays)
+      if (ray_hits_box(r, axes)) return partially_visible;
+  }
   return point_in_pyramid(c[0], pyramid) ? completely_visible : completely_invisible;
 }
 

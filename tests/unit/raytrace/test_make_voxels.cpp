@@ -259,6 +259,84 @@ TEST_F(ObjectOctree, AFlatFieldSplitsAcrossItUntilLeavesHoldFew) {
   free_object_octree(&decl);
 }
 
+// The list each cell of the octree should hold: of the members its parent
+// lists, those whose bounds the exact test finds meeting its box, in the
+// parent's order turned round; every leaf is checked against it.
+void expect_leaves_list_exactly(voxel *cell, const extent_box &box,
+                                const std::vector<ray_object_inst *> &listed, int &leaves) {
+  if (!cell->subdivided) {
+    leaves++;
+    std::vector<ray_object_inst *> held(cell->leaf.items.objects,
+                                        cell->leaf.items.objects + cell->item_count);
+    EXPECT_EQ(held, listed) << "leaf of level " << int(cell->level);
+    return;
+  }
+  const vec3 c = cell->inner.centre;
+  const unsigned char axes = cell->split_axes;
+  for (int slot = 0; slot < 8; slot++) {
+    if (!own_child_slot(slot, axes)) continue;
+    const bool i = slot & 4, j = slot & 2, k = slot & 1;
+    extent_box b;
+    b.left = i ? c.x : box.left;
+    b.right = i || !(axes & split_x) ? box.right : c.x;
+    b.front = j ? c.y : box.front;
+    b.back = j || !(axes & split_y) ? box.back : c.y;
+    b.bottom = k ? c.z : box.bottom;
+    b.top = k || !(axes & split_z) ? box.top : c.z;
+    std::vector<ray_object_inst *> child;
+    for (auto m = listed.rbegin(); m != listed.rend(); ++m)
+      if (bounds_meet_extent(b, inst_bounds(*m), (*m)->object_frame)) child.push_back(*m);
+    expect_leaves_list_exactly(cell->inner.children[slot], b, child, leaves);
+  }
+}
+
+// Boxes along the axes whose faces lie on the cells' planes or touch
+// them, boxes turned about z and about a slanted axis, flat ones and
+// squares: each leaf lists just what the exact test of bounds against
+// its box finds, whichever shortcut finds it.
+TEST_F(ObjectOctree, EveryLeafListsWhatTheExactTestFindsInItsParentsList) {
+  std::vector<trans> frames;
+  std::vector<bool> square;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> place(-0.9f, 0.9f), size(0.01f, 0.2f);
+  for (int n = 0; n < 600; n++) {
+    float x = place(random), y = place(random), z = place(random), h = size(random);
+    switch (n % 5) {
+      case 0:  // faces on the planes of cells: sides of 1/8 from multiples of 1/8
+        x = std::round(x * 8) / 8, y = std::round(y * 8) / 8, z = std::round(z * 8) / 8;
+        frames.push_back(box_at(x + 0.0625f, y + 0.0625f, z + 0.0625f, 0.0625f));
+        break;
+      case 1:  // turned about z
+        frames.push_back(make_trans(x, y, z, h * 0.7071f, h * 0.7071f, 0, -h * 0.7071f, h * 0.7071f,
+                                    0, 0, 0, h));
+        break;
+      case 2:  // turned about a slanted axis
+        frames.push_back(make_trans(x, y, z, h * 0.8f, h * 0.36f, h * 0.48f, -h * 0.6f, h * 0.48f,
+                                    h * 0.64f, 0, -h * 0.8f, h * 0.6f));
+        break;
+      case 3:  // flat, on a plane of the cells
+        frames.push_back(make_trans(x, y, 0, h, 0, 0, 0, h, 0, 0, 0, 0));
+        break;
+      default:
+        frames.push_back(box_at(x, y, z, h));
+    }
+    square.push_back(n % 7 == 3);
+  }
+  decl_of(frames);
+  for (size_t n = 0; n < members.size(); n++) {
+    if (!square[n]) continue;
+    members[n].kind = int(primitive_kind::parallelogram);
+    members[n].bounding_kind = planar;
+  }
+  build_object_octree(&decl);
+  std::vector<ray_object_inst *> root;
+  for (auto m = members.rbegin(); m != members.rend(); ++m) root.push_back(&*m);
+  int leaves = 0;
+  expect_leaves_list_exactly(decl.octree, unit_extent_box, root, leaves);
+  EXPECT_GT(leaves, 100);
+  free_object_octree(&decl);
+}
+
 // Twenty boxes on one spot: leaves stop splitting once they are about as
 // small as the boxes, as a split would part none of them.
 TEST_F(ObjectOctree, MembersOnOneSpotStopTheSplitting) {

@@ -531,11 +531,11 @@ const listed_scene listed_scenes[] = {
      "  quad -0.6 0; quad 1.4 1; pair -30.6 80 5;\n",
      "always 0\n"
      "0,0: 9 8\n"
-     "2,1: 2 0\n"
-     "3,1: 3 1 6 7 4\n"
-     "4,1: 6 7 5\n"
-     "2,2: 2 0\n"
-     "3,2: 3 1 6 4 5\n"
+     "2,1: 3 2\n"
+     "3,1: 3 2 6 7\n"
+     "4,1: 6 7\n"
+     "2,2: 3 2 1 0\n"
+     "3,2: 3 2 1 0 6 7 4 5\n"
      "4,2: 6 7 4 5\n"},
     {"planes, a group holding one, a square and a disk", 40, 32, "0 -10 2", "0 0 0",
      "object floor scalar a, b; is plane at a b -3; sphere at (a + 2) (b + 3) 0 radius 0.5; end;\n",
@@ -547,11 +547,11 @@ const listed_scene listed_scenes[] = {
      "2,0: 5\n"
      "4,0: 4\n"
      "1,1: 7 5\n"
-     "2,1: 7 5 6 2\n"
+     "2,1: 7 5 6\n"
      "3,1: 7 6 2\n"
-     "4,1: 6 4\n"
+     "4,1: 4\n"
      "1,2: 5\n"
-     "2,2: 7 5 6\n"
+     "2,2: 7 5\n"
      "3,2: 2\n"},
     {"objects behind, across and round the eye", 40, 32, "0 -10 0", "0 0 0", "",
      "  sphere at 0 -14 0 radius 0.5; sphere at 0.8 -10 0.3 radius 1;\n"
@@ -709,7 +709,7 @@ TEST(ScreenBins, AFieldOfMoreSpheresThanTheCapInATinyPicture) {
   free_boxels();
 }
 // A field of 30 x 30 small spheres seen aslant, each a few pixels across:
-// a boxel lists dozens of them, yet the outline of only a few holds a
+// a boxel lists more than a dozen of them, yet the outline of only a few holds a
 // given pixel, and those are all a ray through it may hit (the bins agree
 // with testing every object, samples included).
 TEST(ScreenBins, ARayTestsOnlyTheObjectsWhoseOutlineHoldsIt) {
@@ -732,8 +732,58 @@ TEST(ScreenBins, ARayTestsOnlyTheObjectsWhoseOutlineHoldsIt) {
       }
     }
   }
-  EXPECT_GT(listed, 20L * picture_width * picture_height);
-  EXPECT_LT(held * 4, listed);
+  EXPECT_GT(listed, 15L * picture_width * picture_height);
+  EXPECT_LT(held * 3, listed);
+  free_boxels();
+}
+
+// The boxel of a point of the picture, as a camera ray through it finds
+// it: the whole pixel it lies in, clamped to the bins.
+int boxel_of_picture_point(float v, int side, int last) {
+  return std::clamp(int(std::clamp(double(v), -1.0, 1e9)) / side, 0, last);
+}
+
+// Small objects, whose widened outline spans at most two boxels each way
+// (spheres of a field, a few pixels across, some of them cut by the
+// picture's sides), are listed in exactly the boxels that the widened
+// outline meets: none farther, where no ray may test them anyway, and
+// every ray that may hit them still finds them.
+TEST(ScreenBins, ASmallObjectIsListedInExactlyTheBoxelsItsWidenedOutlineMeets) {
+  const char *field =
+      "object field is integer i, j; for i = 0 .. 39 do for j = 0 .. 29 do\n"
+      "  sphere at (i * 0.2 - 4) (j * 0.2 - 3) 0 radius (0.02 + 0.003 * ((i * 7 + j * 3) mod 11));\n"
+      "  end; end; end;\n";
+  ASSERT_EQ(run_program_here(traced_program(field, 101, 75, "0 -6 3", "0 0 0", "  field;\n")), "");
+  make_boxels(top_ray_object_inst, centre_eye_trans);
+  ASSERT_GT(primary_object_count(), 600);
+  const int objects = primary_object_count();
+  std::vector<std::vector<int>> listed(static_cast<size_t>(objects));
+  for (int r = 0; r <= boxel_rows(); r++)
+    for (int c = 0; c <= boxel_columns(); c++)
+      for (int e = boxel_at(c, r); e >= 0; e = boxel_entry_at(e).next)
+        listed[size_t(boxel_entry_at(e).object)].push_back(c + 1000 * r);
+  int small = 0, cut = 0;
+  for (int i = 0; i < objects; i++) {
+    const primary_object &p = primary_object_at(i);
+    int c0 = boxel_of_picture_point(p.reach_left, boxel_width, boxel_columns());
+    int c1 = boxel_of_picture_point(p.reach_right, boxel_width, boxel_columns());
+    int r0 = boxel_of_picture_point(p.reach_top, boxel_height, boxel_rows());
+    int r1 = boxel_of_picture_point(p.reach_bottom, boxel_height, boxel_rows());
+    if (c1 - c0 > 1 || r1 - r0 > 1) continue;
+    small++;
+    cut += p.left < 0 || p.top < 0 || p.right >= float(picture_width) ||
+           p.bottom >= float(picture_height);
+    std::vector<int> expected;
+    for (int r = r0; r <= r1; r++)
+      for (int c = c0; c <= c1; c++) expected.push_back(c + 1000 * r);
+    std::vector<int> got = listed[size_t(i)];
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected) << i;
+  }
+  EXPECT_GT(small, 500);
+  EXPECT_GT(cut, 5);
+  EXPECT_GT(expect_bins_agree_with_every_object(2), 1000);
   free_boxels();
 }
 
