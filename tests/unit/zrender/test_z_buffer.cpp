@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/resource.h>
 
 namespace {
 
@@ -106,6 +108,47 @@ TEST_F(ZBuffer, SharedDiagonalLeavesNoGapAndNoOverlap) {
       ones += *parity_cell(whole, x, y);
     }
   EXPECT_GT(ones, 900);
+}
+
+// The minor page faults of this thread so far.
+long thread_faults() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_minflt;
+}
+
+// A buffer's cells are a page block: a large one starts on a huge page's
+// boundary, and a new parity buffer is already clear, so that clearing it
+// before anything was drawn touches none of its pages. A new z buffer is
+// still cleared whole to infinity by its first clear.
+TEST_F(ZBuffer, BuffersArePageBlocksAndANewParityBufferIsClear) {
+  const int w = 1920, h = 1440;
+  open_z_buffer(w, h);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(current_z_buffer()->depths) % (std::uintptr_t(2) << 20), 0u);
+  clear_z_buffer();
+  for (int y = 0; y <= h; y += 7)
+    for (int x = 0; x <= w; x += 5) ASSERT_EQ(*z_cell(current_z_buffer(), x, y), infinity) << x << "," << y;
+  EXPECT_EQ(*z_cell(current_z_buffer(), w, h), infinity);
+
+  const long before = thread_faults();
+  open_parity_buffer(w, h);
+  clear_parity_buffer();
+  const long faulted = thread_faults() - before;
+  EXPECT_LT(faulted, 16) << "its " << (w + 1) * (h + 1) / 4096 << " pages of 4 KiB";
+  parity_buffer *p = current_parity_buffer();
+  EXPECT_GT(p->dirty_min_x, p->dirty_max_x);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p->parities) % (std::uintptr_t(2) << 20), 0u);
+  for (int y = 0; y <= h; y++)
+    for (int x = 0; x <= w; x++) ASSERT_EQ(*parity_cell(p, x, y), 0) << x << "," << y;
+  // Drawn over in set_parity mode and cleared, it is clear again.
+  set_parity_mode(set_parity);
+  polygon({{100.5f, 100.5f, 1}, {1800.5f, 120.5f, 1}, {900.5f, 1400.5f, 1}});
+  fill();
+  set_parity_mode(no_parity);
+  EXPECT_NE(*parity_cell(p, 900, 500), 0);
+  clear_parity_buffer();
+  for (int y = 0; y <= h; y++)
+    for (int x = 0; x <= w; x++) ASSERT_EQ(*parity_cell(p, x, y), 0) << x << "," << y;
 }
 
 TEST_F(ZBuffer, EqualDepthLaterSpanAndLineWinLaterPointDoesNot) {
