@@ -142,6 +142,7 @@ int open_buffer(buffer_kind &kind, int width, int height) {
   b->row_stride = (width + 1) * kind.element_size;
   b->depths = nullptr;
   b->parities = nullptr;
+  b->written = false;
   void *cells = take_page_block(cell_bytes(b));
   if (!cells) FAILED_MALLOC();
   if (kind.element_size == 4)
@@ -176,9 +177,17 @@ z_buffer *checked_buffer(buffer_kind &kind, int id) {
   return b;
 }
 
+// A parity is set only in set_parity mode, and only in the current
+// parity buffer: one that has not been current in that mode since it was
+// last cleared is still clear.
+void mark_parities_written() {
+  if (parity_kind.current && current_parity_mode == set_parity) parity_kind.current->written = true;
+}
+
 void select_buffer(buffer_kind &kind, int id) {
   kind.current = checked_buffer(kind, id);
   current_table = kind.current->edge_table;
+  mark_parities_written();
 }
 
 void close_buffer(buffer_kind &kind, int id) {
@@ -197,6 +206,11 @@ void clear_buffer(z_buffer *b) {
   int x0 = clamp(b->dirty_min_x, 0, b->width), x1 = clamp(b->dirty_max_x, 0, b->width);
   int y0 = clamp(b->dirty_min_y, 0, b->height), y1 = clamp(b->dirty_max_y, 0, b->height);
   if (b->dirty_min_x > b->dirty_max_x || b->dirty_min_y > b->dirty_max_y) return;
+  if (b->parities && !b->written) {
+    // Drawn over without setting a parity: every cell is still clear.
+    empty_dirty(b);
+    return;
+  }
   const std::size_t count = std::size_t(x1 - x0 + 1);
   for (int y = y0; y <= y1; y++) {
     if (b->depths)
@@ -205,6 +219,8 @@ void clear_buffer(z_buffer *b) {
       std::memset(parity_cell(b, x0, y), 0, count);
   }
   empty_dirty(b);
+  b->written = false;
+  mark_parities_written();
 }
 
 // The records are forgotten with their blocks; their cells go back to the
@@ -256,7 +272,10 @@ void clear_parity_buffer() { clear_buffer(parity_kind.current); }
 
 void set_z_mode(int mode) { current_z_mode = mode; }
 int get_z_mode() { return current_z_mode; }
-void set_parity_mode(int mode) { current_parity_mode = mode; }
+void set_parity_mode(int mode) {
+  current_parity_mode = mode;
+  mark_parities_written();
+}
 int get_parity_mode() { return current_parity_mode; }
 void print_z_mode(int mode) { PRINT_ENUM(z_mode_names, mode); }
 void print_parity_mode(int mode) { PRINT_ENUM(parity_mode_names, mode); }

@@ -42,6 +42,10 @@ struct z_buffer {
   std::uint8_t *parities;  // parity buffers: the same count of bytes
   z_edge_table *edge_table;
   int dirty_min_x, dirty_min_y, dirty_max_x, dirty_max_y;  // inclusive
+  // Parity buffers: a parity may have been set since the last clear
+  // (the buffer was current in set_parity mode); a clear of one that was
+  // not leaves its cells, all still clear, untouched.
+  bool written;
   int id;  // 1..16
   z_buffer *next;
 };

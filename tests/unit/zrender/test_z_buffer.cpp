@@ -119,7 +119,7 @@ long thread_faults() {
 
 // A buffer's cells are a page block: a large one starts on a huge page's
 // boundary, and a new parity buffer is already clear, so that clearing it
-// before anything was drawn touches none of its pages. A new z buffer is
+// before any parity was set touches none of its pages. A new z buffer is
 // still cleared whole to infinity by its first clear.
 TEST_F(ZBuffer, BuffersArePageBlocksAndANewParityBufferIsClear) {
   const int w = 1920, h = 1440;
@@ -138,6 +138,16 @@ TEST_F(ZBuffer, BuffersArePageBlocksAndANewParityBufferIsClear) {
   parity_buffer *p = current_parity_buffer();
   EXPECT_GT(p->dirty_min_x, p->dirty_max_x);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p->parities) % (std::uintptr_t(2) << 20), 0u);
+  // Drawn over without a parity mode, as a shaded picture draws, and
+  // cleared: its pages are still untouched.
+  const long unset = thread_faults();
+  polygon({{10.5f, 10.5f, 2}, {1900.5f, 10.5f, 2}, {1900.5f, 1430.5f, 2}, {10.5f, 1430.5f, 2}});
+  fill();
+  EXPECT_LE(p->dirty_min_x, p->dirty_max_x);
+  clear_z_buffer();
+  clear_parity_buffer();
+  EXPECT_LT(thread_faults() - unset, 16);
+  EXPECT_GT(p->dirty_min_x, p->dirty_max_x);
   for (int y = 0; y <= h; y++)
     for (int x = 0; x <= w; x++) ASSERT_EQ(*parity_cell(p, x, y), 0) << x << "," << y;
   // Drawn over in set_parity mode and cleared, it is clear again.
