@@ -401,6 +401,9 @@ std::string picture_program(const std::string &shading, const std::string &body,
 // full size: neither is faulted in page by page, nor is the list copied
 // as it grows.
 TEST(ZFirstPicture, BuffersAndListedPixelsFaultInAHugePageAtATime) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory faults in pages of its own";
+#endif
   if (!huge_pages_given()) GTEST_SKIP() << "the system gives no huge pages";
   scratch_folder scratch;
   scratch.write("tslrc", "search_path = " + source_dir() + "\n");

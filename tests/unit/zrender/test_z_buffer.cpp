@@ -110,6 +110,14 @@ TEST_F(ZBuffer, SharedDiagonalLeavesNoGapAndNoOverlap) {
   EXPECT_GT(ones, 900);
 }
 
+// Page faults tell which pages were touched, except under a sanitizer,
+// whose shadow of every byte touched faults in pages of its own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool faults_tell_touched_pages = false;
+#else
+constexpr bool faults_tell_touched_pages = true;
+#endif
+
 // The minor page faults of this thread so far.
 long thread_faults() {
   rusage u{};
@@ -134,7 +142,9 @@ TEST_F(ZBuffer, BuffersArePageBlocksAndANewParityBufferIsClear) {
   open_parity_buffer(w, h);
   clear_parity_buffer();
   const long faulted = thread_faults() - before;
-  EXPECT_LT(faulted, 16) << "its " << (w + 1) * (h + 1) / 4096 << " pages of 4 KiB";
+  if (faults_tell_touched_pages) {
+    EXPECT_LT(faulted, 16) << "its " << (w + 1) * (h + 1) / 4096 << " pages of 4 KiB";
+  }
   parity_buffer *p = current_parity_buffer();
   EXPECT_GT(p->dirty_min_x, p->dirty_max_x);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p->parities) % (std::uintptr_t(2) << 20), 0u);
@@ -146,7 +156,9 @@ TEST_F(ZBuffer, BuffersArePageBlocksAndANewParityBufferIsClear) {
   EXPECT_LE(p->dirty_min_x, p->dirty_max_x);
   clear_z_buffer();
   clear_parity_buffer();
-  EXPECT_LT(thread_faults() - unset, 16);
+  if (faults_tell_touched_pages) {
+    EXPECT_LT(thread_faults() - unset, 16);
+  }
   EXPECT_GT(p->dirty_min_x, p->dirty_max_x);
   for (int y = 0; y <= h; y++)
     for (int x = 0; x <= w; x++) ASSERT_EQ(*parity_cell(p, x, y), 0) << x << "," << y;
