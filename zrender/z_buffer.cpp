@@ -1,6 +1,7 @@
 // Z and parity buffers, and the scan conversion of the pipeline lists.
 #include "zrender/z_buffer.h"
 
+#include "platform/page_blocks.h"
 #include "base/console.h"
 #include "base/enum_names.h"
 #include "base/error_stops.h"
@@ -120,6 +121,11 @@ void grow_dirty_by(float x, float y) {
   grow_dirty_by(box);
 }
 
+// The bytes of a buffer's cells: (width + 1) x (height + 1) elements.
+std::size_t cell_bytes(const z_buffer *b) {
+  return std::size_t(b->width + 1) * std::size_t(b->height + 1) * std::size_t(b->element_size);
+}
+
 int open_buffer(buffer_kind &kind, int width, int height) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
@@ -134,20 +140,35 @@ int open_buffer(buffer_kind &kind, int width, int height) {
   b->height = height;
   b->element_size = kind.element_size;
   b->row_stride = (width + 1) * kind.element_size;
-  std::size_t cells = std::size_t(width + 1) * std::size_t(height + 1);
-  if (kind.element_size == 4) {
-    b->depths = new (std::nothrow) float[cells]();
-    if (!b->depths) FAILED_MALLOC();
-  } else {
-    b->parities = new (std::nothrow) std::uint8_t[cells]();
-    if (!b->parities) FAILED_MALLOC();
-  }
+  b->depths = nullptr;
+  b->parities = nullptr;
+  b->written = false;
+  void *cells = take_page_block(cell_bytes(b));
+  if (!cells) FAILED_MALLOC();
+  if (kind.element_size == 4)
+    b->depths = static_cast<float *>(cells);
+  else
+    b->parities = static_cast<std::uint8_t *>(cells);
   b->edge_table = new (std::nothrow) z_edge_table(std::size_t(height + 1), nullptr);
   if (!b->edge_table) FAILED_MALLOC();
-  b->dirty_min_x = b->dirty_min_y = 0;
-  b->dirty_max_x = width;
-  b->dirty_max_y = height;
+  if (b->parities) {
+    // A page block comes zeroed, every parity clear: nothing to clear, so
+    // a picture that draws no hidden lines never touches its pages.
+    empty_dirty(b);
+  } else {
+    // Empty depths are not zero: the first clear writes them all.
+    b->dirty_min_x = b->dirty_min_y = 0;
+    b->dirty_max_x = width;
+    b->dirty_max_y = height;
+  }
   return b->id;
+}
+
+// The cells of a buffer go back to the page blocks.
+void give_cells(z_buffer *b) {
+  give_page_block(b->depths ? static_cast<void *>(b->depths) : b->parities, cell_bytes(b));
+  b->depths = nullptr;
+  b->parities = nullptr;
 }
 
 z_buffer *checked_buffer(buffer_kind &kind, int id) {
@@ -156,17 +177,22 @@ z_buffer *checked_buffer(buffer_kind &kind, int id) {
   return b;
 }
 
+// A parity is set only in set_parity mode, and only in the current
+// parity buffer: one that has not been current in that mode since it was
+// last cleared is still clear.
+void mark_parities_written() {
+  if (parity_kind.current && current_parity_mode == set_parity) parity_kind.current->written = true;
+}
+
 void select_buffer(buffer_kind &kind, int id) {
   kind.current = checked_buffer(kind, id);
   current_table = kind.current->edge_table;
+  mark_parities_written();
 }
 
 void close_buffer(buffer_kind &kind, int id) {
   z_buffer *b = checked_buffer(kind, id);
-  delete[] b->depths;
-  delete[] b->parities;
-  b->depths = nullptr;
-  b->parities = nullptr;
+  give_cells(b);
   if (current_table == b->edge_table) current_table = nullptr;
   delete b->edge_table;
   b->edge_table = nullptr;
@@ -180,6 +206,11 @@ void clear_buffer(z_buffer *b) {
   int x0 = clamp(b->dirty_min_x, 0, b->width), x1 = clamp(b->dirty_max_x, 0, b->width);
   int y0 = clamp(b->dirty_min_y, 0, b->height), y1 = clamp(b->dirty_max_y, 0, b->height);
   if (b->dirty_min_x > b->dirty_max_x || b->dirty_min_y > b->dirty_max_y) return;
+  if (b->parities && !b->written) {
+    // Drawn over without setting a parity: every cell is still clear.
+    empty_dirty(b);
+    return;
+  }
   const std::size_t count = std::size_t(x1 - x0 + 1);
   for (int y = y0; y <= y1; y++) {
     if (b->depths)
@@ -188,14 +219,15 @@ void clear_buffer(z_buffer *b) {
       std::memset(parity_cell(b, x0, y), 0, count);
   }
   empty_dirty(b);
+  b->written = false;
+  mark_parities_written();
 }
 
-// The records are forgotten with their blocks; their cells and edge
-// tables go back to the heap.
+// The records are forgotten with their blocks; their cells go back to the
+// page blocks and their edge tables to the heap.
 void forget_buffers(buffer_kind &kind) {
   kind.ids.each([](z_buffer *b) {
-    delete[] b->depths;
-    delete[] b->parities;
+    give_cells(b);
     delete b->edge_table;
   });
   kind.ids.clear();
@@ -240,7 +272,10 @@ void clear_parity_buffer() { clear_buffer(parity_kind.current); }
 
 void set_z_mode(int mode) { current_z_mode = mode; }
 int get_z_mode() { return current_z_mode; }
-void set_parity_mode(int mode) { current_parity_mode = mode; }
+void set_parity_mode(int mode) {
+  current_parity_mode = mode;
+  mark_parities_written();
+}
 int get_parity_mode() { return current_parity_mode; }
 void print_z_mode(int mode) { PRINT_ENUM(z_mode_names, mode); }
 void print_parity_mode(int mode) { PRINT_ENUM(parity_mode_names, mode); }

@@ -35,10 +35,17 @@ struct z_buffer {
   int width, height;
   int element_size;  // 4 for depths, 1 for parity bytes
   int row_stride;    // (width + 1) x element size, in bytes
+  // The cells, a page block: a new parity buffer's are all clear (0),
+  // and its dirty rectangle is empty; a new z buffer's rectangle is the
+  // whole buffer, so that its first clear makes every cell infinity.
   float *depths;     // z buffers: (width + 1) x (height + 1)
   std::uint8_t *parities;  // parity buffers: the same count of bytes
   z_edge_table *edge_table;
   int dirty_min_x, dirty_min_y, dirty_max_x, dirty_max_y;  // inclusive
+  // Parity buffers: a parity may have been set since the last clear
+  // (the buffer was current in set_parity mode); a clear of one that was
+  // not leaves its cells, all still clear, untouched.
+  bool written;
   int id;  // 1..16
   z_buffer *next;
 };

@@ -1,6 +1,7 @@
 #include "zrender/z_phong.h"
 
 #include "platform/frame_pump.h"
+#include "platform/page_blocks.h"
 #include "platform/thread_states.h"
 #include "base/console.h"
 #include "base/error_stops.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -70,12 +72,46 @@ struct fragment {
   pixel_values values;
 };
 
+// The pixels of a list, in a page block kept from list to list: it is
+// taken once at its final size, a full list and one more row, so that
+// listing never copies what it holds nor faults its pages in one by one.
+// It grows (keeping what it holds) only when asked to hold more.
+struct fragment_block {
+  fragment *items = nullptr;
+  size_t count = 0, capacity = 0;
+
+  size_t size() const { return count; }
+  const fragment &operator[](size_t i) const { return items[i]; }
+  void clear() { count = 0; }
+  void push_back(const fragment &f) {
+    if (count == capacity) hold(capacity ? capacity * 2 : 1024);
+    items[count++] = f;
+  }
+  // Room for at least n pixels.
+  void hold(size_t n) {
+    if (n <= capacity) return;
+    if (n > SIZE_MAX / sizeof(fragment)) FAILED_MALLOC();
+    fragment *more = static_cast<fragment *>(take_page_block(n * sizeof(fragment)));
+    if (!more) FAILED_MALLOC();
+    if (count) std::memcpy(static_cast<void *>(more), items, count * sizeof(fragment));
+    release();
+    items = more;
+    capacity = n;
+  }
+  void release() {
+    if (items) give_page_block(items, capacity * sizeof(fragment));
+    items = nullptr;
+    capacity = 0;
+  }
+};
+static_assert(std::is_trivially_copyable_v<fragment>);
+
 // A surface's pixels listed to be shaded on the workers, in the order the
 // scan passed them. Its serial tells the threads that shade them when to
 // copy the render hit.
 struct fragment_list {
   bool on = false;
-  std::vector<fragment> fragments;
+  fragment_block fragments;
   std::vector<int> row_ends;  // the pixels listed as each polygon row ended
   unsigned serial = 0;
 };
@@ -317,6 +353,10 @@ bool begin_listed_shading() {
   // Its secondary rays may shade other items: their shaders count too.
   listed.on = pixel_thread_count() > 1 && pure_shader(current_attributes.shader) &&
               pure_shader(current_attributes.second_shader) && secondary_shaders_pure();
+  // A list is shaded once a row ends with it full, and a row lists at
+  // most one pixel per column of the buffer.
+  if (listed.on && current_z_buffer())
+    listed.fragments.hold(fragments_per_list + size_t(current_z_buffer()->width) + 1);
   return listed.on;
 }
 
@@ -332,7 +372,8 @@ void register_zrender_thread_state() {
 
 void reset_z_phong() {
   listed.on = false;
-  listed.fragments = std::vector<fragment>();
+  listed.fragments.clear();
+  listed.fragments.release();
   listed.row_ends = std::vector<int>();
 }
 

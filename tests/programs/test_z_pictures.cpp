@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 // The background of every picture here: no shape is drawn in it.
@@ -361,5 +363,58 @@ TEST(CheckerExample, PaintsItsFloorInTwoLitColours) {
   }
   EXPECT_GT(light, 60);
   EXPECT_GT(dark, 60);
+}
+// The minor page faults of one headless run of a program on the threads
+// given: what the children reaped during the run add to the count.
+long faults_of_run(const scratch_folder &scratch, const std::string &program, int threads) {
+  scratch.write("p.kepl", program);
+  tsl_run_options options;
+  options.cwd = scratch.path();
+  options.env_set = {"TSL_THREADS=" + std::to_string(threads)};
+  rusage before{}, after{};
+  getrusage(RUSAGE_CHILDREN, &before);
+  tsl_result r = run_program({"p.kepl"}, options);
+  getrusage(RUSAGE_CHILDREN, &after);
+  EXPECT_EQ(r.status, 0) << r.output;
+  return after.ru_minflt - before.ru_minflt;
+}
+
+bool huge_pages_given() {
+  std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  return std::getline(f, modes) && modes.find("[never]") == std::string::npos;
+}
+
+std::string picture_program(const std::string &shading, const std::string &body,
+                            const std::string &calls = "scene") {
+  return "do " + calls + ";\n" + paint_shader +
+         "picture scene with\n\twidth = 640;\n\theight = 480;\n\tsave_pictures = false;\n"
+         "\tshow_pictures = false;\n\trender_mode = shaded;\n\tshading = " + shading +
+         ";\n\tfacets = 16;\n\teye = 0 -12 6;\n\tlookat = 0 0 0;\nis\n" + body + "end;\n";
+}
+
+// The first z-buffered picture of a run takes its z and parity buffers
+// (1.5 MB at 640 x 480, some 370 pages of 4 KiB) as blocks of huge pages,
+// the parity buffer's left untouched while no hidden lines are drawn,
+// and a pixel-shaded one on threads lists the pixels it hands to the
+// workers (some 180,000 of the floor here) in one such block taken at its
+// full size: neither is faulted in page by page, nor is the list copied
+// as it grows.
+TEST(ZFirstPicture, BuffersAndListedPixelsFaultInAHugePageAtATime) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory faults in pages of its own";
+#endif
+  if (!huge_pages_given()) GTEST_SKIP() << "the system gives no huge pages";
+  scratch_folder scratch;
+  scratch.write("tslrc", "search_path = " + source_dir() + "\n");
+  const long empty = faults_of_run(scratch, "do my_main;\nprocedure my_main is end;\n", 1);
+  // A floor drawn twice: the second picture clears what the first drew,
+  // which set no parity.
+  const std::string floor = "\tpaint colour (1 0 0) parallelogram at -50 -50 -1 edges 100 0 0  0 100 0;\n";
+  const long pictures = faults_of_run(scratch, picture_program("vertex_shading", floor, "scene, scene"), 1);
+  EXPECT_LT(pictures - empty, 64) << "two pictures faulted " << pictures - empty << " pages";
+  const long one = faults_of_run(scratch, picture_program("pixel_shading", floor), 1);
+  const long four = faults_of_run(scratch, picture_program("pixel_shading", floor), 4);
+  EXPECT_LT(four - one, 1000) << "four threads faulted " << four - one << " pages more than one";
 }
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/resource.h>
 
 namespace {
 
@@ -106,6 +108,69 @@ TEST_F(ZBuffer, SharedDiagonalLeavesNoGapAndNoOverlap) {
       ones += *parity_cell(whole, x, y);
     }
   EXPECT_GT(ones, 900);
+}
+
+// Page faults tell which pages were touched, except under a sanitizer,
+// whose shadow of every byte touched faults in pages of its own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool faults_tell_touched_pages = false;
+#else
+constexpr bool faults_tell_touched_pages = true;
+#endif
+
+// The minor page faults of this thread so far.
+long thread_faults() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_minflt;
+}
+
+// A buffer's cells are a page block: a large one starts on a huge page's
+// boundary, and a new parity buffer is already clear, so that clearing it
+// before any parity was set touches none of its pages. A new z buffer is
+// still cleared whole to infinity by its first clear.
+TEST_F(ZBuffer, BuffersArePageBlocksAndANewParityBufferIsClear) {
+  const int w = 1920, h = 1440;
+  open_z_buffer(w, h);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(current_z_buffer()->depths) % (std::uintptr_t(2) << 20), 0u);
+  clear_z_buffer();
+  for (int y = 0; y <= h; y += 7)
+    for (int x = 0; x <= w; x += 5) ASSERT_EQ(*z_cell(current_z_buffer(), x, y), infinity) << x << "," << y;
+  EXPECT_EQ(*z_cell(current_z_buffer(), w, h), infinity);
+
+  const long before = thread_faults();
+  open_parity_buffer(w, h);
+  clear_parity_buffer();
+  const long faulted = thread_faults() - before;
+  if (faults_tell_touched_pages) {
+    EXPECT_LT(faulted, 16) << "its " << (w + 1) * (h + 1) / 4096 << " pages of 4 KiB";
+  }
+  parity_buffer *p = current_parity_buffer();
+  EXPECT_GT(p->dirty_min_x, p->dirty_max_x);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p->parities) % (std::uintptr_t(2) << 20), 0u);
+  // Drawn over without a parity mode, as a shaded picture draws, and
+  // cleared: its pages are still untouched.
+  const long unset = thread_faults();
+  polygon({{10.5f, 10.5f, 2}, {1900.5f, 10.5f, 2}, {1900.5f, 1430.5f, 2}, {10.5f, 1430.5f, 2}});
+  fill();
+  EXPECT_LE(p->dirty_min_x, p->dirty_max_x);
+  clear_z_buffer();
+  clear_parity_buffer();
+  if (faults_tell_touched_pages) {
+    EXPECT_LT(thread_faults() - unset, 16);
+  }
+  EXPECT_GT(p->dirty_min_x, p->dirty_max_x);
+  for (int y = 0; y <= h; y++)
+    for (int x = 0; x <= w; x++) ASSERT_EQ(*parity_cell(p, x, y), 0) << x << "," << y;
+  // Drawn over in set_parity mode and cleared, it is clear again.
+  set_parity_mode(set_parity);
+  polygon({{100.5f, 100.5f, 1}, {1800.5f, 120.5f, 1}, {900.5f, 1400.5f, 1}});
+  fill();
+  set_parity_mode(no_parity);
+  EXPECT_NE(*parity_cell(p, 900, 500), 0);
+  clear_parity_buffer();
+  for (int y = 0; y <= h; y++)
+    for (int x = 0; x <= w; x++) ASSERT_EQ(*parity_cell(p, x, y), 0) << x << "," << y;
 }
 
 TEST_F(ZBuffer, EqualDepthLaterSpanAndLineWinLaterPointDoesNot) {
