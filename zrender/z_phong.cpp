@@ -89,14 +89,20 @@ struct fragment_block {
   }
   // Room for at least n pixels.
   void hold(size_t n) {
-    if (n <= capacity) return;
-    if (n > SIZE_MAX / sizeof(fragment)) FAILED_MALLOC();
+    if (!try_hold(n)) FAILED_MALLOC();
+  }
+  // The same, or false with what it holds kept when the memory cannot be
+  // had.
+  bool try_hold(size_t n) {
+    if (n <= capacity) return true;
+    if (n > SIZE_MAX / sizeof(fragment)) return false;
     fragment *more = static_cast<fragment *>(take_page_block(n * sizeof(fragment)));
-    if (!more) FAILED_MALLOC();
+    if (!more) return false;
     if (count) std::memcpy(static_cast<void *>(more), items, count * sizeof(fragment));
     release();
     items = more;
     capacity = n;
+    return true;
   }
   void release() {
     if (items) give_page_block(items, capacity * sizeof(fragment));
@@ -354,9 +360,11 @@ bool begin_listed_shading() {
   listed.on = pixel_thread_count() > 1 && pure_shader(current_attributes.shader) &&
               pure_shader(current_attributes.second_shader) && secondary_shaders_pure();
   // A list is shaded once a row ends with it full, and a row lists at
-  // most one pixel per column of the buffer.
+  // most one pixel per column of the buffer. Where the system will not
+  // give that much at once (a limit on the address space), the list grows
+  // as it fills instead.
   if (listed.on && current_z_buffer())
-    listed.fragments.hold(fragments_per_list + size_t(current_z_buffer()->width) + 1);
+    (void)listed.fragments.try_hold(fragments_per_list + size_t(current_z_buffer()->width) + 1);
   return listed.on;
 }
 
