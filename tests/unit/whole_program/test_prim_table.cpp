@@ -49,7 +49,7 @@ TEST(PrimTable, ALaterRowReplacesTheCallPathAndTheResultReachesTheCaller) {
       "procedure main is\n"
       "  integer k;\n"
       "  k = screen_width;\n"
-      "  write k, \" \", screen_width + 1;\n"
+      "  writeln k ' ' screen_width + 1;\n"
       "end;\n";
   struct {
     prim_reg row;
