@@ -91,13 +91,3 @@ std::string char_array_text(ast_node *var) {
   return text;
 }
 
-int result_local(int global_offset) {
-  ast_node *unit = get_slot_pointer(global_offset);
-  ast_node *returned = unit ? unit_returns(unit) : nullptr;
-  if (!returned || returned->kind != node_kind::data_decl) CASE_NOT_HANDLED();
-  return ident_offset(data_ident(returned));
-}
-
-void store_result(int global_offset, stack_value result) {
-  set_local(result_local(global_offset), result);
-}

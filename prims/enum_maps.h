@@ -37,8 +37,3 @@ void print_prim_index(int index);  // kept without a caller: a debugging aid
 ast_node *first_parameter(int global_offset);
 // The characters of an array of char argument, up to the first zero.
 std::string char_array_text(ast_node *var);
-// The local of a function's return variable: the first declaration of
-// its return section.
-int result_local(int global_offset);
-// Stores the result in the function's return variable.
-void store_result(int global_offset, stack_value result);

@@ -28,17 +28,20 @@ vec3 pixel_color(int x, int y) {
   return vec3{float(r) / 255, float(g) / 255, float(b) / 255};
 }
 
-void load_image_function(int g) {
-  store_result(g, make_integer_value(load_image(char_array_text(first_parameter(g)))));
+stack_value load_image_function(const stack_value *, int g) {
+  return make_integer_value(load_image(char_array_text(first_parameter(g))));
 }
 
-void get_image_function(int g) {
+stack_value get_image_function(const stack_value *, int) {
   vec3 color = sample_image(get_local_integer(1), get_local_scalar(2), get_local_scalar(3),
                             get_local_boolean(4));
-  store_result(g, make_vector_value(color));
+  return make_vector_value(color);
 }
 
-void free_image_procedure(int) { free_image(get_local_integer(1)); }
+stack_value free_image_procedure(const stack_value *, int) {
+  free_image(get_local_integer(1));
+  return no_prim_result();
+}
 }  // namespace
 
 vec3 sample_image(int id, float u, float v, bool interpolate) {
@@ -63,7 +66,12 @@ vec3 sample_image(int id, float u, float v, bool interpolate) {
 }
 
 void register_image_prims() {
-  register_prim_handler(load_image_index, load_image_function);
-  register_prim_handler(get_image_index, get_image_function);
-  register_prim_handler(free_image_index, free_image_procedure);
+  using enum prim_form;
+  using enum prim_threads;
+  static constexpr prim_reg table[] = {
+      {load_image_index, load_image_function, in_frame, main_only},
+      {get_image_index, get_image_function, in_frame, main_only},
+      {free_image_index, free_image_procedure, in_frame, main_only},
+  };
+  register_prim_table(table);
 }

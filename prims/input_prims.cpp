@@ -76,51 +76,60 @@ vec3 time_of_day() {
   return t;
 }
 
-// The functions that answer here; each stores its result in the
-// function's return variable.
-void screen_width_function(int g) { store_result(g, make_integer_value(desktop_width)); }
-void screen_height_function(int g) { store_result(g, make_integer_value(desktop_height)); }
-void project_function(int g) {
+// The functions that answer here; each gives the value its return
+// variable receives.
+stack_value screen_width_function(const stack_value *, int) {
+  return make_integer_value(desktop_width);
+}
+stack_value screen_height_function(const stack_value *, int) {
+  return make_integer_value(desktop_height);
+}
+stack_value project_function(const stack_value *, int g) {
   vec3 p = get_local_vector(1);
   int system = picture_system_argument(g, get_local_integer(2));
-  store_result(g, make_vector_value(project_position(p, system)));
+  return make_vector_value(project_position(p, system));
 }
-void get_mouse_function(int g) {
+stack_value get_mouse_function(const stack_value *, int g) {
   int system = picture_system_argument(g, get_local_integer(1));
-  store_result(g, make_vector_value(mouse_position(system)));
+  return make_vector_value(mouse_position(system));
 }
-void mouse_down_function(int g) {
+stack_value mouse_down_function(const stack_value *, int) {
   poll_events();
-  store_result(g, make_boolean_value(platform_mouse_button(get_local_integer(1))));
+  return make_boolean_value(platform_mouse_button(get_local_integer(1)));
 }
 // The key built-ins poll the frame pump as the mouse ones do: a loop that
 // waits for a key gets it, its windows repaint, and a close ends it.
-void get_key_function(int g) {
+stack_value get_key_function(const stack_value *, int) {
   poll_events();
-  store_result(g, make_integer_value(platform_last_key()));
+  return make_integer_value(platform_last_key());
 }
-void key_down_function(int g) {
+stack_value key_down_function(const stack_value *, int) {
   poll_events();
-  store_result(g, make_boolean_value(platform_key_down(get_local_integer(1))));
+  return make_boolean_value(platform_key_down(get_local_integer(1)));
 }
-void key_to_char_function(int g) {
-  store_result(g, make_char_value(platform_key_to_char(get_local_integer(1))));
+stack_value key_to_char_function(const stack_value *, int) {
+  return make_char_value(platform_key_to_char(get_local_integer(1)));
 }
-void char_to_key_function(int g) {
-  store_result(g, make_integer_value(platform_char_to_key(get_local_char(1))));
+stack_value char_to_key_function(const stack_value *, int) {
+  return make_integer_value(platform_char_to_key(get_local_char(1)));
 }
-void get_time_function(int g) { store_result(g, make_vector_value(time_of_day())); }
+stack_value get_time_function(const stack_value *, int) { return make_vector_value(time_of_day()); }
 }  // namespace
 
 void register_input_prims() {
-  register_prim_handler(screen_width_index, screen_width_function);
-  register_prim_handler(screen_height_index, screen_height_function);
-  register_prim_handler(project_index, project_function);
-  register_prim_handler(get_mouse_index, get_mouse_function);
-  register_prim_handler(mouse_down_index, mouse_down_function);
-  register_prim_handler(get_key_index, get_key_function);
-  register_prim_handler(key_down_index, key_down_function);
-  register_prim_handler(key_to_char_index, key_to_char_function);
-  register_prim_handler(char_to_key_index, char_to_key_function);
-  register_prim_handler(get_time_index, get_time_function);
+  using enum prim_form;
+  using enum prim_threads;
+  static constexpr prim_reg table[] = {
+      {screen_width_index, screen_width_function, in_frame, main_only},
+      {screen_height_index, screen_height_function, in_frame, main_only},
+      {project_index, project_function, in_frame, main_only},
+      {get_mouse_index, get_mouse_function, in_frame, main_only},
+      {mouse_down_index, mouse_down_function, in_frame, main_only},
+      {get_key_index, get_key_function, in_frame, main_only},
+      {key_down_index, key_down_function, in_frame, main_only},
+      {key_to_char_index, key_to_char_function, in_frame, main_only},
+      {char_to_key_index, char_to_key_function, in_frame, main_only},
+      {get_time_index, get_time_function, in_frame, main_only},
+  };
+  register_prim_table(table);
 }

@@ -209,16 +209,30 @@ void assign_prim_state(int g) {
 namespace {
 // The built-in procedures of the platform; the others register in the
 // modules that do their work.
-void beep_procedure(int) { platform_beep(); }
-void show_text_procedure(int) { platform_show_text(); }
-void hide_text_procedure(int) { platform_hide_text(); }
-void system_procedure(int g) { platform_system(char_array_text(first_parameter(g))); }
+stack_value beep_procedure(const stack_value *, int) { platform_beep(); return no_prim_result(); }
+stack_value show_text_procedure(const stack_value *, int) {
+  platform_show_text();
+  return no_prim_result();
+}
+stack_value hide_text_procedure(const stack_value *, int) {
+  platform_hide_text();
+  return no_prim_result();
+}
+stack_value system_procedure(const stack_value *, int g) {
+  platform_system(char_array_text(first_parameter(g)));
+  return no_prim_result();
+}
 }  // namespace
 
 void register_prim_variables() {
   set_prim_variable_hook(assign_prim_state);
-  register_prim_handler(beep_index, beep_procedure);
-  register_prim_handler(show_text_index, show_text_procedure);
-  register_prim_handler(hide_text_index, hide_text_procedure);
-  register_prim_handler(system_index, system_procedure);
+  using enum prim_form;
+  using enum prim_threads;
+  static constexpr prim_reg table[] = {
+      {beep_index, beep_procedure, in_frame, main_only},
+      {show_text_index, show_text_procedure, in_frame, main_only},
+      {hide_text_index, hide_text_procedure, in_frame, main_only},
+      {system_index, system_procedure, in_frame, main_only},
+  };
+  register_prim_table(table);
 }

@@ -44,7 +44,7 @@ void require_no_renderer(int g) {
 ast_node *image_callee;
 const ccall *image_call;
 
-void picture_to_image_function(int g) {
+stack_value picture_to_image_function(const stack_value *, int g) {
   require_no_renderer(g);
   // Run from a picture's body, the picture leaves the enclosing picture's
   // window, eye and projection as they were.
@@ -60,7 +60,7 @@ void picture_to_image_function(int g) {
   picture_to_image_active = was_active;
   int image = grab_picture_image();
   restore_picture_view(view);
-  store_result(g, make_integer_value(image));
+  return make_integer_value(image);
 }
 
 // The query objects: throw-away declarations holding the object values
@@ -125,7 +125,7 @@ bool edges_cross(int a, int b, vec3 &point, vec3 &normal) {
   return first_segment_hit(query_segments, point, normal);
 }
 
-void object_hits_object_function(int g) {
+stack_value object_hits_object_function(const stack_value *, int g) {
   require_no_renderer(g);
   vec3 point, normal;
   bool hit = edges_cross(1, 2, point, normal) || edges_cross(2, 1, point, normal);
@@ -133,10 +133,10 @@ void object_hits_object_function(int g) {
     set_reference_vector(3, point);
     set_reference_vector(4, normal);
   }
-  store_result(g, make_boolean_value(hit));
+  return make_boolean_value(hit);
 }
 
-void ray_hits_object_function(int g) {
+stack_value ray_hits_object_function(const stack_value *, int g) {
   require_no_renderer(g);
   ray r{reference_vector(1), reference_vector(2)};
   make_query_object({3}, true);
@@ -149,21 +149,21 @@ void ray_hits_object_function(int g) {
     set_reference_vector(1, r.origin);
     set_reference_vector(2, r.direction);
   }
-  store_result(g, make_boolean_value(found));
+  return make_boolean_value(found);
 }
 
-void closest_to_point_function(int g) {
+stack_value closest_to_point_function(const stack_value *, int g) {
   require_no_renderer(g);
   vec3 p = get_local_vector(1);
   make_query_object({2}, false);
-  store_result(g, make_vector_value(closest_to_point(scene_view_object_inst, p)));
+  return make_vector_value(closest_to_point(scene_view_object_inst, p));
 }
 
-void closest_to_plane_function(int g) {
+stack_value closest_to_plane_function(const stack_value *, int g) {
   require_no_renderer(g);
   vec3 p = get_local_vector(1), n = get_local_vector(2);
   make_query_object({3}, false);
-  store_result(g, make_vector_value(closest_to_plane(scene_view_object_inst, p, n)));
+  return make_vector_value(closest_to_plane(scene_view_object_inst, p, n));
 }
 }  // namespace
 
@@ -189,9 +189,14 @@ void init_query_prims() {
 }
 
 void register_query_prims() {
-  register_prim_handler(picture_to_image_index, picture_to_image_function);
-  register_prim_handler(object_hits_object_index, object_hits_object_function);
-  register_prim_handler(ray_hits_object_index, ray_hits_object_function);
-  register_prim_handler(closest_to_point_index, closest_to_point_function);
-  register_prim_handler(closest_to_plane_index, closest_to_plane_function);
+  using enum prim_form;
+  using enum prim_threads;
+  static constexpr prim_reg table[] = {
+      {picture_to_image_index, picture_to_image_function, in_frame, main_only},
+      {object_hits_object_index, object_hits_object_function, in_frame, main_only},
+      {ray_hits_object_index, ray_hits_object_function, in_frame, main_only},
+      {closest_to_point_index, closest_to_point_function, in_frame, main_only},
+      {closest_to_plane_index, closest_to_plane_function, in_frame, main_only},
+  };
+  register_prim_table(table);
 }

@@ -36,31 +36,36 @@ void change_top(trans t) {
   publish_trans_vars();
 }
 
-void transform_object_procedure(int) {
+stack_value transform_object_procedure(const stack_value *, int) {
   current_trans_kind = trans_object;
   publish_trans_vars();
+  return no_prim_result();
 }
-void transform_shader_procedure(int) {
+stack_value transform_shader_procedure(const stack_value *, int) {
   current_trans_kind = trans_shader;
   publish_trans_vars();
+  return no_prim_result();
 }
-void transform_procedure(int) {
+stack_value transform_procedure(const stack_value *, int) {
   trans t{get_local_vector(1), get_local_vector(2), get_local_vector(3), get_local_vector(4)};
   apply_trans(current_trans_stack(), t);
   publish_trans_vars();
+  return no_prim_result();
 }
-void rotate_procedure(int) {
+stack_value rotate_procedure(const stack_value *, int) {
   change_top(rotate_trans(top_trans(current_trans_stack()), get_local_scalar(1),
                           get_local_vector(2)));
+  return no_prim_result();
 }
-void orient_procedure(int) {
+stack_value orient_procedure(const stack_value *, int) {
   change_top(orient_trans(top_trans(current_trans_stack()), get_local_vector(1),
                           get_local_vector(2)));
+  return no_prim_result();
 }
-void transform_vector_function(int g) {
+stack_value transform_vector_function(const stack_value *, int) {
   vec3 v = get_local_vector(1);
   xform_vector(v, invert_trans(top_trans(current_trans_stack())));
-  store_result(g, make_vector_value(v));
+  return make_vector_value(v);
 }
 }  // namespace
 
@@ -117,10 +122,15 @@ trans orient_trans(trans t, vec3 a, vec3 b) {
 }
 
 void register_trans_prims() {
-  register_prim_handler(transform_object_index, transform_object_procedure);
-  register_prim_handler(transform_shader_index, transform_shader_procedure);
-  register_prim_handler(transform_index, transform_procedure);
-  register_prim_handler(rotate_index, rotate_procedure);
-  register_prim_handler(orient_index, orient_procedure);
-  register_prim_handler(transform_vector_index, transform_vector_function);
+  using enum prim_form;
+  using enum prim_threads;
+  static constexpr prim_reg table[] = {
+      {transform_object_index, transform_object_procedure, in_frame, main_only},
+      {transform_shader_index, transform_shader_procedure, in_frame, main_only},
+      {transform_index, transform_procedure, in_frame, main_only},
+      {rotate_index, rotate_procedure, in_frame, main_only},
+      {orient_index, orient_procedure, in_frame, main_only},
+      {transform_vector_index, transform_vector_function, in_frame, main_only},
+  };
+  register_prim_table(table);
 }

@@ -45,9 +45,12 @@ using complex_closure = complex_lanes (*)(const cexp *);
 using value_closure = stack_value (*)(const cexp *);
 using stmt_closure = void (*)(const cstmt *);
 
-// A built-in function's handler that takes its arguments as values
-// (lang/run/prim_calls.h), and the most locals such a built-in has.
-using prim_function = stack_value (*)(const stack_value *args);
+// The handler of a built-in procedure or function (lang/run/prim_calls.h):
+// given its arguments as values (args[k - 1] holds local k of the
+// built-in's frame as the call binds it) and its name's global offset, it
+// gives its result (a procedure's is not stored). The most locals a
+// built-in given its arguments as values has.
+using prim_handler = stack_value (*)(const stack_value *args, int global_offset);
 constexpr int max_prim_function_locals = 8;
 // The reader of a built-in variable that a program reads through the
 // built-ins layer (prim_calls.h), given the variable's global offset.
@@ -115,11 +118,9 @@ struct cstmt {
   std::ptrdiff_t at;  // local_bytes (local), for the stores and counters that write it in place
   int tag;
   bool value_store;  // stores its value's computation into `local` of the current frame
-  void (*handler)(int);  // a built-in's call: its handler, given its global offset
-  // A built-in function's call: its function handler (prim_calls.h),
-  // given the frame's locals; local is then the return variable and tag
-  // the count of locals.
-  prim_function function;
+  // A built-in's call: its handler (prim_calls.h), called as its row says;
+  // unit is then the built-in's unit and local its global offset.
+  prim_handler handler;
 };
 
 // A unit declaration.
@@ -226,7 +227,7 @@ struct ccall {
   // arguments leave to them. The handler is given the callee's locals
   // where the call stored them: in its frame, or in the slots above the
   // top, as a frame would hold them.
-  prim_function direct;
+  prim_handler direct;
   direct_call_kind direct_kind;
   int direct_locals;
   stack_value direct_defaults[max_prim_function_locals];

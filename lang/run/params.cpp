@@ -210,9 +210,12 @@ void append_copies(const cstmt *list, cstmt **first, cstmt **last) {
 }
 
 void call_builtin(const cstmt *s) { call_prim_unit(s->local); }
-void call_handler(const cstmt *s) { s->handler(s->local); }
+void call_frame_handler(const cstmt *s) {
+  call_prim_frame_handler(s->handler, s->unit->builtin_offset, s->unit->result_local);
+}
 void call_function_handler(const cstmt *s) {
-  call_prim_function_in_frame(s->function, s->tag, s->local);
+  call_prim_function_in_frame(s->handler, s->unit->builtin_offset, s->unit->frame_size,
+                              s->unit->result_local);
 }
 
 // Fuses the constant stores of the statement list from first, then links
@@ -235,15 +238,17 @@ const cstmt *unit_run_list(cunit *u) {
     cstmt *prim = compiled_stmts.take();
     prim->node = u->node;
     prim->local = u->builtin_offset;
-    // Handlers are registered before any program is translated.
-    prim->handler = prim_handler_at(u->builtin_offset);
-    prim->function = prim_function_at(u->builtin_offset);
-    prim->run = prim->handler ? call_handler : call_builtin;
-    if (!prim->handler && prim->function && u->result_local >= 1 &&
-        u->frame_size <= max_prim_function_locals) {
+    // Handlers are registered before any program is translated; the
+    // built-in's row says how its handler is called.
+    prim->unit = u;
+    prim->run = call_builtin;
+    if (prim_handler handler = prim_frame_handler_at(u->builtin_offset)) {
+      prim->run = call_frame_handler;
+      prim->handler = handler;
+    } else if (prim_handler function = prim_function_at(u->builtin_offset);
+               function && u->result_local >= 1 && u->frame_size <= max_prim_function_locals) {
       prim->run = call_function_handler;
-      prim->local = u->result_local;
-      prim->tag = u->frame_size;
+      prim->handler = function;
     }
     append_copies(prim, &body, &last);
   } else {
@@ -292,7 +297,7 @@ void make_direct_call(ccall *call) {
   const cunit *u = call->callee_unit;
   call->direct = nullptr;
   if (!u->builtin_offset || call->node->kind != node_kind::function_stmt) return;
-  prim_function function = prim_function_at(u->builtin_offset);
+  prim_handler function = prim_function_at(u->builtin_offset);
   int n = u->frame_size;
   if (!function || u->result_local < 1 || n > max_prim_function_locals || u->cleared || u->withs)
     return;
@@ -801,27 +806,27 @@ template <class T, T (*read)(const stack_value &)>
   if (!common_call(call, &g)) return bound_prim_call<T, read>(call);
   int link = g - call->offset + 1;
   switch (call->direct_kind) {
-    case direct_call_kind::defaults: return read(call->direct(call->direct_defaults));
+    case direct_call_kind::defaults: return read(call->direct(call->direct_defaults, g));
     case direct_call_kind::scratch: {
-      if (!call->direct_in_place) return read(call->direct(scratch_locals(call, link)));
+      if (!call->direct_in_place) return read(call->direct(scratch_locals(call, link), g));
       // Nothing is stored on the run stack: the locals are the handler's
       // alone, taken where it reads them (the room is asked as for them).
       int n = call->direct_locals;
       if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
       stack_value locals[max_prim_function_locals];
       fill_in_place(call, lang_thread.run_stack_base, locals);
-      return read(call->direct(locals));
+      return read(call->direct(locals, g));
     }
     case direct_call_kind::scratch_frame: {
       const stack_value *locals = scratch_locals(call, link);
       enter_stored_frame(call->direct_locals);
-      stack_value result = call->direct(locals);
+      stack_value result = call->direct(locals, g);
       pop_frame();
       return read(result);
     }
     default: {
       push_call_frame(link, call->direct_locals);
-      stack_value result = call->direct(direct_locals_at(call, lang_thread.run_stack_base));
+      stack_value result = call->direct(direct_locals_at(call, lang_thread.run_stack_base), g);
       pop_frame();
       return read(result);
     }

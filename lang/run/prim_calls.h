@@ -1,67 +1,78 @@
 // How the run time reaches the built-ins of kepl_prims: the built-ins
-// layer registers a handler for each built-in procedure and function it
-// runs, indexed by built-in number, and one hook for the stores into the
-// built-in variables. The interpreter includes nothing of the built-ins.
+// layer registers a table with a row for each built-in procedure and
+// function it runs, indexed by built-in number, and one hook for the
+// stores into the built-in variables. The interpreter includes nothing of the built-ins.
 #pragma once
 
 #include "lang/core/prim_binding.h"
 #include "lang/core/stack_values.h"
 #include "lang/run/compiled.h"
 
+#include <span>
 #include <string>
 
-// A handler runs a built-in procedure or function in place of a body, in
-// the built-in's own frame: its arguments are locals 1.., and a function
-// stores its result in its return variable. Given the built-in's global
-// offset.
-using prim_handler = void (*)(int global_offset);
+// What a row of the built-ins table says of how its handler is called
+// (prim_handler, compiled.h):
+// - in_frame: in the built-in's own frame, bound as declared, as a body
+//   runs; it may read its frame (get_local_*, its name's declaration) as
+//   well as its arguments.
+// - values: given its arguments as values only (the parameters, given or
+//   by default, then the return variable as its section sets it), which
+//   it reads before anything it does can push a frame; a call whose
+//   arguments allow it is made without a frame. At most
+//   max_prim_function_locals locals.
+// - values_running_units: as values, for a function that runs units
+//   (shaders, through the rays it casts): it is called in a frame of its
+//   own, as a unit, so the units it runs nest as deep as from a frame.
+enum class prim_form { in_frame, values, values_running_units };
 
-// Enters the handler of a built-in; a later call replaces it.
-void register_prim_handler(prim_index index, prim_handler handler);
+// Whether a built-in may run on any thread: one that writes nothing but
+// its own frame and the running shading context is marked so (for the
+// rest of the process), and a unit that calls it may be pure (purity.h).
+enum class prim_threads { main_only, any };
 
-// Enters the handler of a built-in that writes nothing but its own frame
-// and the running shading context, and marks the built-in so (for the
-// rest of the process): a unit that calls it may be pure (purity.h) and
-// run on any thread.
-void register_thread_safe_prim(prim_index index, prim_handler handler);
+// A row of the built-ins table: the built-in, its handler and how the
+// handler is called.
+struct prim_reg {
+  prim_index index;
+  prim_handler handler;
+  prim_form form;
+  prim_threads threads;
+};
 
-// A handler of a built-in function that is given its arguments as values
-// and gives its result (prim_function, compiled.h): args[k - 1] holds
-// local k of the built-in's frame as the call binds it (the parameters,
-// given or by default, then the return variable as its section sets it),
-// for at most max_prim_function_locals locals. It reads them before
-// anything it does can push a frame.
+// Enters each row's handler for its built-in; a later row for the same
+// built-in replaces it.
+void register_prim_table(std::span<const prim_reg> rows);
 
-// Whether the function runs units (shaders, through the rays it casts):
-// such a one is called in a frame of its own, as a unit, so the units it
-// runs nest as deep as from a frame. One that runs none is called
-// without a frame when its arguments allow it.
-enum class prim_units { runs_none, runs_units };
-
-// Enters the function handler of a built-in, as register_prim_handler and
-// register_thread_safe_prim enter handlers.
-void register_prim_function(prim_index index, prim_function function, prim_units units);
-void register_thread_safe_prim_function(prim_index index, prim_function function,
-                                        prim_units units);
-
-// The function handler registered for the built-in at the global offset,
-// or null, and whether it runs units.
-prim_function prim_function_at(int global_offset);
+// The handler of the built-in at the global offset when its row takes
+// values (values or values_running_units), else null; and whether it
+// runs units.
+prim_handler prim_function_at(int global_offset);
 bool prim_function_runs_units(int global_offset);
 
+// The handler of the built-in at the global offset when its row calls it
+// in its frame, else null.
+prim_handler prim_frame_handler_at(int global_offset);
+
 // Runs the built-in unit whose name is at the global offset in its
-// frame: its handler, or its function handler (given the frame's locals,
-// its result stored in its return variable), or the stop "the built-in
-// ... can not run" when it has neither.
+// frame, as its row says, its result (a function's) stored in its return
+// variable; or stops with "the built-in ... can not run" when it has no
+// handler or its frame can not be given as values.
 void call_prim_unit(int global_offset);
 
-// The handler registered for the built-in at the global offset, or null.
-prim_handler prim_handler_at(int global_offset);
+// Runs a frame handler in the current frame, the frame of the built-in
+// at the global offset, its result stored in local result_local when
+// that is a local (a function's return variable).
+void call_prim_frame_handler(prim_handler handler, int global_offset, int result_local);
 
-// Runs a function handler in the current frame, a built-in's of `locals`
-// locals (at most max_prim_function_locals): given those locals, its
-// result stored in local result_local.
-void call_prim_function_in_frame(prim_function function, int locals, int result_local);
+// Runs a handler that takes values in the current frame, a built-in's of
+// `locals` locals (at most max_prim_function_locals): given those
+// locals, its result stored in local result_local.
+void call_prim_function_in_frame(prim_handler handler, int global_offset, int locals,
+                                 int result_local);
+
+// What a procedure's handler returns: nothing that is stored.
+inline stack_value no_prim_result() { return stack_value{}; }
 
 // The hook that performs the effect of a new value stored at the global
 // offset of a built-in state variable.

@@ -9,9 +9,10 @@
 // or write statement and opens or asks no file, and calls only units
 // that are pure themselves, by name: procedures, functions and shaders
 // declared in the program, and the built-ins marked safe to run on any
-// thread (register_thread_safe_prim). A call through a unit value and an
-// object, picture or anim statement are impure. Recursion is sound: a
-// unit is pure when no unit it reaches has an effect of its own.
+// thread (their rows' prim_threads::any, prim_calls.h). A call through a
+// unit value and an object, picture or anim statement are impure.
+// Recursion is sound: a unit is pure when no unit it reaches has an
+// effect of its own.
 //
 // Each unit is decided once, from its declaration; the answer is kept on
 // its compiled unit, and a bound shader's on its call.
@@ -29,8 +30,7 @@ bool pure_bound_call(const ast_node *call);
 
 // Marks a built-in whose handler writes nothing but its own frame and
 // the running shading context, so that a unit calling it may be pure.
-// register_thread_safe_prim marks those the built-ins layer registers so;
-// the rest are not.
+// register_prim_table marks those whose rows say so; the rest are not.
 void mark_prim_thread_safe(prim_index index);
 
 // Forgets what the last translation decided.
