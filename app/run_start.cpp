@@ -29,7 +29,7 @@
 #include "scene/lighting.h"
 #include "scene/mesh_prims.h"
 #include "scene/meshes.h"
-#include "scene/pixel_threads.h"
+#include "scene/pixel_batches.h"
 #include "scene/polygons.h"
 #include "scene/preview.h"
 #include "scene/prim_b_reps.h"

@@ -7,6 +7,7 @@
 #include "base/error_stops.h"
 #include "base/line_walk.h"
 #include "display/display.h"
+#include "scene/pixel_batches.h"
 #include "scene/pixel_threads.h"
 #include "scene/shading_hooks.h"
 #include "scene/state_vars.h"

@@ -11,6 +11,7 @@
 #include "display/display.h"
 #include "display/video.h"
 #include "scene/coords.h"
+#include "scene/pixel_batches.h"
 #include "scene/pixel_threads.h"
 #include "scene/shade_context.h"
 #include "test_support.h"
