@@ -61,6 +61,9 @@ tsl_result run_on_one_thread(const std::string &program) {
 }
 
 TEST(MeshMemory, AMeshAddsLittleBeyondItsArrays) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory and quarantine outweigh what is measured";
+#endif
   const int side = 150;  // 45,000 triangles
   const tsl_result arrays = run_on_one_thread(height_field(side, false));
   const tsl_result meshed = run_on_one_thread(height_field(side, true));
