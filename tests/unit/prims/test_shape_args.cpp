@@ -72,12 +72,16 @@ TEST_F(ShapeArgs, ClosingTheOutlineBeginsAHole) {
 TEST_F(ShapeArgs, MeshFacesEndAtZerosButNotAtTheLast) {
   std::vector<vec3> v = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
   mesh *m = mesh_of_arrays(v, {1, 2, 2, 3, 3, 1, 2, 4, 4, 3, 9}, {1, 2, -3, 0, 4, 5, 6}, {});
-  EXPECT_EQ(m->vertex_count, 4);
-  EXPECT_EQ(m->edge_count, 5);
-  EXPECT_EQ(m->face_count, 2);
+  EXPECT_EQ(m->vertices.size(), 4u);
+  EXPECT_EQ(m->edges.size(), 5u);
+  ASSERT_EQ(m->faces.size(), 2u);
+  EXPECT_EQ(m->faces[0].edge_count, 3);
+  EXPECT_EQ(m->faces[1].first_edge, 3);
+  EXPECT_EQ(m->faces[1].edge_count, 3);
+  EXPECT_EQ(m->face_edges, (std::vector<int>{1, 2, -3, 4, 5, 6}));
   free_mesh(m);
   m = mesh_of_arrays(v, {1, 2}, {1, 0}, {});
-  EXPECT_EQ(m->face_count, 1);
+  EXPECT_EQ(m->faces.size(), 1u);
   free_mesh(m);
 }
 
