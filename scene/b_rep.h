@@ -18,6 +18,8 @@
 
 #include "base/vectors.h"
 
+#include <vector>
+
 // What a surface owns: a self_similar surface is a shared unit shape that
 // owns nothing and is never counted or released; a topo_similar one owns
 // its geometry over a shared topology; a dissimilar one owns both.
@@ -61,13 +63,6 @@ struct face_geometry {
   face_geometry *next;
 };
 
-// The edges at a point; a duplicate edge is listed as the edge it
-// duplicates.
-struct edge_ref {
-  struct edge *edge;
-  edge_ref *next;
-};
-
 // The faces whose cycles use an edge; uses of a duplicate edge are listed
 // on the edge it duplicates.
 struct face_ref {
@@ -75,9 +70,11 @@ struct face_ref {
   face_ref *next;
 };
 
+// A point knows the last edge added at it (edges_at_points lists them
+// all); a duplicate edge counts as the edge it duplicates.
 struct point {
   point_geometry *geometry;  // bound by the reader
-  edge_ref *edge_refs;       // newest first
+  struct edge *newest_edge;  // none: no edge yet
   unsigned char has_real_edge;
   unsigned char has_pseudo_edge;
   int id;
@@ -188,11 +185,20 @@ face_geometry *new_face_geometry();
 point *new_point();
 vertex *new_vertex();
 edge *new_edge();
-edge_ref *new_edge_ref();
 face_ref *new_face_ref();
 directed_edge *new_directed_edge();
 cycle *new_cycle();
 face *new_face();
+
+// The edges at every point of a topology, newest first, a duplicate edge
+// listed as the edge it duplicates: those at the point with id n are
+// edges[starts[n]] up to edges[starts[n + 1]]. Made when asked for, from
+// the topology's edges, and held by the caller.
+struct point_edge_table {
+  std::vector<int> starts;
+  std::vector<const struct edge *> edges;
+};
+point_edge_table edges_at_points(const topology *t);
 
 // Each returns everything the record owns to the free lists and clears
 // the reference; an empty reference is left alone.

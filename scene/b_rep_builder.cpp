@@ -80,14 +80,6 @@ vertex *add_vertex(point *p) {
   return v;
 }
 
-// Lists an edge at the head of a point's edge refs.
-static void push_edge_ref(point *p, edge *e) {
-  edge_ref *ref = new_edge_ref();
-  ref->edge = e;
-  ref->next = p->edge_refs;
-  p->edge_refs = ref;
-}
-
 edge *add_edge(vertex *first, vertex *second, enum edge_kind kind, edge *duplicated) {
   if (!first || !second || first == second) return nullptr;
   point *p1 = first->point;
@@ -108,8 +100,8 @@ edge *add_edge(vertex *first, vertex *second, enum edge_kind kind, edge *duplica
   }
   append_to_list(current_topology->edges, current_topology->edges_tail, e);
   edge *listed = kind == duplicate_edge && duplicated ? duplicated : e;
-  push_edge_ref(p1, listed);
-  push_edge_ref(p2, listed);
+  p1->newest_edge = listed;
+  p2->newest_edge = listed;
   return e;
 }
 

@@ -24,10 +24,11 @@ class BRepBuilder : public ::testing::Test {
   topology *t = nullptr;
 };
 
-std::vector<edge *> point_edges(const point *p) {
-  std::vector<edge *> edges;
-  for (edge_ref *r = p->edge_refs; r; r = r->next) edges.push_back(r->edge);
-  return edges;
+// The edges at the point as edges_at_points lists them for its topology.
+std::vector<const edge *> point_edges(const topology *t, const point *p) {
+  const point_edge_table table = edges_at_points(t);
+  return {table.edges.begin() + table.starts[size_t(p->id)],
+          table.edges.begin() + table.starts[size_t(p->id) + 1]};
 }
 
 std::vector<face *> edge_faces(const edge *e) {
@@ -77,7 +78,8 @@ TEST_F(BRepBuilder, DegenerateEdgesAddNothing) {
   for (const auto &c : cases) EXPECT_EQ(add_edge(c.a, c.b, real_edge, nullptr), nullptr);
   EXPECT_EQ(t->edges, nullptr);
   EXPECT_EQ(t->next_edge_id, 0);
-  EXPECT_EQ(v[0]->point->edge_refs, nullptr);
+  EXPECT_EQ(v[0]->point->newest_edge, nullptr);
+  EXPECT_TRUE(point_edges(t, v[0]->point).empty());
   EXPECT_EQ(v[0]->point->has_real_edge, 0);
 }
 
@@ -118,9 +120,24 @@ TEST_F(BRepBuilder, PointsListTheirEdgesNewestFirst) {
   std::vector<vertex *> v = vertices(3);
   edge *a = add_edge(v[0], v[1], real_edge, nullptr);
   edge *b = add_edge(v[2], v[0], real_edge, nullptr);
-  EXPECT_EQ(point_edges(v[0]->point), (std::vector<edge *>{b, a}));
-  EXPECT_EQ(point_edges(v[1]->point), (std::vector<edge *>{a}));
-  EXPECT_EQ(point_edges(v[2]->point), (std::vector<edge *>{b}));
+  edge *c = add_edge(v[1], v[2], pseudo_edge, nullptr);
+  using edges = std::vector<const edge *>;
+  EXPECT_EQ(point_edges(t, v[0]->point), (edges{b, a}));
+  EXPECT_EQ(point_edges(t, v[1]->point), (edges{c, a}));
+  EXPECT_EQ(point_edges(t, v[2]->point), (edges{c, b}));
+  EXPECT_EQ(v[0]->point->newest_edge, b);
+  EXPECT_EQ(v[1]->point->newest_edge, c);
+  EXPECT_EQ(v[2]->point->newest_edge, c);
+}
+
+// A point with no edge has an empty run; the runs follow the points' ids.
+TEST_F(BRepBuilder, PointEdgeTableRunsFollowThePointIds) {
+  std::vector<vertex *> v = vertices(4);
+  edge *a = add_edge(v[0], v[2], real_edge, nullptr);
+  const point_edge_table table = edges_at_points(t);
+  EXPECT_EQ(table.starts, (std::vector<int>{0, 1, 1, 2, 2}));
+  EXPECT_EQ(table.edges, (std::vector<const edge *>{a, a}));
+  EXPECT_EQ(v[1]->point->newest_edge, nullptr);
 }
 
 TEST_F(BRepBuilder, DuplicateEdgeSendsAdjacencyToTheOriginal) {
@@ -141,7 +158,8 @@ TEST_F(BRepBuilder, DuplicateEdgeSendsAdjacencyToTheOriginal) {
   EXPECT_EQ(dup->duplicated, original);
   EXPECT_EQ(dup->face_refs, nullptr);
   EXPECT_EQ(edge_faces(original), (std::vector<face *>{f1, f0}));
-  EXPECT_EQ(point_edges(v[0]->point), (std::vector<edge *>{original, original}));
+  EXPECT_EQ(point_edges(t, v[0]->point), (std::vector<const edge *>{original, original}));
+  EXPECT_EQ(v[1]->point->newest_edge, original);
   // Walking the cycle gives the duplicate's own vertices.
   directed_edge *d = f1->cycles->directed_edges;
   EXPECT_EQ(d->edge, dup);
