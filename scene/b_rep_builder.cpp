@@ -99,7 +99,7 @@ edge *add_edge(vertex *first, vertex *second, enum edge_kind kind, edge *duplica
     p2->has_pseudo_edge = 1;
   }
   append_to_list(current_topology->edges, current_topology->edges_tail, e);
-  edge *listed = kind == duplicate_edge && duplicated ? duplicated : e;
+  edge *listed = listing_edge(e);
   p1->newest_edge = listed;
   p2->newest_edge = listed;
   return e;
@@ -138,11 +138,9 @@ void add_directed_edge(edge *e, unsigned char orientation) {
   else
     current_cycle->directed_edges = d;
   current_directed_edge = d;
-  edge *user = e->edge_kind == duplicate_edge && e->duplicated ? e->duplicated : e;
-  face_ref *ref = new_face_ref();
-  ref->face = current_cycle->face;
-  ref->next = user->face_refs;
-  user->face_refs = ref;
+  edge *user = listing_edge(e);
+  user->second_face = user->newest_face;
+  user->newest_face = current_cycle->face;
 }
 
 void mark_interior_points() {

@@ -7,7 +7,7 @@
 void make_border_edges_real(topology *t) {
   for (edge *e = t->edges; e; e = e->next) {
     if (e->edge_kind == duplicate_edge) continue;
-    if (!e->face_refs || !e->face_refs->next) e->edge_kind = real_edge;
+    if (!e->second_face) e->edge_kind = real_edge;
   }
 }
 
@@ -32,11 +32,14 @@ void edges_around(const point_edge_table &table, const vertex *v, visit each) {
   for (int i = table.starts[id]; i < table.starts[id + 1]; i++) each(table.edges[size_t(i)]);
 }
 
-// The faces around the vertex's point: every face ref of every edge at it.
+// The faces around the vertex's point: every face that uses every edge at
+// it, newest first.
 template <class visit>
-void faces_around(const point_edge_table &table, const vertex *v, visit each) {
-  edges_around(table, v, [&](const edge *e) {
-    for (const face_ref *fr = e->face_refs; fr; fr = fr->next) each(fr->face);
+void faces_around(const point_edge_table &edges, const edge_face_table &faces, const vertex *v,
+                  visit each) {
+  edges_around(edges, v, [&](const edge *e) {
+    const size_t id = size_t(e->id);
+    for (int i = faces.starts[id]; i < faces.starts[id + 1]; i++) each(faces.faces[size_t(i)]);
   });
 }
 
@@ -72,9 +75,10 @@ void compute_vertex_normals(surface *s) {
   // array, which a mesh of many faces would leave grown, is not needed.
   std::vector<unsigned char> uncounted(size_t(t->next_face_id), 1);
   const point_edge_table around = edges_at_points(t);
+  const edge_face_table users = faces_at_edges(t);
   for (vertex *v = t->vertices; v; v = v->next) {
     vec3 sum = vec3_zero;
-    faces_around(around, v, [&](const face *f) {
+    faces_around(around, users, v, [&](const face *f) {
       unsigned char &mark = uncounted[size_t(f->id)];
       if (!mark) return;
       sum = vec3_add(sum, f->geometry->normal);
@@ -82,7 +86,7 @@ void compute_vertex_normals(surface *s) {
     });
     vec3 normal = vec3_normalize(sum);
     int agrees = 1;
-    faces_around(around, v, [&](const face *f) {
+    faces_around(around, users, v, [&](const face *f) {
       if (agrees && !vec3_same_side(f->geometry->normal, normal)) agrees = 0;
       uncounted[size_t(f->id)] = 1;
     });

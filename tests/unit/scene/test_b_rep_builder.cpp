@@ -31,9 +31,14 @@ std::vector<const edge *> point_edges(const topology *t, const point *p) {
           table.edges.begin() + table.starts[size_t(p->id) + 1]};
 }
 
-std::vector<face *> edge_faces(const edge *e) {
-  std::vector<face *> faces;
-  for (face_ref *r = e->face_refs; r; r = r->next) faces.push_back(r->face);
+// The faces that use the edge as faces_at_edges lists them for its
+// topology; the edge's own two newest agree with the list's first two.
+std::vector<const face *> edge_faces(const topology *t, const edge *e) {
+  const edge_face_table table = faces_at_edges(t);
+  std::vector<const face *> faces(table.faces.begin() + table.starts[size_t(e->id)],
+                                  table.faces.begin() + table.starts[size_t(e->id) + 1]);
+  EXPECT_EQ(e->newest_face, faces.size() > 0 ? faces[0] : nullptr);
+  EXPECT_EQ(e->second_face, faces.size() > 1 ? faces[1] : nullptr);
   return faces;
 }
 
@@ -156,8 +161,10 @@ TEST_F(BRepBuilder, DuplicateEdgeSendsAdjacencyToTheOriginal) {
   add_directed_edge(dup, 0);
 
   EXPECT_EQ(dup->duplicated, original);
-  EXPECT_EQ(dup->face_refs, nullptr);
-  EXPECT_EQ(edge_faces(original), (std::vector<face *>{f1, f0}));
+  EXPECT_EQ(dup->newest_face, nullptr);
+  EXPECT_EQ(dup->second_face, nullptr);
+  EXPECT_TRUE(edge_faces(t, dup).empty());
+  EXPECT_EQ(edge_faces(t, original), (std::vector<const face *>{f1, f0}));
   EXPECT_EQ(point_edges(t, v[0]->point), (std::vector<const edge *>{original, original}));
   EXPECT_EQ(v[1]->point->newest_edge, original);
   // Walking the cycle gives the duplicate's own vertices.
@@ -223,7 +230,24 @@ TEST_F(BRepBuilder, FaceWithAHoleHasTwoCycles) {
   // The outer cycle's last directed edge does not run on into the hole.
   EXPECT_EQ(outer_first->next->next->next, nullptr);
   EXPECT_EQ(hole_edges, (std::vector<edge *>{e[3], e[4], e[5]}));
-  for (edge *each : e) EXPECT_EQ(edge_faces(each), (std::vector<face *>{f}));
+  for (edge *each : e) EXPECT_EQ(edge_faces(t, each), (std::vector<const face *>{f}));
+}
+
+// An edge that three faces use, one of them twice: every use is listed,
+// newest first, and the edge knows the newest two.
+TEST_F(BRepBuilder, EveryUseOfAnEdgeIsListedNewestFirst) {
+  std::vector<vertex *> v = vertices(2);
+  edge *shared = add_edge(v[0], v[1], real_edge, nullptr);
+  face *f0 = begin_face();
+  add_directed_edge(shared, 1);
+  face *f1 = begin_face();
+  add_directed_edge(shared, 0);
+  add_directed_edge(shared, 1);
+  face *f2 = begin_face();
+  add_directed_edge(shared, 0);
+  EXPECT_EQ(edge_faces(t, shared), (std::vector<const face *>{f2, f1, f1, f0}));
+  EXPECT_EQ(shared->newest_face, f2);
+  EXPECT_EQ(shared->second_face, f1);
 }
 
 TEST_F(BRepBuilder, GeometryListsKeepTheirOrderAndValues) {
