@@ -8,6 +8,12 @@
 #              edges and faces;
 #   triangles: the same surface as 2 x side x side triangle statements;
 #   arrays:    only declaring and filling the mesh's arrays, no mesh;
+#   passed:    the arrays, passed to an object unit of three array
+#              parameters that does nothing, as the mesh statement's own
+#              parameters take them: the run stack grows to hold the
+#              call's copies, and its peak is while the stack moves
+#              (the old block and the new one both held), so it is more
+#              than what stays of the copies in the mesh's own peak;
 # and povray's twin of the mesh (a mesh2 its own #while loops build),
 # rendered with +WT1 at the same size; povray is a peer, installed with
 # apt-get when missing, no dependency of tsl.
@@ -49,6 +55,7 @@ tsl_scene() {
   echo "object lamp is transform 10 -10 20  1 0 0  0 1 0  0 0 1; point_light brightness 24.5; end;"
   echo "function hz x scalar x; y scalar y; return scalar z = 0; is"
   echo "  z = 0.4 * (sin (72 * x)) * (cos (72 * y)); end;"
+  [ "$kind" = passed ] && echo "object take vector vv[]; integer ee[]; integer ff[]; is end;"
   if [ "$kind" = triangles ]; then
     echo "object field is integer i, j; scalar s = 10 / $n, x0, y0, x1, y1;"
     echo "  for j = 0 .. $((n - 1)) do for i = 0 .. $((n - 1)) do"
@@ -76,6 +83,7 @@ tsl_scene() {
     echo "    f[k + 5] = c; f[k + 6] = 0 - d; f[k + 7] = 0 - (b - 1); f[k + 8] = 0; k = k + 8;"
     echo "  end; end;"
     [ "$kind" = mesh ] && echo "  mesh v e f;"
+    [ "$kind" = passed ] && echo "  take v e f;"
     echo "end;"
   fi
   echo "picture hf with width = 8; height = 6; background = 0.2 0.3 0.5;"
@@ -116,11 +124,11 @@ peak() {
   echo $((best / 1024))
 }
 
-for kind in arrays mesh triangles; do tsl_scene $kind > $kind.kepl; done
+for kind in arrays passed mesh triangles; do tsl_scene $kind > $kind.kepl; done
 triangles=$((2 * n * n))
 printf '%-10s %12s %12s\n' scene "1 thread MB" "all MB"
 declare -A one all
-for kind in arrays mesh triangles; do
+for kind in arrays passed mesh triangles; do
   one[$kind]=$(peak env -u DISPLAY TSL_THREADS=1 "$tsl" $kind.kepl)
   all[$kind]=$(peak env -u DISPLAY "$tsl" $kind.kepl)
   printf '%-10s %12s %12s\n' $kind "${one[$kind]}" "${all[$kind]}"
@@ -130,5 +138,8 @@ printf '%-10s %12s\n' povray "$pov"
 added=$((one[mesh] - one[arrays]))
 echo "the mesh adds $added MB beyond its arrays on one thread," \
   "$((added * 1048576 / triangles)) bytes a triangle; povray's peak: $pov MB"
+passed=$((one[passed] - one[arrays]))
+echo "passing the arrays to an object unit alone adds $passed MB," \
+  "$((passed * 1048576 / triangles)) bytes a triangle, at its peak"
 echo "the triangle statements: ${one[triangles]} MB, $((one[triangles] * 1048576 / triangles))" \
   "bytes a triangle; povray's peak: $pov MB"

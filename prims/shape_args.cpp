@@ -6,6 +6,8 @@
 #include "scene/polygons.h"
 #include "scene/volumes.h"
 
+#include <algorithm>
+
 namespace {
 bool same(vec3 a, vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
@@ -83,6 +85,9 @@ shaded_polygon *shaded_polygon_loops(const std::vector<vec3> &vertices,
 mesh *mesh_of_arrays(const std::vector<vec3> &vertices, const std::vector<int32_t> &edges,
                      const std::vector<int32_t> &faces, const std::vector<vec3> &parametric) {
   mesh *m = new_mesh();
+  // Every 0 ends a face (one at the end starts none).
+  const std::size_t zeros = std::size_t(std::count(faces.begin(), faces.end(), 0));
+  reserve_mesh(m, vertices.size(), edges.size() / 2, zeros + 1, faces.size() - zeros);
   for (std::size_t i = 0; i < vertices.size(); i++)
     add_mesh_vertex(m, vertices[i], element_or(parametric, i, vertices[i]));
   for (std::size_t i = 0; i + 1 < edges.size(); i += 2) add_mesh_edge(m, edges[i], edges[i + 1]);

@@ -22,8 +22,6 @@ static record_pool<face_geometry> face_geometry_records;
 static record_pool<point> point_records;
 static record_pool<vertex> vertex_records;
 static record_pool<edge> edge_records;
-static record_pool<edge_ref> edge_ref_records;
-static record_pool<face_ref> face_ref_records;
 static record_pool<directed_edge> directed_edge_records;
 static record_pool<cycle> cycle_records;
 static record_pool<face> face_records;
@@ -38,8 +36,6 @@ void init_b_rep() {
   point_records.reset();
   vertex_records.reset();
   edge_records.reset();
-  edge_ref_records.reset();
-  face_ref_records.reset();
   directed_edge_records.reset();
   cycle_records.reset();
   face_records.reset();
@@ -84,8 +80,6 @@ face_geometry *new_face_geometry() { return face_geometry_records.take(); }
 point *new_point() { return point_records.take(); }
 vertex *new_vertex() { return vertex_records.take(); }
 edge *new_edge() { return edge_records.take(); }
-edge_ref *new_edge_ref() { return edge_ref_records.take(); }
-face_ref *new_face_ref() { return face_ref_records.take(); }
 directed_edge *new_directed_edge() { return directed_edge_records.take(); }
 cycle *new_cycle() { return cycle_records.take(); }
 face *new_face() { return face_records.take(); }
@@ -101,10 +95,8 @@ void free_geometry(geometry *&g) {
 
 void free_topology(topology *&t) {
   if (!t) return;
-  for (point *p = t->points; p; p = p->next) give_list(edge_ref_records, p->edge_refs);
   give_list(point_records, t->points);
   give_list(vertex_records, t->vertices);
-  for (edge *e = t->edges; e; e = e->next) give_list(face_ref_records, e->face_refs);
   give_list(edge_records, t->edges);
   for (face *f = t->faces; f; f = f->next) {
     for (cycle *c = f->cycles; c; c = c->next) give_list(directed_edge_records, c->directed_edges);
@@ -113,6 +105,45 @@ void free_topology(topology *&t) {
   give_list(face_records, t->faces);
   topology_records.give(t);
   t = nullptr;
+}
+
+// Each edge is counted at both its points, then written into their runs
+// from the back, oldest first, so that each run ends newest first.
+point_edge_table edges_at_points(const topology *t) {
+  point_edge_table table;
+  table.starts.assign(size_t(t->next_point_id) + 1, 0);
+  for (const edge *e = t->edges; e; e = e->next) {
+    table.starts[size_t(e->first_vertex->point->id) + 1]++;
+    table.starts[size_t(e->second_vertex->point->id) + 1]++;
+  }
+  for (size_t n = 1; n < table.starts.size(); n++) table.starts[n] += table.starts[n - 1];
+  table.edges.resize(size_t(table.starts.back()));
+  std::vector<int> back(table.starts.begin() + 1, table.starts.end());
+  for (const edge *e = t->edges; e; e = e->next) {
+    const edge *listed = listing_edge(e);
+    table.edges[size_t(--back[size_t(e->first_vertex->point->id)])] = listed;
+    table.edges[size_t(--back[size_t(e->second_vertex->point->id)])] = listed;
+  }
+  return table;
+}
+
+// The same for the uses of each edge, in the order the builder made them:
+// face by face, cycle by cycle, along each cycle.
+edge_face_table faces_at_edges(const topology *t) {
+  edge_face_table table;
+  table.starts.assign(size_t(t->next_edge_id) + 1, 0);
+  auto each_use = [t](auto visit) {
+    for (const face *f = t->faces; f; f = f->next)
+      for (const cycle *c = f->cycles; c; c = c->next)
+        for (const directed_edge *d = c->directed_edges; d; d = d->next)
+          visit(listing_edge(d->edge)->id, f);
+  };
+  each_use([&](int id, const face *) { table.starts[size_t(id) + 1]++; });
+  for (size_t n = 1; n < table.starts.size(); n++) table.starts[n] += table.starts[n - 1];
+  table.faces.resize(size_t(table.starts.back()));
+  std::vector<int> back(table.starts.begin() + 1, table.starts.end());
+  each_use([&](int id, const face *f) { table.faces[size_t(--back[size_t(id)])] = f; });
+  return table;
 }
 
 template <class T>

@@ -18,6 +18,8 @@
 
 #include "base/vectors.h"
 
+#include <vector>
+
 // What a surface owns: a self_similar surface is a shared unit shape that
 // owns nothing and is never counted or released; a topo_similar one owns
 // its geometry over a shared topology; a dissimilar one owns both.
@@ -61,23 +63,11 @@ struct face_geometry {
   face_geometry *next;
 };
 
-// The edges at a point; a duplicate edge is listed as the edge it
-// duplicates.
-struct edge_ref {
-  struct edge *edge;
-  edge_ref *next;
-};
-
-// The faces whose cycles use an edge; uses of a duplicate edge are listed
-// on the edge it duplicates.
-struct face_ref {
-  struct face *face;
-  face_ref *next;
-};
-
+// A point knows the last edge added at it (edges_at_points lists them
+// all); a duplicate edge counts as the edge it duplicates.
 struct point {
   point_geometry *geometry;  // bound by the reader
-  edge_ref *edge_refs;       // newest first
+  struct edge *newest_edge;  // none: no edge yet
   unsigned char has_real_edge;
   unsigned char has_pseudo_edge;
   int id;
@@ -93,16 +83,27 @@ struct vertex {
   vertex *next;
 };
 
-// The kind and the id side by side, so that neither pads the record.
+// The kind and the id side by side, so that neither pads the record. An
+// edge knows the last two faces whose cycles used it (faces_at_edges
+// lists them all); the uses of a duplicate edge count on the edge it
+// duplicates.
 struct edge {
   vertex *first_vertex;
   vertex *second_vertex;
   enum edge_kind edge_kind;
   int id;
-  edge *duplicated;     // the edge a duplicate_edge stands for
-  face_ref *face_refs;  // newest first
+  edge *duplicated;          // the edge a duplicate_edge stands for
+  struct face *newest_face;  // none: no use yet
+  struct face *second_face;  // the use before it; none: fewer than two
   edge *next;
 };
+
+// The edge whose adjacency an edge's own counts on: the one a duplicate
+// edge duplicates, or the edge itself.
+template <class any_edge>  // edge or const edge
+any_edge *listing_edge(any_edge *e) {
+  return e->edge_kind == duplicate_edge && e->duplicated ? e->duplicated : e;
+}
 
 // One use of an edge by a cycle, which lists its directed edges in
 // boundary order; the cycle is known from where the walk began, so the
@@ -188,11 +189,28 @@ face_geometry *new_face_geometry();
 point *new_point();
 vertex *new_vertex();
 edge *new_edge();
-edge_ref *new_edge_ref();
-face_ref *new_face_ref();
 directed_edge *new_directed_edge();
 cycle *new_cycle();
 face *new_face();
+
+// The edges at every point of a topology, newest first, a duplicate edge
+// listed as the edge it duplicates: those at the point with id n are
+// edges[starts[n]] up to edges[starts[n + 1]]. Made when asked for, from
+// the topology's edges, and held by the caller.
+struct point_edge_table {
+  std::vector<int> starts;
+  std::vector<const struct edge *> edges;
+};
+point_edge_table edges_at_points(const topology *t);
+// The faces whose cycles use each edge, newest first, the uses of a
+// duplicate edge listed on the edge it duplicates: those of the edge with
+// id n are faces[starts[n]] up to faces[starts[n + 1]]. Made from the
+// faces' cycles when asked for, and held by the caller.
+struct edge_face_table {
+  std::vector<int> starts;
+  std::vector<const struct face *> faces;
+};
+edge_face_table faces_at_edges(const topology *t);
 
 // Each returns everything the record owns to the free lists and clears
 // the reference; an empty reference is left alone.

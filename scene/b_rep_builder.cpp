@@ -80,14 +80,6 @@ vertex *add_vertex(point *p) {
   return v;
 }
 
-// Lists an edge at the head of a point's edge refs.
-static void push_edge_ref(point *p, edge *e) {
-  edge_ref *ref = new_edge_ref();
-  ref->edge = e;
-  ref->next = p->edge_refs;
-  p->edge_refs = ref;
-}
-
 edge *add_edge(vertex *first, vertex *second, enum edge_kind kind, edge *duplicated) {
   if (!first || !second || first == second) return nullptr;
   point *p1 = first->point;
@@ -107,9 +99,9 @@ edge *add_edge(vertex *first, vertex *second, enum edge_kind kind, edge *duplica
     p2->has_pseudo_edge = 1;
   }
   append_to_list(current_topology->edges, current_topology->edges_tail, e);
-  edge *listed = kind == duplicate_edge && duplicated ? duplicated : e;
-  push_edge_ref(p1, listed);
-  push_edge_ref(p2, listed);
+  edge *listed = listing_edge(e);
+  p1->newest_edge = listed;
+  p2->newest_edge = listed;
   return e;
 }
 
@@ -146,11 +138,9 @@ void add_directed_edge(edge *e, unsigned char orientation) {
   else
     current_cycle->directed_edges = d;
   current_directed_edge = d;
-  edge *user = e->edge_kind == duplicate_edge && e->duplicated ? e->duplicated : e;
-  face_ref *ref = new_face_ref();
-  ref->face = current_cycle->face;
-  ref->next = user->face_refs;
-  user->face_refs = ref;
+  edge *user = listing_edge(e);
+  user->second_face = user->newest_face;
+  user->newest_face = current_cycle->face;
 }
 
 void mark_interior_points() {

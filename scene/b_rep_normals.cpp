@@ -7,7 +7,7 @@
 void make_border_edges_real(topology *t) {
   for (edge *e = t->edges; e; e = e->next) {
     if (e->edge_kind == duplicate_edge) continue;
-    if (!e->face_refs || !e->face_refs->next) e->edge_kind = real_edge;
+    if (!e->second_face) e->edge_kind = real_edge;
   }
 }
 
@@ -25,11 +25,22 @@ vec3 end_of(const directed_edge *d) {
   return position_of(d->orientation ? d->edge->second_vertex : d->edge->first_vertex);
 }
 
-// The faces around the vertex's point: every face ref of every edge at it.
+// The edges at the vertex's point, newest first.
 template <class visit>
-void faces_around(const vertex *v, visit each) {
-  for (const edge_ref *er = v->point->edge_refs; er; er = er->next)
-    for (const face_ref *fr = er->edge->face_refs; fr; fr = fr->next) each(fr->face);
+void edges_around(const point_edge_table &table, const vertex *v, visit each) {
+  const size_t id = size_t(v->point->id);
+  for (int i = table.starts[id]; i < table.starts[id + 1]; i++) each(table.edges[size_t(i)]);
+}
+
+// The faces around the vertex's point: every face that uses every edge at
+// it, newest first.
+template <class visit>
+void faces_around(const point_edge_table &edges, const edge_face_table &faces, const vertex *v,
+                  visit each) {
+  edges_around(edges, v, [&](const edge *e) {
+    const size_t id = size_t(e->id);
+    for (int i = faces.starts[id]; i < faces.starts[id + 1]; i++) each(faces.faces[size_t(i)]);
+  });
 }
 
 }  // namespace
@@ -63,9 +74,11 @@ void compute_vertex_normals(surface *s) {
   // hand. A byte a face, let go at the end: the z renderer's face work
   // array, which a mesh of many faces would leave grown, is not needed.
   std::vector<unsigned char> uncounted(size_t(t->next_face_id), 1);
+  const point_edge_table around = edges_at_points(t);
+  const edge_face_table users = faces_at_edges(t);
   for (vertex *v = t->vertices; v; v = v->next) {
     vec3 sum = vec3_zero;
-    faces_around(v, [&](const face *f) {
+    faces_around(around, users, v, [&](const face *f) {
       unsigned char &mark = uncounted[size_t(f->id)];
       if (!mark) return;
       sum = vec3_add(sum, f->geometry->normal);
@@ -73,7 +86,7 @@ void compute_vertex_normals(surface *s) {
     });
     vec3 normal = vec3_normalize(sum);
     int agrees = 1;
-    faces_around(v, [&](const face *f) {
+    faces_around(around, users, v, [&](const face *f) {
       if (agrees && !vec3_same_side(f->geometry->normal, normal)) agrees = 0;
       uncounted[size_t(f->id)] = 1;
     });
@@ -101,13 +114,14 @@ void compute_vertex_tangents(surface *s) {
     d.along_u = vec3_scale(dp, double(b.x) - a.x);
     d.along_v = vec3_scale(dp, double(b.y) - a.y);
   }
+  const point_edge_table around = edges_at_points(t);
   for (vertex *v = t->vertices; v; v = v->next) {
     vec3 u = vec3_zero, w = vec3_zero;
-    for (const edge_ref *er = v->point->edge_refs; er; er = er->next) {
-      const edge_changes &d = changes[size_t(er->edge->id)];
+    edges_around(around, v, [&](const edge *e) {
+      const edge_changes &d = changes[size_t(e->id)];
       u = vec3_add(u, d.along_u);
       w = vec3_add(w, d.along_v);
-    }
+    });
     if (v->geometry) {
       v->geometry->u_tangent = u;
       v->geometry->v_tangent = w;

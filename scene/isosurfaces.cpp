@@ -191,7 +191,7 @@ static void add_face_edge_shared(edge_sharing &sharing, int a, int b) {
 
 void polygonise_cells(mesh *m, const polarity_array *p, const lattice *l) {
   edge_sharing sharing = {m, static_cast<edge_node **>(new_zeroed_block(
-                                 std::size_t(m->vertex_count) + 1, sizeof(edge_node *)))};
+                                 m->vertices.size() + 1, sizeof(edge_node *)))};
   std::ptrdiff_t offsets[cube_edge_count + 1];
   cell_edge_offsets(l, offsets);
   unsigned char flags[cube_corner_count];

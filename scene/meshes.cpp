@@ -59,33 +59,31 @@ topology *mesh_to_topology(const mesh *m, enum edge_kind kind, bool checking) {
   // Indexed by the mesh's own numbers; entry 0 stays empty.
   std::vector<vertex *> vertices(1);
   std::vector<edge *> edges(1);
-  vertices.reserve(size_t(m->vertex_count) + 1);
-  edges.reserve(size_t(m->edge_count) + 1);
+  vertices.reserve(m->vertices.size() + 1);
+  edges.reserve(m->edges.size() + 1);
 
-  for (const mesh_vertex *mv = m->vertices; mv; mv = mv->next)
-    vertices.push_back(add_vertex(add_point()));
+  for (std::size_t i = 0; i < m->vertices.size(); i++) vertices.push_back(add_vertex(add_point()));
 
   const std::int64_t vertex_count = std::int64_t(vertices.size()) - 1;
-  for (const mesh_edge *me = m->edges; me; me = me->next) {
+  for (const mesh_edge &me : m->edges) {
     edge *e = nullptr;
     if (!checking) {
-      e = add_edge(numbered(vertices, me->first_vertex), numbered(vertices, me->second_vertex),
-                   kind, nullptr);
-    } else if (me->first_vertex >= 1 && me->first_vertex <= vertex_count &&
-               me->second_vertex >= 1) {
-      if (me->second_vertex > vertex_count)
+      e = add_edge(numbered(vertices, me.first_vertex), numbered(vertices, me.second_vertex), kind,
+                   nullptr);
+    } else if (me.first_vertex >= 1 && me.first_vertex <= vertex_count && me.second_vertex >= 1) {
+      if (me.second_vertex > vertex_count)
         mesh_stop("Error - mesh references non existant vertex.\n");
-      e = add_edge(vertices[size_t(me->first_vertex)], vertices[size_t(me->second_vertex)], kind,
+      e = add_edge(vertices[size_t(me.first_vertex)], vertices[size_t(me.second_vertex)], kind,
                    nullptr);
     }
     edges.push_back(e);  // a dropped edge keeps its number, with no edge
   }
 
   const std::int64_t edge_count = std::int64_t(edges.size()) - 1;
-  for (const mesh_face *mf = m->faces; mf; mf = mf->next) {
+  for (const mesh_face &mf : m->faces) {
     begin_face();
-    for (const mesh_edge_index *index = mf->first_edge; index; index = index->next) {
-      std::int64_t number = index->edge;
+    for (int i = 0; i < mf.edge_count; i++) {
+      std::int64_t number = m->face_edges[size_t(mf.first_edge + i)];
       std::int64_t magnitude = number < 0 ? -number : number;
       if (checking) {
         if (number == 0) continue;

@@ -8,12 +8,6 @@ static record_list<polygon_vertex> polygon_vertex_records;
 static record_list<shaded_polygon> shaded_polygon_records;
 static record_list<shaded_polygon_vertex> shaded_polygon_vertex_records;
 static record_list<mesh> mesh_records;
-// A mesh has records by the hundred thousand: taken from blocks, so that
-// none costs a heap allocation's overhead of its own.
-static record_pool<mesh_vertex> mesh_vertex_records;
-static record_pool<mesh_edge> mesh_edge_records;
-static record_pool<mesh_face> mesh_face_records;
-static record_pool<mesh_edge_index> mesh_edge_index_records;
 static record_list<points> points_records;
 static record_list<point_vertex> point_vertex_records;
 static record_list<lines> lines_records;
@@ -25,10 +19,6 @@ void reset_polygons() {
   shaded_polygon_records.reset();
   shaded_polygon_vertex_records.reset();
   mesh_records.reset();
-  mesh_vertex_records.reset();
-  mesh_edge_records.reset();
-  mesh_face_records.reset();
-  mesh_edge_index_records.reset();
   points_records.reset();
   point_vertex_records.reset();
   lines_records.reset();
@@ -101,42 +91,35 @@ void free_shaded_polygon(shaded_polygon *&p) {
 
 mesh *new_mesh() { return mesh_records.take(); }
 
+void reserve_mesh(mesh *m, std::size_t vertices, std::size_t edges, std::size_t faces,
+                  std::size_t face_edges) {
+  m->vertices.reserve(vertices);
+  m->edges.reserve(edges);
+  m->faces.reserve(faces);
+  m->face_edges.reserve(face_edges);
+}
+
 int add_mesh_vertex(mesh *m, vec3 position, vec3 parametric) {
-  mesh_vertex *v = mesh_vertex_records.take();
-  v->position = position;
-  v->parametric = parametric;
-  append_to_list(m->vertices, m->vertices_tail, v);
-  return ++m->vertex_count;
+  m->vertices.push_back({position, parametric});
+  return int(m->vertices.size());
 }
 
 int add_mesh_edge(mesh *m, int first_vertex, int second_vertex) {
-  mesh_edge *e = mesh_edge_records.take();
-  e->first_vertex = first_vertex;
-  e->second_vertex = second_vertex;
-  append_to_list(m->edges, m->edges_tail, e);
-  return ++m->edge_count;
+  m->edges.push_back({first_vertex, second_vertex});
+  return int(m->edges.size());
 }
 
-void add_mesh_face(mesh *m) {
-  append_to_list(m->faces, m->faces_tail, mesh_face_records.take());
-  m->face_count++;
-}
+void add_mesh_face(mesh *m) { m->faces.push_back({int(m->face_edges.size()), 0}); }
 
 void add_mesh_face_edge(mesh *m, int edge) {
-  if (!m->faces_tail) add_mesh_face(m);
-  mesh_face *f = m->faces_tail;
-  mesh_edge_index *index = mesh_edge_index_records.take();
-  index->edge = edge;
-  append_to_list(f->first_edge, f->last_edge, index);
-  f->edge_count++;
+  if (m->faces.empty()) add_mesh_face(m);
+  m->face_edges.push_back(edge);
+  m->faces.back().edge_count++;
 }
 
 void free_mesh(mesh *&m) {
   if (!m) return;
-  give_list(mesh_vertex_records, m->vertices);
-  give_list(mesh_edge_records, m->edges);
-  for (mesh_face *f = m->faces; f; f = f->next) give_list(mesh_edge_index_records, f->first_edge);
-  give_list(mesh_face_records, m->faces);
+  *m = mesh{};  // the tables' storage goes back to the heap now, not at reuse
   mesh_records.give(m);
   m = nullptr;
 }

@@ -4,13 +4,16 @@
 // Polygon, shaded polygon, point and line vertices are pushed at the head
 // of their list, so a list holds its vertices in the reverse of the order
 // they were given; every reader takes them in list order. Mesh vertices,
-// edges, faces and face edge numbers are appended, so their numbers are
-// their positions from 1.
+// edges, faces and face edge numbers are appended to the mesh's tables,
+// so their numbers are their positions from 1.
 //
 // Every record type has its own free list.
 #pragma once
 
 #include "base/vectors.h"
+
+#include <cstddef>
+#include <vector>
 
 struct polygon_vertex {
   vec3 position;
@@ -39,46 +42,34 @@ struct shaded_polygon {
   shaded_polygon *next;             // holes, as for polygon
 };
 
-// Numbered from 1 in order of addition.
+// A mesh is held in four tables, each entry a few numbers: vertex n
+// (from 1, in order of addition) at vertices[n - 1], edge n at
+// edges[n - 1], the faces in order, and the signed edge numbers of every
+// face one after another. A face names its run of those numbers; a
+// negative number uses the edge from its second vertex to its first.
 struct mesh_vertex {
   vec3 position;
   vec3 parametric;
-  mesh_vertex *next;
 };
 
-// An edge between two vertex numbers, numbered from 1 in order of
-// addition.
+// An edge between two vertex numbers.
 struct mesh_edge {
   int first_vertex;
   int second_vertex;
-  mesh_edge *next;
 };
 
-// A signed edge number: negative uses the edge from its second vertex to
-// its first.
-struct mesh_edge_index {
-  int edge;
-  mesh_edge_index *next;
-};
-
+// The face's edge numbers are face_edges[first_edge .. first_edge +
+// edge_count - 1].
 struct mesh_face {
+  int first_edge;
   int edge_count;
-  mesh_edge_index *first_edge;
-  mesh_edge_index *last_edge;
-  mesh_face *next;
 };
 
 struct mesh {
-  int vertex_count;
-  int edge_count;
-  int face_count;
-  mesh_vertex *vertices;
-  mesh_edge *edges;
-  mesh_face *faces;
-  mesh_vertex *vertices_tail;
-  mesh_edge *edges_tail;
-  mesh_face *faces_tail;
-  mesh *next;  // free list only
+  std::vector<mesh_vertex> vertices;
+  std::vector<mesh_edge> edges;
+  std::vector<mesh_face> faces;
+  std::vector<int> face_edges;
 };
 
 struct point_vertex {
@@ -118,6 +109,10 @@ shaded_polygon_vertex *add_shaded_polygon_vertex(shaded_polygon *p, vec3 positio
 void free_shaded_polygon(shaded_polygon *&p);
 
 mesh *new_mesh();
+// Room for that many of each, so that a mesh whose size is known is
+// filled without growing its tables.
+void reserve_mesh(mesh *m, std::size_t vertices, std::size_t edges, std::size_t faces,
+                  std::size_t face_edges);
 // Each returns the new count, the number of what it added.
 int add_mesh_vertex(mesh *m, vec3 position, vec3 parametric);
 int add_mesh_edge(mesh *m, int first_vertex, int second_vertex);

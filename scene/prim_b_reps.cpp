@@ -365,12 +365,12 @@ surface *shaded_polygon_b_rep(const shaded_polygon *outline) {
 surface *mesh_b_rep(const mesh *m, bool smooth_mesh, bool checking) {
   topology *t = mesh_to_topology(m, smooth_mesh ? pseudo_edge : real_edge, checking);
   surface *s = surface_on(t, dissimilar, closure::open, smooth_mesh ? smooth : flat);
-  for (const mesh_vertex *v = m->vertices; v; v = v->next)
-    add_point_geometry(v->position.x, v->position.y, v->position.z);
-  for (const mesh_vertex *v = m->vertices; v; v = v->next)
-    add_vertex_geometry(0, 0, 1, v->parametric.x, v->parametric.y, v->parametric.z, 1, 0, 0, 0,
-                        1, 0);
-  for (const mesh_face *f = m->faces; f; f = f->next) add_face_geometry(0, 0, 1);
+  for (const mesh_vertex &v : m->vertices)
+    add_point_geometry(v.position.x, v.position.y, v.position.z);
+  for (const mesh_vertex &v : m->vertices)
+    add_vertex_geometry(0, 0, 1, v.parametric.x, v.parametric.y, v.parametric.z, 1, 0, 0, 0, 1,
+                        0);
+  for (std::size_t f = 0; f < m->faces.size(); f++) add_face_geometry(0, 0, 1);
   if (smooth_mesh) make_border_edges_real(t);
   return s;
 }

@@ -91,33 +91,48 @@ void raise_half_sizes(trans &t) {
 
 vec3 half_sizes(const trans &t) { return {t.X_axis.x, t.Y_axis.y, t.Z_axis.z}; }
 
-// The extent frame of a list of positions: centre and half sizes, each
-// held to at least 1e-6, with every position mapped into -1..1.
-vec3 position_of(const mesh_vertex *v) { return v->position; }
-vec3 position_of(const point_vertex *v) { return {v->x, v->y, v->z}; }
-vec3 position_of(const line_vertex *v) { return {v->x, v->y, v->z}; }
-void set_position(mesh_vertex *v, vec3 p) { v->position = p; }
+// The extent frame of a list or table of positions: centre and half
+// sizes, each held to at least 1e-6, with every position mapped into
+// -1..1. each(visit) calls visit on every vertex record in order.
+vec3 position_of(const mesh_vertex &v) { return v.position; }
+vec3 position_of(const point_vertex &v) { return {v.x, v.y, v.z}; }
+vec3 position_of(const line_vertex &v) { return {v.x, v.y, v.z}; }
+void set_position(mesh_vertex &v, vec3 p) { v.position = p; }
 template <class xyz_vertex>
-void set_position(xyz_vertex *v, vec3 p) {
-  v->x = p.x;
-  v->y = p.y;
-  v->z = p.z;
+void set_position(xyz_vertex &v, vec3 p) {
+  v.x = p.x;
+  v.y = p.y;
+  v.z = p.z;
+}
+
+template <class vertex_walk>
+trans extent_frame_of(vertex_walk each) {
+  extent_box box;
+  init_extent_box(box);
+  each([&](auto &v) {
+    vec3 p = position_of(v);
+    extent_add_point(box, p.x, p.y, p.z);
+  });
+  trans t = extent_axes(box);
+  raise_half_sizes(t);
+  vec3 half = half_sizes(t);
+  each([&](auto &v) {
+    set_position(v, vec3_divide(vec3_subtract(position_of(v), t.origin), half));
+  });
+  return t;
 }
 
 template <class vertex_list>
 trans extent_frame(vertex_list *first) {
-  extent_box box;
-  init_extent_box(box);
-  for (vertex_list *v = first; v; v = v->next) {
-    vec3 p = position_of(v);
-    extent_add_point(box, p.x, p.y, p.z);
-  }
-  trans t = extent_axes(box);
-  raise_half_sizes(t);
-  vec3 half = half_sizes(t);
-  for (vertex_list *v = first; v; v = v->next)
-    set_position(v, vec3_divide(vec3_subtract(position_of(v), t.origin), half));
-  return t;
+  return extent_frame_of([first](auto visit) {
+    for (vertex_list *v = first; v; v = v->next) visit(*v);
+  });
+}
+
+trans extent_frame(std::vector<mesh_vertex> &vertices) {
+  return extent_frame_of([&vertices](auto visit) {
+    for (mesh_vertex &v : vertices) visit(v);
+  });
 }
 
 template <class loop>

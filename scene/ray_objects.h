@@ -127,9 +127,6 @@ struct ray_object_decl {
 // points at default_attributes, identity_coord_axes and no_inst_shape and
 // has no shader frames.
 struct ray_object_inst {
-  // The record's own number, kept while it is reused: where the walks
-  // keep what they remember of it (scene_thread.ray_mailboxes).
-  int serial;
   ray_object_inst *next;  // member link; the free-list link
   coord_axes object_frame;  // the unit shape (kind 0: the cube -1..1) into the declaration
   const ::attributes *attributes = &default_attributes;
@@ -147,6 +144,10 @@ struct ray_object_inst {
   unsigned char bounding_kind;  // of its bounds, which the object frame carries
   bool extent_frame_applied;  // volume: object_frame includes mesh_data's extent frame
   bool shader_frame_inherited;  // a flattened copy's shader frame is its parent's
+  // The record's own number, kept while it is reused: where the walks
+  // keep what they remember of it (scene_thread.ray_mailboxes). Beside
+  // the four flags, so that neither pads the record.
+  int serial;
 };
 
 // The unit shape's bounds of the instance's bounding kind, carried by its

@@ -264,9 +264,9 @@ void mark_silhouette_edges(surface *s) {
   for (edge *e = t->edges; e; e = e->next) {
     edge_data &d = edges.records[e->id];
     d.silhouette = 0;
-    const face_ref *first = e->face_refs;
-    if (!first || !first->next) continue;
-    bool a = face_at[first->face->id].front_facing, b = face_at[first->next->face->id].front_facing;
+    if (!e->second_face) continue;
+    bool a = face_at[e->newest_face->id].front_facing;
+    bool b = face_at[e->second_face->id].front_facing;
     if (a == b) continue;
     d.silhouette = 1;
     point_data_of(e->first_vertex->point).silhouette = 1;

@@ -12,10 +12,6 @@ vec3 half_edge_color;
 namespace {
 void use_color(vec3 c) { set_z_color(c.x, c.y, c.z); }
 
-const edge *replaced(const edge *e) {
-  return e->edge_kind == duplicate_edge && e->duplicated ? e->duplicated : e;
-}
-
 bool on_silhouette(const edge *e) { return edge_data_of(e).silhouette != 0; }
 
 template <class Visit>
@@ -48,7 +44,7 @@ void off_silhouette(const face *f, bool clipped) {
       return;
     case outline:
       each_edge(f, [&](const edge *given) {
-        const edge *e = replaced(given);
+        const edge *e = listing_edge(given);
         if (!on_silhouette(e)) outline_edge(e, clipped, false);
       });
       return;
@@ -64,7 +60,7 @@ void silhouette_strips(const face *f, bool clipped) {
   if (current_attributes.edge_mode == all_edges) return;
   if (clipped || !second_shader_bound()) use_color(edge_color);
   each_edge(f, [&](const edge *given) {
-    const edge *e = replaced(given);
+    const edge *e = listing_edge(given);
     if (on_silhouette(e)) render_wide_line(e->first_vertex, e->second_vertex, 1.0f, clipped);
   });
 }

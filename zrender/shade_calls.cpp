@@ -75,8 +75,8 @@ vec3 shade_at_vertex(const vertex *v, vec3 normal) {
 }
 
 bool first_face_front(const point *p) {
-  if (!p->edge_refs || !p->edge_refs->edge || !p->edge_refs->edge->face_refs) return true;
-  return face_data_of(p->edge_refs->edge->face_refs->face).front_facing;
+  if (!p->newest_edge || !p->newest_edge->newest_face) return true;
+  return face_data_of(p->newest_edge->newest_face).front_facing;
 }
 }  // namespace
 

@@ -2,13 +2,19 @@
 // rotations of the transformation built-ins on degenerate input.
 #include "base/trans.h"
 #include "base/vectors.h"
+#include "scene/b_rep.h"
 #include "scene/polygons.h"
+#include "scene/prim_b_reps.h"
 #include "prims/shape_args.h"
 #include "prims/trans_prims.h"
+#include "record_list_support.h"
 #include "test_support.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -72,12 +78,63 @@ TEST_F(ShapeArgs, ClosingTheOutlineBeginsAHole) {
 TEST_F(ShapeArgs, MeshFacesEndAtZerosButNotAtTheLast) {
   std::vector<vec3> v = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
   mesh *m = mesh_of_arrays(v, {1, 2, 2, 3, 3, 1, 2, 4, 4, 3, 9}, {1, 2, -3, 0, 4, 5, 6}, {});
-  EXPECT_EQ(m->vertex_count, 4);
-  EXPECT_EQ(m->edge_count, 5);
-  EXPECT_EQ(m->face_count, 2);
+  EXPECT_EQ(m->vertices.size(), 4u);
+  EXPECT_EQ(m->edges.size(), 5u);
+  ASSERT_EQ(m->faces.size(), 2u);
+  EXPECT_EQ(m->faces[0].edge_count, 3);
+  EXPECT_EQ(m->faces[1].first_edge, 3);
+  EXPECT_EQ(m->faces[1].edge_count, 3);
+  EXPECT_EQ(m->face_edges, (std::vector<int>{1, 2, -3, 4, 5, 6}));
   free_mesh(m);
   m = mesh_of_arrays(v, {1, 2}, {1, 0}, {});
-  EXPECT_EQ(m->face_count, 1);
+  EXPECT_EQ(m->faces.size(), 1u);
+  free_mesh(m);
+}
+
+// The bytes the heap has handed out; 0 where another allocator (a
+// sanitizer's) keeps the count instead.
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// A height field of side x side cells of two triangles each, as a mesh
+// statement's arrays give it (edges along x, then along y, then the
+// diagonals): what the mesh and its B-rep hold, by the heap's count.
+TEST_F(ShapeArgs, AMeshAndItsBRepHoldFewBytesATriangle) {
+  const int side = 120, row = side + 1, along_x = side * row;
+  std::vector<vec3> v;
+  for (int j = 0; j <= side; j++)
+    for (int i = 0; i <= side; i++) v.push_back(vec3{float(i), float(j), float((i * j) % 3)});
+  std::vector<int32_t> e;
+  auto add_edge = [&](int a, int b) { e.insert(e.end(), {a, b}); };
+  for (int j = 0; j <= side; j++)
+    for (int i = 0; i < side; i++) add_edge(j * row + i + 1, j * row + i + 2);
+  for (int j = 0; j < side; j++)
+    for (int i = 0; i <= side; i++) add_edge(j * row + i + 1, (j + 1) * row + i + 1);
+  for (int j = 0; j < side; j++)
+    for (int i = 0; i < side; i++) add_edge(j * row + i + 1, (j + 1) * row + i + 2);
+  std::vector<int32_t> f;
+  for (int j = 0; j < side; j++)
+    for (int i = 0; i < side; i++) {
+      const int a = j * side + i + 1, b = along_x + j * row + i + 2;
+      const int c = 2 * along_x + j * side + i + 1, d = (j + 1) * side + i + 1;
+      f.insert(f.end(), {a, b, -c, 0, c, -d, -(b - 1), 0});
+    }
+  const std::size_t before = heap_in_use();
+  if (before == 0) GTEST_SKIP() << "the heap's counts are kept by another allocator";
+  mesh *m = mesh_of_arrays(v, e, f, {});
+  surface *s = mesh_b_rep(m, false, true);
+  const double triangles = 2.0 * side * side;
+  const double held = double(heap_in_use() - before) / triangles;
+  ASSERT_EQ(list_length(s->topology->faces), 2 * side * side);
+  // The mesh's four tables (44 bytes a triangle) and the B-rep's points,
+  // vertices, edges, faces, cycles and geometry: under 420 bytes (the mesh
+  // in linked records, and the edges at each point and the faces at each
+  // edge each listed in records of their own, came to 520).
+  EXPECT_LT(held, 420) << "bytes a triangle";
+  EXPECT_GT(held, 200) << "bytes a triangle";  // the B-rep was made
+  release_surface(s);
   free_mesh(m);
 }
 

@@ -87,7 +87,7 @@ TEST_F(BRep, TopoSimilarReleaseKeepsTheSharedTopology) {
   EXPECT_NE(new_edge(), e);
   EXPECT_EQ(shared->points->next, shared->points_tail);
   EXPECT_EQ(shared->edges, e);
-  EXPECT_EQ(e->face_refs->face, shared->faces);
+  EXPECT_EQ(e->newest_face, shared->faces);
   EXPECT_EQ(shared->faces->cycles->directed_edges->edge, e);
 }
 
@@ -151,14 +151,9 @@ TEST_F(BRep, FreeTopologyReturnsEveryOwnedRecord) {
   std::set<point *> points = list_records(t->points);
   std::set<vertex *> vertices = list_records(t->vertices);
   std::set<edge *> edges = list_records(t->edges);
-  std::set<edge_ref *> edge_refs;
-  for (point *p : points) edge_refs.merge(list_records(p->edge_refs));
-  std::set<face_ref *> face_refs;
-  for (edge *each : edges) face_refs.merge(list_records(each->face_refs));
   face *f = t->faces;
   std::set<cycle *> cycles = list_records(f->cycles);
   std::set<directed_edge *> directed = list_records(f->cycles->directed_edges);
-  ASSERT_EQ(edge_refs.size(), 6u);
   ASSERT_EQ(cycles.size(), 2u);
 
   topology *freed = t;
@@ -167,8 +162,6 @@ TEST_F(BRep, FreeTopologyReturnsEveryOwnedRecord) {
   EXPECT_EQ(take_records(new_point, 3), points);
   EXPECT_EQ(take_records(new_vertex, 3), vertices);
   EXPECT_EQ(take_records(new_edge, 3), edges);
-  EXPECT_EQ(take_records(new_edge_ref, 6), edge_refs);
-  EXPECT_EQ(take_records(new_face_ref, 3), face_refs);
   EXPECT_EQ(take_records(new_cycle, 2), cycles);
   EXPECT_EQ(take_records(new_directed_edge, 3), directed);
   EXPECT_EQ(new_face(), f);

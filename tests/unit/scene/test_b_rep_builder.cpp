@@ -24,15 +24,21 @@ class BRepBuilder : public ::testing::Test {
   topology *t = nullptr;
 };
 
-std::vector<edge *> point_edges(const point *p) {
-  std::vector<edge *> edges;
-  for (edge_ref *r = p->edge_refs; r; r = r->next) edges.push_back(r->edge);
-  return edges;
+// The edges at the point as edges_at_points lists them for its topology.
+std::vector<const edge *> point_edges(const topology *t, const point *p) {
+  const point_edge_table table = edges_at_points(t);
+  return {table.edges.begin() + table.starts[size_t(p->id)],
+          table.edges.begin() + table.starts[size_t(p->id) + 1]};
 }
 
-std::vector<face *> edge_faces(const edge *e) {
-  std::vector<face *> faces;
-  for (face_ref *r = e->face_refs; r; r = r->next) faces.push_back(r->face);
+// The faces that use the edge as faces_at_edges lists them for its
+// topology; the edge's own two newest agree with the list's first two.
+std::vector<const face *> edge_faces(const topology *t, const edge *e) {
+  const edge_face_table table = faces_at_edges(t);
+  std::vector<const face *> faces(table.faces.begin() + table.starts[size_t(e->id)],
+                                  table.faces.begin() + table.starts[size_t(e->id) + 1]);
+  EXPECT_EQ(e->newest_face, faces.size() > 0 ? faces[0] : nullptr);
+  EXPECT_EQ(e->second_face, faces.size() > 1 ? faces[1] : nullptr);
   return faces;
 }
 
@@ -77,7 +83,8 @@ TEST_F(BRepBuilder, DegenerateEdgesAddNothing) {
   for (const auto &c : cases) EXPECT_EQ(add_edge(c.a, c.b, real_edge, nullptr), nullptr);
   EXPECT_EQ(t->edges, nullptr);
   EXPECT_EQ(t->next_edge_id, 0);
-  EXPECT_EQ(v[0]->point->edge_refs, nullptr);
+  EXPECT_EQ(v[0]->point->newest_edge, nullptr);
+  EXPECT_TRUE(point_edges(t, v[0]->point).empty());
   EXPECT_EQ(v[0]->point->has_real_edge, 0);
 }
 
@@ -118,9 +125,24 @@ TEST_F(BRepBuilder, PointsListTheirEdgesNewestFirst) {
   std::vector<vertex *> v = vertices(3);
   edge *a = add_edge(v[0], v[1], real_edge, nullptr);
   edge *b = add_edge(v[2], v[0], real_edge, nullptr);
-  EXPECT_EQ(point_edges(v[0]->point), (std::vector<edge *>{b, a}));
-  EXPECT_EQ(point_edges(v[1]->point), (std::vector<edge *>{a}));
-  EXPECT_EQ(point_edges(v[2]->point), (std::vector<edge *>{b}));
+  edge *c = add_edge(v[1], v[2], pseudo_edge, nullptr);
+  using edges = std::vector<const edge *>;
+  EXPECT_EQ(point_edges(t, v[0]->point), (edges{b, a}));
+  EXPECT_EQ(point_edges(t, v[1]->point), (edges{c, a}));
+  EXPECT_EQ(point_edges(t, v[2]->point), (edges{c, b}));
+  EXPECT_EQ(v[0]->point->newest_edge, b);
+  EXPECT_EQ(v[1]->point->newest_edge, c);
+  EXPECT_EQ(v[2]->point->newest_edge, c);
+}
+
+// A point with no edge has an empty run; the runs follow the points' ids.
+TEST_F(BRepBuilder, PointEdgeTableRunsFollowThePointIds) {
+  std::vector<vertex *> v = vertices(4);
+  edge *a = add_edge(v[0], v[2], real_edge, nullptr);
+  const point_edge_table table = edges_at_points(t);
+  EXPECT_EQ(table.starts, (std::vector<int>{0, 1, 1, 2, 2}));
+  EXPECT_EQ(table.edges, (std::vector<const edge *>{a, a}));
+  EXPECT_EQ(v[1]->point->newest_edge, nullptr);
 }
 
 TEST_F(BRepBuilder, DuplicateEdgeSendsAdjacencyToTheOriginal) {
@@ -139,9 +161,12 @@ TEST_F(BRepBuilder, DuplicateEdgeSendsAdjacencyToTheOriginal) {
   add_directed_edge(dup, 0);
 
   EXPECT_EQ(dup->duplicated, original);
-  EXPECT_EQ(dup->face_refs, nullptr);
-  EXPECT_EQ(edge_faces(original), (std::vector<face *>{f1, f0}));
-  EXPECT_EQ(point_edges(v[0]->point), (std::vector<edge *>{original, original}));
+  EXPECT_EQ(dup->newest_face, nullptr);
+  EXPECT_EQ(dup->second_face, nullptr);
+  EXPECT_TRUE(edge_faces(t, dup).empty());
+  EXPECT_EQ(edge_faces(t, original), (std::vector<const face *>{f1, f0}));
+  EXPECT_EQ(point_edges(t, v[0]->point), (std::vector<const edge *>{original, original}));
+  EXPECT_EQ(v[1]->point->newest_edge, original);
   // Walking the cycle gives the duplicate's own vertices.
   directed_edge *d = f1->cycles->directed_edges;
   EXPECT_EQ(d->edge, dup);
@@ -205,7 +230,24 @@ TEST_F(BRepBuilder, FaceWithAHoleHasTwoCycles) {
   // The outer cycle's last directed edge does not run on into the hole.
   EXPECT_EQ(outer_first->next->next->next, nullptr);
   EXPECT_EQ(hole_edges, (std::vector<edge *>{e[3], e[4], e[5]}));
-  for (edge *each : e) EXPECT_EQ(edge_faces(each), (std::vector<face *>{f}));
+  for (edge *each : e) EXPECT_EQ(edge_faces(t, each), (std::vector<const face *>{f}));
+}
+
+// An edge that three faces use, one of them twice: every use is listed,
+// newest first, and the edge knows the newest two.
+TEST_F(BRepBuilder, EveryUseOfAnEdgeIsListedNewestFirst) {
+  std::vector<vertex *> v = vertices(2);
+  edge *shared = add_edge(v[0], v[1], real_edge, nullptr);
+  face *f0 = begin_face();
+  add_directed_edge(shared, 1);
+  face *f1 = begin_face();
+  add_directed_edge(shared, 0);
+  add_directed_edge(shared, 1);
+  face *f2 = begin_face();
+  add_directed_edge(shared, 0);
+  EXPECT_EQ(edge_faces(t, shared), (std::vector<const face *>{f2, f1, f1, f0}));
+  EXPECT_EQ(shared->newest_face, f2);
+  EXPECT_EQ(shared->second_face, f1);
 }
 
 TEST_F(BRepBuilder, GeometryListsKeepTheirOrderAndValues) {

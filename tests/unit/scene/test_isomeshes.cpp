@@ -21,17 +21,16 @@ struct mesh_copy {
   std::vector<std::vector<int>> faces;  // signed edge numbers
 
   explicit mesh_copy(const mesh *m) {
-    for (const mesh_vertex *v = m->vertices; v; v = v->next) vertices.push_back(v->position);
-    for (const mesh_edge *e = m->edges; e; e = e->next)
-      edges.push_back({e->first_vertex, e->second_vertex});
-    for (const mesh_face *f = m->faces; f; f = f->next) {
-      faces.emplace_back();
-      for (const mesh_edge_index *i = f->first_edge; i; i = i->next)
-        faces.back().push_back(i->edge);
+    for (const mesh_vertex &v : m->vertices) vertices.push_back(v.position);
+    for (const mesh_edge &e : m->edges) edges.push_back({e.first_vertex, e.second_vertex});
+    int next_edge = 0;
+    for (const mesh_face &f : m->faces) {
+      EXPECT_EQ(f.first_edge, next_edge);  // the faces' runs follow one another
+      faces.emplace_back(m->face_edges.begin() + f.first_edge,
+                         m->face_edges.begin() + f.first_edge + f.edge_count);
+      next_edge = f.first_edge + f.edge_count;
     }
-    EXPECT_EQ(int(vertices.size()) - 1, m->vertex_count);
-    EXPECT_EQ(int(edges.size()) - 1, m->edge_count);
-    EXPECT_EQ(int(faces.size()), m->face_count);
+    EXPECT_EQ(size_t(next_edge), m->face_edges.size());
   }
   int start(int signed_edge) const {
     auto [a, b] = edges[size_t(std::abs(signed_edge))];

@@ -35,10 +35,9 @@ struct topology_counts {
 // The edge a use of e stands for.
 const edge *original(const edge *e) { return e->edge_kind == duplicate_edge ? e->duplicated : e; }
 
-int face_ref_count(const edge *e) {
-  int k = 0;
-  for (face_ref *r = e->face_refs; r; r = r->next) k++;
-  return k;
+// The uses of the edge, counted from the faces' cycles.
+int face_ref_count(const edge_face_table &uses, const edge *e) {
+  return uses.starts[size_t(e->id) + 1] - uses.starts[size_t(e->id)];
 }
 
 const point *start_point(const directed_edge *d) {
@@ -53,17 +52,18 @@ const point *end_point(const directed_edge *d) {
 // direction, duplicates hold no face refs and name a real record.
 topology_counts count_and_check(const topology *t, const char *name, int n) {
   topology_counts k;
+  const edge_face_table uses = faces_at_edges(t);
   k.points = list_length(t->points);
   for (vertex *v = t->vertices; v; v = v->next) k.vertices++;
   for (edge *e = t->edges; e; e = e->next) {
     if (e->edge_kind == duplicate_edge) {
       k.duplicates++;
-      EXPECT_EQ(e->face_refs, nullptr) << name << " n=" << n;
+      EXPECT_EQ(e->newest_face, nullptr) << name << " n=" << n;
       EXPECT_NE(e->duplicated, nullptr) << name << " n=" << n;
       continue;
     }
     k.edges++;
-    if (face_ref_count(e) < 2) k.border++;
+    if (face_ref_count(uses, e) < 2) k.border++;
   }
   // An edge and whether a use runs from its first point to its second.
   std::set<std::pair<const edge *, bool>> used;
@@ -151,8 +151,9 @@ TEST_F(MeshPrims, EveryTemplateKeepsItsInvariantsAtEveryResolution) {
       EXPECT_EQ(own_points, k.points) << name << " n=" << n;
       EXPECT_EQ(own_vertices, k.vertices) << name << " n=" << n;
       // Border edges are real.
+      const edge_face_table uses = faces_at_edges(t);
       for (edge *e = t->edges; e; e = e->next)
-        if (e->edge_kind != duplicate_edge && face_ref_count(e) < 2) {
+        if (e->edge_kind != duplicate_edge && face_ref_count(uses, e) < 2) {
           EXPECT_EQ(e->edge_kind, real_edge) << name << " n=" << n;
         }
     }
@@ -209,7 +210,7 @@ TEST_F(MeshPrims, CylinderSeamFacesLandOnColumnZero) {
   edge *e = t->edges;
   for (int i = 0; i < 8; i++) e = e->next;  // past both rims
   EXPECT_EQ(e->edge_kind, pseudo_edge);
-  EXPECT_EQ(face_ref_count(e), 2);
+  EXPECT_EQ(face_ref_count(faces_at_edges(t), e), 2);
 }
 
 TEST_F(MeshPrims, TemplatesAreCachedUntilFreed) {
@@ -239,9 +240,10 @@ TEST_F(MeshPrims, FixedTopologies) {
   EXPECT_EQ(block.duplicates, 12);
   EXPECT_EQ(block.faces, 6);
   EXPECT_EQ(block.border, 0);
+  const edge_face_table uses = faces_at_edges(t);
   for (edge *e = t->edges; e; e = e->next)
     if (e->edge_kind == real_edge) {
-      EXPECT_EQ(face_ref_count(e), 2);
+      EXPECT_EQ(face_ref_count(uses, e), 2);
     }
 }
 

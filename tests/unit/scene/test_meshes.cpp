@@ -65,7 +65,7 @@ TEST_F(Meshes, SquareBecomesATopology) {
   // Face number -3 is edge 3 used from its second vertex to its first.
   EXPECT_EQ(face_uses(t->faces), (std::vector<use>{{0, 1}, {1, 1}, {2, 0}, {3, 1}}));
   EXPECT_EQ(t->has_interior_points, 0);
-  EXPECT_EQ(edges[2]->face_refs->face, t->faces);
+  EXPECT_EQ(edges[2]->newest_face, t->faces);
 }
 
 TEST_F(Meshes, CheckingDropsEdgesWithBadNumbersAndGoesOn) {
@@ -145,9 +145,10 @@ TEST_F(Meshes, FacesAndEmptyMeshes) {
   std::vector<face *> faces = list_of(t->faces);
   ASSERT_EQ(faces.size(), 2u);
   edge *shared = list_of(t->edges)[1];
-  std::vector<face *> refs;
-  for (face_ref *r = shared->face_refs; r; r = r->next) refs.push_back(r->face);
-  EXPECT_EQ(refs, (std::vector<face *>{faces[1], faces[0]}));
+  EXPECT_EQ(shared->newest_face, faces[1]);
+  EXPECT_EQ(shared->second_face, faces[0]);
+  const edge_face_table uses = faces_at_edges(t);
+  EXPECT_EQ(uses.starts[2] - uses.starts[1], 2);
   EXPECT_EQ(face_uses(faces[1]), (std::vector<use>{{1, 0}, {3, 1}, {4, 1}}));
 }
 

@@ -91,28 +91,41 @@ TEST_F(Polygons, MeshNumbersFromOneInOrder) {
   add_mesh_face_edge(m, -2);
   add_mesh_face(m);
   add_mesh_face_edge(m, 2);
-  EXPECT_EQ(m->vertex_count, 3);
-  EXPECT_EQ(m->edge_count, 2);
-  EXPECT_EQ(m->face_count, 2);
-  expect_near(m->vertices->position, A);
-  expect_near(m->vertices_tail->position, C);
-  expect_near(m->vertices_tail->parametric, B);
-  EXPECT_EQ(m->edges->second_vertex, 2);
-  EXPECT_EQ(m->edges_tail->first_vertex, 2);
-  mesh_face *f = m->faces;
-  EXPECT_EQ(f->edge_count, 2);
-  EXPECT_EQ(f->first_edge->edge, 1);
-  EXPECT_EQ(f->last_edge->edge, -2);
-  EXPECT_EQ(f->next, m->faces_tail);
-  EXPECT_EQ(m->faces_tail->first_edge->edge, 2);
+  ASSERT_EQ(m->vertices.size(), 3u);
+  ASSERT_EQ(m->edges.size(), 2u);
+  ASSERT_EQ(m->faces.size(), 2u);
+  expect_near(m->vertices[0].position, A);
+  expect_near(m->vertices[2].position, C);
+  expect_near(m->vertices[2].parametric, B);
+  EXPECT_EQ(m->edges[0].second_vertex, 2);
+  EXPECT_EQ(m->edges[1].first_vertex, 2);
+  EXPECT_EQ(m->faces[0].first_edge, 0);
+  EXPECT_EQ(m->faces[0].edge_count, 2);
+  EXPECT_EQ(m->faces[1].first_edge, 2);
+  EXPECT_EQ(m->faces[1].edge_count, 1);
+  EXPECT_EQ(m->face_edges, (std::vector<int>{1, -2, 2}));
+  free_mesh(m);
+}
+
+TEST_F(Polygons, AnEmptyFaceTakesNoEdgeNumbers) {
+  mesh *m = new_mesh();
+  add_mesh_face(m);
+  add_mesh_face(m);
+  add_mesh_face_edge(m, 4);
+  ASSERT_EQ(m->faces.size(), 2u);
+  EXPECT_EQ(m->faces[0].edge_count, 0);
+  EXPECT_EQ(m->faces[1].first_edge, 0);
+  EXPECT_EQ(m->faces[1].edge_count, 1);
+  free_mesh(m);
 }
 
 TEST_F(Polygons, FaceEdgeWithoutAFaceOpensOne) {
   mesh *m = new_mesh();
   add_mesh_face_edge(m, 3);
-  EXPECT_EQ(m->face_count, 1);
-  ASSERT_NE(m->faces, nullptr);
-  EXPECT_EQ(m->faces->first_edge->edge, 3);
+  ASSERT_EQ(m->faces.size(), 1u);
+  EXPECT_EQ(m->faces[0].edge_count, 1);
+  EXPECT_EQ(m->face_edges, (std::vector<int>{3}));
+  free_mesh(m);
 }
 
 TEST_F(Polygons, FreeingAPolygonReturnsEveryLoop) {
@@ -152,8 +165,9 @@ TEST_F(Polygons, FreeingAShadedPolygonReturnsItsHoles) {
   EXPECT_EQ(add_shaded_polygon_vertex(new_shaded_polygon(), B, B, B), v);
 }
 
-TEST_F(Polygons, FreeingAMeshReturnsEverythingItHolds) {
+TEST_F(Polygons, FreeingAMeshEmptiesItsTablesForReuse) {
   mesh *m = new_mesh();
+  reserve_mesh(m, 3, 2, 2, 3);
   for (vec3 v : {A, B, C}) add_mesh_vertex(m, v, v);
   add_mesh_edge(m, 1, 2);
   add_mesh_edge(m, 2, 3);
@@ -161,12 +175,7 @@ TEST_F(Polygons, FreeingAMeshReturnsEverythingItHolds) {
   add_mesh_face_edge(m, 1);
   add_mesh_face(m);
   add_mesh_face_edge(m, 2);
-  add_mesh_face_edge(m, -1);  // the last face's numbers go back too
-  mesh_face *f0 = m->faces, *f1 = m->faces_tail;
-  std::set<mesh_edge_index *> indexes = list_records(f0->first_edge);
-  indexes.merge(list_records(f1->first_edge));
-  std::set<mesh_vertex *> vertices = list_records(m->vertices);
-  std::set<mesh_edge *> edges = list_records(m->edges);
+  add_mesh_face_edge(m, -1);
   mesh *record = m;
   free_mesh(m);
   EXPECT_EQ(m, nullptr);
@@ -174,32 +183,16 @@ TEST_F(Polygons, FreeingAMeshReturnsEverythingItHolds) {
 
   mesh *again = new_mesh();
   EXPECT_EQ(again, record);
-  EXPECT_EQ(again->vertex_count, 0);
-  EXPECT_EQ(again->faces, nullptr);
-  std::set<mesh_vertex *> new_vertices;
-  for (int i = 0; i < 3; i++) {
-    add_mesh_vertex(again, A, A);
-    new_vertices.insert(again->vertices_tail);
-  }
-  EXPECT_EQ(new_vertices, vertices);
-  std::set<mesh_edge *> new_edges;
-  for (int i = 0; i < 2; i++) {
-    add_mesh_edge(again, 1, 2);
-    new_edges.insert(again->edges_tail);
-  }
-  EXPECT_EQ(new_edges, edges);
-  std::set<mesh_face *> new_faces;
-  for (int i = 0; i < 2; i++) {
-    add_mesh_face(again);
-    new_faces.insert(again->faces_tail);
-  }
-  EXPECT_EQ(new_faces, (std::set<mesh_face *>{f0, f1}));
-  std::set<mesh_edge_index *> new_indexes;
-  for (int i = 0; i < 3; i++) {
-    add_mesh_face_edge(again, 1);
-    new_indexes.insert(again->faces_tail->last_edge);
-  }
-  EXPECT_EQ(new_indexes, indexes);
+  // Nothing of the freed mesh is left, nor any room held for it.
+  EXPECT_TRUE(again->vertices.empty());
+  EXPECT_TRUE(again->edges.empty());
+  EXPECT_TRUE(again->faces.empty());
+  EXPECT_TRUE(again->face_edges.empty());
+  EXPECT_EQ(again->vertices.capacity() + again->edges.capacity() + again->faces.capacity() +
+                again->face_edges.capacity(),
+            0u);
+  EXPECT_EQ(add_mesh_vertex(again, A, A), 1);
+  free_mesh(again);
 }
 
 }  // namespace

@@ -168,8 +168,8 @@ TEST_F(PrimConstructors, ExtentFrames) {
   object_inst *inst = make_mesh(m, true);
   EXPECT_FLOAT_EQ(placed_trans(inst).Z_axis.z, 1e-6f);
   expect_near(placed_trans(inst).origin, {1, 2, 5});
-  for (mesh_vertex *v = m->vertices; v; v = v->next) EXPECT_EQ(v->position.z, 0);
-  expect_near(m->vertices->next->position, {1, 1, 0});
+  for (const mesh_vertex &v : m->vertices) EXPECT_EQ(v.position.z, 0);
+  expect_near(m->vertices[1].position, {1, 1, 0});
   EXPECT_EQ(std::get<mesh_data *>(inst->data)->smooth, 1);
   free_mesh(m);
   points *p = new_points();

@@ -40,6 +40,14 @@ TEST_F(RayObjects, BilinearInterpolationTakesEachEdgeByItsOwnParameter) {
   expect_near(bilinear_interpolate({0.5f, 0, 1, c1, c2, c3, c2}), {1, 0, 0});
 }
 
+// Every primitive of a traced scene has an instance record, a million of
+// them in a large field: the record is its frame, its eight references,
+// its four flags and its serial, with no padding between them.
+TEST_F(RayObjects, AnInstanceRecordIsNoLargerThanItsFields) {
+  EXPECT_EQ(sizeof(ray_object_inst),
+            sizeof(coord_axes) + 8 * sizeof(void *) + 4 * sizeof(bool) + sizeof(int));
+}
+
 TEST_F(RayObjects, ClearedHitNamesNothing) {
   ray_object_inst inst = {};
   face f = {};

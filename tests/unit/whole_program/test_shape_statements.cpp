@@ -200,14 +200,14 @@ TEST(ShapeStatements, MeshFacesEndAtZeros) {
   ASSERT_EQ(insts.size(), 2u);
   const mesh_data &two = *std::get<mesh_data *>(insts[0]->data);
   EXPECT_EQ(two.smooth, 1);
-  EXPECT_EQ(two.mesh->vertex_count, 4);
-  EXPECT_EQ(two.mesh->edge_count, 6);
-  ASSERT_EQ(two.mesh->face_count, 2);
-  EXPECT_EQ(two.mesh->faces->edge_count, 3);
-  EXPECT_EQ(two.mesh->faces->first_edge->next->next->edge, -3);
-  EXPECT_EQ(two.mesh->faces->next->edge_count, 3);
+  EXPECT_EQ(two.mesh->vertices.size(), 4u);
+  EXPECT_EQ(two.mesh->edges.size(), 6u);
+  ASSERT_EQ(two.mesh->faces.size(), 2u);
+  EXPECT_EQ(two.mesh->faces[0].edge_count, 3);
+  EXPECT_EQ(two.mesh->face_edges[2], -3);
+  EXPECT_EQ(two.mesh->faces[1].edge_count, 3);
   // A final 0 begins no empty face.
-  EXPECT_EQ(std::get<mesh_data *>(insts[1]->data)->mesh->face_count, 1);
+  EXPECT_EQ(std::get<mesh_data *>(insts[1]->data)->mesh->faces.size(), 1u);
 }
 
 TEST(ShapeStatements, BlobsCountTheShortestGivenArray) {
