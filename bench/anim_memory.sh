@@ -16,10 +16,9 @@ tsl=$(realpath -m "${1:-$here/../build/tsl}")
 need=()
 [ -x /usr/bin/time ] || need+=(time)
 command -v valgrind >/dev/null || need+=(valgrind)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing the tools: ${need[*]}"
-  apt-get install -y "${need[@]}" >/dev/null || { echo "apt-get install failed"; exit 1; }
-fi
+command -v bc >/dev/null || need+=(bc)
+. "$here/install_needed.sh"
+install_needed "${need[@]}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1

@@ -61,10 +61,8 @@ need=()
 command -v povray >/dev/null || need+=(povray)
 [ -x /usr/bin/time ] || need+=(time)
 [ "$counts" = 1 ] && ! command -v valgrind >/dev/null && need+=(valgrind)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing the peers and tools: ${need[*]}"
-  apt-get install -y "${need[@]}" >/dev/null || { echo "apt-get install failed"; exit 1; }
-fi
+. "$here/install_needed.sh"
+install_needed "${need[@]}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

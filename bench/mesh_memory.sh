@@ -34,10 +34,8 @@ runs=${3:-1}
 need=()
 command -v povray >/dev/null || need+=(povray)
 [ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing the peers and tools: ${need[*]}"
-  apt-get install -y "${need[@]}" >/dev/null || { echo "apt-get install failed"; exit 1; }
-fi
+. "$here/install_needed.sh"
+install_needed "${need[@]}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

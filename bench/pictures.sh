@@ -86,10 +86,8 @@ command -v Xvfb >/dev/null || need+=(xvfb)
 [ -f /usr/include/GL/glu.h ] || need+=(libglu1-mesa-dev)
 ls /usr/lib/*/dri/swrast_dri.so >/dev/null 2>&1 || need+=(libgl1-mesa-dri)
 [ "$counts" = 1 ] && ! command -v valgrind >/dev/null && need+=(valgrind)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing the peers: ${need[*]}"
-  apt-get install -y "${need[@]}" >/dev/null || { echo "apt-get install failed"; exit 1; }
-fi
+. "$here/install_needed.sh"
+install_needed "${need[@]}"
 
 work=$(mktemp -d)
 xvfb_pid=""
