@@ -9,6 +9,7 @@
 #include "lang/run/inst_cache.h"
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
+#include "lang/run/unit_names.h"
 #include "scene/geometry.h"
 #include "scene/stacks.h"
 #include "prims/anim.h"

@@ -10,6 +10,7 @@
 #include "lang/run/eval_exps.h"
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
+#include "lang/run/unit_names.h"
 #include "display/display.h"
 #include "display/image_files.h"
 #include "display/logo.h"

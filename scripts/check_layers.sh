@@ -95,7 +95,7 @@ fi
 # B's header and B includes A's, directly or through other modules of the
 # folder. The interpreter's statements, expressions, calls and bindings
 # call each other by nature: that circle is the one allowed.
-allowed_circle="lang/run: eval_exps interpreter params prim_calls"
+allowed_circle="lang/run: eval_exps interpreter params"
 for folder in platform base lang/core lang/front lang/run display scene zrender raytrace prims app; do
   edges="$(grep -HoP '^\s*#\s*include\s+"\K[^"]+' "$folder"/*.h "$folder"/*.cpp 2>/dev/null |
     awk -F: -v folder="$folder" '{

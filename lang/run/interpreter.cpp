@@ -18,6 +18,7 @@
 #include "lang/run/platform_ops.h"
 #include "lang/run/prim_calls.h"
 #include "lang/run/string_values.h"
+#include "lang/run/unit_names.h"
 
 #include <algorithm>
 #include <cctype>

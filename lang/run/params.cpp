@@ -8,7 +8,6 @@
 #include "base/console.h"
 #include "base/error_stops.h"
 #include "lang/core/data_types.h"
-#include "lang/core/identifiers.h"
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
 #include "lang/run/compiled_records.h"
@@ -17,6 +16,7 @@
 #include "lang/run/interpreter.h"
 #include "lang/run/prim_calls.h"
 #include "lang/run/purity.h"
+#include "lang/run/unit_names.h"
 
 #include <atomic>
 #include <cstddef>
@@ -506,18 +506,6 @@ void finish_calls() {
 const cunit *called_unit(const ccall *call) {
   cunit *callee = call->callee_unit;
   return callee->stands_for ? unit_of_value(callee->stands_for) : callee;
-}
-
-std::string unit_name(const ast_node *unit) {
-  const ast_node *name = unit ? unit_ident(unit) : nullptr;
-  const decl_attributes *attrs = name ? ident_attrs(name) : nullptr;
-  return attrs && attrs->ident ? copy_id_name(attrs->ident) : std::string("?");
-}
-
-void unit_not_available(const char *what, const ast_node *unit) {
-  console_printf("Error - the %s %s can not run\n", what, unit_name(unit).c_str());
-  console_printf("        in this version of tsl.\n");
-  fatal_exit();
 }
 
 int builtin_unit_offset(const ast_node *unit) {

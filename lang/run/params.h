@@ -29,7 +29,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 struct ast_node;
 
@@ -77,14 +76,6 @@ vec3 prim_call_vector(const cexp *e);
 // A bound shader's call, its arguments' leaves reading the values frozen
 // when it was bound.
 stack_value run_bound_shader(const bound_shader *shader);
-
-// The name that a unit declaration (by its identifier node) gives its unit; "?"
-// without a unit or a name.
-std::string unit_name(const ast_node *unit);
-
-// Stops with "Error - the <what> <name> can not run" and the line
-// "        in this version of tsl.".
-[[noreturn]] void unit_not_available(const char *what, const ast_node *unit);
 
 // The global offset of a built-in unit's name, or 0 when the unit is
 // not a built-in of kepl_prims.

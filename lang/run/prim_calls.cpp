@@ -1,8 +1,8 @@
 #include "lang/run/prim_calls.h"
 
 #include "lang/core/stacks.h"
-#include "lang/run/params.h"
 #include "lang/run/purity.h"
+#include "lang/run/unit_names.h"
 
 namespace {
 prim_reg rows[prim_index_count];

@@ -6,6 +6,7 @@
 #include "lang/run/interpreter.h"
 #include "lang/run/params.h"
 #include "lang/run/purity.h"
+#include "lang/run/unit_names.h"
 #include "app/run_start.h"
 #include "parse_support.h"
 #include "run_support.h"
