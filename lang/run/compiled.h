@@ -1,14 +1,15 @@
 // The compiled form of a program: what the interpreter runs.
 //
 // After a successful parse and check the syntax tree is translated once
-// into typed closures: every expression becomes a cexp that carries one
-// function per way it can be read (as an integer, scalar, boolean, vector
-// or whole value), every statement a cstmt with the function that runs
-// it, every call a ccall with its callee, its argument list and its return
-// statements, and every unit declaration a cunit with its sections. Each
-// record knows its operands' slots, hop counts and types, so running a
-// program dispatches once per node through a function pointer and never
-// looks at node kinds or types again.
+// (translate.h) into typed closures: every expression becomes a cexp
+// that carries one function per way it can be read (as an integer,
+// scalar, boolean, vector or whole value), every statement a cstmt with
+// the function that runs it, every call a ccall with its callee, its
+// argument list and its return statements, and every unit declaration a
+// cunit with its sections. Each record knows its operands' slots, hop
+// counts and types, so running a program dispatches once per node
+// through a function pointer and never looks at node kinds or types
+// again.
 //
 // Nothing is written into the syntax tree while a program runs. What the
 // run changes lives in frames on the run-time stack and in the few
@@ -270,6 +271,16 @@ const cref *translate_ref(ast_node *var);
 
 // The compiled unit of a declaration, or null when it was not translated.
 cunit *unit_of(const ast_node *decl);
+
+// The statements that give each simple variable of a declaration list
+// without an initial value (statics aside) the zero of its type: run
+// when a frame is reserved, so such a declaration reads as its type.
+cstmt *translate_cleared_slots(ast_node *decls);
+
+// The initialisation of the static data declarations of the whole tree,
+// in tree order: a static without an initial value holds the zero of its
+// type.
+cstmt *translate_static_vars(ast_node *list);
 
 // Runs a statement list. The last statement's closure is called last of
 // all, so that a closure that ends by running a list (an if, a loop's

@@ -1,4 +1,4 @@
-// Expression evaluation: closures and their translation.
+// Expression evaluation: the closures of compiled expressions.
 #include "lang/run/eval_exps.h"
 
 #include "base/console.h"
@@ -8,12 +8,9 @@
 #include "lang/core/syntax_tree.h"
 #include "lang/core/var_refs.h"
 #include "lang/run/arrays.h"
-#include "lang/run/compiled_records.h"
 #include "lang/run/kepl_math.h"
 #include "lang/run/operands.h"
-#include "lang/run/params.h"
 #include "lang/run/platform_ops.h"
-#include "lang/run/prim_calls.h"
 #include "lang/run/string_values.h"
 
 #include <array>
@@ -22,8 +19,6 @@
 #include <iterator>
 #include <string>
 #include <utility>
-
-freeze_state *translating_frozen = nullptr;
 
 namespace {
 using enum node_kind;
@@ -86,10 +81,12 @@ using caller_reads = leaf_reads<caller_slot>;
 using global_reads = leaf_reads<global_slot>;
 using var_reads = leaf_reads<var_slot_of>;
 using frozen_reads = leaf_reads<frozen_slot>;
+}  // namespace
 
 // A built-in variable read through the built-ins layer's reader.
 stack_value read_by_reader(const cexp *e) { return e->reader(e->offset); }
 
+namespace {
 template <class reads>
 void set_leaf_reads(cexp *e) {
   e->value = reads::value;
@@ -99,10 +96,12 @@ void set_leaf_reads(cexp *e) {
   e->vector = reads::vector;
   e->complex = reads::complex;
 }
+}  // namespace
 
 // The element that an indexed reference selects.
 stack_value element_value(const cexp *e) { return get_slot_value(ref_address(e->ref)); }
 
+namespace {
 // An element of a one- or two-dimensional array of the current frame,
 // the global frame or one reached through hops, every dimension indexed
 // (e->a, then e->b when there are two): the indices are read in their
@@ -142,6 +141,15 @@ constexpr const element_setter *element_setters_by_index[integer_shape_count] = 
 constexpr const element_setter *const *element_setters[3] = {
     element_setters_by_index<local_array>, element_setters_by_index<global_array>,
     element_setters_by_index<hops_array>};
+}  // namespace
+
+void set_constant_reads(cexp *e) { set_leaf_reads<constant_reads>(e); }
+void set_local_reads(cexp *e) { set_leaf_reads<local_reads>(e); }
+void set_caller_reads(cexp *e) { set_leaf_reads<caller_reads>(e); }
+void set_global_reads(cexp *e) { set_leaf_reads<global_reads>(e); }
+void set_var_reads(cexp *e) { set_leaf_reads<var_reads>(e); }
+void set_frozen_reads(cexp *e) { set_leaf_reads<frozen_reads>(e); }
+void set_direct_element_reads(cexp *e, int shape, int i, int j) { element_setters[shape][i][j](e); }
 
 stack_value address_value(const cexp *e) { return make_index_value(ref_address(e->ref)); }
 
@@ -163,6 +171,8 @@ template <bool low>
   int m = var->attrs->form->dimensions - var->dims;
   return make_integer_value(low ? array_low_bound(r, m) : array_high_bound(r, m));
 }
+template stack_value array_bound_value<true>(const cexp *e);
+template stack_value array_bound_value<false>(const cexp *e);
 
 stack_value fopen_value(const cexp *e) {
   std::string name = string_value_to_text(literal_string(fopen_name(e->node)));
@@ -192,6 +202,7 @@ vec3 triplet_vector(const cexp *e) {
 
 // ---- typed operators ----
 
+namespace {
 template <node_kind K>
 bool boolean_binary(const cexp *e) {
   bool r = run_boolean(e->b);
@@ -421,29 +432,11 @@ constexpr auto binary_values = closure_table<binary_maker, int(and_op)>(
     std::make_integer_sequence<int, int(vector_scalar_divide) - int(and_op) + 1>());
 constexpr auto unary_values = closure_table<unary_maker, int(sin_fn)>(
     std::make_integer_sequence<int, int(scalar_to_complex) - int(sin_fn) + 1>());
+}  // namespace
 
-// ---- translation ----
-
-cexp *new_exp(const ast_node *node) {
-  cexp *e = compiled_exps.take();
-  e->node = node;
-  e->typed = -1;
-  return e;
-}
+// ---- the closures that translation sets ----
 
 // Sets the closures of an expression from its whole-value closure.
-// Every reading of a function call computed by the call itself.
-template <value_closure value, integer_closure integer, scalar_closure scalar,
-          boolean_closure boolean, vector_closure vector>
-void set_call_closures(cexp *e) {
-  e->value = value;
-  e->integer = integer;
-  e->scalar = scalar;
-  e->boolean = boolean;
-  e->vector = vector;
-  e->complex = complex_of_value;
-}
-
 void set_value_closure(cexp *e, value_closure value) {
   e->value = value;
   e->integer = integer_of_value;
@@ -478,95 +471,17 @@ void set_complex_closure(cexp *e, complex_closure f) {
   e->typed = complex_tag;
 }
 
-// The tag of a function call's value when a typed closure gives it in
-// full (the callee's returned variable is a boolean, an integer or an
-// enum, a scalar or a vector), else -1.
-int32_t call_result_tag(const cunit *callee) {
-  const ast_node *returned = callee ? unit_returns(callee->node) : nullptr;
-  if (!returned || returned->kind != data_decl) return -1;
-  const decl_attributes *attrs = ident_attrs(data_ident(returned));
-  int tag = attrs ? zero_value_tag(attrs->form) : -1;
-  bool typed = tag == boolean_tag || tag == integer_tag || tag == scalar_tag || tag == vector_tag;
-  return typed ? tag : -1;
-}
-
-cexp *constant_exp(const ast_node *node, stack_value k) {
-  cexp *e = new_exp(node);
-  e->k = k;
-  set_leaf_reads<constant_reads>(e);
-  e->constant = true;
-  return e;
-}
-
-cexp *variable_exp(ast_node *node) {
-  cexp *e = new_exp(node);
-  e->offset = ident_offset(node);
-  e->static_hops = ident_static_hops(node);
-  e->dynamic_hops = ident_dynamic_hops(node);
-  const decl_attributes *attrs = ident_attrs(node);
-  if (ident_indexes(node)) {
-    e->ref = translate_ref(node);
-    set_value_closure(e, element_value);
-    int shape = direct_element_shape(e->ref);
-    if (shape >= 0) {
-      const cref *r = e->ref;
-      e->a = r->indexes[0];
-      e->b = r->indexes.size() > 1 ? r->indexes[1] : nullptr;
-      int j = e->b ? operand_shape(e->b, integer_tag) + 1 : 0;
-      element_setters[shape][operand_shape(e->a, integer_tag)][j](e);
-    }
-    return e;
-  }
-  if (e->static_hops == 0 && e->dynamic_hops == 0) {
-    e->local = true;
-    e->at = local_bytes(e->offset);
-    set_leaf_reads<local_reads>(e);
-  } else if (attrs && attrs->level == 1) {
-    set_leaf_reads<global_reads>(e);
-    if (attrs->builtin && prim_variable_reader_at(e->offset)) {
-      e->reader = prim_variable_reader_at(e->offset);
-      set_value_closure(e, read_by_reader);
-    }
-  } else if (e->static_hops == 0 && e->dynamic_hops == 1) {
-    e->caller = true;
-    set_leaf_reads<caller_reads>(e);
-  } else {
-    set_leaf_reads<var_reads>(e);
-  }
-  return e;
-}
-
-// A leaf that binding freezes: its value is taken once, in the frame of
-// the call's arguments, and read from the bound shader afterwards.
-cexp *frozen_leaf(ast_node *node) {
-  freeze_state *state = translating_frozen;
-  translating_frozen = nullptr;
-  const cexp *leaf = translate_exp_node(node);
-  translating_frozen = state;
-  state->steps.push_back(freeze_step{freeze_op::leaf, 0, 0, 0, leaf});
-  cexp *e = new_exp(node);
-  e->which = state->count++;
-  set_leaf_reads<frozen_reads>(e);
-  return e;
-}
-
-// The operands of a two-operand node, translated left first (the order
-// in which binding freezes their leaves).
-void two_operands(cexp *e, ast_node *node) {
-  e->a = translate_exp_node(exp_left(node));
-  e->b = translate_exp_node(exp_right(node));
-}
-
+// The closures of a two-operand operator, of a function or conversion
+// of one operand, and of smaller, larger, arctan and clamp, for the
+// node's kind and its operands' shapes (the operands translated).
 #define TYPED_CASE(setter, fn, K)                                             \
   case K:                                                                     \
     setter(e, SHAPED(fn, K, operand_shape(e->a, tag), operand_shape(e->b, right_tag))); \
-    return e;
+    return;
 
-cexp *binary_exp(ast_node *node) {
-  cexp *e = new_exp(node);
-  two_operands(e, node);
+void set_binary_closures(cexp *e) {
   int32_t tag = -1, right_tag = -1;
-  node_kind k = node->kind;
+  node_kind k = e->node->kind;
   if (k >= integer_equal && k <= integer_mod) tag = right_tag = integer_tag;
   if (k >= scalar_equal && k <= exponent) tag = right_tag = scalar_tag;
   if ((k >= vector_add && k <= vector_vector_divide) || (k >= dot_product && k <= vector_perpendicular))
@@ -577,8 +492,8 @@ cexp *binary_exp(ast_node *node) {
     right_tag = scalar_tag;
   }
   switch (k) {
-    case and_op: set_boolean_closure(e, boolean_binary<and_op>); return e;
-    case or_op: set_boolean_closure(e, boolean_binary<or_op>); return e;
+    case and_op: set_boolean_closure(e, boolean_binary<and_op>); return;
+    case or_op: set_boolean_closure(e, boolean_binary<or_op>); return;
     TYPED_CASE(set_boolean_closure, integer_relation, integer_equal)
     TYPED_CASE(set_boolean_closure, integer_relation, integer_not_equal)
     TYPED_CASE(set_boolean_closure, integer_relation, integer_less_than)
@@ -600,7 +515,7 @@ cexp *binary_exp(ast_node *node) {
       set_scalar_closure(e, SHAPED(scalar_binary, scalar_add, operand_shape(e->a, tag),
                                    operand_shape(e->b, right_tag)));
       if (scalar_closure f = fused_dot_sum<fused_scalar_closure>(e)) e->scalar = f;
-      return e;
+      return;
     TYPED_CASE(set_scalar_closure, scalar_binary, scalar_subtract)
     TYPED_CASE(set_scalar_closure, scalar_binary, scalar_multiply)
     TYPED_CASE(set_scalar_closure, scalar_binary, scalar_divide)
@@ -615,7 +530,7 @@ cexp *binary_exp(ast_node *node) {
       set_vector_closure(e, SHAPED(vector_binary, vector_add, operand_shape(e->a, tag),
                                    operand_shape(e->b, right_tag)));
       if (vector_closure f = fused_sum<fused_closure>(e)) e->vector = f;
-      return e;
+      return;
     TYPED_CASE(set_vector_closure, vector_binary, vector_subtract)
     TYPED_CASE(set_vector_closure, vector_binary, vector_vector_multiply)
     TYPED_CASE(set_vector_closure, vector_binary, vector_vector_divide)
@@ -627,15 +542,13 @@ cexp *binary_exp(ast_node *node) {
     TYPED_CASE(set_vector_closure, vector_scalar_binary, vector_scalar_divide)
     default:
       set_value_closure(e, binary_values[size_t(int(k) - int(and_op))]);
-      return e;
+      return;
   }
 }
 #undef TYPED_CASE
 
-cexp *unary_exp(ast_node *node) {
-  cexp *e = new_exp(node);
-  e->a = translate_exp_node(exp_operand(node));
-  switch (node->kind) {
+void set_unary_closures(cexp *e) {
+  switch (e->node->kind) {
     case trunc_fn: {
       int d = in_place_dot(e->a);
       set_integer_closure(e, d < 0 ? trunc_integer : trunc_dots[size_t(d)]);
@@ -643,8 +556,6 @@ cexp *unary_exp(ast_node *node) {
     }
     case round_fn: set_integer_closure(e, round_integer); break;
     case integer_to_scalar:
-      if (e->a->constant && e->a->k.value_tag == integer_tag)
-        return constant_exp(node, make_scalar_value(float(double(e->a->k.integer))));
       set_scalar_closure(e, e->a->local    ? integer_local_to_scalar
                             : e->a->caller ? integer_caller_to_scalar
                                            : integer_to_scalar_of);
@@ -667,67 +578,29 @@ cexp *unary_exp(ast_node *node) {
     case real_fn: set_scalar_closure(e, complex_shaped<complex_part_fn, real_fn>(e->a)); break;
     case imag_fn: set_scalar_closure(e, complex_shaped<complex_part_fn, imag_fn>(e->a)); break;
     case scalar_to_complex: set_complex_closure(e, scalar_to_complex_of); break;
-    default: set_value_closure(e, unary_values[size_t(int(node->kind) - int(sin_fn))]); break;
+    default: set_value_closure(e, unary_values[size_t(int(e->node->kind) - int(sin_fn))]); break;
   }
-  return e;
 }
 
-cexp *scalar_function_exp(ast_node *node) {
-  cexp *e = new_exp(node);
-  e->a = translate_exp_node(exp_arg1(node));
-  e->b = translate_exp_node(exp_arg2(node));
+void set_scalar_function_closures(cexp *e) {
   int a = operand_shape(e->a, scalar_tag), b = operand_shape(e->b, scalar_tag);
   int d = in_place_dot(e->b);
   size_t fused = size_t(a * in_place_count * in_place_count + d);
-  switch (d < 0 ? clamp_fn : node->kind) {
-    case smaller_fn: set_scalar_closure(e, scalar_functions_dot<smaller_fn>[fused]); return e;
-    case larger_fn: set_scalar_closure(e, scalar_functions_dot<larger_fn>[fused]); return e;
-    case arctan_fn: set_scalar_closure(e, scalar_functions_dot<arctan_fn>[fused]); return e;
+  switch (d < 0 ? clamp_fn : e->node->kind) {
+    case smaller_fn: set_scalar_closure(e, scalar_functions_dot<smaller_fn>[fused]); return;
+    case larger_fn: set_scalar_closure(e, scalar_functions_dot<larger_fn>[fused]); return;
+    case arctan_fn: set_scalar_closure(e, scalar_functions_dot<arctan_fn>[fused]); return;
     default: break;
   }
-  switch (node->kind) {
+  switch (e->node->kind) {
     case smaller_fn: set_scalar_closure(e, SHAPED(scalar_function, smaller_fn, a, b)); break;
     case larger_fn: set_scalar_closure(e, SHAPED(scalar_function, larger_fn, a, b)); break;
     case arctan_fn: set_scalar_closure(e, SHAPED(scalar_function, arctan_fn, a, b)); break;
     default:
-      e->c = translate_exp_node(exp_arg3(node));
       set_scalar_closure(e, scalar_function<clamp_fn, any_shape, any_shape>);
       break;
   }
-  return e;
 }
-
-// A translation that freezes nothing below it (literals, files,
-// addresses and array values stay as they are in a bound shader).
-cexp *unfrozen(ast_node *node, cexp *(*translate)(ast_node *)) {
-  freeze_state *state = translating_frozen;
-  translating_frozen = nullptr;
-  cexp *e = translate(node);
-  translating_frozen = state;
-  return e;
-}
-
-cexp *other_exp(ast_node *node) {
-  cexp *e = new_exp(node);
-  switch (node->kind) {
-    case address_op:
-      e->ref = translate_ref(address_var(node));
-      set_value_closure(e, address_value);
-      return e;
-    case fopen_fn:
-      e->a = translate_exp_node(fopen_mode(node));
-      e->b = translate_exp_node(fopen_kind(node));
-      set_value_closure(e, fopen_value);
-      return e;
-    case feof_fn:
-      e->a = translate_exp_node(file_number(node));
-      set_value_closure(e, feof_value);
-      return e;
-    default: CASE_NOT_HANDLED();
-  }
-}
-
-}  // namespace
 
 stack_value not_an_expression(const cexp *) { CASE_NOT_HANDLED(); }
 
@@ -744,124 +617,6 @@ int32_t int_mod(int32_t a, int32_t b) {
   if (b == 0) error_stop("Error - integer division by zero\n");
   return b == -1 ? 0 : a % b;
 }
-
-int direct_element_shape(const cref *r) {
-  if (r->deref || r->builtin || r->dims != 0 || !r->attrs || !r->attrs->form) return -1;
-  size_t n = r->indexes.size();
-  if ((n != 1 && n != 2) || r->declared_dims != int(n)) return -1;
-  if (r->static_hops == 0 && r->dynamic_hops == 0) return 0;
-  return r->attrs->level == 1 ? 1 : 2;
-}
-
-cexp *translate_exp_node(ast_node *node) {
-  node_kind k = node->kind;
-  if (translating_frozen && (k == identifier || k == min_fn || k == max_fn || k == deref_op))
-    return frozen_leaf(node);
-  switch (k) {
-    case identifier: return variable_exp(node);
-    case integer_lit: return constant_exp(node, make_integer_value(lit_integer(node)));
-    case scalar_lit: return constant_exp(node, make_scalar_value(lit_scalar(node)));
-    case boolean_lit: return constant_exp(node, make_boolean_value(lit_byte(node) != 0));
-    case char_lit: return constant_exp(node, make_char_value(char(lit_byte(node))));
-    case complex_lit: return constant_exp(node, make_complex_value(lit_real(node), lit_imag(node)));
-    case vector_lit:
-      return constant_exp(node, make_vector_value(vec3{lit_x(node), lit_y(node), lit_z(node)}));
-    case function_stmt:
-    case shader_stmt: {
-      cexp *e = new_exp(node);
-      ccall *call = translate_call_node(node);
-      e->call = call;
-      if (k == shader_stmt) {
-        set_value_closure(e, shader_call_value);
-        return e;
-      }
-      const cunit *callee = e->call->callee_unit;
-      if (callee && callee->builtin_offset && prim_function_at(callee->builtin_offset)) {
-        set_call_closures<prim_call_value, prim_call_integer, prim_call_scalar,
-                          prim_call_boolean, prim_call_vector>(e);
-      } else {
-        set_call_closures<function_call_value, function_call_integer, function_call_scalar,
-                          function_call_boolean, function_call_vector>(e);
-        call->exp = e;
-      }
-      e->typed = call_result_tag(callee);
-      return e;
-    }
-    case address_op:
-    case fopen_fn:
-    case feof_fn: return unfrozen(node, other_exp);
-    case deref_op: {
-      cexp *e = new_exp(node);
-      e->ref = translate_ref(deref_param(node));
-      set_value_closure(e, deref_value);
-      return e;
-    }
-    case complex_pair: {
-      cexp *e = new_exp(node);
-      e->a = translate_exp_node(pair_real(node));
-      e->b = translate_exp_node(pair_imag(node));
-      set_complex_closure(e, complex_pair_of);
-      return e;
-    }
-    case vector_triplet: {
-      cexp *e = new_exp(node);
-      e->a = translate_exp_node(triplet_x(node));
-      e->b = translate_exp_node(triplet_y(node));
-      e->c = translate_exp_node(triplet_z(node));
-      set_vector_closure(e, triplet_vector);
-      return e;
-    }
-    case min_fn:
-    case max_fn: {
-      cexp *e = new_exp(node);
-      e->ref = translate_ref(bound_array(node));
-      set_value_closure(e, k == min_fn ? array_bound_value<true> : array_bound_value<false>);
-      return e;
-    }
-    case smaller_fn:
-    case larger_fn:
-    case clamp_fn:
-    case arctan_fn: return scalar_function_exp(node);
-    default: break;
-  }
-  if (k >= and_op && k <= vector_scalar_divide) return binary_exp(node);
-  if (k >= sin_fn && k <= scalar_to_complex) return unary_exp(node);
-  cexp *e = new_exp(node);
-  set_value_closure(e, not_an_expression);
-  return e;
-}
-
-const cexp *translate_exp(ast_node *node) {
-  const cexp *e = translate_exp_node(node);
-  finish_calls();
-  return e;
-}
-
-const cref *translate_ref(ast_node *var) {
-  cref *r = compiled_refs.take();
-  const ast_node *ident = var;
-  if (var->kind == node_kind::deref_op) {
-    ident = deref_param(var);
-    r->deref = true;
-  }
-  r->attrs = ident_attrs(ident);
-  r->offset = ident_offset(ident);
-  r->static_hops = ident_static_hops(ident);
-  r->dynamic_hops = ident_dynamic_hops(ident);
-  r->builtin = r->attrs && r->attrs->builtin;
-  r->dims = ident_dims(ident);
-  const array_index_exp *indexes = ident_indexes(ident);
-  r->is_array = ident->kind == node_kind::identifier && (indexes || r->dims > 0);
-  if (indexes) {
-    for (const array_index_exp_node *x = indexes->first; x; x = x->next)
-      r->indexes.push_back(unfrozen(x->index_exp, translate_exp_node));
-    r->declared_dims = indexes->count + r->dims;
-  } else if (r->attrs && r->attrs->form) {
-    r->declared_dims = r->attrs->form->dimensions;
-  }
-  return r;
-}
-
 
 array_ref run_array_ref(const cref *ref, index_room &room) {
   int n = int(ref->indexes.size());

@@ -1,5 +1,5 @@
-// Expression evaluation: the closures of compiled expressions and the
-// translation of expression nodes into them.
+// Expression evaluation: the closures of compiled expressions, which the
+// translation (translate.h) chooses for expression nodes.
 //
 // The parser has fixed each operator's node kind by its operand types and
 // inserted the conversions, so every kind has one meaning, and the
@@ -31,21 +31,54 @@ struct ast_node;
 // values lie in the thread's record (lang/core/lang_thread_state.h): a
 // worker thread that runs shaders sets and clears its own.
 
-// The translation of one expression node. A kind that is no expression
-// gets not_an_expression, which stops with a case not handled when it is
-// evaluated, not before.
-cexp *translate_exp_node(ast_node *node);
-stack_value not_an_expression(const cexp *e);
+// The closures of compiled expressions, as the translation (translate.h)
+// sets them. An expression's closures from its whole-value closure, or
+// from the typed closure of its own type (which also sets cexp::typed).
+void set_value_closure(cexp *e, value_closure value);
+void set_integer_closure(cexp *e, integer_closure f);
+void set_scalar_closure(cexp *e, scalar_closure f);
+void set_boolean_closure(cexp *e, boolean_closure f);
+void set_vector_closure(cexp *e, vector_closure f);
+void set_complex_closure(cexp *e, complex_closure f);
 
-// Set while a bound shader's call translates: the arguments' leaves that
-// binding freezes (variables, array bounds, dereferences) read
-// frozen_values, numbered in the order binding evaluates them, and each
-// adds a step; calls inside them are bound calls too.
-struct freeze_state {
-  int count = 0;
-  std::vector<freeze_step> steps;
-};
-extern freeze_state *translating_frozen;
+// The readings of a leaf that reads one value in place: a constant (k),
+// a variable of the current frame, of the caller's, of the global frame
+// or reached through hops, and a bound shader's frozen argument (which).
+// An element of a one- or two-dimensional array addressed directly: by
+// the array's shape (direct_element_shape), the first index's shape and
+// the second's plus one (0 for none), the indices in a and b.
+void set_constant_reads(cexp *e);
+void set_local_reads(cexp *e);
+void set_caller_reads(cexp *e);
+void set_global_reads(cexp *e);
+void set_var_reads(cexp *e);
+void set_frozen_reads(cexp *e);
+void set_direct_element_reads(cexp *e, int shape, int i, int j);
+
+// The closures of the operators, functions and conversions, chosen by
+// the node's kind and its operands' shapes once the operands are
+// translated: of two operands, of one, and of smaller, larger, arctan
+// and clamp (c translated for clamp only).
+void set_binary_closures(cexp *e);
+void set_unary_closures(cexp *e);
+void set_scalar_function_closures(cexp *e);
+
+// Whole-value closures: an indexed element (ref), a built-in variable
+// read through its reader, an address, a reference parameter's target,
+// an array's low or high bound, fopen and feof; a complex pair and a
+// vector triplet. A kind that is no expression gets not_an_expression,
+// which stops with a case not handled when it is evaluated, not before.
+stack_value element_value(const cexp *e);
+stack_value read_by_reader(const cexp *e);
+stack_value address_value(const cexp *e);
+stack_value deref_value(const cexp *e);
+template <bool low>
+stack_value array_bound_value(const cexp *e);
+stack_value fopen_value(const cexp *e);
+stack_value feof_value(const cexp *e);
+complex_lanes complex_pair_of(const cexp *e);
+vec3 triplet_vector(const cexp *e);
+stack_value not_an_expression(const cexp *e);
 
 // Whole values and payloads of compiled expressions.
 inline stack_value run_exp(const cexp *e) { return e->value(e); }
@@ -62,12 +95,6 @@ struct index_room {
   std::vector<int32_t> large;
 };
 array_ref run_array_ref(const cref *ref, index_room &room);
-
-// How an element of a reference is addressed directly: an array of the
-// current frame (0), of the global frame (1) or reached through hops (2),
-// one- or two-dimensional with every dimension indexed; -1 when the
-// reference goes the general way (run_array_ref, array_element_address).
-int direct_element_shape(const cref *r);
 
 // The global offset that a variable reference selects, its indices
 // evaluated and tested: an element, a sub-array or the variable.

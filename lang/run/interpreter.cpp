@@ -1,4 +1,5 @@
-// The interpreter: run start, and statements and their translation.
+// The interpreter: run start, and the closures of statements and
+// declarations.
 #include "lang/run/interpreter.h"
 
 #include "platform/frame_pump.h"
@@ -11,7 +12,6 @@
 #include "lang/core/syntax_tree.h"
 #include "lang/core/var_refs.h"
 #include "lang/run/arrays.h"
-#include "lang/run/compiled_records.h"
 #include "lang/run/eval_exps.h"
 #include "lang/run/operands.h"
 #include "lang/run/params.h"
@@ -29,7 +29,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 int current_frame_number = 0;
 unsigned char animating = 0;
@@ -39,10 +38,6 @@ void (*picture_stmt_hook)(const ccall *call) = nullptr;
 
 namespace {
 using enum node_kind;
-
-bool is_unit_kind(type_kind kind) {
-  return kind >= type_kind::procedure && kind <= type_kind::anim;
-}
 
 // ---- stores ----
 
@@ -71,6 +66,7 @@ int target_address(const cref *var) {
   if (var->deref) return get_var_index(var->offset, var->static_hops, var->dynamic_hops);
   return var_index(var->offset, var->static_hops, var->dynamic_hops);
 }
+}  // namespace
 
 // ---- assignments ----
 
@@ -92,6 +88,8 @@ void store_local_value(const cstmt *s) {
   local_at(s->at) = v;
 }
 void store_local_copy(const cstmt *s) { local_at(s->at) = local_at(s->value->at); }
+
+namespace {
 // A typed value into a local: computed by `read`, made a whole value by
 // `make`, as the expression's own closure computes it.
 template <auto read, auto make>
@@ -99,17 +97,25 @@ template <auto read, auto make>
   auto x = read(s->value);
   local_at(s->at) = make(x);
 }
+}  // namespace
+
 constexpr stmt_closure store_local_integer = &store_local<run_integer, make_integer_value>;
 constexpr stmt_closure store_local_scalar = &store_local<run_scalar, make_scalar_value>;
 constexpr stmt_closure store_local_boolean = &store_local<run_boolean, make_boolean_value>;
 constexpr stmt_closure store_local_vector = &store_local<run_vector, make_vector_value>;
+
+namespace {
 // A complex value is stored by its parts' words (kepl_math.h).
 template <complex_lanes (*read)(const cexp *)>
 void store_local_complex(const cstmt *s) {
   complex_lanes z = read(s->value);
   store_complex(local_at(s->at), z);
 }
+}  // namespace
 
+constexpr stmt_closure store_local_complex_value = &store_local_complex<run_complex>;
+
+namespace {
 // The same for a value computed by a typed operator, computed in place
 // by the operator's own code (operands.h) for its operands' shapes.
 template <node_kind K, int L, int R>
@@ -168,9 +174,11 @@ stmt_closure triplet_store(const cexp *v) {
   return triplet_stores[operand_shape(v->a, scalar_tag)][operand_shape(v->b, scalar_tag)]
                        [operand_shape(v->c, scalar_tag)];
 }
+}  // namespace
 
 #define STORE_OP_CASE(K, tag, right_tag) \
   case K: return SHAPED(store_local_op, K, operand_shape(v->a, tag), operand_shape(v->b, right_tag));
+
 stmt_closure operator_store(const cexp *v) {
   if (stmt_closure f = fused_conversion<fused_scalar_store>(v)) return f;
   if (stmt_closure f = triplet_store(v)) return f;
@@ -221,6 +229,7 @@ void store_tagged(const cstmt *s) {
   set_slot_value(var_index(t->offset, t->static_hops, t->dynamic_hops), tagged_value(s->tag));
 }
 
+namespace {
 // The elements of an array expression from global offset g onward, in
 // row-major order (nested lists depth first, as translated).
 void store_array_elements(const std::vector<const cexp *> &elements, int g) {
@@ -229,6 +238,7 @@ void store_array_elements(const std::vector<const cexp *> &elements, int g) {
     set_slot_value(g++, v);
   }
 }
+}  // namespace
 
 // Whole-array assignment: the target's indices first, then the source's.
 void assign_whole_array(const cstmt *s) {
@@ -259,11 +269,12 @@ void assign_unit(const cstmt *s) {
 
 // An element, a reference parameter's target, or a built-in reached
 // through one: the address first, then the value.
-void assign_target(const cstmt *s) {
+void assign_addressed(const cstmt *s) {
   int g = target_address(s->target);
   store_value(s->target, g, run_exp(s->value));
 }
 
+namespace {
 // An element of a one- or two-dimensional array addressed directly (see
 // direct_element_shape): the indices in their shapes, the bounds tested,
 // then the value evaluated (`read`, made whole by `make`) and stored.
@@ -315,6 +326,8 @@ stmt_closure element_store_by_i(int i, int j, int32_t typed) {
     default: return element_store_by_j<A, 3>(j, typed);
   }
 }
+}  // namespace
+
 stmt_closure element_store(int shape, int i, int j, int32_t typed) {
   switch (shape) {
     case local_array: return element_store_by_i<local_array>(i, j, typed);
@@ -325,6 +338,7 @@ stmt_closure element_store(int shape, int i, int j, int32_t typed) {
 
 // ---- declarations ----
 
+namespace {
 // An array declaration: each dimension's bounds (items 2i and 2i + 1,
 // values where they have no expression), low then high, then its storage.
 void allocate_declared_array(const cstmt *s) {
@@ -347,6 +361,7 @@ void allocate_declared_array(const cstmt *s) {
   allocate_array(var_index(t->offset, t->static_hops, t->dynamic_hops), bounds, s->local != 0,
                  s->tag);
 }
+}  // namespace
 
 void declare_array(const cstmt *s) {
   allocate_declared_array(s);
@@ -370,10 +385,13 @@ void init_static(const cstmt *s) {
 // The global frame: reserved once, before static arrays are placed
 // above it.
 int global_frame_size = 0;
+
+namespace {
 void reserve_global_frame() {
   int wanted = 3 + global_frame_size;  // the links in slots 1 and 2, then the globals
   if (stack_top() < wanted) reserve_slots(wanted - stack_top());
 }
+}  // namespace
 
 void run_root(const cstmt *s) {
   reserve_global_frame();
@@ -383,6 +401,7 @@ void run_root(const cstmt *s) {
 
 // ---- console and file output ----
 
+namespace {
 // A writer of text: the console or a file stream.
 struct text_sink {
   FILE *stream;  // null for the console
@@ -595,11 +614,13 @@ file_slot &valid_file(const cexp *number, bool reading) {
                          : "Error - tried to write to invalid file\n");
   fatal_exit();
 }
+}  // namespace
 
 // ---- statements ----
 
 void run_if(const cstmt *s) { run_stmts(run_boolean(s->value) ? s->body : s->else_body); }
 
+namespace {
 // Loops poll when the poll clock asks (poll_when_asked): a while loop at
 // each iteration, a counted loop after each stretch of poll_stretch
 // iterations, which costs its iterations nothing.
@@ -620,6 +641,7 @@ template <class Step>
     return count_in_stretches(first, last, step);
   for (int64_t i = first; i <= last; i++) step(i);
 }
+}  // namespace
 
 void run_while(const cstmt *s) {
   while (run_boolean(s->value)) {
@@ -628,6 +650,7 @@ void run_while(const cstmt *s) {
   }
 }
 
+namespace {
 // The same with a comparison of integers or scalars for a condition,
 // its operands read in place.
 template <node_kind K, int L, int R>
@@ -652,6 +675,7 @@ void run_while_scalar(const cstmt *s) {
     poll_when_asked();
   }
 }
+}  // namespace
 
 // The closure of fn for the relation k of the six from `first`, for the
 // shapes of the condition's operands.
@@ -708,6 +732,7 @@ void run_for(const cstmt *s) {
   });
 }
 
+namespace {
 // A counter that is a plain variable of the current frame (C 0) or of
 // the global frame (C 1), not a built-in: its slot is written in place
 // at each iteration, the bounds read in their shapes, the first first.
@@ -744,6 +769,8 @@ stmt_closure for_counter_by_first(int first, int last) {
     default: return for_counter_by_last<C, 3, one>(last);
   }
 }
+}  // namespace
+
 // The closure for the counter's frame (C) and the bounds' shapes, for a
 // body of one statement or of any number.
 template <int C>
@@ -751,6 +778,8 @@ stmt_closure for_counter_closure(const cstmt *body, int first, int last) {
   if (body && !body->next) return for_counter_by_first<C, true>(first, last);
   return for_counter_by_first<C, false>(first, last);
 }
+template stmt_closure for_counter_closure<0>(const cstmt *body, int first, int last);
+template stmt_closure for_counter_closure<1>(const cstmt *body, int first, int last);
 
 [[gnu::noinline]] void run_for_each(const cstmt *s) {
   const cref *counter = s->target;
@@ -825,6 +854,7 @@ stmt_closure for_counter_closure(const cstmt *body, int first, int last) {
 
 // ---- calls ----
 
+namespace {
 // The end of a call: the return block, the frame, the cached instances
 // of the units declared inside.
 void end_call(const ccall *call, const cunit *unit) {
@@ -832,6 +862,7 @@ void end_call(const ccall *call, const cunit *unit) {
   pop_frame();
   free_nested_insts(unit);
 }
+}  // namespace
 
 void run_procedure_call(const cstmt *s) {
   const ccall *call = s->call;
@@ -880,462 +911,6 @@ void run_nothing(const cstmt *) {}
 
 // A kind that is no statement stops when it runs, not before.
 void not_a_statement(const cstmt *) { CASE_NOT_HANDLED(); }
-
-// ---- translation ----
-
-cstmt *new_stmt(const ast_node *node, stmt_closure run) {
-  cstmt *s = compiled_stmts.take();
-  s->node = node;
-  s->run = run;
-  return s;
-}
-
-// A variable that is neither indexed nor an array nor a unit: an
-// assignment stores into its slot.
-bool is_simple_target(const ast_node *var) {
-  if (var->kind != identifier || ident_indexes(var) || ident_dims(var) > 0) return false;
-  const decl_attributes *attrs = ident_attrs(var);
-  return !(attrs && attrs->form && is_unit_kind(attrs->form->kind));
-}
-
-// The store of a value into a simple target, the slot found first.
-cstmt *simple_store(const ast_node *node, ast_node *target, const cexp *value) {
-  const cref *t = translate_ref(target);
-  if (t->static_hops == 0 && t->dynamic_hops == 0 && !t->builtin) {
-    stmt_closure run = store_local_value;
-    if (value->constant) run = store_local_constant;
-    else if (value->local) run = store_local_copy;
-    else if (value->typed == integer_tag) run = store_local_integer;
-    else if (value->typed == scalar_tag) run = store_local_scalar;
-    else if (value->typed == boolean_tag) run = store_local_boolean;
-    else if (value->typed == vector_tag) run = store_local_vector;
-    else if (value->typed == complex_tag) run = store_local_complex<run_complex>;
-    bool value_store = !value->constant && !value->local;
-    if (stmt_closure op = value_store ? operator_store(value) : nullptr) run = op;
-    cstmt *s = new_stmt(node, run);
-    s->target = t;
-    s->value = value;
-    s->local = t->offset;
-    s->at = local_bytes(t->offset);
-    s->k = value->k;
-    s->value_store = value_store;
-    return s;
-  }
-  cstmt *s = new_stmt(node, store_variable);
-  s->target = t;
-  s->value = value;
-  return s;
-}
-
-// The elements of an array expression, depth first.
-void flatten_elements(ast_node *elements, std::vector<const cexp *> &out) {
-  for (ast_node *e = elements; e; e = e->next) {
-    if (e->kind == array_exp) {
-      flatten_elements(array_exp_elements(e), out);
-    } else {
-      out.push_back(translate_exp_node(e));
-    }
-  }
-}
-
-// An array reference as written: a reference parameter's array is
-// addressed through the parameter's own slot.
-ast_node *array_ref_node(ast_node *var) {
-  return var->kind == deref_op ? deref_param(var) : var;
-}
-
-cstmt *whole_array_assignment(const ast_node *node, ast_node *target, ast_node *source) {
-  cstmt *s = new_stmt(node, assign_whole_array);
-  s->target = translate_ref(array_ref_node(target));
-  s->node = nullptr;
-  if (source->kind == array_exp) {
-    s->node = source;
-    flatten_elements(array_exp_elements(source), s->items);
-  } else {
-    s->vars.push_back(translate_ref(array_ref_node(source)));
-  }
-  return s;
-}
-
-cstmt *assignment_stmt(const ast_node *node, ast_node *target, ast_node *value_node,
-                       const cexp *value) {
-  if (is_simple_target(target)) return simple_store(node, target, value ? value : translate_exp_node(value_node));
-  const decl_attributes *attrs =
-      target->kind == deref_op ? ident_attrs(deref_param(target)) : ident_attrs(target);
-  bool unit_target = attrs && attrs->form && is_unit_kind(attrs->form->kind);
-  ast_node *a = array_ref_node(target);
-  if (a->kind == identifier && ident_dims(a) > 0) return whole_array_assignment(node, target, value_node);
-  cstmt *s = new_stmt(node, unit_target ? assign_unit : assign_target);
-  s->target = translate_ref(target);
-  s->value = value ? value : translate_exp_node(value_node);
-  int shape = unit_target ? -1 : direct_element_shape(s->target);
-  if (shape >= 0) {
-    const cref *t = s->target;
-    s->a = t->indexes[0];
-    s->b = t->indexes.size() > 1 ? t->indexes[1] : nullptr;
-    int j = s->b ? operand_shape(s->b, integer_tag) + 1 : 0;
-    s->run = element_store(shape, operand_shape(s->a, integer_tag), j, s->value->typed);
-  }
-  return s;
-}
-
-cstmt *data_decl_stmt(ast_node *decl, bool as_static) {
-  ast_node *name = data_ident(decl);
-  const decl_attributes *attrs = ident_attrs(name);
-  if (attrs->static_ && !as_static) return nullptr;
-  if (data_bounds(decl)) {
-    cstmt *s = new_stmt(decl, declare_array);
-    s->target = translate_ref(name);
-    const bounds_exp *bounds = data_bounds(decl);
-    for (const array_bounds_exp_node *b = bounds->first; b; b = b->next) {
-      s->items.push_back(b->low_exp ? translate_exp_node(b->low_exp) : nullptr);
-      s->items.push_back(b->high_exp ? translate_exp_node(b->high_exp) : nullptr);
-      s->values.push_back(b->low);
-      s->values.push_back(b->high);
-    }
-    s->local = bounds->open ? 1 : 0;
-    s->tag = bounds->open ? -1 : zero_value_tag(attrs->form->base_element);
-    if (data_init(decl)) s->body = whole_array_assignment(decl, name, data_init(decl));
-    return s;
-  }
-  if (!data_init(decl)) return nullptr;
-  // The slot is found first: evaluation leaves the current frame as it was.
-  return simple_store(decl, name, translate_exp_node(data_init(decl)));
-}
-
-cstmt *io_stmt(ast_node *node, stmt_closure run, ast_node *items, bool reading) {
-  cstmt *s = new_stmt(node, run);
-  for (ast_node *item = items; item; item = item->next) {
-    if (reading) {
-      s->vars.push_back(translate_ref(item));
-    } else if (item->kind == string_lit) {
-      s->items.push_back(nullptr);
-      s->strings.push_back(item);
-    } else {
-      s->items.push_back(translate_exp_node(item));
-      s->strings.push_back(nullptr);
-    }
-  }
-  return s;
-}
-
-cstmt *call_stmt(ast_node *node, stmt_closure run) {
-  cstmt *s = new_stmt(node, run);
-  s->call = translate_call_node(node);
-  return s;
-}
-
-// A list that exists but translates to nothing still runs (as nothing).
-const cstmt *present_list(ast_node *list) {
-  if (!list) return nullptr;
-  const cstmt *s = translate_stmts(list);
-  return s ? s : new_stmt(list, run_nothing);
-}
-
-cstmt *translate_one(ast_node *node) {
-  switch (node->kind) {
-    case root: {
-      global_frame_size = root_frame_size(node);
-      cstmt *s = new_stmt(node, run_root);
-      s->body = translate_stmts(root_decls(node));
-      s->else_body = translate_stmts(root_calls(node));
-      return s;
-    }
-    case data_decl: return data_decl_stmt(node, false);
-    case procedure_decl:
-    case function_decl:
-    case shader_decl:
-    case object_decl:
-    case picture_decl:
-    case anim_decl: {
-      cstmt *s = new_stmt(node, declare_unit);
-      s->target = translate_ref(unit_ident(node));
-      s->unit = translate_unit(node);
-      return s;
-    }
-    case assignment:
-      return assignment_stmt(node, assign_target(node), assign_value(node), nullptr);
-    case if_then_else: {
-      cstmt *s = new_stmt(node, run_if);
-      s->value = translate_exp_node(if_cond(node));
-      s->run = conditional_closure(s->value, false);
-      s->body = translate_stmts(if_then(node));
-      s->else_body = translate_stmts(if_else(node));
-      return s;
-    }
-    case switch_: {
-      cstmt *s = new_stmt(node, run_switch);
-      s->value = translate_exp_node(switch_var(node));
-      s->cases.assign(switch_array_size, nullptr);
-      std::unordered_map<ast_node *, const cstmt *> lists;
-      for (int i = 0; i < switch_array_size; i++) {
-        ast_node *list = switch_cases(node)->cases[i];
-        if (!list) continue;
-        auto found = lists.find(list);
-        if (found == lists.end()) found = lists.emplace(list, present_list(list)).first;
-        s->cases[size_t(i)] = found->second;
-      }
-      s->else_body = translate_stmts(switch_else(node));
-      return s;
-    }
-    case while_loop: {
-      cstmt *s = new_stmt(node, run_while);
-      s->value = translate_exp_node(while_cond(node));
-      s->run = conditional_closure(s->value, true);
-      s->body = translate_stmts(while_body(node));
-      return s;
-    }
-    case for_loop: {
-      cstmt *s = new_stmt(node, run_for);
-      s->target = translate_ref(for_counter(node));
-      s->a = translate_exp_node(for_first(node));
-      s->b = translate_exp_node(for_last(node));
-      s->body = translate_stmts(for_body(node));
-      const cref *c = s->target;
-      if (!c->is_array && !c->deref && !c->builtin) {
-        int first = operand_shape(s->a, integer_tag), last = operand_shape(s->b, integer_tag);
-        s->local = c->offset;
-        s->at = local_bytes(c->offset);
-        if (c->static_hops == 0 && c->dynamic_hops == 0)
-          s->run = for_counter_closure<0>(s->body, first, last);
-        else if (c->attrs && c->attrs->level == 1)
-          s->run = for_counter_closure<1>(s->body, first, last);
-      }
-      return s;
-    }
-    case for_each: {
-      cstmt *s = new_stmt(node, run_for_each);
-      s->target = translate_ref(for_each_counter(node));
-      s->vars.push_back(translate_ref(array_ref_node(for_each_array(node))));
-      s->body = translate_stmts(for_each_body(node));
-      return s;
-    }
-    case read_stmt:
-    case readln_stmt: return io_stmt(node, run_read, io_items(node), true);
-    case write_stmt:
-    case writeln_stmt: return io_stmt(node, run_write, io_items(node), false);
-    case fread_stmt:
-    case freadln_stmt: {
-      cstmt *s = io_stmt(node, run_fread, file_items(node), true);
-      s->a = translate_exp_node(file_number(node));
-      return s;
-    }
-    case fwrite_stmt:
-    case fwriteln_stmt: {
-      cstmt *s = io_stmt(node, run_fwrite, file_items(node), false);
-      s->a = translate_exp_node(file_number(node));
-      return s;
-    }
-    case fclose_stmt: {
-      cstmt *s = new_stmt(node, run_fclose);
-      s->a = translate_exp_node(file_number(node));
-      return s;
-    }
-    case procedure_stmt: return call_stmt(node, run_procedure_call);
-    case object_stmt: return call_stmt(node, run_object_call);
-    case picture_stmt: return call_stmt(node, run_picture_call);
-    case anim_stmt: return call_stmt(node, run_anim_call);
-    default: return new_stmt(node, not_a_statement);
-  }
-}
-
-// Appends s (when not null) to the list.
-void link_stmt(cstmt **first, cstmt **last, cstmt *s) {
-  if (!s) return;
-  if (*last)
-    (*last)->next = s;
-  else
-    *first = s;
-  *last = s;
-}
-
-void add_static_vars(ast_node *list, cstmt **first, cstmt **last) {
-  for (ast_node *node = list; node; node = node->next) {
-    switch (node->kind) {
-      case root: add_static_vars(root_decls(node), first, last); break;
-      case procedure_decl:
-      case function_decl:
-      case shader_decl:
-      case object_decl:
-      case picture_decl:
-      case anim_decl:
-        add_static_vars(unit_params(node), first, last);
-        add_static_vars(unit_decls(node), first, last);
-        add_static_vars(unit_returns(node), first, last);
-        break;
-      case data_decl:
-        if (ident_attrs(data_ident(node))->static_) {
-          cstmt *s = new_stmt(node, init_static);
-          s->target = translate_ref(data_ident(node));
-          s->tag = zero_value_tag(ident_attrs(data_ident(node))->form);
-          s->body = data_decl_stmt(node, true);
-          link_stmt(first, last, s);
-        }
-        break;
-      default: break;
-    }
-  }
-}
-}  // namespace
-
-cstmt *translate_stmt(ast_node *node) { return translate_one(node); }
-
-namespace {
-// Whether evaluating the expression may read a slot of the current frame.
-bool reads_current_frame(const cexp *e) {
-  if (!e) return false;
-  if (e->local || e->ref || e->call) return true;
-  return reads_current_frame(e->a) || reads_current_frame(e->b) || reads_current_frame(e->c);
-}
-}  // namespace
-
-namespace {
-bool is_value_store(const cstmt *s) { return s->value_store; }
-}  // namespace
-
-namespace {
-// A call of a built-in function with no arguments: its binding and its
-// handler read nothing of the caller's frame.
-bool frameless_prim_call(const ccall *call) {
-  const cunit *u = call->callee_unit;
-  return !call->args && u && u->builtin_offset && prim_function_at(u->builtin_offset);
-}
-
-// Whether evaluating the expression may read a slot of the current frame
-// not marked in stored.
-bool reads_unstored(const cexp *e, const std::vector<bool> &stored) {
-  if (!e) return false;
-  if (e->local) return e->offset < 1 || size_t(e->offset) >= stored.size() || !stored[size_t(e->offset)];
-  if (e->ref) return true;
-  if (e->call && !frameless_prim_call(e->call)) return true;
-  return reads_unstored(e->a, stored) || reads_unstored(e->b, stored) ||
-         reads_unstored(e->c, stored);
-}
-}  // namespace
-
-bool marks_stored_locals(const cstmt *s, std::vector<bool> &stored, int *unstored) {
-  auto in_frame = [&](int local) { return local >= 1 && size_t(local) < stored.size(); };
-  auto mark = [&](int local) {
-    if (stored[size_t(local)]) return;
-    stored[size_t(local)] = true;
-    --*unstored;
-  };
-  if (s->run == store_local_constants || s->run == store_local_constant_run) {
-    for (const auto &[local, value] : s->constants)
-      if (!in_frame(local)) return false;
-    for (const auto &[local, value] : s->constants) mark(local);
-    return true;
-  }
-  local_store_kind kind;
-  int local = local_store_target(s, &kind);
-  if (!in_frame(local)) return false;
-  if (kind != local_store_kind::constant && reads_unstored(s->value, stored)) return false;
-  mark(local);
-  return true;
-}
-
-int local_store_target(const cstmt *s, local_store_kind *kind) {
-  stmt_closure run = s->run;
-  if (run == store_local_constant) {
-    *kind = local_store_kind::constant;
-    return s->local;
-  }
-  if (run == store_local_copy || is_value_store(s)) {
-    *kind = run != store_local_copy && !reads_current_frame(s->value) ? local_store_kind::plain
-                                                                       : local_store_kind::other;
-    return s->local;
-  }
-  return -1;
-}
-
-bool copies_in_place(const cstmt *s, int *caller_offset) {
-  if (s->run == store_local_constant) {
-    *caller_offset = -1;
-    return true;
-  }
-  const cexp *v = s->value;
-  bool whole = s->run == store_local_integer || s->run == store_local_vector ||
-               s->run == store_local_value;
-  if (!whole || !v || !v->caller || v->reader) return false;
-  *caller_offset = v->offset;
-  return true;
-}
-
-void fuse_constant_stores(cstmt *list) {
-  for (cstmt *s = list; s; s = const_cast<cstmt *>(s->next)) {
-    if (s->run != store_local_constant || !s->next || s->next->run != store_local_constant)
-      continue;
-    s->constants.clear();
-    s->constants.emplace_back(s->local, s->k);
-    const cstmt *t = s->next;
-    for (; t && t->run == store_local_constant; t = t->next)
-      s->constants.emplace_back(t->local, t->k);
-    s->run = store_local_constants;
-    s->next = t;
-    bool consecutive = true;
-    for (size_t i = 1; i < s->constants.size(); i++)
-      consecutive = consecutive && s->constants[i].first == s->constants[i - 1].first + 1;
-    if (consecutive) {
-      s->run = store_local_constant_run;
-      s->run_values.clear();
-      for (const auto &[local, value] : s->constants) s->run_values.push_back(value);
-    }
-  }
-}
-
-cstmt *translate_stmt_list(ast_node *list) {
-  cstmt *first = nullptr, *last = nullptr;
-  for (ast_node *node = list; node; node = node->next) link_stmt(&first, &last, translate_one(node));
-  return first;
-}
-
-cstmt *translate_assignment(ast_node *stmt, const cexp *value) {
-  return assignment_stmt(stmt, assign_target(stmt), assign_value(stmt), value);
-}
-
-cstmt *translate_cleared_slots(ast_node *decls) {
-  cstmt *first = nullptr, *last = nullptr;
-  for (ast_node *d = decls; d; d = d->next) {
-    if (d->kind != data_decl || data_init(d)) continue;
-    ast_node *name = data_ident(d);
-    const decl_attributes *attrs = ident_attrs(name);
-    if (attrs->static_) continue;
-    int tag = zero_value_tag(attrs->form);
-    if (tag < 0) continue;
-    const cref *t = translate_ref(name);
-    cstmt *s;
-    if (t->static_hops == 0 && t->dynamic_hops == 0) {
-      s = new_stmt(d, store_local_constant);
-      s->local = t->offset;
-      s->k = tagged_value(tag);
-    } else {
-      s = new_stmt(d, store_tagged);
-      s->tag = tag;
-    }
-    s->target = t;
-    link_stmt(&first, &last, s);
-  }
-  return first;
-}
-
-cstmt *translate_static_vars(ast_node *list) {
-  cstmt *first = nullptr, *last = nullptr;
-  add_static_vars(list, &first, &last);
-  return first;
-}
-
-const cstmt *translate_stmts(ast_node *list) { return translate_stmt_list(list); }
-const cstmt *translate_program(ast_node *root) {
-  const cstmt *program = translate_stmt_list(root);
-  finish_calls();
-  return program;
-}
-
-void reset_compiled_form() {
-  reset_compiled_records();
-  forget_compiled_units();
-  translating_frozen = nullptr;
-}
 
 void set_run_resets_hook(void (*hook)()) { run_resets_hook = hook; }
 

@@ -3,13 +3,11 @@
 // interpret resets every run-time module, translates the program, sets
 // up the static variables and runs the root: the global frame, the
 // declarations (the built-ins of kepl_prims first) and the calls of the
-// program's header. Statements and declarations are translated here;
-// expressions in eval_exps, calls in params.
+// program's header. The statements' closures are here; translate.h
+// makes the records that they run.
 #pragma once
 
 #include "lang/run/compiled.h"
-
-#include <vector>
 
 struct ast_node;
 
@@ -31,45 +29,72 @@ void set_run_resets_hook(void (*hook)());
 void set_unit_stmt_hooks(void (*object_stmt)(const ccall *call),
                          void (*picture_stmt)(const ccall *call));
 
-// The translation of a statement list (null for an empty one), and of an
-// assignment whose value is already translated (a bound shader's
-// argument).
-cstmt *translate_stmt_list(ast_node *list);
-cstmt *translate_stmt(ast_node *node);  // one statement, not its list
-cstmt *translate_assignment(ast_node *stmt, const cexp *value);
+// The global frame's size, in slots: set when the program's root is
+// translated.
+extern int global_frame_size;
 
-// Whether a statement only stores values into locals of the current
-// frame (1 .. stored.size() - 1) reading none of its slots but those
-// marked in stored (those stored already): it then marks the locals it
-// stores, counting down *unstored for each newly marked. Calls in its
-// value may be only calls of built-in functions without arguments, which
-// read nothing of the frame.
-bool marks_stored_locals(const cstmt *s, std::vector<bool> &stored, int *unstored);
-
-// The local of the current frame that a statement stores into when it
-// stores a value into a plain local, and how: a constant (its k), a
-// value that reads nothing of the current frame, or
-// another; -1 for any other statement.
-enum class local_store_kind { constant, plain, other };
-int local_store_target(const cstmt *s, local_store_kind *kind);
-
-// Makes each run of two or more stores of constants into locals, in a list
-// of statement copies that nothing else refers to, one statement that
-// stores them in the same order.
-void fuse_constant_stores(cstmt *list);
-
-// Whether a store into a local of the current frame gives it a value
-// whose payload is that of its constant (*caller_offset -1) or of a plain
-// variable of the caller's frame (its local, in *caller_offset), read as
-// it lies: an integer, a vector or a whole value.
-bool copies_in_place(const cstmt *s, int *caller_offset);
-
-// The statements that give each simple variable of a declaration list
-// without an initial value (statics aside) the zero of its type: run
-// when a frame is reserved, so such a declaration reads as its type.
-cstmt *translate_cleared_slots(ast_node *decls);
-
-// The initialisation of the static data declarations of the whole tree,
-// in tree order: a static without an initial value holds the zero of its
-// type.
-cstmt *translate_static_vars(ast_node *list);
+// The closures of statements and declarations (cstmt::run), as the
+// translation sets them. Stores into a local of the current frame, with
+// no built-in to tell: a constant, fused constants (cstmt::constants),
+// the same for locals that follow one another (cstmt::run_values), a
+// whole value, a copy of a local, and a typed value computed by its
+// expression's own closure.
+void store_local_constant(const cstmt *s);
+void store_local_constants(const cstmt *s);
+void store_local_constant_run(const cstmt *s);
+void store_local_value(const cstmt *s);
+void store_local_copy(const cstmt *s);
+extern const stmt_closure store_local_integer;
+extern const stmt_closure store_local_scalar;
+extern const stmt_closure store_local_boolean;
+extern const stmt_closure store_local_vector;
+extern const stmt_closure store_local_complex_value;
+// The store closure computing the value's typed operator in place, with
+// the shapes the expression's own closure was chosen for; null for any
+// other value.
+stmt_closure operator_store(const cexp *v);
+// A variable reached through hops (or a built-in); the zero of a type
+// into a declared slot; a whole-array assignment; a unit variable; an
+// element, a reference parameter's target or a built-in reached through
+// one.
+void store_variable(const cstmt *s);
+void store_tagged(const cstmt *s);
+void assign_whole_array(const cstmt *s);
+void assign_unit(const cstmt *s);
+void assign_addressed(const cstmt *s);
+// The store into an element addressed directly, by the array's shape
+// (direct_element_shape), the first index's shape, the second's plus one
+// (0 for none) and the value's type tag.
+stmt_closure element_store(int shape, int i, int j, int32_t typed);
+// Declarations: an array, a unit, a static; the root.
+void declare_array(const cstmt *s);
+void declare_unit(const cstmt *s);
+void init_static(const cstmt *s);
+void run_root(const cstmt *s);
+// Control statements. The closure of an if (or while, loop) statement
+// for its condition; that of a for loop whose counter is a plain
+// variable of the current frame (C 0) or of the global frame (C 1), for
+// its body and the shapes of its bounds.
+void run_if(const cstmt *s);
+void run_while(const cstmt *s);
+stmt_closure conditional_closure(const cexp *c, bool loop);
+void run_switch(const cstmt *s);
+void run_for(const cstmt *s);
+template <int C>
+stmt_closure for_counter_closure(const cstmt *body, int first, int last);
+void run_for_each(const cstmt *s);
+// Input and output.
+void run_read(const cstmt *s);
+void run_fread(const cstmt *s);
+void run_write(const cstmt *s);
+void run_fwrite(const cstmt *s);
+void run_fclose(const cstmt *s);
+// Calls.
+void run_procedure_call(const cstmt *s);
+void run_object_call(const cstmt *s);
+void run_picture_call(const cstmt *s);
+void run_anim_call(const cstmt *s);
+// A list that runs as nothing, and a kind that is no statement (it stops
+// when it runs, not before).
+void run_nothing(const cstmt *s);
+void not_a_statement(const cstmt *s);

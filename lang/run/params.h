@@ -1,5 +1,5 @@
-// Unit calls: the callee's frame and the binding of its arguments, and
-// the translation of calls and units.
+// Unit calls: the callee's frame and the binding of its arguments (the
+// translation, translate.h, makes the records of calls and units).
 //
 // Every call of a unit (procedure, function, shader, object, picture,
 // anim) binds the same way: a new frame on the run-time stack, then the
@@ -77,10 +77,6 @@ vec3 prim_call_vector(const cexp *e);
 // when it was bound.
 stack_value run_bound_shader(const bound_shader *shader);
 
-// The global offset of a built-in unit's name, or 0 when the unit is
-// not a built-in of kepl_prims.
-int builtin_unit_offset(const ast_node *unit);
-
 // A unit value's declaring frame: its base and its serial number.
 struct unit_binding {
   const ast_node *unit;
@@ -154,16 +150,14 @@ constexpr uintptr_t poll_asked_floor = UINTPTR_MAX;
 // deep as on the main thread.
 void register_lang_thread_state();
 
-// Forgets the compiled units of the last translation.
-void forget_compiled_units();
+// The closures that the translation gives a built-in's run list: the
+// built-in run as its row says (cstmt::local its global offset); its
+// frame handler (cstmt::handler) in its frame; and its handler that
+// takes values, given its frame's locals.
+void call_builtin(const cstmt *s);
+void call_frame_handler(const cstmt *s);
+void call_function_handler(const cstmt *s);
 
-// Makes the binding lists of the calls translated since the last time:
-// run when their callees are all translated.
-void finish_calls();
-
-// Translation: a call (a bound shader's call when translating_frozen is
-// set), a unit declaration (once), and an object statement's shader
-// translated as bound.
-ccall *translate_call_node(ast_node *call);
-cunit *translate_unit_node(ast_node *decl);
-ccall *translate_bound_shader(ast_node *call);
+// Gives a function call's expression the closures of a call made in one
+// piece (ccall::one_piece), for a frame that starts from its image or not.
+void use_one_piece_closures(cexp *e, bool imaged);
