@@ -8,7 +8,7 @@
 # lang/front and lang/run both stand on lang/core and do not include each
 # other; the renderers do not include the language. editor/ stands apart
 # and includes only base/. Tests may include anything. It also fails on
-# an include circle between the modules of one folder (one is allowed).
+# an include circle between the modules of one folder.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -93,9 +93,7 @@ fi
 
 # Include circles inside a folder: module A (its .h and .cpp) includes
 # B's header and B includes A's, directly or through other modules of the
-# folder. The interpreter's statements, expressions, calls and bindings
-# call each other by nature: that circle is the one allowed.
-allowed_circle="lang/run: eval_exps interpreter params"
+# folder.
 for folder in platform base lang/core lang/front lang/run display scene zrender raytrace prims app; do
   edges="$(grep -HoP '^\s*#\s*include\s+"\K[^"]+' "$folder"/*.h "$folder"/*.cpp 2>/dev/null |
     awk -F: -v folder="$folder" '{
@@ -107,7 +105,6 @@ for folder in platform base lang/core lang/front lang/run display scene zrender 
   # Each strongly connected set of two or more modules, its names sorted.
   while IFS= read -r circle; do
     [ -n "$circle" ] || continue
-    [ "$folder: $circle" = "$allowed_circle" ] && continue
     echo "$folder: an include circle: $circle"
     failures=$((failures + 1))
   done < <(printf '%s\n' "$edges" | awk '
