@@ -5,12 +5,15 @@
 #include "base/error_stops.h"
 #include "lang/run/eval_exps.h"
 #include "lang/run/prim_calls.h"
+#include "lang/run/shadow_black.h"
 #include "scene/coords.h"
 #include "scene/lighting.h"
 #include "scene/optics.h"
 #include "scene/shade_context.h"
 #include "prims/enum_maps.h"
 #include "prims/shading.h"
+
+#include <utility>
 
 namespace {
 void require_renderer() {
@@ -149,4 +152,18 @@ void register_shader_prims() {
       {refract_index, refract_function, values_running_units, any},
   };
   register_prim_table(table);
+  // What they give inside a shadow ray, where no light is seen and no
+  // reflection cast; the point's queries stop only for a coordinate
+  // system given that is not one of a shaded point's, and refract and the
+  // set_ procedures are not followed.
+  using enum prim_in_shadow;
+  static constexpr std::pair<prim_index, prim_in_shadow> in_shadow[] = {
+      {location_index, any_value_by_defaults}, {normal_index, any_value_by_defaults},
+      {direction_index, any_value_by_defaults}, {distance_index, any_value},
+      {inside_glass_index, any_value}, {shadow_ray_index, true_value},
+      {reflection_level_index, any_value}, {refraction_level_index, any_value},
+      {light_number_index, zero}, {light_direction_index, zero},
+      {light_intensity_index, zero}, {reflect_index, zero},
+  };
+  for (auto [index, answer] : in_shadow) mark_prim_in_shadow(index, answer);
 }

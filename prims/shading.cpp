@@ -7,6 +7,7 @@
 #include "lang/run/eval_exps.h"
 #include "lang/run/params.h"
 #include "lang/run/prim_calls.h"
+#include "lang/run/shadow_black.h"
 #include "scene/coords.h"
 #include "scene/geometry.h"
 #include "scene/lighting.h"
@@ -156,6 +157,11 @@ void register_shading() {
   set_shade_point_hook(shade_point);
   set_builtin_shading_hook(shade_builtin);
   set_shader_pure_test([](const bound_shader *shader) { return shader->call->pure; });
+  // Inside a shadow ray ambient_color reads black (read_ambient_color).
+  mark_prim_in_shadow(ambient_color_index, prim_in_shadow::zero);
+  set_shader_black_in_shadow_test([](const bound_shader *shader) {
+    return shader->call->pure && black_in_shadow_call(shader->call->node);
+  });
   // A secondary ray may meet any instance of the ray database, which the
   // picture makes when it casts such rays.
   set_secondary_shaders_pure_test(
@@ -241,10 +247,14 @@ vec3 ambient_light(const shade_context &c) {
 // which c holds from then on).
 vec3 shadow_light_colour(shade_context &c, const ray_hit &from, vec3 arriving, vec3 p, vec3 l,
                          float distance) {
-  // Without a shader in the scene whatever the ray meets gives black, and
-  // nothing is shaded: it asks only whether anything lies before the light.
-  if (!shadow_rays_need_nearest_hit())
+  // When whatever the ray meets gives black (the built-in shading, or
+  // shaders that surely do), nothing need be shaded: it asks only whether
+  // anything lies before the light. The depth limit holds as for a ray
+  // that shades what it meets.
+  if (!shadow_rays_need_nearest_hit()) {
+    check_ray_depth(c);
     return ray_blocked_before(from, ray{p, l}, distance) ? vec3_zero : arriving;
+  }
   return shaded_shadow_light_colour(c, from, arriving, ray{p, l}, distance);
 }
 

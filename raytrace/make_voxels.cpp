@@ -265,14 +265,17 @@ struct scene_shaders {
   unsigned generation;
   const ray_object_inst *top;
   bool present;
-  bool all_pure;  // every shader that an instance holds is pure
+  bool all_pure;   // every shader that an instance holds is pure
+  bool all_black;  // every first shader gives black inside a shadow ray
 };
 scene_shaders shaders_seen;
 // What the instances of an instance tree hold: a first shader anywhere,
-// and shaders (first and second) that are all pure.
+// shaders (first and second) that are all pure, and first shaders that
+// all give black inside a shadow ray.
 struct held_shaders {
   bool present;
   bool all_pure;
+  bool all_black;
 };
 // The declarations seen while deciding, with what their instances hold.
 std::unordered_map<const ray_object_decl *, held_shaders> decl_shaders;
@@ -282,7 +285,7 @@ std::unordered_map<const ray_object_decl *, held_shaders> decl_shaders;
 void reset_make_voxels() {
   object_voxel_pool.reset();
   faceted_data_resolution = 0;
-  shaders_seen = scene_shaders{0, nullptr, true, false};
+  shaders_seen = scene_shaders{0, nullptr, true, false, false};
   set_ray_octree_frees({free_object_octree, free_mesh_octrees});
   set_grid_resolution_change_hook(before_resolution_change);
 }
@@ -544,45 +547,54 @@ void make_decl_surfaces(ray_object_decl *decl, trans view) {
 namespace {
 // What the instance and every instance below it hold.
 held_shaders shaders_below(const ray_object_inst *inst) {
-  held_shaders held{inst->attributes->shader != nullptr,
-                    pure_shader(inst->attributes->shader) &&
-                        pure_shader(inst->attributes->second_shader)};
+  const bound_shader *shader = inst->attributes->shader;
+  held_shaders held{shader != nullptr,
+                    pure_shader(shader) && pure_shader(inst->attributes->second_shader),
+                    !shader || shader_black_in_shadow(shader)};
   if (inst->kind != 0 || !inst->decl) return held;
   const ray_object_decl *decl = inst->decl;
   auto seen = decl_shaders.find(decl);
   if (seen == decl_shaders.end()) {
-    held_shaders members{false, true};
+    held_shaders members{false, true, true};
     for (const ray_object_inst *m = decl->first; m; m = m->next) {
       held_shaders below = shaders_below(m);
       members.present = members.present || below.present;
       members.all_pure = members.all_pure && below.all_pure;
+      members.all_black = members.all_black && below.all_black;
     }
     seen = decl_shaders.emplace(decl, members).first;
   }
-  return {held.present || seen->second.present, held.all_pure && seen->second.all_pure};
+  return {held.present || seen->second.present, held.all_pure && seen->second.all_pure,
+          held.all_black && seen->second.all_black};
 }
 
 void decide_scene_shaders() {
   decl_shaders.clear();
   held_shaders held = top_ray_object_inst ? shaders_below(top_ray_object_inst)
-                                          : held_shaders{false, true};
+                                          : held_shaders{false, true, true};
   decl_shaders.clear();
   shaders_seen.generation = ray_database_generation;
   shaders_seen.top = top_ray_object_inst;
   shaders_seen.present = held.present;
   shaders_seen.all_pure = !held.present || held.all_pure;
+  shaders_seen.all_black = !held.present || held.all_black;
+}
+
+// Whether the decision was made for the database there is now.
+bool shaders_decided() {
+  return shaders_seen.generation == ray_database_generation &&
+         shaders_seen.top == top_ray_object_inst && top_ray_object_inst;
 }
 }  // namespace
 
 bool shadow_rays_need_nearest_hit() {
-  return shaders_seen.present || shaders_seen.generation != ray_database_generation ||
-         shaders_seen.top != top_ray_object_inst || !top_ray_object_inst;
+  if (!shaders_decided()) return true;
+  if (!shaders_seen.present) return false;
+  // A shader's result is fogged towards the background: black no more.
+  return !shaders_seen.all_black || render_state.fog_factor != 0;
 }
 
-bool scene_shaders_pure() {
-  return shaders_seen.all_pure && shaders_seen.generation == ray_database_generation &&
-         shaders_seen.top == top_ray_object_inst && top_ray_object_inst;
-}
+bool scene_shaders_pure() { return shaders_seen.all_pure && shaders_decided(); }
 
 void make_voxels(ray_object_decl *first, trans view) {
   bool saved_antialiasing = render_state.antialiasing;

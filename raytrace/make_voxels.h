@@ -62,9 +62,12 @@ void make_voxels(ray_object_decl *first, trans view);
 
 // Whether a shadow ray must find its nearest hit: the top-level instance
 // reaches an instance with a shader (its own, or one on its path), which a
-// shadow ray meeting it runs. Otherwise any hit before the light is
-// enough, as every other hit gives black. Decided by make_voxels for the
-// database it completes; true for a database built again since, or none.
+// shadow ray meeting it runs, and not every such shader surely gives
+// black there (shader_black_in_shadow of scene/shading_hooks.h), or fog
+// is on, which takes a shader's black towards the background. Otherwise
+// any hit before the light is enough, as every other hit gives black.
+// Decided by make_voxels for the database it completes (the fog as it is
+// now); true for a database built again since, or none.
 bool shadow_rays_need_nearest_hit();
 
 // Whether every shader that the instances of the database that

@@ -31,7 +31,7 @@ ray sample_camera_ray(float x, float y) {
 
 // The built-in shading traces on any thread, and so do pure shaders: a
 // scene with any other shader traces on the main thread.
-bool traces_on_threads() { return !shadow_rays_need_nearest_hit() || scene_shaders_pure(); }
+bool traces_on_threads() { return scene_shaders_pure(); }
 
 vec3 camera_ray_colour(shade_context &c, ray camera_ray) {
   if (render_state.stereo != 0) return stereo_ray_colour(c, camera_ray);

@@ -5,6 +5,7 @@ shade_point_hook shade_hook;
 builtin_shading_hook builtin_hook;
 bool (*shader_pure_test)(const bound_shader *shader);
 bool (*secondary_pure_test)();
+bool (*shader_black_test)(const bound_shader *shader);
 }  // namespace
 
 void set_builtin_shading_hook(builtin_shading_hook hook) { builtin_hook = hook; }
@@ -26,6 +27,14 @@ void set_shader_pure_test(bool (*pure)(const bound_shader *shader)) { shader_pur
 
 bool pure_shader(const bound_shader *shader) {
   return !shader || (shader_pure_test && shader_pure_test(shader));
+}
+
+void set_shader_black_in_shadow_test(bool (*black)(const bound_shader *shader)) {
+  shader_black_test = black;
+}
+
+bool shader_black_in_shadow(const bound_shader *shader) {
+  return shader_black_test && shader_black_test(shader);
 }
 
 void set_secondary_shaders_pure_test(bool (*pure)()) { secondary_pure_test = pure; }

@@ -36,6 +36,13 @@ bool call_builtin_shading(shade_context &c, const attributes &attrs, const ray_h
 void set_shader_pure_test(bool (*pure)(const bound_shader *shader));
 bool pure_shader(const bound_shader *shader);
 
+// Whether a shader surely gives black inside a shadow ray, with no effect
+// and no stop (decided by the test the built-ins layer sets), so that a
+// shadow ray meeting it needs no nearest hit. Without a test no shader
+// does.
+void set_shader_black_in_shadow_test(bool (*black)(const bound_shader *shader));
+bool shader_black_in_shadow(const bound_shader *shader);
+
 // Whether every shader that a secondary ray of the picture being drawn
 // may meet is pure (decided by the test the built-ins layer sets), so
 // that a point may be shaded on worker threads whatever its rays hit;

@@ -151,9 +151,11 @@ struct cunit {
 // How a direct call of a built-in function (ccall::direct) is made:
 // with no arguments and no frame, its handler given the defaults; with
 // its arguments stored above the top (nothing they read pushes) and no
-// frame; the same, then a frame made of those slots while the handler
-// runs (it runs units, which then nest as deep as from a frame); or in a
-// frame pushed before the arguments, which may read or push frames.
+// frame; for a handler that runs units, the same with its frame counted
+// in the depth of the calls while it runs (its arguments read in place),
+// or made of those slots (they are not), so that the units it runs nest
+// as deep as from a frame; or in a frame pushed before the arguments,
+// which may read or push frames.
 enum class direct_call_kind : unsigned char { defaults, scratch, scratch_frame, frame };
 
 // One step of freezing a bound shader's arguments, in the order binding

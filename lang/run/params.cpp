@@ -443,6 +443,14 @@ namespace {
   return locals;
 }
 
+// A direct call's locals read in place into locals, the handler's alone,
+// with the room on the run stack asked as for a frame of them.
+[[gnu::always_inline]] inline void take_in_place(const ccall *call, stack_value *locals) {
+  int n = call->direct_locals;
+  if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
+  fill_in_place(call, lang_thread.run_stack_base, locals);
+}
+
 // The calls that a direct call hands to the binding of every call.
 template <class T, T (*read)(const stack_value &)>
 [[gnu::noinline]] T bound_prim_call(const ccall *call) {
@@ -468,13 +476,21 @@ template <class T, T (*read)(const stack_value &)>
       if (!call->direct_in_place) return read(call->direct(scratch_locals(call, link), g));
       // Nothing is stored on the run stack: the locals are the handler's
       // alone, taken where it reads them (the room is asked as for them).
-      int n = call->direct_locals;
-      if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
       stack_value locals[max_prim_function_locals];
-      fill_in_place(call, lang_thread.run_stack_base, locals);
+      take_in_place(call, locals);
       return read(call->direct(locals, g));
     }
     case direct_call_kind::scratch_frame: {
+      if (call->direct_in_place) {
+        // As a scratch call, its frame only counted: the units it runs
+        // nest no deeper than from the frame it would have had.
+        stack_value locals[max_prim_function_locals];
+        take_in_place(call, locals);
+        lang_thread.run_stack_depth++;
+        stack_value result = call->direct(locals, g);
+        lang_thread.run_stack_depth--;
+        return read(result);
+      }
       const stack_value *locals = scratch_locals(call, link);
       enter_stored_frame(call->direct_locals);
       stack_value result = call->direct(locals, g);

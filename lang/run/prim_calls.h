@@ -22,8 +22,9 @@
 //   arguments allow it is made without a frame. At most
 //   max_prim_function_locals locals.
 // - values_running_units: as values, for a function that runs units
-//   (shaders, through the rays it casts): it is called in a frame of its
-//   own, as a unit, so the units it runs nest as deep as from a frame.
+//   (shaders, through the rays it casts): the depth of the calls counts
+//   it as a frame of its own while it runs (or it is given one), so the
+//   units it runs nest as deep as from a frame.
 enum class prim_form { in_frame, values, values_running_units };
 
 // Whether a built-in may run on any thread: one that writes nothing but

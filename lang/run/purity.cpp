@@ -2,6 +2,7 @@
 
 #include "lang/core/data_types.h"
 #include "lang/core/syntax_tree.h"
+#include "lang/run/shadow_black.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -265,4 +266,7 @@ bool pure_bound_call(const ast_node *call) {
 
 void mark_prim_thread_safe(prim_index index) { thread_safe_prims[index] = true; }
 
-void reset_purity() { effects_by_decl.clear(); }
+void reset_purity() {
+  effects_by_decl.clear();
+  reset_shadow_black();
+}

@@ -33,5 +33,6 @@ bool pure_bound_call(const ast_node *call);
 // register_prim_table marks those whose rows say so; the rest are not.
 void mark_prim_thread_safe(prim_index index);
 
-// Forgets what the last translation decided.
+// Forgets what the last translation decided (shadow_black.h's answers
+// too).
 void reset_purity();

@@ -37,6 +37,7 @@ stop_result run_to_stop(const std::function<void()> &code) {
   return result;
 }
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -65,4 +66,11 @@ void expect_near(vec3 a, vec3 b, double tolerance) {
   EXPECT_NEAR(a.x, b.x, tolerance);
   EXPECT_NEAR(a.y, b.y, tolerance);
   EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+std::string case_name_of(const char *what) {
+  std::string name;
+  for (const char *t = what; *t; t++)
+    name += std::isalnum(static_cast<unsigned char>(*t)) ? *t : '_';
+  return name;
 }

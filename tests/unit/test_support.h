@@ -32,6 +32,10 @@ class temp_folder {
   std::string root;
 };
 
+// A parameterised case's name made of its description: each character
+// that is not a letter or digit becomes '_'.
+std::string case_name_of(const char *what);
+
 #include "base/vectors.h"
 
 // Each component of a within tolerance of b's.

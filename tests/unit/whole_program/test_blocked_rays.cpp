@@ -137,9 +137,10 @@ TEST(BlockedRays, AFirstHitIsFoundExactlyWhenTheNearestIs) {
 
 // Whether shadow rays must find their nearest hit is decided with the
 // database: a shader on a primitive, on a group's instance (which its
-// members take on) or deep in a nested group counts; a scene without one,
-// or with one only in an object no instance uses, does not. A database built again since
-// the decision is not trusted.
+// members take on) or deep in a nested group counts, unless every shader
+// surely gives black inside a shadow ray and there is no fog; a scene
+// without one, or with one only in an object no instance uses, does not.
+// A database built again since the decision is not trusted.
 TEST(BlockedRays, AShaderAnywhereInTheSceneKeepsTheNearestHit) {
   struct scene_case {
     const char *what;
@@ -153,12 +154,17 @@ TEST(BlockedRays, AShaderAnywhereInTheSceneKeepsTheNearestHit) {
       {"on a small group", "plain pair;", true},
       {"on an instance of a large group", "plain many; sphere at 0 0 5 radius 1;", true},
       {"deep in a nested group", "big; sphere at 0 0 5 radius 1;", true},
+      {"shaders that give black inside a shadow ray", "dark sphere at 0 0 0 radius 1; dark pair;",
+       false},
+      {"those and another shader", "dark sphere at 0 0 0 radius 1; plain pair;", true},
+      {"those under fog", "dark sphere at 0 0 0 radius 1; fog_factor = 0.1;", true},
   };
   for (const scene_case &c : cases) {
     SCOPED_TRACE(c.what);
     std::string program =
         std::string("do pic;\n"
                     "shader plain return vector c = 0 0 0; is c = 1 1 1; end;\n"
+                    "shader dark return vector c = 0 0 0; is c = ambient_color * 0.5; end;\n"
                     "object pair is sphere at 0 0 0 radius 1; sphere at 1 0 0 radius 1; end;\n"
                     "object shaded_row is integer i;\n"
                     "  for i = 1 .. 40 do sphere at i 0 0 radius 0.4; end;\n"

@@ -3,10 +3,12 @@
 // without a frame of its own for the units it runs), and a row entered
 // later replaces the one before.
 #include "lang/core/prim_binding.h"
+#include "lang/core/stacks.h"
 #include "lang/run/prim_calls.h"
 #include "app/run_start.h"
 #include "run_support.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -74,5 +76,38 @@ TEST(PrimTable, ALaterRowReplacesTheCallPathAndTheResultReachesTheCaller) {
     EXPECT_NE(console_text().find(c.expected), std::string::npos) << console_text();
   }
   register_run_start();
+}
+
+// A stand-in for reflection_level that tells the depth of the calls.
+stack_value depth_from_values(const stack_value *, int) { return make_integer_value(stack_depth()); }
+
+// A built-in that runs units counts as a frame of its own in the depth of
+// the calls while it runs, whether its call is made with a frame or not
+// (the limit on that depth, and its message, hold as for a unit called
+// there); one that runs none does not.
+TEST(PrimTable, ABuiltInThatRunsUnitsCountsAsAFrame) {
+  const std::string program =
+      "do main;\n"
+      "procedure inner is writeln reflection_level; end;\n"
+      "procedure main is writeln reflection_level; inner; end;\n";
+  std::string seen[2];
+  const prim_form forms[] = {prim_form::values, prim_form::values_running_units};
+  for (int i = 0; i < 2; i++) {
+    parsed_program p = parse_text(program);
+    ASSERT_TRUE(p.ok) << p.console;
+    register_run_start();
+    prim_reg rows[] = {{reflection_level_index, depth_from_values, forms[i], prim_threads::any}};
+    register_prim_table(rows);
+    reset_console();
+    interpret(p.root);
+    seen[i] = console_text();
+  }
+  register_run_start();
+  int outer[2], inner[2];
+  for (int i = 0; i < 2; i++)
+    ASSERT_EQ(std::sscanf(seen[i].c_str(), "%d %d", &outer[i], &inner[i]), 2) << seen[i];
+  EXPECT_EQ(inner[0], outer[0] + 1);
+  EXPECT_EQ(outer[1], outer[0] + 1);
+  EXPECT_EQ(inner[1], inner[0] + 1);
 }
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/run_start.h"
 #include "parse_support.h"
 #include "run_support.h"
+#include "test_support.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -190,10 +191,7 @@ TEST_P(ShaderPurity, IsDecidedAtTranslation) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShaderPurity, testing::ValuesIn(purity_cases),
                          [](const testing::TestParamInfo<purity_case> &info) {
-                           std::string name;
-                           for (const char *t = info.param.what; *t; t++)
-                             name += std::isalnum(static_cast<unsigned char>(*t)) ? *t : '_';
-                           return name;
+                           return case_name_of(info.param.what);
                          });
 
 // A bound shader's call is pure when its shader is and its arguments call
