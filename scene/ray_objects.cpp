@@ -10,6 +10,7 @@
 #include "scene/geometry.h"
 #include "scene/member_frames.h"
 #include "scene/ray_objects.h"
+#include "scene/traced_meshes.h"
 #include "scene/triangles.h"
 
 #include <algorithm>
@@ -361,6 +362,7 @@ void free_ray_mesh_data(ray_mesh_data *&data) {
   if (data->surface) release_surface(data->surface);
   data->surface = nullptr;
   free_triangles(data->triangles);
+  free_traced_mesh(data->traced);
   if (octree_frees.mesh_octrees) octree_frees.mesh_octrees(data);
   data->face_nodes = nullptr;
   data->face_octree = nullptr;

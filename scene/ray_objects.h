@@ -55,7 +55,8 @@ struct hit_records {
 // What a faceted, polygon, mesh or volume primitive is traced through.
 struct ray_mesh_data {
   struct surface *surface;
-  struct triangle *triangles;   // of that surface
+  struct triangle *triangles;   // of that surface, or of traced
+  struct traced_mesh *traced;   // a mesh traced without a surface: what its triangles name
   face_node *face_nodes;
   voxel *face_octree;
   struct octree_items *face_items;  // the blocks the face octree's leaves list theirs in
