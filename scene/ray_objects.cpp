@@ -44,12 +44,6 @@ bool owns_mesh_data(const ray_object_inst *inst) {
          inst->mesh_data != shared_ray_mesh_data[inst->kind];
 }
 
-coord_axes normal_axes_of(const trans &t) {
-  return make_normal_coord_axes(t.origin.x, t.origin.y, t.origin.z, t.X_axis.x, t.X_axis.y,
-                                t.X_axis.z, t.Y_axis.x, t.Y_axis.y, t.Y_axis.z, t.Z_axis.x,
-                                t.Z_axis.y, t.Z_axis.z);
-}
-
 // What the instance holds of the shared records, let go.
 void release_inst_records(ray_object_inst *inst) {
   release_attributes(inst->attributes);
@@ -94,6 +88,12 @@ void free_decl_of(const object_decl *decl) {
 }
 
 }  // namespace
+
+coord_axes normal_axes_of(const trans &t) {
+  return make_normal_coord_axes(t.origin.x, t.origin.y, t.origin.z, t.X_axis.x, t.X_axis.y,
+                                t.X_axis.z, t.Y_axis.x, t.Y_axis.y, t.Y_axis.z, t.Z_axis.x,
+                                t.Z_axis.y, t.Z_axis.z);
+}
 
 void set_ray_octree_frees(const ray_octree_frees &frees) { octree_frees = frees; }
 
@@ -309,7 +309,8 @@ void place_ray_object_inst(ray_object_inst *inst, const coord_axes &frame,
                            const attributes &attrs, const coord_axes &shader_frame) {
   inst->object_frame = frame;
   set_inst_attributes(inst, attrs);
-  set_inst_normal_frame(inst, normal_axes_of(frame.trans));
+  release_coord_axes(inst->normal_frame);
+  inst->normal_frame = nullptr;  // made from the object frame when read
   if (attrs.shader)
     set_inst_shader_frames(inst, shader_frame, normal_axes_of(shader_frame.trans));
   else

@@ -75,7 +75,9 @@ TEST_F(SharedRecords, ValuesAreToldApartByTheirBytes) {
   EXPECT_EQ(shared_attributes_count(), 2u);
 }
 
-TEST_F(SharedRecords, InstancesOfOneSizeShareTheirNormalFrameAndAttributes) {
+// A placed primitive keeps no normal frame of its own: it is made from
+// the object frame where it is read.
+TEST_F(SharedRecords, InstancesShareTheirAttributesAndMakeTheirNormalFrames) {
   new_ray_object_decl();
   attributes coloured = default_attributes;
   set_color_attribute(coloured, vec3{1, 0, 0});
@@ -87,12 +89,12 @@ TEST_F(SharedRecords, InstancesOfOneSizeShareTheirNormalFrameAndAttributes) {
     place_ray_object_inst(m[i], frame, coloured, frame);
     add_ray_object_inst(m[i]);
   }
-  EXPECT_EQ(m[0]->normal_frame, m[2]->normal_frame);
+  EXPECT_EQ(m[0]->normal_frame, nullptr);
   EXPECT_EQ(m[0]->attributes, m[1]->attributes);
   expect_near(m[1]->attributes->color, {1, 0, 0});
   // The cofactors of the scale: 4 along every axis, the origin dropped.
-  expect_near(m[1]->normal_frame->trans.X_axis, {4, 0, 0});
-  expect_near(m[1]->normal_frame->trans.origin, vec3_zero);
+  expect_near(inst_normal_frame(m[1]).trans.X_axis, {4, 0, 0});
+  expect_near(inst_normal_frame(m[1]).trans.origin, vec3_zero);
   // Without a shader no shader frames are kept; they read as identity.
   EXPECT_EQ(m[0]->shader_frames, nullptr);
   EXPECT_EQ(&inst_shader_frame(m[0]), &identity_coord_axes);
@@ -103,7 +105,7 @@ TEST_F(SharedRecords, InstancesOfOneSizeShareTheirNormalFrameAndAttributes) {
   expect_near(b.corners[0], {-1, -2, -2});
   expect_near(b.corners[7], {3, 2, 2});
   end_ray_object_decl();
-  EXPECT_EQ(shared_records_kept().frames, 1u);
+  EXPECT_EQ(shared_records_kept().frames, 0u);
   EXPECT_EQ(shared_attributes_count(), 1u);
 }
 
