@@ -12,6 +12,7 @@
 #include "scene/xform_b_rep.h"
 #include "prims/shape_args.h"
 #include "height_field_arrays.h"
+#include "tessellation_support.h"
 #include "test_support.h"
 
 #include <climits>
@@ -31,11 +32,8 @@ class TracedMeshes : public ::testing::Test {
     init_math_constants();
     init_vec3();
     init_trans();
-    init_b_rep();
-    reset_b_rep_builder();
+    reset_tessellation_modules();
     init_triangles();
-    reset_polygons();
-    reset_mesh_counts();
     reset_traced_meshes();
     reset_console();
   }
