@@ -133,7 +133,8 @@ struct ray_object_inst {
   const ::attributes *attributes = &default_attributes;
   // Carries the normals of object_frame. None: the frame normal_axes_of
   // makes from object_frame, made where it is read (inst_normal_frame)
-  // rather than kept, as most primitives' frames are their own.
+  // rather than kept, for a frame turned off the coordinate axes, which
+  // is mostly the instance's own.
   const coord_axes *normal_frame = &identity_coord_axes;
   // In the instance's own axes, with the frame carrying its normals; kept
   // only while the attributes hold a shader, the only time it is read.
