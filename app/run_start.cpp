@@ -39,6 +39,7 @@
 #include "scene/shared_records.h"
 #include "scene/stacks.h"
 #include "scene/state_vars.h"
+#include "scene/traced_meshes.h"
 #include "scene/triangles.h"
 #include "scene/viewing.h"
 #include "scene/volumes.h"
@@ -84,6 +85,10 @@ void reset_render_pipeline() {
   reset_hidden_lines();
   reset_z_phong();
 }
+void reset_triangles() {
+  init_triangles();
+  reset_traced_meshes();
+}
 // The ray object records with the octrees' pools.
 void reset_raytrace() {
   reset_ray_objects();
@@ -127,7 +132,7 @@ const run_reset run_resets[] = {
     {"logo", reset_logo},
     {"bounds", reset_unit_extents},
     {"b_rep", init_b_rep},
-    {"triangles", init_triangles},
+    {"triangles", reset_triangles},  // with the traced meshes whose records they name
     {"b_rep builder", reset_b_rep_builder},
     {"grid_prims", init_grid_resolution},
     {"mesh_prims", reset_topologies},

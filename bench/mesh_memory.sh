@@ -9,11 +9,10 @@
 #   triangles: the same surface as 2 x side x side triangle statements;
 #   arrays:    only declaring and filling the mesh's arrays, no mesh;
 #   passed:    the arrays, passed to an object unit of three array
-#              parameters that does nothing, as the mesh statement's own
-#              parameters take them: the run stack grows to hold the
-#              call's copies, and its peak is while the stack moves
-#              (the old block and the new one both held), so it is more
-#              than what stays of the copies in the mesh's own peak;
+#              parameters that does nothing: the run stack grows to hold
+#              the call's copies, and its peak is while the stack moves
+#              (the old block and the new one both held); the mesh
+#              statement, a built-in, takes its arrays without copies;
 # and povray's twin of the mesh (a mesh2 its own #while loops build),
 # rendered with +WT1 at the same size; povray is a peer, installed with
 # apt-get when missing, no dependency of tsl.

@@ -654,7 +654,7 @@ void add_inst_to_boxels(ray_object_inst *inst, int v, ray_hit &path, const attri
     trans t = frame.trans;
     bool small = !infinite && apparent_size(placed.bounding_kind, t.origin, t.X_axis, t.Y_axis,
                                             t.Z_axis) < 0.5f;
-    coord_axes normal_frame = *inst->normal_frame;
+    coord_axes normal_frame = inst_normal_frame(inst);
     axes_xform_axes(normal_frame, parent_normals);
     attributes merged = *inst->attributes;
     merge_attributes(merged, outer);

@@ -16,6 +16,7 @@
 #include "scene/ray_objects.h"
 #include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
+#include "scene/traced_meshes.h"
 #include "scene/triangles.h"
 #include "scene/viewing.h"
 #include "scene/xform_b_rep.h"
@@ -184,7 +185,7 @@ bool full_turn(float start, float end) { return start == 0 && end == 360; }
 // its surface when it has none), a faceted member's its face octree.
 bool has_ray_structures(const ray_object_inst *m) {
   const ray_mesh_data *r = m->mesh_data;
-  return r && (r->face_octree || r->triangle_octree || r->triangles || r->surface);
+  return r && (r->face_octree || r->triangle_octree || r->triangles || r->surface || r->traced);
 }
 
 // The preview's item after item, none past the end.
@@ -465,9 +466,12 @@ void make_mesh_voxels(ray_object_inst *m, view_object_inst *item, ray_object_dec
   if (!s) {
     switch (kind_of(m)) {
       case primitive_kind::mesh: {
-        const mesh_data &data = std::get<mesh_data>(m->shape->data);
-        s = mesh_b_rep(data.mesh, data.smooth != 0, true);
-        break;
+        // Without a preview's surface to share, the mesh is traced
+        // through records of its own, without a B-rep.
+        ray_mesh_data *r = own_mesh_data(m);
+        r->traced = make_traced_mesh(std::get<mesh_data>(m->shape->data).mesh, r->triangles);
+        make_tri_voxels(m, decl->bounding_frame.trans, view);
+        return;
       }
       case primitive_kind::volume: {
         s = volume_b_rep(std::get<::volume *>(m->shape->data));

@@ -444,7 +444,7 @@ void resolve_frames_anew(const ray_hit &hit) {
     push_coords(raytrace_thread.object_frames);
     set_top_coords(raytrace_thread.object_frames, inst->object_frame);
     push_coords(raytrace_thread.normal_frames);
-    set_top_coords(raytrace_thread.normal_frames, *inst->normal_frame);
+    set_top_coords(raytrace_thread.normal_frames, inst_normal_frame(inst));
   };
   for (int i = 0; i < hit.path_count; i++) push_level(hit.path[i], i + 1);
   push_level(hit.inst, hit.path_count + 1);

@@ -48,21 +48,9 @@ void faces_around(const point_edge_table &edges, const edge_face_table &faces, c
 void compute_face_normals(surface *s) {
   for (face *f = s->topology->faces; f; f = f->next) {
     const directed_edge *first = f->cycles ? f->cycles->directed_edges : nullptr;
-    vec3 normal = {0, 0, 1};
-    if (first && first->next) {
-      vec3 e0 = vec3_subtract(end_of(first), start_of(first));
-      vec3 previous_e = e0;
-      vec3 previous_end = end_of(first);
-      vec3 sum = vec3_zero;
-      for (const directed_edge *d = first->next; d; d = d->next) {
-        vec3 e = vec3_subtract(end_of(d), previous_end);
-        sum = vec3_add(sum, vec3_cross(previous_e, e));
-        previous_e = e;
-        previous_end = end_of(d);
-      }
-      sum = vec3_add(sum, vec3_cross(previous_e, e0));
-      normal = vec3_normalize(sum);
-    }
+    vec3 normal = cycle_normal([first](auto visit) {
+      for (const directed_edge *d = first; d; d = d->next) visit(start_of(d), end_of(d));
+    });
     if (f->geometry) f->geometry->normal = normal;
   }
   s->geometry->face_normals_valid = 1;

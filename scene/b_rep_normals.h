@@ -12,6 +12,29 @@
 // Every edge used by fewer than two faces becomes a real_edge.
 void make_border_edges_real(topology *t);
 
+// The normal of a cycle: the normalised sum of the crosses of consecutive
+// edge vectors, (0, 0, 1) for fewer than two edges. each_edge(visit)
+// calls visit(start, end) with the two ends of every directed edge of the
+// cycle in boundary order.
+template <class cycle_edges>
+vec3 cycle_normal(cycle_edges each_edge) {
+  int count = 0;
+  vec3 e0 = vec3_zero, previous_e = vec3_zero, previous_end = vec3_zero, sum = vec3_zero;
+  each_edge([&](vec3 start, vec3 end) {
+    if (count++ == 0) {
+      e0 = vec3_subtract(end, start);
+      previous_e = e0;
+    } else {
+      vec3 e = vec3_subtract(end, previous_end);
+      sum = vec3_add(sum, vec3_cross(previous_e, e));
+      previous_e = e;
+    }
+    previous_end = end;
+  });
+  if (count < 2) return {0, 0, 1};
+  return vec3_normalize(vec3_add(sum, vec3_cross(previous_e, e0)));
+}
+
 // Each face's normal from its outer cycle: the normalised sum of the
 // crosses of consecutive edge vectors, (0, 0, 1) for fewer than two.
 void compute_face_normals(surface *s);

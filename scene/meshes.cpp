@@ -54,6 +54,18 @@ static T *numbered(const std::vector<T *> &table, std::int64_t n) {
   return n >= 1 && n < std::int64_t(table.size()) ? table[size_t(n)] : nullptr;
 }
 
+bool checked_mesh_edge(const mesh_edge &e, std::int64_t vertex_count) {
+  if (e.first_vertex < 1 || e.first_vertex > vertex_count || e.second_vertex < 1) return false;
+  if (e.second_vertex > vertex_count) mesh_stop("Error - mesh references non existant vertex.\n");
+  return true;
+}
+
+std::int64_t checked_face_edge(std::int64_t number, std::int64_t edge_count) {
+  std::int64_t magnitude = number < 0 ? -number : number;
+  if (magnitude > edge_count) mesh_stop("Error - mesh references non existant edge.\n");
+  return magnitude;
+}
+
 topology *mesh_to_topology(const mesh *m, enum edge_kind kind, bool checking) {
   topology *t = begin_topology();
   // Indexed by the mesh's own numbers; entry 0 stays empty.
@@ -70,9 +82,7 @@ topology *mesh_to_topology(const mesh *m, enum edge_kind kind, bool checking) {
     if (!checking) {
       e = add_edge(numbered(vertices, me.first_vertex), numbered(vertices, me.second_vertex), kind,
                    nullptr);
-    } else if (me.first_vertex >= 1 && me.first_vertex <= vertex_count && me.second_vertex >= 1) {
-      if (me.second_vertex > vertex_count)
-        mesh_stop("Error - mesh references non existant vertex.\n");
+    } else if (checked_mesh_edge(me, vertex_count)) {
       e = add_edge(vertices[size_t(me.first_vertex)], vertices[size_t(me.second_vertex)], kind,
                    nullptr);
     }
@@ -84,11 +94,9 @@ topology *mesh_to_topology(const mesh *m, enum edge_kind kind, bool checking) {
     begin_face();
     for (int i = 0; i < mf.edge_count; i++) {
       std::int64_t number = m->face_edges[size_t(mf.first_edge + i)];
-      std::int64_t magnitude = number < 0 ? -number : number;
-      if (checking) {
-        if (number == 0) continue;
-        if (magnitude > edge_count) mesh_stop("Error - mesh references non existant edge.\n");
-      }
+      if (checking && number == 0) continue;
+      std::int64_t magnitude =
+          checking ? checked_face_edge(number, edge_count) : number < 0 ? -number : number;
       add_directed_edge(numbered(edges, magnitude), number > 0 ? 1 : 0);
     }
   }

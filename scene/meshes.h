@@ -4,6 +4,8 @@
 #include "scene/b_rep.h"
 #include "scene/polygons.h"
 
+#include <cstdint>
+
 // Blocks of 512 table entries, chained, for numbered lookups.
 constexpr int mesh_index_block_size = 512;
 struct vertex_index_block {
@@ -26,6 +28,15 @@ edge_index_block *new_edge_index_block();  // kept without a caller: nothing cal
 int find_vertex_index(const vertex_index_block *table, int n);
 // Kept without a caller: nothing calls it yet.
 int find_edge_index(const edge_index_block *table, int n);
+
+// The checks of a mesh's numbers that every conversion with checking
+// makes. Whether the edge is kept: its first vertex number from 1 to the
+// vertex count and its second from 1; one whose second number is above
+// the count (its first in range) stops the run with status 1.
+bool checked_mesh_edge(const mesh_edge &e, std::int64_t vertex_count);
+// The magnitude of a face's signed edge number other than 0; one above
+// the edge count stops the run with status 1.
+std::int64_t checked_face_edge(std::int64_t number, std::int64_t edge_count);
 
 // A new topology with a point and a vertex per mesh vertex, an edge of
 // the given kind per mesh edge and a face per mesh face, through the

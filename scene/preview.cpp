@@ -265,12 +265,13 @@ void build_previews() {
 // The kinds whose preview items the ray tracer reads (it takes their
 // tessellated surfaces and frames from them), and those whose surfaces
 // are built from lists the program made, whose building is left where
-// it was; the other kinds' surfaces are the cached unit shapes.
+// it was; the other kinds' surfaces are the cached unit shapes. A mesh
+// is traced through records the tracer makes from the mesh itself, so
+// that its B-rep is built only for a picture that draws it.
 static bool preview_read_by_ray_tracer(primitive_kind kind) {
   switch (kind) {
     case primitive_kind::polygon:
     case primitive_kind::shaded_polygon:
-    case primitive_kind::mesh:
     case primitive_kind::blob:
     case primitive_kind::points:
     case primitive_kind::lines:

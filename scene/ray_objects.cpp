@@ -10,6 +10,7 @@
 #include "scene/geometry.h"
 #include "scene/member_frames.h"
 #include "scene/ray_objects.h"
+#include "scene/traced_meshes.h"
 #include "scene/triangles.h"
 
 #include <algorithm>
@@ -41,12 +42,6 @@ ray_octree_frees octree_frees;
 bool owns_mesh_data(const ray_object_inst *inst) {
   return inst->master == inst && inst->mesh_data &&
          inst->mesh_data != shared_ray_mesh_data[inst->kind];
-}
-
-coord_axes normal_axes_of(const trans &t) {
-  return make_normal_coord_axes(t.origin.x, t.origin.y, t.origin.z, t.X_axis.x, t.X_axis.y,
-                                t.X_axis.z, t.Y_axis.x, t.Y_axis.y, t.Y_axis.z, t.Z_axis.x,
-                                t.Z_axis.y, t.Z_axis.z);
 }
 
 // What the instance holds of the shared records, let go.
@@ -93,6 +88,24 @@ void free_decl_of(const object_decl *decl) {
 }
 
 }  // namespace
+
+// Whether an instance placed by the frame keeps a shared normal frame:
+// one whose axes all lie along the coordinate axes, as most placed
+// spheres, cylinders and blocks do, shares its normal frame with every
+// instance of its size, and a hit on it finds the frame at hand; any
+// other frame (a triangle's, given by its corners) is mostly an
+// instance's own, and its normal frame would be a record of its own.
+static bool shares_normal_frame(const coord_axes &frame) {
+  for (axis_alignment a : frame.alignment)
+    if (a == unaligned) return false;
+  return true;
+}
+
+coord_axes normal_axes_of(const trans &t) {
+  return make_normal_coord_axes(t.origin.x, t.origin.y, t.origin.z, t.X_axis.x, t.X_axis.y,
+                                t.X_axis.z, t.Y_axis.x, t.Y_axis.y, t.Y_axis.z, t.Z_axis.x,
+                                t.Z_axis.y, t.Z_axis.z);
+}
 
 void set_ray_octree_frees(const ray_octree_frees &frees) { octree_frees = frees; }
 
@@ -308,7 +321,12 @@ void place_ray_object_inst(ray_object_inst *inst, const coord_axes &frame,
                            const attributes &attrs, const coord_axes &shader_frame) {
   inst->object_frame = frame;
   set_inst_attributes(inst, attrs);
-  set_inst_normal_frame(inst, normal_axes_of(frame.trans));
+  if (shares_normal_frame(frame)) {
+    set_inst_normal_frame(inst, normal_axes_of(frame.trans));
+  } else {
+    release_coord_axes(inst->normal_frame);
+    inst->normal_frame = nullptr;  // made from the object frame where it is read
+  }
   if (attrs.shader)
     set_inst_shader_frames(inst, shader_frame, normal_axes_of(shader_frame.trans));
   else
@@ -361,6 +379,7 @@ void free_ray_mesh_data(ray_mesh_data *&data) {
   if (data->surface) release_surface(data->surface);
   data->surface = nullptr;
   free_triangles(data->triangles);
+  free_traced_mesh(data->traced);
   if (octree_frees.mesh_octrees) octree_frees.mesh_octrees(data);
   data->face_nodes = nullptr;
   data->face_octree = nullptr;

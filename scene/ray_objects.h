@@ -55,7 +55,8 @@ struct hit_records {
 // What a faceted, polygon, mesh or volume primitive is traced through.
 struct ray_mesh_data {
   struct surface *surface;
-  struct triangle *triangles;   // of that surface
+  struct triangle *triangles;   // of that surface, or of traced
+  struct traced_mesh *traced;   // a mesh traced without a surface: what its triangles name
   face_node *face_nodes;
   voxel *face_octree;
   struct octree_items *face_items;  // the blocks the face octree's leaves list theirs in
@@ -130,7 +131,11 @@ struct ray_object_inst {
   ray_object_inst *next;  // member link; the free-list link
   coord_axes object_frame;  // the unit shape (kind 0: the cube -1..1) into the declaration
   const ::attributes *attributes = &default_attributes;
-  const coord_axes *normal_frame = &identity_coord_axes;  // carries normals of object_frame
+  // Carries the normals of object_frame. None: the frame normal_axes_of
+  // makes from object_frame, made where it is read (inst_normal_frame)
+  // rather than kept, for a frame turned off the coordinate axes, which
+  // is mostly the instance's own.
+  const coord_axes *normal_frame = &identity_coord_axes;
   // In the instance's own axes, with the frame carrying its normals; kept
   // only while the attributes hold a shader, the only time it is read.
   const shader_axes *shader_frames = nullptr;
@@ -153,6 +158,12 @@ struct ray_object_inst {
 // The unit shape's bounds of the instance's bounding kind, carried by its
 // object frame.
 bounds inst_bounds(const ray_object_inst *inst);
+// The frame that carries normals from the instance's object frame into
+// its declaration's: its own, or the one made from the object frame.
+coord_axes normal_axes_of(const trans &t);
+inline coord_axes inst_normal_frame(const ray_object_inst *inst) {
+  return inst->normal_frame ? *inst->normal_frame : normal_axes_of(inst->object_frame.trans);
+}
 // The shader frames the instance's attributes use; identity without them.
 inline const coord_axes &inst_shader_frame(const ray_object_inst *inst) {
   return inst->shader_frames ? inst->shader_frames->frame : identity_coord_axes;

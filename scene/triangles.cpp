@@ -434,15 +434,22 @@ static vec2 projected(vec3 p, int dropped) {
   return vec2{p.y, p.z};
 }
 
+// The vertex at the end of the loop, projected, and known by its index.
+static void add_loop_vertex(plane_loop *loop, vertex *v, int dropped) {
+  add_plane_vertex(loop, int(face_vertices.size()), projected(vertex_position(v), dropped));
+  face_vertices.push_back(v);
+}
+
 // One vertex per directed edge of the cycle: the edge's start.
 static plane_loop *make_cycle_loop(const cycle *c, int dropped) {
   plane_loop *loop = new_plane_loop();
-  for (const directed_edge *d = c->directed_edges; d; d = d->next) {
-    vertex *v = d->orientation ? d->edge->first_vertex : d->edge->second_vertex;
-    add_plane_vertex(loop, int(face_vertices.size()), projected(vertex_position(v), dropped));
-    face_vertices.push_back(v);
-  }
+  for (const directed_edge *d = c->directed_edges; d; d = d->next)
+    add_loop_vertex(loop, d->orientation ? d->edge->first_vertex : d->edge->second_vertex, dropped);
   return loop;
+}
+
+static int face_dropped_axis(const face *f) {
+  return projection_dropped_axis(f->geometry ? f->geometry->normal : vec3{0, 0, 0});
 }
 
 // The outline of a face followed by its holes, in the reverse of their
@@ -453,7 +460,7 @@ static plane_loop *make_face_loops(const face *f) {
   const cycle *outline = f->cycles;
   if (!outline) return nullptr;
   face_vertices.clear();
-  int dropped = projection_dropped_axis(f->geometry ? f->geometry->normal : vec3{0, 0, 0});
+  int dropped = face_dropped_axis(f);
   plane_loop *outer = make_cycle_loop(outline, dropped);
   if (outer->count < 3) {
     free_plane_loops(outer);
@@ -518,9 +525,9 @@ static void triangulate_quad(const plane_loop *loop, face *f, triangle *&list) {
   push_triangle(list, q[s], q[(s + 1) % 4], q[(s + 2) % 4], f);
 }
 
-static void triangulate_face(face *f, triangle *&list) {
-  plane_loop *outer = make_face_loops(f);
-  if (!outer) return;
+// The triangles of the face's loops (the outline and its holes), in
+// front of the list; the loops are freed.
+static void triangulate_loops(plane_loop *outer, face *f, triangle *&list) {
   if (!outer->next && outer->count == 3) {
     plane_vertex *a = outer->first;
     push_triangle(list, face_vertices[std::size_t(a->index)],
@@ -537,6 +544,20 @@ static void triangulate_face(face *f, triangle *&list) {
                     face_vertices[std::size_t(t.c)], f);
   }
   free_plane_loops(outer);
+}
+
+static void triangulate_face(face *f, triangle *&list) {
+  plane_loop *outer = make_face_loops(f);
+  if (outer) triangulate_loops(outer, f, list);
+}
+
+void triangulate_outline(face *f, vertex *const *starts, int count, triangle *&list) {
+  if (count < 3) return;
+  face_vertices.clear();
+  int dropped = face_dropped_axis(f);
+  plane_loop *outer = new_plane_loop();
+  for (int i = 0; i < count; i++) add_loop_vertex(outer, starts[i], dropped);
+  triangulate_loops(outer, f, list);
 }
 
 triangle *triangulate_surface(surface *s) {

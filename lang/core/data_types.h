@@ -58,6 +58,7 @@ struct decl_attributes {
   bool parameter;  // declared in a parameter, "with" or "return" section
   bool returned;   // declared in a "return" section
   bool reference;  // an "external" parameter
+  bool builtin_param;  // a parameter of a built-in unit, which only reads it
   bool static_;
   int level;   // scope level of its storage
   int offset;  // offset in its frame

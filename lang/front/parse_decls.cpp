@@ -80,6 +80,7 @@ bool new_name_of_token(std::string *name, const char *not_identifier) {
 // flags, its storage, its identifier node.
 ast_node *declare_name(const std::string &name, decl_attributes *attrs) {
   if (builtin_decls) attrs->builtin = true;
+  if (builtin_params) attrs->builtin_param = true;
   if (param_section) attrs->parameter = true;
   if (return_section) attrs->returned = true;
   id_address address = store_id(name, attrs);
@@ -460,8 +461,11 @@ bool begin_unit(ast_node **node, decl_attributes **attrs) {
   *node = decl;
   *attrs = unit;
   param_section = true;
+  builtin_params = unit->builtin;
   ast_node *tail = nullptr;
-  return parse_params(form, &unit_params(decl), &tail);
+  bool ok = parse_params(form, &unit_params(decl), &tail);
+  builtin_params = false;
+  return ok;
 }
 
 // The end of every unit declaration: frame size, unit data, scope and

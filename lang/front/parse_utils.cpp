@@ -12,6 +12,7 @@ bool in_static_decl = false;
 bool param_section = false;
 bool return_section = false;
 bool builtin_decls = false;
+bool builtin_params = false;
 int statics_count = 0;
 bool with_block_mode = false;
 bool return_block_mode = false;
@@ -34,6 +35,7 @@ void reset_parse_flags() {
   param_section = false;
   return_section = false;
   builtin_decls = false;
+  builtin_params = false;
   statics_count = 0;
   with_block_mode = false;
   return_block_mode = false;

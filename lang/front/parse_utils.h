@@ -23,6 +23,7 @@ extern bool in_static_decl;     // initial values may use statics and literals o
 extern bool param_section;      // declaring parameter, "with" or "return" names
 extern bool return_section;     // declaring returned values
 extern bool builtin_decls;      // declaring the built-ins of kepl_prims
+extern bool builtin_params;     // declaring the parameters of a built-in unit
 extern int statics_count;       // statics of the current outermost unit
 extern bool with_block_mode;    // parsing a call's "with" block
 extern bool return_block_mode;  // parsing a call's "return" block

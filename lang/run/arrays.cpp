@@ -11,9 +11,14 @@
 #include <cstdint>
 #include <vector>
 
+bool shares_elements(const decl_attributes &attrs) {
+  return attrs.reference || attrs.builtin_param;
+}
+
 array_ref unindexed_array_ref(const ast_node *ident) {
   const decl_attributes *attrs = ident_attrs(ident);
-  return array_ref{ident_var_index(ident), attrs->form->dimensions, 0, nullptr, attrs->reference};
+  return array_ref{ident_var_index(ident), attrs->form->dimensions, 0, nullptr,
+                   shares_elements(*attrs)};
 }
 
 // The descriptor of the array in slot g, or 0 while it is unallocated.

@@ -37,6 +37,7 @@
 
 struct ast_node;
 struct bounds_exp;
+struct decl_attributes;
 
 struct array_ref {
   int slot;                // global offset of the variable's slot
@@ -50,6 +51,13 @@ struct array_ref {
 struct dimension_bounds {
   int low, high;
 };
+
+// Whether an array variable, while it is unallocated, takes the elements
+// of an array assigned to it in place of a copy of them: a reference
+// parameter, and an array parameter of a built-in, which only reads its
+// arrays (a shape statement's hundreds of thousands of vertices are not
+// copied onto the stack).
+bool shares_elements(const decl_attributes &attrs);
 
 // The reference an unindexed identifier node makes from the current frame.
 array_ref unindexed_array_ref(const ast_node *ident);

@@ -627,7 +627,7 @@ array_ref run_array_ref(const cref *ref, index_room &room) {
   }
   for (int i = 0; i < n; i++) values[i] = run_integer(ref->indexes[size_t(i)]);
   return array_ref{var_index(ref->offset, ref->static_hops, ref->dynamic_hops), ref->declared_dims,
-                   n, values, ref->attrs && ref->attrs->reference};
+                   n, values, ref->attrs && shares_elements(*ref->attrs)};
 }
 
 int ref_address(const cref *ref) {

@@ -72,12 +72,15 @@ TEST(MeshMemory, AMeshAddsLittleBeyondItsArrays) {
   ASSERT_GT(arrays.peak_kb, 0);
   const double triangles = 2.0 * side * side;
   const double added = double(meshed.peak_kb - arrays.peak_kb) * 1024 / triangles;
-  // The mesh record, one B-rep, the triangles and their octree, split
-  // until its leaves hold a few triangles each: under 1,250 bytes a
-  // triangle (a B-rep for the preview and another for the tracer, with
-  // records taken one by one from the heap, came to 1,550 with the
-  // octree's leaves stopped at level 5).
-  EXPECT_LT(added, 1250) << "bytes a triangle";
+  // The mesh record, the tracer's records of its vertices and faces
+  // (no B-rep: no preview is built for a traced picture), the triangles
+  // and their octree, split until its leaves hold a few triangles each,
+  // and no copy of the arrays on the run stack: under 620 bytes a
+  // triangle (a copy of the arrays and one B-rep came to 970, a B-rep
+  // for the preview and another for the tracer, with records taken one
+  // by one from the heap, to 1,550 with the octree's leaves stopped at
+  // level 5).
+  EXPECT_LT(added, 620) << "bytes a triangle";
   EXPECT_GT(added, 100) << "bytes a triangle";  // the mesh was made
 }
 

@@ -7,6 +7,7 @@
 #include "scene/prim_b_reps.h"
 #include "prims/shape_args.h"
 #include "prims/trans_prims.h"
+#include "height_field_arrays.h"
 #include "record_list_support.h"
 #include "test_support.h"
 
@@ -102,28 +103,12 @@ std::size_t heap_in_use() {
 // statement's arrays give it (edges along x, then along y, then the
 // diagonals): what the mesh and its B-rep hold, by the heap's count.
 TEST_F(ShapeArgs, AMeshAndItsBRepHoldFewBytesATriangle) {
-  const int side = 120, row = side + 1, along_x = side * row;
-  std::vector<vec3> v;
-  for (int j = 0; j <= side; j++)
-    for (int i = 0; i <= side; i++) v.push_back(vec3{float(i), float(j), float((i * j) % 3)});
-  std::vector<int32_t> e;
-  auto add_edge = [&](int a, int b) { e.insert(e.end(), {a, b}); };
-  for (int j = 0; j <= side; j++)
-    for (int i = 0; i < side; i++) add_edge(j * row + i + 1, j * row + i + 2);
-  for (int j = 0; j < side; j++)
-    for (int i = 0; i <= side; i++) add_edge(j * row + i + 1, (j + 1) * row + i + 1);
-  for (int j = 0; j < side; j++)
-    for (int i = 0; i < side; i++) add_edge(j * row + i + 1, (j + 1) * row + i + 2);
-  std::vector<int32_t> f;
-  for (int j = 0; j < side; j++)
-    for (int i = 0; i < side; i++) {
-      const int a = j * side + i + 1, b = along_x + j * row + i + 2;
-      const int c = 2 * along_x + j * side + i + 1, d = (j + 1) * side + i + 1;
-      f.insert(f.end(), {a, b, -c, 0, c, -d, -(b - 1), 0});
-    }
+  const int side = 120;
+  const height_field_arrays field =
+      make_height_field(side, [](int i, int j) { return float((i * j) % 3); });
   const std::size_t before = heap_in_use();
   if (before == 0) GTEST_SKIP() << "the heap's counts are kept by another allocator";
-  mesh *m = mesh_of_arrays(v, e, f, {});
+  mesh *m = mesh_of_arrays(field.vertices, field.edges, field.faces, {});
   surface *s = mesh_b_rep(m, false, true);
   const double triangles = 2.0 * side * side;
   const double held = double(heap_in_use() - before) / triangles;

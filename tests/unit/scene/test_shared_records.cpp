@@ -107,6 +107,34 @@ TEST_F(SharedRecords, InstancesOfOneSizeShareTheirNormalFrameAndAttributes) {
   EXPECT_EQ(shared_attributes_count(), 1u);
 }
 
+// An instance whose frame is turned off the axes (a triangle's, given by
+// its corners) keeps no normal frame: it is made from the object frame
+// where it is read, the same frame bit for bit.
+TEST_F(SharedRecords, TurnedFramesMakeTheirNormalFramesWhereTheyAreRead) {
+  new_ray_object_decl();
+  ray_object_inst *m = new_ray_object_inst();
+  m->kind = int(primitive_kind::triangle);
+  const trans turned = make_trans(1, 2, 3, 2, 1, 0, -1, 3, 0.5f, 0, 0.25f, 1);
+  coord_axes frame = make_coord_axes(turned);
+  place_ray_object_inst(m, frame, default_attributes, frame);
+  add_ray_object_inst(m);
+  EXPECT_EQ(m->normal_frame, nullptr);
+  EXPECT_EQ(shared_records_kept().frames, 0u);
+  const coord_axes made = inst_normal_frame(m), expected = normal_axes_of(turned);
+  EXPECT_EQ(std::memcmp(&made, &expected, sizeof made), 0);
+  // A copy, placed again by an aligned frame, shares one again.
+  ray_object_inst *copy = new_ray_object_inst();
+  copy_ray_object_inst(copy, *m);
+  EXPECT_EQ(copy->normal_frame, nullptr);
+  coord_axes scaled = make_coord_axes(make_trans(0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2));
+  place_ray_object_inst(copy, scaled, default_attributes, scaled);
+  ASSERT_NE(copy->normal_frame, nullptr);
+  expect_near(copy->normal_frame->trans.X_axis, {4, 0, 0});
+  EXPECT_EQ(shared_records_kept().frames, 1u);
+  recycle_ray_object_inst(copy);
+  end_ray_object_decl();
+}
+
 TEST_F(SharedRecords, ShaderFramesAreKeptOnlyWithAShaderAndCopiesHoldTheirRecords) {
   attributes with_shader = default_attributes;
   bound_shader *shader = reinterpret_cast<bound_shader *>(&with_shader);  // never run

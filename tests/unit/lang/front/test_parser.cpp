@@ -169,6 +169,27 @@ TEST(Parser, CallArgumentsBindByParameterOffset) {
   EXPECT_EQ(rotate->op3.node->next->op1.node->op1.i, 2);
 }
 
+// A built-in's parameters are marked as only read by it, so that an
+// array passed to one is shared instead of copied; a program's own
+// unit's parameters are not.
+TEST(Parser, ABuiltInsParametersAreMarkedAsOnlyRead) {
+  parsed_program p = parse_text(
+      "do p;\n"
+      "vector vs[1..3];\n"
+      "object take vector vv[]; is end;\n"
+      "picture p is polygon vs; take vs; end;\n");
+  ASSERT_TRUE(p.ok) << p.console;
+  // The parameter that a call's first argument is assigned to.
+  auto first_param = [](const ast_node *call) { return call->op3.node->op1.node->op6.attrs; };
+  const ast_node *polygon = last_decl(p.root)->op8.node;
+  ASSERT_EQ(polygon->kind, object_stmt);
+  ASSERT_EQ(polygon->next->kind, object_stmt);
+  EXPECT_TRUE(first_param(polygon)->builtin_param);
+  EXPECT_FALSE(first_param(polygon)->reference);
+  EXPECT_FALSE(first_param(polygon->next)->builtin_param);  // take's
+  EXPECT_FALSE(nth_decl(p.root, 137)->op2.node->op6.attrs->builtin_param);  // vs
+}
+
 TEST(Parser, ElsifPartsNestInTheElsePart) {
   parsed_program p = parse_text(
       "do main;\n"
