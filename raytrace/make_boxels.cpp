@@ -7,6 +7,7 @@
 #include "scene/bounds.h"
 #include "scene/prim_b_reps.h"
 #include "scene/project.h"
+#include "scene/project_points.h"
 #include "scene/state_vars.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/clip.h"

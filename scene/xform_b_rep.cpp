@@ -5,7 +5,6 @@
 #include "base/trans.h"
 #include "scene/bounds.h"
 #include "scene/coord_axes.h"
-#include "scene/project.h"
 
 #include <cmath>
 #include <cstddef>
@@ -201,22 +200,6 @@ void transform_front_face_normals(trans t) {
     if (!d.front_facing) continue;
     xform_vector(d.normal, n);
     d.normal = vec3_normalize(d.normal);
-  }
-}
-
-void project_point_data_2d() {
-  for (int i = 0; i < points.count; i++) {
-    point_data &d = points.records[i];
-    project_point(vec3{d.x, d.y, d.z}, d.screen_x, d.screen_y);
-  }
-}
-
-void project_point_data_3d() {
-  const depth_projection project = current_depth_projection();
-  for (int i = 0; i < points.count; i++) {
-    point_data &d = points.records[i];
-    vec3 q = project(vec3{d.x, d.y, d.z});
-    d.projected_x = q.x, d.projected_y = q.y, d.depth = q.z;
   }
 }
 

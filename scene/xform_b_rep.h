@@ -123,9 +123,6 @@ void transform_front_face_normals(trans t);
 void transform_vertex_normal(vertex_data &d, const trans &n);
 // The vertex normals of the topology's vertices at silhouette points only.
 void transform_silhouette_vertex_normals(const topology *top, trans t);
-// Every point's integer pixel, or its float pixel and depth.
-void project_point_data_2d();  // kept without a caller: nothing calls it yet
-void project_point_data_3d();
 
 // t carries the object's frame to camera coordinates. A face is front-
 // facing when it turns towards the eye (perspective: from the eye to a

@@ -3,6 +3,7 @@
 #include "base/error_stops.h"
 #include "scene/attributes.h"
 #include "scene/b_rep_normals.h"
+#include "scene/project_points.h"
 #include "scene/state_vars.h"
 #include "scene/xform_b_rep.h"
 #include "zrender/hidden_lines.h"

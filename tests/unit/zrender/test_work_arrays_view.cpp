@@ -1,6 +1,7 @@
 #include "display/picture_geometry.h"
 #include "scene/b_rep_builder.h"
 #include "scene/bounds.h"
+#include "scene/project_points.h"
 #include "scene/xform_b_rep.h"
 #include "test_support.h"
 #include "view_support.h"
