@@ -2,8 +2,8 @@
 #include "scene/project_points.h"
 
 #include "base/vectors.h"
+#include "scene/geometry/xform_b_rep.h"
 #include "scene/project.h"
-#include "scene/xform_b_rep.h"
 
 void project_point_data_2d() {
   for (int i = 0; i < point_records.count; i++) {

@@ -1,4 +1,4 @@
-// The points of the per-object work arrays (scene/xform_b_rep.h), in
+// The points of the per-object work arrays (scene/geometry/xform_b_rep.h), in
 // camera coordinates, projected to the picture by the current projection
 // (scene/project.h).
 #pragma once
