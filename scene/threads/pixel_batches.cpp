@@ -1,7 +1,7 @@
 // The pixel batches: a scan's list of colours in blocks, the ring of
 // colours traced and not yet taken back, the workers' share of a batch
 // and the main thread's taking back of the colours in order.
-#include "scene/pixel_batches.h"
+#include "scene/threads/pixel_batches.h"
 
 #include "platform/page_blocks.h"
 #include "platform/process_exit.h"
@@ -11,8 +11,8 @@
 #include "base/error_stops.h"
 #include "display/display.h"
 #include "display/video.h"
-#include "scene/pixel_threads.h"
 #include "scene/shade_context.h"
+#include "scene/threads/pixel_threads.h"
 
 #include <atomic>
 #include <cstddef>

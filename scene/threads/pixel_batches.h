@@ -2,7 +2,7 @@
 // scan's list of colours, the ring its traced colours lie in until the
 // main thread takes them back, and the workers' share of a batch, for
 // the ray tracer's scans and the z buffer's pixel shading of a surface.
-// How many threads a scan gets, and when, is scene/pixel_threads.h's.
+// How many threads a scan gets, and when, is scene/threads/pixel_threads.h's.
 //
 // The workers are the threads of the run's worker pool
 // (platform/worker_pool.h): one pool batch per scan or shaded surface, the threads parked

@@ -1,7 +1,7 @@
 // The policy of a picture's pixel threads: the count TSL_THREADS or the
 // hardware gives, the threads a scan keeps busy, and the small scans of
 // rows whose threads come on demand.
-#include "scene/pixel_threads.h"
+#include "scene/threads/pixel_threads.h"
 
 #include "platform/worker_pool.h"
 

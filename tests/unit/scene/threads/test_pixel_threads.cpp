@@ -11,9 +11,9 @@
 #include "display/display.h"
 #include "display/video.h"
 #include "scene/coords.h"
-#include "scene/pixel_batches.h"
-#include "scene/pixel_threads.h"
 #include "scene/shade_context.h"
+#include "scene/threads/pixel_batches.h"
+#include "scene/threads/pixel_threads.h"
 #include "test_support.h"
 #include "wait_until.h"
 

@@ -3,7 +3,7 @@
 // picture is prepared, and a small scan of rows that starts on the main
 // thread alone and asks for its threads only once the rows left are
 // worth them. The batches that trace the colours on these threads are
-// scene/pixel_batches.h's.
+// scene/threads/pixel_batches.h's.
 #pragma once
 
 // Colours a worker takes at once: neighbouring colours, which share most
