@@ -8,7 +8,7 @@
 // rewrites: set by a worker's set-up (catch_thread_stops,
 // hold_console_writes) before the thread-state list makes the layers'
 // records, and cleared by the worker's end after the list has reset them
-// (scene/pixel_batches.cpp), so the list's walks leave them alone.
+// (scene/threads/pixel_batches.cpp), so the list's walks leave them alone.
 struct base_thread_state {
   // Where the thread's stops go instead of ending the process (null: they
   // end it).

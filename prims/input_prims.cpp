@@ -7,7 +7,7 @@
 #include "lang/run/platform_ops.h"
 #include "lang/run/prim_calls.h"
 #include "display/picture_geometry.h"
-#include "scene/coord_axes.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/eye.h"
 #include "scene/project.h"
 #include "prims/enum_maps.h"

@@ -3,8 +3,8 @@
 
 #include "base/console.h"
 #include "base/error_stops.h"
-#include "scene/polygons.h"
-#include "scene/volumes.h"
+#include "scene/geometry/polygons.h"
+#include "scene/geometry/volumes.h"
 
 #include <algorithm>
 

@@ -3,10 +3,10 @@
 
 #include "base/error_stops.h"
 #include "base/trans.h"
-#include "scene/b_rep.h"
+#include "scene/geometry/b_rep.h"
+#include "scene/geometry/xform_b_rep.h"
 #include "scene/coords.h"
 #include "scene/viewing.h"
-#include "scene/xform_b_rep.h"
 #include "raytrace/ray_tracer.h"
 #include "raytrace/walk_voxels.h"
 

@@ -5,9 +5,9 @@
 
 #include "platform/frame_pump.h"
 #include "base/record_blocks.h"
-#include "scene/coord_axes.h"
+#include "scene/geometry/coord_axes.h"
+#include "scene/geometry/xform_b_rep.h"
 #include "scene/ray_objects.h"
-#include "scene/xform_b_rep.h"
 #include "raytrace/octree.h"
 #include "raytrace/raytrace_thread_state.h"
 #include "raytrace/voxel_display.h"

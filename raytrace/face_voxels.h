@@ -8,8 +8,8 @@
 
 #include "base/trans.h"
 #include "base/vectors.h"
-#include "scene/b_rep.h"
-#include "scene/bounds.h"
+#include "scene/geometry/b_rep.h"
+#include "scene/geometry/bounds.h"
 #include "scene/ray_objects.h"
 
 struct voxel;

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "base/vectors.h"
-#include "scene/coord_axes.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/ray_objects.h"
 #include "scene/shared_records.h"
 #include "raytrace/unit_shapes.h"

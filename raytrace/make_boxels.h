@@ -16,7 +16,7 @@
 
 #include "base/trans.h"
 #include "base/vectors.h"
-#include "scene/coord_axes.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/ray_objects.h"
 
 // The primitive kinds whose camera ray test is made without a call.

@@ -18,7 +18,7 @@
 
 #include "base/record_blocks.h"
 #include "base/vectors.h"
-#include "scene/bounds.h"
+#include "scene/geometry/bounds.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // The ray tracer's per-thread record.
 #pragma once
 
+#include "scene/geometry/coord_axes.h"
 #include "scene/attributes.h"
-#include "scene/coord_axes.h"
 #include "scene/ray_objects.h"
 #include "scene/stacks.h"
 

@@ -8,10 +8,10 @@
 #include "base/id_table.h"
 #include "display/display.h"
 #include "display/picture_geometry.h"
-#include "scene/pixel_batches.h"
-#include "scene/pixel_threads.h"
 #include "scene/project.h"
 #include "scene/state_vars.h"
+#include "scene/threads/pixel_batches.h"
+#include "scene/threads/pixel_threads.h"
 #include "raytrace/supersampling.h"
 
 #include <algorithm>

@@ -18,7 +18,7 @@
 // The colour of the ray through pixel (x, y) (its first, jittered sample
 // when antialiasing), and of the ray through a sub-pixel position.
 // Whether the picture may be traced on worker threads (see
-// scene/pixel_threads.h) is the tracer's to say: only when both
+// scene/threads/pixel_threads.h) is the tracer's to say: only when both
 // functions may run on any thread.
 struct scan_tracer {
   vec3 (*pixel)(int x, int y);

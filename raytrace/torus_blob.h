@@ -6,7 +6,7 @@
 #pragma once
 
 #include "base/vectors.h"
-#include "scene/volumes.h"
+#include "scene/geometry/volumes.h"
 
 // Torus of minor radius k and major radius 1 - k, its height -k..k
 // stretched to -1..1; sweeps in degrees around the z axis (u) and around

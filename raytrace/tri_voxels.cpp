@@ -5,10 +5,10 @@
 
 #include "platform/frame_pump.h"
 #include "base/record_blocks.h"
-#include "scene/b_rep.h"
-#include "scene/coord_axes.h"
+#include "scene/geometry/b_rep.h"
+#include "scene/geometry/coord_axes.h"
+#include "scene/geometry/triangles.h"
 #include "scene/ray_objects.h"
-#include "scene/triangles.h"
 #include "raytrace/face_voxels.h"
 #include "raytrace/octree.h"
 #include "raytrace/raytrace_thread_state.h"

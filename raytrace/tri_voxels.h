@@ -9,7 +9,7 @@
 
 #include "base/trans.h"
 #include "base/vectors.h"
-#include "scene/bounds.h"
+#include "scene/geometry/bounds.h"
 #include "scene/ray_objects.h"
 
 #include <cmath>

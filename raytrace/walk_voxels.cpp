@@ -3,8 +3,8 @@
 
 #include "platform/thread_states.h"
 #include "base/error_stops.h"
+#include "scene/geometry/bounds.h"
 #include "scene/attributes.h"
-#include "scene/bounds.h"
 #include "raytrace/face_voxels.h"
 #include "raytrace/intersect.h"
 #include "raytrace/make_voxels.h"

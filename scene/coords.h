@@ -14,7 +14,7 @@
 #pragma once
 
 #include "base/vectors.h"
-#include "scene/coord_axes.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/shade_context.h"
 #include "scene/stacks.h"
 

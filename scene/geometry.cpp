@@ -6,12 +6,12 @@
 #include "base/enum_names.h"
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
-#include "scene/coord_axes.h"
-#include "scene/linked_lists.h"
-#include "scene/polygons.h"
+#include "scene/geometry/coord_axes.h"
+#include "scene/geometry/linked_lists.h"
+#include "scene/geometry/polygons.h"
+#include "scene/geometry/volumes.h"
 #include "scene/shared_attributes.h"
 #include "scene/state_vars.h"
-#include "scene/volumes.h"
 
 #include <algorithm>
 #include <cstdint>

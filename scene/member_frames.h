@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/trans.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/attributes.h"
-#include "scene/coord_axes.h"
 
 // frame, attrs and shader come in as the member's own and leave as the
 // group places them: the frame carried on by the group's frame, the

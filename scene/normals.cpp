@@ -3,9 +3,9 @@
 #include "scene/normals.h"
 
 #include "base/error_stops.h"
+#include "scene/geometry/volumes.h"
 #include "scene/geometry.h"
 #include "scene/ray_objects.h"
-#include "scene/volumes.h"
 
 #include <cmath>
 #include <variant>

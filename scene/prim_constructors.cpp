@@ -1,10 +1,10 @@
 #include "scene/prim_constructors.h"
 
 #include "base/trans.h"
-#include "scene/bounds.h"
-#include "scene/coord_axes.h"
-#include "scene/polygons.h"
-#include "scene/volumes.h"
+#include "scene/geometry/bounds.h"
+#include "scene/geometry/coord_axes.h"
+#include "scene/geometry/polygons.h"
+#include "scene/geometry/volumes.h"
 
 #include <cmath>
 

@@ -5,7 +5,8 @@
 
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
-#include "scene/b_rep.h"
+#include "scene/geometry/b_rep.h"
+#include "scene/geometry/triangles.h"
 #include "scene/decl_lists.h"
 #include "scene/geometry.h"
 #include "scene/member_frames.h"

@@ -12,9 +12,9 @@
 
 #include "base/trans.h"
 #include "base/vectors.h"
+#include "scene/geometry/bounds.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/attributes.h"
-#include "scene/bounds.h"
-#include "scene/coord_axes.h"
 #include "scene/decl_lists.h"
 #include "scene/geometry.h"
 #include "scene/scene_thread_state.h"

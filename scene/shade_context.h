@@ -18,8 +18,8 @@
 
 #include "base/trans.h"
 #include "base/vectors.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/attributes.h"
-#include "scene/coord_axes.h"
 #include "scene/ray_objects.h"
 #include "scene/scene_thread_state.h"
 #include "scene/stacks.h"

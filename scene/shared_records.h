@@ -14,7 +14,7 @@
 // a holder that needs another value shares that one.
 #pragma once
 
-#include "scene/coord_axes.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/geometry.h"
 #include "scene/shared_attributes.h"
 

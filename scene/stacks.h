@@ -10,8 +10,8 @@
 #pragma once
 
 #include "base/trans.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/attributes.h"
-#include "scene/coord_axes.h"
 
 constexpr int stack_level_count = 65;
 

@@ -3,9 +3,9 @@
 #include "scene/viewing.h"
 
 #include "base/record_blocks.h"
-#include "scene/b_rep.h"
-#include "scene/bounds.h"
-#include "scene/linked_lists.h"
+#include "scene/geometry/b_rep.h"
+#include "scene/geometry/bounds.h"
+#include "scene/geometry/linked_lists.h"
 #include "scene/shared_attributes.h"
 #include "scene/state_vars.h"
 

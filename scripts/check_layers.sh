@@ -4,9 +4,13 @@
 # layers, bottom up:
 #   platform base, then side by side the language
 #   (lang/core {lang/front lang/run}) and the renderers
-#   (display scene zrender raytrace), then prims app.
+#   ({display scene/geometry} scene scene/threads zrender raytrace),
+#   then prims app.
 # lang/front and lang/run both stand on lang/core and do not include each
-# other; the renderers do not include the language. editor/ stands apart
+# other; the scene's geometry kernel (scene/geometry) stands on base alone,
+# beside display, and the rest of scene on both; the pixel threads
+# (scene/threads) stand on the rest of scene; the renderers do not include
+# the language. editor/ stands apart
 # and includes only base/. Tests may include anything. It also fails on
 # an include circle between the modules of one folder.
 set -euo pipefail
@@ -22,11 +26,13 @@ below='
   lang/front=platform base lang/core
   lang/run=platform base lang/core
   display=platform base
-  scene=platform base display
-  zrender=platform base display scene
-  raytrace=platform base display scene zrender
-  prims=platform base lang/core lang/front lang/run display scene zrender raytrace
-  app=platform base lang/core lang/front lang/run display scene zrender raytrace prims
+  scene/geometry=platform base
+  scene=platform base display scene/geometry
+  scene/threads=platform base display scene/geometry scene
+  zrender=platform base display scene/geometry scene scene/threads
+  raytrace=platform base display scene/geometry scene scene/threads zrender
+  prims=platform base lang/core lang/front lang/run display scene/geometry scene scene/threads zrender raytrace
+  app=platform base lang/core lang/front lang/run display scene/geometry scene scene/threads zrender raytrace prims
 '
 
 # The sources of the layers and the editor, read from the tree itself so
@@ -94,7 +100,8 @@ fi
 # Include circles inside a folder: module A (its .h and .cpp) includes
 # B's header and B includes A's, directly or through other modules of the
 # folder.
-for folder in platform base lang/core lang/front lang/run display scene zrender raytrace prims app; do
+for folder in platform base lang/core lang/front lang/run display scene/geometry scene scene/threads \
+  zrender raytrace prims app; do
   edges="$(grep -HoP '^\s*#\s*include\s+"\K[^"]+' "$folder"/*.h "$folder"/*.cpp 2>/dev/null |
     awk -F: -v folder="$folder" '{
       from = $1; sub(/^.*\//, "", from); sub(/\.[^.]*$/, "", from)

@@ -19,15 +19,18 @@ export LC_ALL=C
 
 # An include line's key: its group (0 the file's own header, first in the
 # file; 1 the project's; 2 the system's), then the layer's rank and the name.
+# A header's layer is the longest folder of the list that its name begins
+# with (scene/threads/ before scene/).
 keys='
-  BEGIN { n = split("platform/ base/ lang/core/ lang/front/ lang/run/ lang/ display/ scene/ zrender/ raytrace/ prims/ app/ editor/ tests/ bench/", layer, " ") }
+  BEGIN { n = split("platform/ base/ lang/core/ lang/front/ lang/run/ lang/ display/ scene/geometry/ scene/ scene/threads/ zrender/ raytrace/ prims/ app/ editor/ tests/ bench/", layer, " ") }
   FNR == 1 { own = FILENAME; sub(/\.(cpp|c)$/, ".h", own); if (own == FILENAME) own = ""; first = 1; in_run = 0 }
-  function key_of(line,   name, i, rank) {
+  function key_of(line,   name, i, rank, longest) {
     name = line; sub(/^#include[ \t]*[<"]/, "", name); sub(/[>"].*$/, "", name)
     if (first && name == own && line ~ /"/) return "0"
     if (line ~ /^#include[ \t]*</) return "2 " name
-    rank = n + 1
-    for (i = 1; i <= n; i++) if (index(name, layer[i]) == 1) { rank = i; break }
+    rank = n + 1; longest = 0
+    for (i = 1; i <= n; i++)
+      if (index(name, layer[i]) == 1 && length(layer[i]) > longest) { rank = i; longest = length(layer[i]) }
     return sprintf("1 %02d %s", rank, name)
   }
   function include_line() { return $0 ~ /^#include[ \t]*[<"]/ }

@@ -2,7 +2,7 @@
 // one colour.
 #pragma once
 
-#include "scene/b_rep.h"
+#include "scene/geometry/b_rep.h"
 #include "scene/stacks.h"
 
 void flat_shade(surface *s, trans_stack *stack, bool clip);

@@ -2,7 +2,7 @@
 // colours interpolated across each face; flat surfaces one colour a face.
 #pragma once
 
-#include "scene/b_rep.h"
+#include "scene/geometry/b_rep.h"
 #include "scene/stacks.h"
 
 void gouraud_shade(surface *s, trans_stack *stack, bool clip);

@@ -1,7 +1,7 @@
 #include "zrender/hidden_lines.h"
 
 #include "base/error_stops.h"
-#include "scene/xform_b_rep.h"
+#include "scene/geometry/xform_b_rep.h"
 #include "zrender/render_lines.h"
 #include "zrender/z_picture_state.h"
 #include "zrender/z_pipeline.h"

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "base/vectors.h"
-#include "scene/b_rep.h"
+#include "scene/geometry/b_rep.h"
 
 // The colours of the current item's edges: its colour, and half of it for
 // pseudo edges. Set by the shaded entries and the z outline and

@@ -2,10 +2,10 @@
 
 #include "base/error_stops.h"
 #include "display/display.h"
-#include "scene/b_rep_normals.h"
+#include "scene/geometry/b_rep_normals.h"
+#include "scene/geometry/xform_b_rep.h"
 #include "scene/project.h"
 #include "scene/state_vars.h"
-#include "scene/xform_b_rep.h"
 #include "zrender/show_lines.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "base/trans.h"
 #include "base/vectors.h"
-#include "scene/b_rep.h"
-#include "scene/xform_b_rep.h"
+#include "scene/geometry/b_rep.h"
+#include "scene/geometry/xform_b_rep.h"
 
 // Which points a pass needs in camera coordinates.
 enum class pass_points : int { all, outline_points, silhouette_points };

@@ -1,7 +1,7 @@
 #include "zrender/outline.h"
 
 #include "display/display.h"
-#include "scene/xform_b_rep.h"
+#include "scene/geometry/xform_b_rep.h"
 #include "zrender/line_passes.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/trans.h"
 #include "base/vectors.h"
-#include "scene/b_rep.h"
+#include "scene/geometry/b_rep.h"
 
 // clip: the item may cross the view's border; t: object to camera
 // coordinates.

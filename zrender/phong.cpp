@@ -1,8 +1,8 @@
 #include "zrender/phong.h"
 
 #include "display/video.h"
+#include "scene/geometry/xform_b_rep.h"
 #include "scene/state_vars.h"
-#include "scene/xform_b_rep.h"
 #include "zrender/hidden_lines.h"
 #include "zrender/surface_driver.h"
 #include "zrender/z_buffer.h"

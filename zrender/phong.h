@@ -4,7 +4,7 @@
 // parametric coordinates and surface vectors.
 #pragma once
 
-#include "scene/b_rep.h"
+#include "scene/geometry/b_rep.h"
 #include "scene/stacks.h"
 
 void phong_shade(surface *s, trans_stack *stack, bool clip);

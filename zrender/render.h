@@ -10,7 +10,7 @@
 #pragma once
 
 #include "base/trans.h"
-#include "scene/b_rep.h"
+#include "scene/geometry/b_rep.h"
 #include "scene/stacks.h"
 #include "zrender/visibility.h"
 

@@ -8,9 +8,9 @@
 // which the caller sets, or with a second shader the points' own.
 #pragma once
 
-#include "scene/b_rep.h"
+#include "scene/geometry/b_rep.h"
+#include "scene/geometry/xform_b_rep.h"
 #include "scene/stacks.h"
-#include "scene/xform_b_rep.h"
 #include "zrender/line_passes.h"
 #include "zrender/z_pipeline.h"
 

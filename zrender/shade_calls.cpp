@@ -1,10 +1,10 @@
 #include "zrender/shade_calls.h"
 
+#include "scene/geometry/xform_b_rep.h"
 #include "scene/coords.h"
 #include "scene/shade_context.h"
 #include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
-#include "scene/xform_b_rep.h"
 #include "zrender/z_picture_state.h"
 
 namespace {

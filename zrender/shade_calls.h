@@ -20,7 +20,7 @@
 
 #include "base/trans.h"
 #include "base/vectors.h"
-#include "scene/b_rep.h"
+#include "scene/geometry/b_rep.h"
 #include "scene/ray_objects.h"
 
 void shade_faces(surface *s);

@@ -9,7 +9,7 @@
 
 #include "base/trans.h"
 #include "base/vectors.h"
-#include "scene/b_rep.h"
+#include "scene/geometry/b_rep.h"
 #include "scene/stacks.h"
 #include "zrender/visibility.h"
 

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "base/vectors.h"
-#include "scene/bounds.h"
-#include "scene/xform_b_rep.h"
+#include "scene/geometry/bounds.h"
+#include "scene/geometry/xform_b_rep.h"
 
 void show_line(vec3 p0, vec3 p1);
 // The same between two work records in camera coordinates: an end that

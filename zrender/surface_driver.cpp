@@ -1,10 +1,11 @@
 #include "zrender/surface_driver.h"
 
 #include "base/error_stops.h"
+#include "scene/geometry/b_rep_normals.h"
+#include "scene/geometry/xform_b_rep.h"
 #include "scene/attributes.h"
-#include "scene/b_rep_normals.h"
+#include "scene/project_points.h"
 #include "scene/state_vars.h"
-#include "scene/xform_b_rep.h"
 #include "zrender/hidden_lines.h"
 #include "zrender/render_lines.h"
 #include "zrender/shade_calls.h"

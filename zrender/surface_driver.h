@@ -5,7 +5,7 @@
 // edges as one polyline, or its points.
 #pragma once
 
-#include "scene/b_rep.h"
+#include "scene/geometry/b_rep.h"
 #include "scene/stacks.h"
 #include "zrender/z_buffer.h"
 

@@ -3,7 +3,7 @@
 
 #include "base/enum_names.h"
 #include "base/error_stops.h"
-#include "scene/coord_axes.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/state_vars.h"
 
 #include <algorithm>

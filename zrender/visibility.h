@@ -9,7 +9,7 @@
 
 #include "base/trans.h"
 #include "base/vectors.h"
-#include "scene/bounds.h"
+#include "scene/geometry/bounds.h"
 #include "zrender/clip.h"
 
 enum visibility : int { completely_visible, completely_invisible, partially_visible };

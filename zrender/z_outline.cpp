@@ -1,7 +1,7 @@
 #include "zrender/z_outline.h"
 
 #include "display/video.h"
-#include "scene/xform_b_rep.h"
+#include "scene/geometry/xform_b_rep.h"
 #include "zrender/hidden_lines.h"
 #include "zrender/render_lines.h"
 #include "zrender/shade_calls.h"

@@ -6,7 +6,7 @@
 // second shader bound both colour the lines from the shaded points.
 #pragma once
 
-#include "scene/b_rep.h"
+#include "scene/geometry/b_rep.h"
 #include "scene/stacks.h"
 
 // clip: the item may cross the view's border.

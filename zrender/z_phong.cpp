@@ -7,10 +7,10 @@
 #include "base/error_stops.h"
 #include "base/line_walk.h"
 #include "display/display.h"
-#include "scene/pixel_batches.h"
-#include "scene/pixel_threads.h"
 #include "scene/shading_hooks.h"
 #include "scene/state_vars.h"
+#include "scene/threads/pixel_batches.h"
+#include "scene/threads/pixel_threads.h"
 #include "zrender/shade_calls.h"
 #include "zrender/z_picture_state.h"
 

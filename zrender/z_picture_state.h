@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/trans.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/attributes.h"
-#include "scene/coord_axes.h"
 #include "scene/ray_objects.h"
 #include "scene/stacks.h"
 

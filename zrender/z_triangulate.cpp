@@ -1,7 +1,7 @@
 // Triangulation of the polygons of the z pipeline.
 #include "zrender/z_triangulate.h"
 
-#include "scene/triangles.h"
+#include "scene/geometry/triangles.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 
 #include "base/trans.h"
 #include "base/vectors.h"
-#include "scene/coord_axes.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/geometry.h"
 #include "raytrace/intersect.h"
 #include "ray_inst_support.h"

@@ -4,9 +4,9 @@
 
 #include "base/trans.h"
 #include "base/vectors.h"
-#include "scene/bounds.h"
+#include "scene/geometry/bounds.h"
+#include "scene/geometry/triangles.h"
 #include "scene/ray_objects.h"
-#include "scene/triangles.h"
 #include "raytrace/face_voxels.h"
 #include "raytrace/make_voxels.h"
 #include "raytrace/octree.h"

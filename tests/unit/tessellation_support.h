@@ -2,13 +2,13 @@
 // their run order, for tests that build B-reps.
 #pragma once
 
-#include "scene/b_rep.h"
-#include "scene/b_rep_builder.h"
-#include "scene/grid_prims.h"
-#include "scene/mesh_prims.h"
-#include "scene/meshes.h"
-#include "scene/polygons.h"
-#include "scene/prim_b_reps.h"
+#include "scene/geometry/b_rep.h"
+#include "scene/geometry/b_rep_builder.h"
+#include "scene/geometry/grid_prims.h"
+#include "scene/geometry/mesh_prims.h"
+#include "scene/geometry/meshes.h"
+#include "scene/geometry/polygons.h"
+#include "scene/geometry/prim_b_reps.h"
 
 inline void reset_tessellation_modules() {
   init_b_rep();

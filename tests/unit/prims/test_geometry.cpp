@@ -1,11 +1,11 @@
 #include "base/console.h"
 #include "lang/core/syntax_tree.h"
 #include "lang/run/compiled.h"
+#include "scene/geometry/polygons.h"
+#include "scene/geometry/volumes.h"
 #include "scene/geometry.h"
-#include "scene/polygons.h"
 #include "scene/shared_attributes.h"
 #include "scene/state_vars.h"
-#include "scene/volumes.h"
 #include "stop_cases.h"
 #include "test_support.h"
 

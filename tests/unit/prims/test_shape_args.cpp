@@ -2,9 +2,9 @@
 // rotations of the transformation built-ins on degenerate input.
 #include "base/trans.h"
 #include "base/vectors.h"
-#include "scene/b_rep.h"
-#include "scene/polygons.h"
-#include "scene/prim_b_reps.h"
+#include "scene/geometry/b_rep.h"
+#include "scene/geometry/polygons.h"
+#include "scene/geometry/prim_b_reps.h"
 #include "prims/shape_args.h"
 #include "prims/trans_prims.h"
 #include "height_field_arrays.h"

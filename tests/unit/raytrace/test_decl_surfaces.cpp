@@ -2,11 +2,11 @@
 // per kind only by unswept members, faceted data dropped when facets
 // goes to 0 or the grid resolution changes, and a mesh traced through its
 // preview's surface.
-#include "scene/coord_axes.h"
-#include "scene/grid_prims.h"
-#include "scene/polygons.h"
+#include "scene/geometry/coord_axes.h"
+#include "scene/geometry/grid_prims.h"
+#include "scene/geometry/polygons.h"
+#include "scene/geometry/prim_b_reps.h"
 #include "scene/preview.h"
-#include "scene/prim_b_reps.h"
 #include "scene/state_vars.h"
 #include "scene/viewing.h"
 #include "raytrace/intersect.h"

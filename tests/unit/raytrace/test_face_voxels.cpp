@@ -1,8 +1,8 @@
-#include "scene/b_rep_builder.h"
-#include "scene/b_rep_normals.h"
-#include "scene/grid_prims.h"
-#include "scene/prim_b_reps.h"
-#include "scene/xform_b_rep.h"
+#include "scene/geometry/b_rep_builder.h"
+#include "scene/geometry/b_rep_normals.h"
+#include "scene/geometry/grid_prims.h"
+#include "scene/geometry/prim_b_reps.h"
+#include "scene/geometry/xform_b_rep.h"
 #include "octree_support.h"
 #include "test_support.h"
 

@@ -1,5 +1,5 @@
-#include "scene/b_rep.h"
-#include "scene/triangles.h"
+#include "scene/geometry/b_rep.h"
+#include "scene/geometry/triangles.h"
 #include "raytrace/intersect.h"
 #include "raytrace/octree.h"
 #include "intersect_support.h"

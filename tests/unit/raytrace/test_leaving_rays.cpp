@@ -4,8 +4,8 @@
 // shadow, reflected or refracted ray must never find that start point
 // again. The normals there, carried into the world, follow the world
 // gradient of each shape.
+#include "scene/geometry/volumes.h"
 #include "scene/normals.h"
-#include "scene/volumes.h"
 #include "raytrace/intersect.h"
 #include "intersect_support.h"
 

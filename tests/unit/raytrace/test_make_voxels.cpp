@@ -1,4 +1,4 @@
-#include "scene/coord_axes.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/geometry.h"
 #include "raytrace/make_voxels.h"
 #include "raytrace/plane_index.h"

@@ -3,7 +3,7 @@
 // thread's stays as it was.
 #include "platform/thread_states.h"
 #include "platform/worker_pool.h"
-#include "scene/pixel_batches.h"
+#include "scene/threads/pixel_batches.h"
 #include "raytrace/raytrace_thread_state.h"
 #include "raytrace/walk_voxels.h"
 

@@ -1,4 +1,4 @@
-#include "scene/volumes.h"
+#include "scene/geometry/volumes.h"
 #include "raytrace/torus_blob.h"
 #include "intersect_support.h"
 #include "ray_inst_support.h"

@@ -1,6 +1,6 @@
-#include "scene/b_rep_builder.h"
-#include "scene/b_rep_normals.h"
-#include "scene/xform_b_rep.h"
+#include "scene/geometry/b_rep_builder.h"
+#include "scene/geometry/b_rep_normals.h"
+#include "scene/geometry/xform_b_rep.h"
 #include "octree_support.h"
 #include "test_support.h"
 

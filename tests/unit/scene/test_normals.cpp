@@ -1,8 +1,8 @@
 #include "base/console.h"
+#include "scene/geometry/volumes.h"
 #include "scene/geometry.h"
 #include "scene/normals.h"
 #include "scene/ray_objects.h"
-#include "scene/volumes.h"
 #include "ray_inst_support.h"
 #include "test_support.h"
 

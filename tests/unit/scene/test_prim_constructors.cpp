@@ -1,9 +1,9 @@
-#include "scene/coord_axes.h"
+#include "scene/geometry/coord_axes.h"
+#include "scene/geometry/polygons.h"
+#include "scene/geometry/volumes.h"
 #include "scene/geometry.h"
-#include "scene/polygons.h"
 #include "scene/prim_constructors.h"
 #include "scene/state_vars.h"
-#include "scene/volumes.h"
 #include "test_support.h"
 
 #include <cmath>

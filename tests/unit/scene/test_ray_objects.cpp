@@ -1,4 +1,4 @@
-#include "scene/b_rep.h"
+#include "scene/geometry/b_rep.h"
 #include "scene/ray_objects.h"
 #include "test_support.h"
 

@@ -1,5 +1,5 @@
+#include "scene/geometry/coord_axes.h"
 #include "scene/attributes.h"
-#include "scene/coord_axes.h"
 #include "scene/ray_objects.h"
 #include "scene/shared_attributes.h"
 #include "scene/shared_records.h"

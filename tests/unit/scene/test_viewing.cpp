@@ -1,6 +1,6 @@
 #include "base/console.h"
-#include "scene/b_rep.h"
-#include "scene/bounds.h"
+#include "scene/geometry/b_rep.h"
+#include "scene/geometry/bounds.h"
 #include "scene/shared_attributes.h"
 #include "scene/state_vars.h"
 #include "scene/viewing.h"

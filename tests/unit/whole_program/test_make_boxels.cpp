@@ -2,8 +2,8 @@
 // the bins are built again over the database it left and every binned
 // primary ray is checked against the walk from the top-level instance.
 #include "display/picture_geometry.h"
-#include "scene/bounds.h"
-#include "scene/coord_axes.h"
+#include "scene/geometry/bounds.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/eye.h"
 #include "scene/project.h"
 #include "scene/ray_objects.h"

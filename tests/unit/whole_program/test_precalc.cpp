@@ -3,7 +3,7 @@
 // freeing rules of its records, tried on records made directly.
 #include "base/console.h"
 #include "lang/run/interpreter.h"
-#include "scene/coord_axes.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/geometry.h"
 #include "scene/ray_objects.h"
 #include "app/run_start.h"

@@ -2,7 +2,7 @@
 // over a small database built by hand.
 #include "base/error_stops.h"
 #include "base/vectors.h"
-#include "scene/coord_axes.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/coords.h"
 #include "scene/ray_objects.h"
 #include "scene/shade_context.h"

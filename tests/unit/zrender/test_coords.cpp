@@ -1,6 +1,6 @@
 #include "base/trans.h"
 #include "display/picture_geometry.h"
-#include "scene/coord_axes.h"
+#include "scene/geometry/coord_axes.h"
 #include "scene/coords.h"
 #include "scene/project.h"
 #include "scene/ray_objects.h"

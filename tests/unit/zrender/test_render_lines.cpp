@@ -1,6 +1,7 @@
 // Edges drawn through the z pipeline: depth-tested lines from the work
 // arrays, clipped or projected, and narrow quads.
-#include "scene/xform_b_rep.h"
+#include "scene/geometry/xform_b_rep.h"
+#include "scene/project_points.h"
 #include "zrender/render_lines.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_pipeline.h"

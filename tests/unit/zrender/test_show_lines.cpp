@@ -1,6 +1,6 @@
 // Camera-space lines and points drawn straight onto the display, for
 // every projection.
-#include "scene/bounds.h"
+#include "scene/geometry/bounds.h"
 #include "zrender/show_lines.h"
 #include "line_picture_support.h"
 

@@ -1,5 +1,5 @@
 #include "base/console.h"
-#include "scene/bounds.h"
+#include "scene/geometry/bounds.h"
 #include "zrender/visibility.h"
 #include "test_support.h"
 #include "view_support.h"

@@ -1,7 +1,8 @@
 #include "display/picture_geometry.h"
-#include "scene/b_rep_builder.h"
-#include "scene/bounds.h"
-#include "scene/xform_b_rep.h"
+#include "scene/geometry/b_rep_builder.h"
+#include "scene/geometry/bounds.h"
+#include "scene/geometry/xform_b_rep.h"
+#include "scene/project_points.h"
 #include "test_support.h"
 #include "view_support.h"
 

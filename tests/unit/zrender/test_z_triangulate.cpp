@@ -1,5 +1,5 @@
 #include "display/display.h"
-#include "scene/triangles.h"
+#include "scene/geometry/triangles.h"
 #include "zrender/z_buffer.h"
 #include "zrender/z_clip.h"
 #include "zrender/z_pipeline.h"
