@@ -6,13 +6,12 @@
 #include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "scene/geometry/b_rep.h"
+#include "scene/geometry/traced_meshes.h"
 #include "scene/geometry/triangles.h"
 #include "scene/decl_lists.h"
 #include "scene/geometry.h"
 #include "scene/member_frames.h"
 #include "scene/ray_objects.h"
-#include "scene/traced_meshes.h"
-#include "scene/triangles.h"
 
 #include <algorithm>
 #include <variant>

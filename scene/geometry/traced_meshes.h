@@ -10,8 +10,8 @@
 // edges: the B-rep's connectivity is used only while it is filled.
 #pragma once
 
-#include "scene/b_rep.h"
-#include "scene/polygons.h"
+#include "scene/geometry/b_rep.h"
+#include "scene/geometry/polygons.h"
 
 #include <vector>
 

@@ -1,11 +1,11 @@
 // Meshes as the ray tracer reads them, without a B-rep.
-#include "scene/traced_meshes.h"
+#include "scene/geometry/traced_meshes.h"
 
 #include "base/record_blocks.h"
 #include "base/vectors.h"
-#include "scene/b_rep_normals.h"
-#include "scene/meshes.h"
-#include "scene/triangles.h"
+#include "scene/geometry/b_rep_normals.h"
+#include "scene/geometry/meshes.h"
+#include "scene/geometry/triangles.h"
 
 #include <cstddef>
 #include <cstdint>
