@@ -71,18 +71,22 @@ constexpr int spins_for_colour = 64;
 
 // The colours traced and not yet taken back lie in a ring kept for the
 // whole run: the workers run at most that far ahead of the main thread,
-// and a batch touches no fresh memory. A scan of packed rows keeps each
-// colour as the word it draws, four times as many as the ring's colours:
-// a main thread that waits for a processor then holds back the workers
-// four times later. The ring holds 358 rows of 640 packed and 119 of
-// 1920, so that a main thread held off its processor for milliseconds
-// (all of them busy tracing) seldom holds back the workers, and what a
-// batch writes of it is one huge page. A scan of rows uses the whole rows
-// the ring holds, at most span_rows of them, so that no row wraps round
-// its end. The workers that wait for room are woken once per
-// takes_per_room_wake takes taken back, and when the main thread is to
-// wait for a take.
-constexpr int ring_takes = 3584;
+// and a batch touches no fresh memory once the ring's pages are made. A
+// scan of packed rows keeps each colour as the word it draws, four times
+// as many as the ring's colours: a main thread that waits for a processor
+// then holds back the workers four times later. The ring holds a million
+// packed colours, 546 rows of 1920 and the whole of a 640 x 480 picture:
+// what all the workers trace in some 15 ms of a large picture. A main
+// thread held off its processor (all of them busy tracing, or the machine
+// busy with other work), or paying for the first touches of a picture's
+// pages, or a worker held off its own, which holds the main thread at its
+// row, then seldom holds back the other workers: with a ring of 119 rows
+// they stood waiting for room for up to half of a large picture's trace
+// on a loaded machine. A scan of rows uses the whole rows the ring holds,
+// at most span_rows of them, so that no row wraps round its end. The
+// workers that wait for room are woken once per takes_per_room_wake takes
+// taken back, and when the main thread is to wait for a take.
+constexpr int ring_takes = 16384;
 constexpr int ring_words = ring_takes * pixel_jobs_per_take;
 constexpr int ring_jobs = ring_words / 4;
 constexpr int span_rows = 4096;
@@ -121,14 +125,17 @@ struct job_block {
 // by the main thread); take t's state lies in slot t mod ring_takes. A
 // slot is clean (state 0, no text) when a batch starts. Packed rows keep
 // the colours of each row's first and last pixel by the row's place in
-// the ring (slot div width).
+// the ring (slot div width). A batch writes the ring from the start of
+// each part on, as far as it reaches: the take states, the rows' colours
+// and the words of a scan of packed rows first, then the colours of
+// other scans, then the texts, which only the takes of jobs that write to
+// the console use.
 struct colour_ring {
   take_state takes[ring_takes];
-  vec3 colours[ring_jobs];
-  uint32_t words[ring_words];
   vec3 row_firsts[span_rows];
   vec3 row_lasts[span_rows];
-  // Last: only the takes of jobs that write to the console use them.
+  uint32_t words[ring_words];
+  vec3 colours[ring_jobs];
   std::string *texts[ring_words];
 };
 
@@ -192,12 +199,12 @@ colour_ring *ring = nullptr;
 // The batch the workers run, ended before the process exits.
 pixel_batch *running_batch = nullptr;
 
-// What every batch writes of the ring: all but the texts, which lie last.
-// In one huge page where the system gives them, the batch's first write
-// faults it in whole; the texts' pages are made only when a take writes
-// one.
-constexpr std::size_t ring_written_bytes = offsetof(colour_ring, texts);
-static_assert(ring_written_bytes <= std::size_t(2) << 20, "what every batch writes is one huge page");
+// What a scan of packed rows of a 640 x 480 picture writes of the ring:
+// its take states, its rows' colours and its words, which lie in two huge
+// pages where the system gives them (a batch's first writes fault each in
+// whole); the pages beyond are made only when a larger scan reaches them.
+constexpr std::size_t small_scan_bytes = offsetof(colour_ring, words) + 640 * 480 * sizeof(uint32_t);
+static_assert(small_scan_bytes <= std::size_t(4) << 20, "a small scan writes two huge pages");
 
 int take_of_job(int job) { return job / pixel_jobs_per_take; }
 std::atomic<int> &take_state_of(int take) { return ring->takes[take % ring_takes].state; }
@@ -538,9 +545,10 @@ void end_running_batch_at_exit() {
 
 // The ring, made at the first batch and kept for the run: one block of
 // huge pages where the system has them (a batch writes it far and wide:
-// in pages of 4 KiB that is some eighty faults, each dear on a virtual
+// in pages of 4 KiB that is hundreds of faults, each dear on a virtual
 // machine, and more where workers fault a page at once). Fresh, its slots
-// are clean.
+// are clean; making it writes its take states, which lie in its first
+// huge page.
 void make_ring() {
   if (ring) return;
   void *block = take_page_block(sizeof(colour_ring));
@@ -709,28 +717,38 @@ int colours_at_most(const pixel_batch *batch, int most) {
 
 int pixel_colours_at_once(const pixel_batch *batch) { return batch->span / 2; }
 
+namespace {
+// What the colours of the jobs i .. end - 1 wait for: the last job needed
+// of the last take not yet traced as far as needed, before the first stop
+// among the takes; -1 when they are traced (as far as a stop).
+int lacking_job(const pixel_batch *batch, int i, int end) {
+  int lacking = -1;
+  for (int t = take_of_job(i), last = take_of_job(end - 1); t <= last; t++) {
+    const int state = take_state_of(t).load(std::memory_order_acquire);
+    const int needed = t == last ? end - 1 - t * pixel_jobs_per_take : take_length(batch, t) - 1;
+    if ((state & take_traced_mask) > needed) continue;
+    // Traced as far as the stop, unless a take before it is not.
+    if (state & take_stopped) break;
+    lacking = t * pixel_jobs_per_take + needed;
+  }
+  return lacking;
+}
+}  // namespace
+
+bool colours_traced(pixel_batch *batch, int n) {
+  const int i = batch->next_taken;
+  n = colours_at_most(batch, n);
+  return n <= 0 || lacking_job(batch, i, i + n) < 0;
+}
+
 bool wait_traced_colours(pixel_batch *batch, int n, int ms) {
   const int i = batch->next_taken;
   // The colours taken before are used: their slots go back to the workers.
   release_takes_below(batch, take_of_job(i));
   n = colours_at_most(batch, n);
   if (n <= 0) return true;
-  const int end = i + n;
   for (bool slept = false;;) {
-    // The last job needed of the last take not yet traced as far as
-    // needed, before the first stop among the takes.
-    int lacking = -1;
-    for (int t = take_of_job(i), last = take_of_job(end - 1); t <= last; t++) {
-      const int state = take_state_of(t).load(std::memory_order_acquire);
-      const int needed = t == last ? end - 1 - t * pixel_jobs_per_take : take_length(batch, t) - 1;
-      if ((state & take_traced_mask) > needed) continue;
-      if (state & take_stopped) {
-        // Traced as far as the stop, unless a take before it is not.
-        if (lacking < 0) return true;
-        break;
-      }
-      lacking = t * pixel_jobs_per_take + needed;
-    }
+    const int lacking = lacking_job(batch, i, i + n);
     if (lacking < 0) return true;
     if (slept && ms >= 0) return false;
     batch->waited = true;
