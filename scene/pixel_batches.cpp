@@ -203,7 +203,8 @@ pixel_batch *running_batch = nullptr;
 // its take states, its rows' colours and its words, which lie in two huge
 // pages where the system gives them (a batch's first writes fault each in
 // whole); the pages beyond are made only when a larger scan reaches them.
-constexpr std::size_t small_scan_bytes = offsetof(colour_ring, words) + 640 * 480 * sizeof(uint32_t);
+constexpr std::size_t small_scan_bytes =
+    offsetof(colour_ring, words) + 640 * 480 * sizeof(uint32_t);
 static_assert(small_scan_bytes <= std::size_t(4) << 20, "a small scan writes two huge pages");
 
 int take_of_job(int job) { return job / pixel_jobs_per_take; }
