@@ -401,43 +401,93 @@ struct take_walk {
   int at, x, y;
 };
 
-// Traces the walk's job into the ring: its colour (in a scan of packed
-// rows its word, and the colour of a row's first and last pixel), the
-// take's last colour, and what it wrote to the console; then tells the
-// main thread it is traced, as the take's last job is told by its caller.
+// The pixel of a scan of rows after the walk's.
+void step_walk_pixel(take_walk &walk, int width) {
+  if (++walk.x == width) {
+    walk.x = 0;
+    walk.y++;
+  }
+}
+
+// What the walk's job wrote to the console, kept in its slot.
+void keep_job_text(take_walk &walk, std::string &text) {
+  if (text.empty()) return;
+  ring->texts[walk.at] = new std::string(std::move(text));
+  text.clear();
+  walk.wrote = take_wrote;
+}
+
+// Traces the walk's job into the ring (not one of a scan of packed rows,
+// which trace_packed_take traces): its colour, the take's last colour,
+// and what it wrote to the console; then tells the main thread it is
+// traced, as the take's last job is told by its caller.
 void trace_job(pixel_batch *batch, take_walk &walk, int job, std::string &text) {
-  const int at = walk.at, width = batch->row_width;
+  const int width = batch->row_width;
   vec3 c;
   if (width > 0) {
     c = batch->pixel(walk.x, walk.y);
-    if (batch->packed) {
-      ring->words[at] = drawn_color_word(c);
-      if (walk.x == 0) ring->row_firsts[at / width] = c;
-      if (walk.x == width - 1) ring->row_lasts[at / width] = c;
-    } else {
-      ring->colours[at] = c;
-    }
-    if (++walk.x == width) {
-      walk.x = 0;
-      walk.y++;
-    }
+    step_walk_pixel(walk, width);
   } else {
     const pixel_job j = job_at(job);
     c = j.sample ? batch->sample(j.x, j.y) : batch->pixel(int(j.x), int(j.y));
-    ring->colours[at] = c;
   }
+  ring->colours[walk.at] = c;
   ring->takes[take_of_job(walk.first) % ring_takes].last_colour = c;
-  if (!text.empty()) {
-    ring->texts[at] = new std::string(std::move(text));
-    text.clear();
-    walk.wrote = take_wrote;
-  }
+  keep_job_text(walk, text);
   if (job + 1 < walk.last) {
     // Mostly the main thread sleeping for this job is seen here; the
     // ordered look at the take's end misses none.
     walk.state->store(walk.wrote + job + 1 - walk.first, std::memory_order_release);
     if (batch->main_waits_for.load(std::memory_order_relaxed) == job) wake_main(batch);
   }
+}
+
+// The words of a take of a scan of packed rows traced so far, from its
+// colours, the take's last colour and its state, written at once:
+// published when the take is traced, and when the worker leaves it early
+// (a stop, whose note follows, or the batch's end) as far as it came.
+struct packed_take {
+  packed_take(pixel_batch *b, take_walk &w) : batch(b), walk(w), at(w.at) {}
+  pixel_batch *batch;
+  take_walk &walk;
+  int at;  // the ring slot of the take's first job
+  vec3 colours[pixel_jobs_per_take];  // those of the jobs traced
+  int traced = 0;
+  bool published = false;
+  void publish(std::memory_order order) {
+    published = true;
+    if (traced > 0) {
+      const int to_end = batch->span - at, n = traced < to_end ? traced : to_end;
+      drawn_color_words(colours, n, &ring->words[at]);
+      if (traced > n) drawn_color_words(colours + n, traced - n, ring->words);
+      ring->takes[take_of_job(walk.first) % ring_takes].last_colour = colours[traced - 1];
+    }
+    walk.state->store(walk.wrote + traced, order);
+  }
+  ~packed_take() {
+    if (!published) publish(std::memory_order_release);
+  }
+};
+
+// Traces the jobs first .. last - 1 of a take of a scan of packed rows,
+// as trace_take does: each colour kept with the take until its last is
+// traced (the main thread takes a row once its colours are all traced),
+// then their words written with one call and the take told traced.
+bool trace_packed_take(pixel_batch *batch, take_walk &walk, int &job, std::string &text) {
+  const int width = batch->row_width;
+  packed_take take(batch, walk);
+  for (job = walk.first; job < walk.last;
+       job++, walk.at = walk.at + 1 == batch->span ? 0 : walk.at + 1) {
+    if (batch->ending.load(std::memory_order_relaxed)) return false;
+    const vec3 c = batch->pixel(walk.x, walk.y);
+    take.colours[take.traced++] = c;
+    if (walk.x == 0) ring->row_firsts[walk.at / width] = c;
+    if (walk.x == width - 1) ring->row_lasts[walk.at / width] = c;
+    step_walk_pixel(walk, width);
+    keep_job_text(walk, text);
+  }
+  take.publish(std::memory_order_seq_cst);
+  return true;
 }
 
 // Traces the jobs first .. last - 1 of a take, job the one being traced;
@@ -451,13 +501,17 @@ bool trace_take(pixel_batch *batch, int first, int last, int &job, std::string &
                     ring_slot(batch, first),
                     width > 0 ? first % width : 0,
                     width > 0 ? batch->first_row + first / width : 0};
-  for (job = first; job < last; job++, walk.at = walk.at + 1 == batch->span ? 0 : walk.at + 1) {
-    if (batch->ending.load(std::memory_order_relaxed)) return false;
-    trace_job(batch, walk, job, text);
+  if (batch->packed) {
+    if (!trace_packed_take(batch, walk, job, text)) return false;
+  } else {
+    for (job = first; job < last; job++, walk.at = walk.at + 1 == batch->span ? 0 : walk.at + 1) {
+      if (batch->ending.load(std::memory_order_relaxed)) return false;
+      trace_job(batch, walk, job, text);
+    }
+    walk.state->store(walk.wrote + last - first, std::memory_order_seq_cst);
   }
   // The take is traced: the main thread, when it sleeps for a job of it,
   // is woken.
-  walk.state->store(walk.wrote + last - first, std::memory_order_seq_cst);
   const int waited_for = batch->main_waits_for.load(std::memory_order_seq_cst);
   if (waited_for >= first && waited_for < last) wake_main(batch);
   return true;
