@@ -126,16 +126,19 @@ struct job_block {
 // slot is clean (state 0, no text) when a batch starts. Packed rows keep
 // the colours of each row's first and last pixel by the row's place in
 // the ring (slot div width). A batch writes the ring from the start of
-// each part on, as far as it reaches: the take states, the rows' colours
-// and the words of a scan of packed rows first, then the colours of
-// other scans, then the texts, which only the takes of jobs that write to
+// each part on, as far as it reaches: the take states, the rows' colours,
+// then the words of a scan of packed rows or the colours of another scan,
+// which share their slots (a batch writes a slot before the main thread
+// reads it), then the texts, which only the takes of jobs that write to
 // the console use.
 struct colour_ring {
   take_state takes[ring_takes];
   vec3 row_firsts[span_rows];
   vec3 row_lasts[span_rows];
-  uint32_t words[ring_words];
-  vec3 colours[ring_jobs];
+  union {
+    uint32_t words[ring_words];
+    vec3 colours[ring_jobs];
+  };
   std::string *texts[ring_words];
 };
 
@@ -199,13 +202,18 @@ colour_ring *ring = nullptr;
 // The batch the workers run, ended before the process exits.
 pixel_batch *running_batch = nullptr;
 
-// What a scan of packed rows of a 640 x 480 picture writes of the ring:
-// its take states, its rows' colours and its words, which lie in two huge
-// pages where the system gives them (a batch's first writes fault each in
-// whole); the pages beyond are made only when a larger scan reaches them.
-constexpr std::size_t small_scan_bytes =
-    offsetof(colour_ring, words) + 640 * 480 * sizeof(uint32_t);
-static_assert(small_scan_bytes <= std::size_t(4) << 20, "a small scan writes two huge pages");
+// The ring's part made in huge pages where the system gives them, as the
+// ring is made: the take states and rows' colours that every batch
+// writes, and the first of the words and colours, which hold a 640 x 480
+// scan of packed rows and the 220,000 pixels of a surface that the z
+// buffer's pixel shading hands over at once; the rest is made in small
+// pages as far as batches reach.
+constexpr std::size_t huge_page_bytes = std::size_t(2) << 20;
+constexpr std::size_t ring_huge_bytes = 2 * huge_page_bytes;
+static_assert(offsetof(colour_ring, words) + 640 * 480 * sizeof(uint32_t) <= ring_huge_bytes,
+              "a 640 x 480 scan of packed rows lies in the huge pages");
+static_assert(offsetof(colour_ring, colours) + 220000 * sizeof(vec3) <= ring_huge_bytes,
+              "a surface's pixels lie in the huge pages");
 
 int take_of_job(int job) { return job / pixel_jobs_per_take; }
 std::atomic<int> &take_state_of(int take) { return ring->takes[take % ring_takes].state; }
@@ -598,17 +606,24 @@ void end_running_batch_at_exit() {
   end_pixel_batch(running_batch);
 }
 
-// The ring, made at the first batch and kept for the run: one block of
-// huge pages where the system has them (a batch writes it far and wide:
-// in pages of 4 KiB that is hundreds of faults, each dear on a virtual
-// machine, and more where workers fault a page at once). Fresh, its slots
-// are clean; making it writes its take states, which lie in its first
-// huge page.
+// The ring, made at the first batch and kept for the run: its first part
+// in huge pages where the system has them (every batch writes it far and
+// wide: in pages of 4 KiB that is hundreds of faults, each dear on a
+// virtual machine, and more where workers fault a page at once), made
+// here by the main thread, before any worker writes them; the rest in
+// small pages as batches first reach them, since the workers of a large
+// picture come to each fresh huge page at once, and each would clear one
+// of its own for it, all but one thrown away. Fresh, its slots are clean.
 void make_ring() {
   if (ring) return;
   void *block = take_page_block(sizeof(colour_ring));
   if (!block) FAILED_MALLOC();
+  use_small_pages(block, ring_huge_bytes, sizeof(colour_ring));
+  // The take states' constructors write the first huge page; a byte of
+  // each other, written as it is (0), makes it.
   ring = new (block) colour_ring;
+  for (std::size_t at = huge_page_bytes; at < ring_huge_bytes; at += huge_page_bytes)
+    static_cast<volatile char *>(block)[at] = 0;
 }
 
 // The batch, made ready for a new list. Its ring slots are clean.
