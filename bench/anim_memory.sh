@@ -19,10 +19,8 @@ command -v valgrind >/dev/null || need+=(valgrind)
 command -v bc >/dev/null || need+=(bc)
 . "$here/install_needed.sh"
 install_needed "${need[@]}"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-echo "search_path = $(dirname "$tsl")/.." > tslrc
+. "$here/work_folder.sh"
+enter_work_folder "$tsl"
 
 film() {
   cat > "film-$1-$2.kepl" <<KEPL

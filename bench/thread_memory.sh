@@ -36,10 +36,8 @@ need=()
 . "$here/install_needed.sh"
 install_needed "${need[@]}"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-echo "search_path = $(cd "$(dirname "$tsl")/.." && pwd)" > tslrc
+. "$here/work_folder.sh"
+enter_work_folder "$tsl"
 
 picture_head() {  # name
   echo "picture $1 with width = 640; height = 480; background = 0.2 0.3 0.5;"

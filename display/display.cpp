@@ -495,6 +495,27 @@ uint32_t drawn_color_word(vec3 c) {
   return pack_clamped(clamp_channel(c.x), clamp_channel(c.y), clamp_channel(c.z));
 }
 
+void drawn_color_words(const vec3 *colors, int n, uint32_t *words) {
+  if (n <= 0) return;
+#if defined(__SSE2__)
+  // A colour equal to the one packed last (as display_plot_colors follows
+  // the drawing colour) takes its word as it is.
+  __m128 followed = clamp_lanes(colour_lanes(colors[0]));
+  uint32_t packed = pack_lanes(followed);
+  words[0] = packed;
+  for (int i = 1; i < n; i++) {
+    const __m128 lanes = colour_lanes(colors[i]);
+    if (_mm_movemask_ps(_mm_cmpeq_ps(lanes, followed)) != 0xf) {
+      followed = clamp_lanes(lanes);
+      packed = pack_lanes(followed);
+    }
+    words[i] = packed;
+  }
+#else
+  for (int i = 0; i < n; i++) words[i] = drawn_color_word(colors[i]);
+#endif
+}
+
 void display_plot_words(int x0, int y, const uint32_t *words, int n, vec3 first, vec3 last) {
   if (!current || n <= 0) return;
   display_window &w = *current;

@@ -98,6 +98,8 @@ void display_plot(int x, int y);
 void display_plot_colors(int x0, int y, const vec3 *colors, int n);
 // The word display_plot_colors draws for a colour.
 uint32_t drawn_color_word(vec3 c);
+// drawn_color_word of each of n colours, into words.
+void drawn_color_words(const vec3 *colors, int n, uint32_t *words);
 // The same as display_plot_colors for colours whose drawn words are
 // given, the first of them and the last being first and last.
 void display_plot_words(int x0, int y, const uint32_t *words, int n, vec3 first, vec3 last);

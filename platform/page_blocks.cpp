@@ -40,3 +40,9 @@ void give_page_block(void *block, std::size_t bytes) {
   munmap(block, mapped_size(bytes));
 }
 
+void use_small_pages(void *block, std::size_t from, std::size_t to) {
+  const uintptr_t start = (uintptr_t(block) + from + huge_page - 1) & ~uintptr_t(huge_page - 1);
+  const uintptr_t end = (uintptr_t(block) + to) & ~uintptr_t(huge_page - 1);
+  if (!block || end <= start) return;
+  madvise(reinterpret_cast<void *>(start), end - start, MADV_NOHUGEPAGE);
+}

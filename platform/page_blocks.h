@@ -16,4 +16,10 @@
 // memory; given back with give_page_block and the same size.
 void *take_page_block(std::size_t bytes);
 void give_page_block(void *block, std::size_t bytes);
+// Bytes from .. to - 1 of a block taken (rounded to whole huge pages
+// within them) are made in pages of the system's small size as they are
+// first touched: for a part that threads at once come to fresh, where
+// each thread whose fault finds a huge page not yet made would clear one
+// of its own for it, all but one of them thrown away.
+void use_small_pages(void *block, std::size_t from, std::size_t to);
 

@@ -133,6 +133,10 @@ constexpr int polls_skipped = 31;
 // least this often to poll the windows, as the frame pump looks at them.
 constexpr int poll_wait_ms = 4;
 
+// The rows a main thread that has caught up with the workers waits for
+// at once.
+constexpr int rows_per_wait = 16;
+
 struct drawing_pass {
   pixel_batch *batch;  // none: the colours are traced here
   // A scan of rows whose threads come on demand, while its rows are still
@@ -195,7 +199,15 @@ struct drawing_pass {
       return;
     }
     for (int x = 0; x < width;) {
-      while (!wait_traced_colours(batch, width - x, poll_wait_ms)) poll_events();
+      // Caught up with the workers, the main thread sleeps until the next
+      // rows_per_wait rows are traced (or the end of the list), not row by
+      // row: each sleep costs it, and the worker that wakes it, a call to
+      // the system and a switch of threads, dear beside a row's drawing.
+      if (!colours_traced(batch, width - x)) {
+        const long ahead = long(width - x) + long(rows_per_wait - 1) * width;
+        const int n = int(std::min(ahead, long(pixel_colours_at_once(batch))));
+        while (!wait_traced_colours(batch, n, poll_wait_ms)) poll_events();
+      }
       poll_events();
       const uint32_t *words = nullptr;
       vec3 first, last;

@@ -69,6 +69,20 @@ static bool allocate_slots(int64_t n, stack_value **slots, uint64_t **serials) {
   return false;
 }
 
+// Copies into `to` the serials of the thread's frames, from the current
+// one down its dynamic chain: the only serials that are not 0 (a frame's
+// serial is cleared as it is popped). A copy of every slot's serial
+// would write the whole of a fresh array, page by page, where a stack
+// holding a large array has a few frames.
+static void copy_frame_serials(uint64_t *to) {
+  const lang_thread_state &t = lang_thread;
+  int b = t.run_stack_base;
+  for (int frame = 0; frame < t.run_stack_depth && b > 0; frame++) {
+    to[b] = t.run_frame_serials[b];
+    b = int(t.run_stack_slots[b + 1].integer);
+  }
+}
+
 // Frees the thread's array when it is its own, and holds none.
 static void drop_slots() {
   lang_thread_state &t = lang_thread;
@@ -111,10 +125,9 @@ static bool move_to_own_slots(int64_t new_capacity) {
   const int below = shared_stack.top, floor = t.run_stack_floor;
   const int own = t.run_stack_top > floor ? t.run_stack_top - floor : 0;
   std::memcpy(static_cast<void *>(fresh), t.run_stack_slots, sizeof(stack_value) * size_t(below));
-  std::memcpy(serials, t.run_frame_serials, sizeof(uint64_t) * size_t(below));
   std::memcpy(static_cast<void *>(fresh + floor), t.run_stack_slots + floor,
               sizeof(stack_value) * size_t(own));
-  std::memcpy(serials + floor, t.run_frame_serials + floor, sizeof(uint64_t) * size_t(own));
+  copy_frame_serials(serials);
   std::memset(t.run_frame_serials + floor, 0, sizeof(uint64_t) * size_t(own));
   hold_slots(fresh, serials, new_capacity);
   return true;
@@ -135,8 +148,7 @@ static bool move_slots(int64_t new_capacity) {
     return false;
   }
   t.run_stack_slots = static_cast<stack_value *>(slots);
-  const int64_t kept = t.run_stack_top < t.run_stack_capacity ? t.run_stack_top : t.run_stack_capacity;
-  if (kept > 0) std::memcpy(serials, t.run_frame_serials, sizeof(uint64_t) * size_t(kept));
+  copy_frame_serials(serials);
   std::free(t.run_frame_serials);
   t.run_frame_serials = serials;
   t.run_stack_capacity = new_capacity;

@@ -71,18 +71,22 @@ constexpr int spins_for_colour = 64;
 
 // The colours traced and not yet taken back lie in a ring kept for the
 // whole run: the workers run at most that far ahead of the main thread,
-// and a batch touches no fresh memory. A scan of packed rows keeps each
-// colour as the word it draws, four times as many as the ring's colours:
-// a main thread that waits for a processor then holds back the workers
-// four times later. The ring holds 358 rows of 640 packed and 119 of
-// 1920, so that a main thread held off its processor for milliseconds
-// (all of them busy tracing) seldom holds back the workers, and what a
-// batch writes of it is one huge page. A scan of rows uses the whole rows
-// the ring holds, at most span_rows of them, so that no row wraps round
-// its end. The workers that wait for room are woken once per
-// takes_per_room_wake takes taken back, and when the main thread is to
-// wait for a take.
-constexpr int ring_takes = 3584;
+// and a batch touches no fresh memory once the ring's pages are made. A
+// scan of packed rows keeps each colour as the word it draws, four times
+// as many as the ring's colours: a main thread that waits for a processor
+// then holds back the workers four times later. The ring holds a million
+// packed colours, 546 rows of 1920 and the whole of a 640 x 480 picture:
+// what all the workers trace in some 15 ms of a large picture. A main
+// thread held off its processor (all of them busy tracing, or the machine
+// busy with other work), or paying for the first touches of a picture's
+// pages, or a worker held off its own, which holds the main thread at its
+// row, then seldom holds back the other workers: with a ring of 119 rows
+// they stood waiting for room for up to half of a large picture's trace
+// on a loaded machine. A scan of rows uses the whole rows the ring holds,
+// at most span_rows of them, so that no row wraps round its end. The
+// workers that wait for room are woken once per takes_per_room_wake takes
+// taken back, and when the main thread is to wait for a take.
+constexpr int ring_takes = 16384;
 constexpr int ring_words = ring_takes * pixel_jobs_per_take;
 constexpr int ring_jobs = ring_words / 4;
 constexpr int span_rows = 4096;
@@ -121,14 +125,20 @@ struct job_block {
 // by the main thread); take t's state lies in slot t mod ring_takes. A
 // slot is clean (state 0, no text) when a batch starts. Packed rows keep
 // the colours of each row's first and last pixel by the row's place in
-// the ring (slot div width).
+// the ring (slot div width). A batch writes the ring from the start of
+// each part on, as far as it reaches: the take states, the rows' colours,
+// then the words of a scan of packed rows or the colours of another scan,
+// which share their slots (a batch writes a slot before the main thread
+// reads it), then the texts, which only the takes of jobs that write to
+// the console use.
 struct colour_ring {
   take_state takes[ring_takes];
-  vec3 colours[ring_jobs];
-  uint32_t words[ring_words];
   vec3 row_firsts[span_rows];
   vec3 row_lasts[span_rows];
-  // Last: only the takes of jobs that write to the console use them.
+  union {
+    uint32_t words[ring_words];
+    vec3 colours[ring_jobs];
+  };
   std::string *texts[ring_words];
 };
 
@@ -192,12 +202,18 @@ colour_ring *ring = nullptr;
 // The batch the workers run, ended before the process exits.
 pixel_batch *running_batch = nullptr;
 
-// What every batch writes of the ring: all but the texts, which lie last.
-// In one huge page where the system gives them, the batch's first write
-// faults it in whole; the texts' pages are made only when a take writes
-// one.
-constexpr std::size_t ring_written_bytes = offsetof(colour_ring, texts);
-static_assert(ring_written_bytes <= std::size_t(2) << 20, "what every batch writes is one huge page");
+// The ring's part made in huge pages where the system gives them, as the
+// ring is made: the take states and rows' colours that every batch
+// writes, and the first of the words and colours, which hold a 640 x 480
+// scan of packed rows and the 220,000 pixels of a surface that the z
+// buffer's pixel shading hands over at once; the rest is made in small
+// pages as far as batches reach.
+constexpr std::size_t huge_page_bytes = std::size_t(2) << 20;
+constexpr std::size_t ring_huge_bytes = 2 * huge_page_bytes;
+static_assert(offsetof(colour_ring, words) + 640 * 480 * sizeof(uint32_t) <= ring_huge_bytes,
+              "a 640 x 480 scan of packed rows lies in the huge pages");
+static_assert(offsetof(colour_ring, colours) + 220000 * sizeof(vec3) <= ring_huge_bytes,
+              "a surface's pixels lie in the huge pages");
 
 int take_of_job(int job) { return job / pixel_jobs_per_take; }
 std::atomic<int> &take_state_of(int take) { return ring->takes[take % ring_takes].state; }
@@ -393,43 +409,93 @@ struct take_walk {
   int at, x, y;
 };
 
-// Traces the walk's job into the ring: its colour (in a scan of packed
-// rows its word, and the colour of a row's first and last pixel), the
-// take's last colour, and what it wrote to the console; then tells the
-// main thread it is traced, as the take's last job is told by its caller.
+// The pixel of a scan of rows after the walk's.
+void step_walk_pixel(take_walk &walk, int width) {
+  if (++walk.x == width) {
+    walk.x = 0;
+    walk.y++;
+  }
+}
+
+// What the walk's job wrote to the console, kept in its slot.
+void keep_job_text(take_walk &walk, std::string &text) {
+  if (text.empty()) return;
+  ring->texts[walk.at] = new std::string(std::move(text));
+  text.clear();
+  walk.wrote = take_wrote;
+}
+
+// Traces the walk's job into the ring (not one of a scan of packed rows,
+// which trace_packed_take traces): its colour, the take's last colour,
+// and what it wrote to the console; then tells the main thread it is
+// traced, as the take's last job is told by its caller.
 void trace_job(pixel_batch *batch, take_walk &walk, int job, std::string &text) {
-  const int at = walk.at, width = batch->row_width;
+  const int width = batch->row_width;
   vec3 c;
   if (width > 0) {
     c = batch->pixel(walk.x, walk.y);
-    if (batch->packed) {
-      ring->words[at] = drawn_color_word(c);
-      if (walk.x == 0) ring->row_firsts[at / width] = c;
-      if (walk.x == width - 1) ring->row_lasts[at / width] = c;
-    } else {
-      ring->colours[at] = c;
-    }
-    if (++walk.x == width) {
-      walk.x = 0;
-      walk.y++;
-    }
+    step_walk_pixel(walk, width);
   } else {
     const pixel_job j = job_at(job);
     c = j.sample ? batch->sample(j.x, j.y) : batch->pixel(int(j.x), int(j.y));
-    ring->colours[at] = c;
   }
+  ring->colours[walk.at] = c;
   ring->takes[take_of_job(walk.first) % ring_takes].last_colour = c;
-  if (!text.empty()) {
-    ring->texts[at] = new std::string(std::move(text));
-    text.clear();
-    walk.wrote = take_wrote;
-  }
+  keep_job_text(walk, text);
   if (job + 1 < walk.last) {
     // Mostly the main thread sleeping for this job is seen here; the
     // ordered look at the take's end misses none.
     walk.state->store(walk.wrote + job + 1 - walk.first, std::memory_order_release);
     if (batch->main_waits_for.load(std::memory_order_relaxed) == job) wake_main(batch);
   }
+}
+
+// The words of a take of a scan of packed rows traced so far, from its
+// colours, the take's last colour and its state, written at once:
+// published when the take is traced, and when the worker leaves it early
+// (a stop, whose note follows, or the batch's end) as far as it came.
+struct packed_take {
+  packed_take(pixel_batch *b, take_walk &w) : batch(b), walk(w), at(w.at) {}
+  pixel_batch *batch;
+  take_walk &walk;
+  int at;  // the ring slot of the take's first job
+  vec3 colours[pixel_jobs_per_take];  // those of the jobs traced
+  int traced = 0;
+  bool published = false;
+  void publish(std::memory_order order) {
+    published = true;
+    if (traced > 0) {
+      const int to_end = batch->span - at, n = traced < to_end ? traced : to_end;
+      drawn_color_words(colours, n, &ring->words[at]);
+      if (traced > n) drawn_color_words(colours + n, traced - n, ring->words);
+      ring->takes[take_of_job(walk.first) % ring_takes].last_colour = colours[traced - 1];
+    }
+    walk.state->store(walk.wrote + traced, order);
+  }
+  ~packed_take() {
+    if (!published) publish(std::memory_order_release);
+  }
+};
+
+// Traces the jobs first .. last - 1 of a take of a scan of packed rows,
+// as trace_take does: each colour kept with the take until its last is
+// traced (the main thread takes a row once its colours are all traced),
+// then their words written with one call and the take told traced.
+bool trace_packed_take(pixel_batch *batch, take_walk &walk, int &job, std::string &text) {
+  const int width = batch->row_width;
+  packed_take take(batch, walk);
+  for (job = walk.first; job < walk.last;
+       job++, walk.at = walk.at + 1 == batch->span ? 0 : walk.at + 1) {
+    if (batch->ending.load(std::memory_order_relaxed)) return false;
+    const vec3 c = batch->pixel(walk.x, walk.y);
+    take.colours[take.traced++] = c;
+    if (walk.x == 0) ring->row_firsts[walk.at / width] = c;
+    if (walk.x == width - 1) ring->row_lasts[walk.at / width] = c;
+    step_walk_pixel(walk, width);
+    keep_job_text(walk, text);
+  }
+  take.publish(std::memory_order_seq_cst);
+  return true;
 }
 
 // Traces the jobs first .. last - 1 of a take, job the one being traced;
@@ -443,13 +509,17 @@ bool trace_take(pixel_batch *batch, int first, int last, int &job, std::string &
                     ring_slot(batch, first),
                     width > 0 ? first % width : 0,
                     width > 0 ? batch->first_row + first / width : 0};
-  for (job = first; job < last; job++, walk.at = walk.at + 1 == batch->span ? 0 : walk.at + 1) {
-    if (batch->ending.load(std::memory_order_relaxed)) return false;
-    trace_job(batch, walk, job, text);
+  if (batch->packed) {
+    if (!trace_packed_take(batch, walk, job, text)) return false;
+  } else {
+    for (job = first; job < last; job++, walk.at = walk.at + 1 == batch->span ? 0 : walk.at + 1) {
+      if (batch->ending.load(std::memory_order_relaxed)) return false;
+      trace_job(batch, walk, job, text);
+    }
+    walk.state->store(walk.wrote + last - first, std::memory_order_seq_cst);
   }
   // The take is traced: the main thread, when it sleeps for a job of it,
   // is woken.
-  walk.state->store(walk.wrote + last - first, std::memory_order_seq_cst);
   const int waited_for = batch->main_waits_for.load(std::memory_order_seq_cst);
   if (waited_for >= first && waited_for < last) wake_main(batch);
   return true;
@@ -536,16 +606,24 @@ void end_running_batch_at_exit() {
   end_pixel_batch(running_batch);
 }
 
-// The ring, made at the first batch and kept for the run: one block of
-// huge pages where the system has them (a batch writes it far and wide:
-// in pages of 4 KiB that is some eighty faults, each dear on a virtual
-// machine, and more where workers fault a page at once). Fresh, its slots
-// are clean.
+// The ring, made at the first batch and kept for the run: its first part
+// in huge pages where the system has them (every batch writes it far and
+// wide: in pages of 4 KiB that is hundreds of faults, each dear on a
+// virtual machine, and more where workers fault a page at once), made
+// here by the main thread, before any worker writes them; the rest in
+// small pages as batches first reach them, since the workers of a large
+// picture come to each fresh huge page at once, and each would clear one
+// of its own for it, all but one thrown away. Fresh, its slots are clean.
 void make_ring() {
   if (ring) return;
   void *block = take_page_block(sizeof(colour_ring));
   if (!block) FAILED_MALLOC();
+  use_small_pages(block, ring_huge_bytes, sizeof(colour_ring));
+  // The take states' constructors write the first huge page; a byte of
+  // each other, written as it is (0), makes it.
   ring = new (block) colour_ring;
+  for (std::size_t at = huge_page_bytes; at < ring_huge_bytes; at += huge_page_bytes)
+    static_cast<volatile char *>(block)[at] = 0;
 }
 
 // The batch, made ready for a new list. Its ring slots are clean.
@@ -709,28 +787,38 @@ int colours_at_most(const pixel_batch *batch, int most) {
 
 int pixel_colours_at_once(const pixel_batch *batch) { return batch->span / 2; }
 
+namespace {
+// What the colours of the jobs i .. end - 1 wait for: the last job needed
+// of the last take not yet traced as far as needed, before the first stop
+// among the takes; -1 when they are traced (as far as a stop).
+int lacking_job(const pixel_batch *batch, int i, int end) {
+  int lacking = -1;
+  for (int t = take_of_job(i), last = take_of_job(end - 1); t <= last; t++) {
+    const int state = take_state_of(t).load(std::memory_order_acquire);
+    const int needed = t == last ? end - 1 - t * pixel_jobs_per_take : take_length(batch, t) - 1;
+    if ((state & take_traced_mask) > needed) continue;
+    // Traced as far as the stop, unless a take before it is not.
+    if (state & take_stopped) break;
+    lacking = t * pixel_jobs_per_take + needed;
+  }
+  return lacking;
+}
+}  // namespace
+
+bool colours_traced(pixel_batch *batch, int n) {
+  const int i = batch->next_taken;
+  n = colours_at_most(batch, n);
+  return n <= 0 || lacking_job(batch, i, i + n) < 0;
+}
+
 bool wait_traced_colours(pixel_batch *batch, int n, int ms) {
   const int i = batch->next_taken;
   // The colours taken before are used: their slots go back to the workers.
   release_takes_below(batch, take_of_job(i));
   n = colours_at_most(batch, n);
   if (n <= 0) return true;
-  const int end = i + n;
   for (bool slept = false;;) {
-    // The last job needed of the last take not yet traced as far as
-    // needed, before the first stop among the takes.
-    int lacking = -1;
-    for (int t = take_of_job(i), last = take_of_job(end - 1); t <= last; t++) {
-      const int state = take_state_of(t).load(std::memory_order_acquire);
-      const int needed = t == last ? end - 1 - t * pixel_jobs_per_take : take_length(batch, t) - 1;
-      if ((state & take_traced_mask) > needed) continue;
-      if (state & take_stopped) {
-        // Traced as far as the stop, unless a take before it is not.
-        if (lacking < 0) return true;
-        break;
-      }
-      lacking = t * pixel_jobs_per_take + needed;
-    }
+    const int lacking = lacking_job(batch, i, i + n);
     if (lacking < 0) return true;
     if (slept && ms >= 0) return false;
     batch->waited = true;

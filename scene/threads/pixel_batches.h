@@ -88,6 +88,10 @@ int next_traced_colours(pixel_batch *batch, const vec3 *&colours, int most = 1 <
 // worker stopped at, or about ms milliseconds have passed (no limit when
 // ms is negative): whether they are. The colours taken before are used.
 bool wait_traced_colours(pixel_batch *batch, int n, int ms);
+// Whether the list's next n colours (as many as next_traced_colours could
+// take) are traced, or traced as far as a job among them that a worker
+// stopped at, without waiting.
+bool colours_traced(pixel_batch *batch, int n);
 // The words of the rest of the next row of a scan of packed rows, traced
 // whole (waited for) or as far as a stop in it, taken as
 // next_traced_colours takes colours; how many. first and last are the

@@ -196,6 +196,25 @@ TEST(PlotRowColours, LeaveTheDrawingColourAsPlotsOneByOne) {
   video_emulate_palette_display(false);
 }
 
+// The words of a run of colours are each colour's word, the run's
+// colours alike (equal but for their zeros' signs, beyond 0..1, NaN)
+// or not.
+TEST(PlotRowColours, TheWordsOfARunAreEachColoursWord) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  const std::vector<vec3> run = {{0.5f, 0.5f, 0.5f},    {0.5f, 0.5f, 0.5f}, {-0.0f, 0.0f, -0.0f},
+                                 {0.0f, -0.0f, 0.0f},   {2, -3, inf},       {1, 0, 1},
+                                 {nan, -inf, 1.5f},     {nan, -inf, 1.5f},  {0, 0, 1},
+                                 {-1e-30f, 1e-30f, 0.9999999f}, {0.25f, 0.5f, 1.0f},
+                                 {0.25f, -0.0f, 1.0f},  {nan, nan, nan},    {nan, nan, nan},
+                                 {0.1f, 0.2f, 0.3f}};
+  for (int n = 1; n <= int(run.size()); n++) {
+    std::vector<uint32_t> words(size_t(n), 0xdeadbeef);
+    drawn_color_words(run.data(), n, words.data());
+    for (int i = 0; i < n; i++)
+      EXPECT_EQ(words[size_t(i)], drawn_color_word(run[size_t(i)])) << n << " colours, " << i;
+  }
+}
+
 class PlotRows : public ::testing::TestWithParam<row_case> {};
 TEST_P(PlotRows, LeaveTheWindowAsPlotsOneByOne) { check_row(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Rows, PlotRows, ::testing::ValuesIn(row_cases),

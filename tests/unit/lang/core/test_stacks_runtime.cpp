@@ -482,3 +482,95 @@ TEST_F(RuntimeStack, ThreadsEnteringALargeStackCopyNone) {
                                                 << before_kb << " kB";
 }
 }  // namespace
+
+namespace {
+// The serials of the frames on the dynamic chain, from the current one
+// down: base and serial.
+std::vector<std::pair<int, uint64_t>> chain_serials() {
+  std::vector<std::pair<int, uint64_t>> chain;
+  int b = stack_base();
+  for (int frame = 0; frame < stack_depth(); frame++) {
+    chain.emplace_back(b, frame_serial(b));
+    b = int(stack_slot(b + 1).integer);
+  }
+  return chain;
+}
+
+bool chain_serials_are(const std::vector<std::pair<int, uint64_t>> &chain) {
+  for (const auto &[base, serial] : chain)
+    if (frame_serial(base) != serial) return false;
+  return true;
+}
+
+// Every frame keeps its serial as the array moves, on the main thread
+// and on a thread that outgrows its room, and no slot that holds no
+// frame gains one: frames popped before a move leave none behind.
+TEST_F(RuntimeStack, FrameSerialsSurviveEveryMove) {
+  for (int i = 0; i < 12; i++) {
+    push_call_frame(stack_base(), 30);
+    if (i % 3 == 2) {
+      const int popped = stack_base();
+      pop_frame();
+      ASSERT_EQ(frame_serial(popped), 0u);
+      push_call_frame(stack_base(), 5);
+    }
+  }
+  const auto chain = chain_serials();
+  ASSERT_EQ(chain.size(), 13u);
+  reserve_slots(100000);  // moves the array
+  const int top = stack_top();
+  EXPECT_TRUE(chain_serials_are(chain));
+  int numbered = 0;
+  for (int slot = 0; slot < stack_top(); slot++) numbered += frame_serial(slot) != 0;
+  EXPECT_EQ(numbered, 13);
+  share_stack();
+  std::thread([&] {
+    enter_copied_stack();
+    EXPECT_TRUE(chain_serials_are(chain));
+    for (int i = 0; i < 20000; i++) push_call_frame(stack_base(), 2);  // outgrows the room
+    const auto own = chain_serials();
+    EXPECT_FALSE(stack_is_shared());
+    push_call_frame(stack_base(), 100000);  // moves its own array again
+    pop_frame();
+    EXPECT_TRUE(chain_serials_are(own));
+    EXPECT_TRUE(chain_serials_are(chain));
+    for (int i = 0; i < 20000; i++) pop_frame();
+    leave_copied_stack();
+  }).join();
+  EXPECT_TRUE(chain_serials_are(chain));
+  EXPECT_EQ(stack_top(), top);
+  EXPECT_TRUE(serials_clear(stack_top(), int(stack_capacity())));
+}
+
+// Resident memory tells what an allocation touched, except under a
+// sanitizer, whose allocator copies a block that grows and whose shadow
+// of every byte touched takes pages of its own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool resident_tells_touched_pages = false;
+#else
+constexpr bool resident_tells_touched_pages = true;
+#endif
+
+// Setting rooms aside above a large stack that must grow to hold them
+// writes none of its fresh array: a stack of 2 million slots, full to
+// within a room, grows by less than a megabyte of resident memory.
+TEST_F(RuntimeStack, RoomsAboveALargeFullStackTouchNoFreshMemory) {
+  constexpr int slots = (1 << 21) - 1000;  // just below a capacity
+  reserve_slots(slots - stack_top());
+  for (int g = 1; g < slots - 3; g += 97) set_slot_value(g, make_integer_value(g));
+  push_call_frame(stack_base(), 4);
+  const auto chain = chain_serials();
+  const int64_t capacity = stack_capacity();
+  const long before_kb = resident_kb();
+  share_stack();
+  const long after_kb = resident_kb();
+  ASSERT_GT(stack_capacity(), capacity) << "the rooms did not make the stack grow";
+  ASSERT_GT(before_kb, 0);
+  if (resident_tells_touched_pages) {
+    EXPECT_LT(after_kb - before_kb, 1024)
+        << "before " << before_kb << " kB, after " << after_kb << " kB";
+  }
+  EXPECT_TRUE(chain_serials_are(chain));
+  for (int g = 1; g < slots - 3; g += 9700) ASSERT_EQ(get_slot_value(g).integer, g);
+}
+}  // namespace

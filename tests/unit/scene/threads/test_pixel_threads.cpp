@@ -313,6 +313,51 @@ TEST(PixelThreads, ALimitedWaitGivesUpWhileAColourIsNotTraced) {
 }
 
 namespace {
+std::atomic<int> pixels_traced{0};
+vec3 counted_pixel(int x, int y) {
+  pixels_traced.fetch_add(1, std::memory_order_relaxed);
+  return {float(x), float(y), 0.0f};
+}
+}  // namespace
+
+// The workers of a large picture's scan of packed rows run some 500 rows
+// of 1920 ahead of a main thread that takes none (one held off its
+// processor, or paying for its first touches of the picture's pages),
+// and stop where the ring is full; the colours taken afterwards are
+// whole and in order. Whether the next colours are traced is told
+// without waiting.
+TEST(PixelThreads, WorkersRunFarAheadOfAMainThreadThatTakesNoRow) {
+  setenv("TSL_THREADS", "4", 1);
+  constexpr int width = 1920, height = 1440, ahead = 500;
+  pixels_traced = 0;
+  pixel_batch *batch = start_packed_rows(width, height, counted_pixel, no_sample);
+  ASSERT_NE(batch, nullptr);
+  EXPECT_TRUE(wait_until([] { return pixels_traced.load() >= ahead * width; }, 30))
+      << pixels_traced.load() << " colours traced";
+  EXPECT_TRUE(colours_traced(batch, width));
+  EXPECT_TRUE(colours_traced(batch, 100 * width));
+  // Held at the ring's end: the colours traced stop growing short of the
+  // picture.
+  EXPECT_LT(pixels_traced.load(), height * width);
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width;) {
+      const uint32_t *words = nullptr;
+      vec3 first, last;
+      const int got = next_traced_row(batch, words, first, last);
+      ASSERT_GT(got, 0);
+      ASSERT_EQ(last.x, float(x + got - 1)) << y;
+      ASSERT_EQ(last.y, float(y));
+      x += got;
+    }
+  }
+  EXPECT_EQ(pixels_traced.load(), height * width);
+  EXPECT_TRUE(colours_traced(batch, width));  // nothing left
+  end_pixel_batch(batch);
+  unsetenv("TSL_THREADS");
+  reset_worker_pool();
+}
+
+namespace {
 // Writes at pixels (10, 0) and (30, 1) and stops at (40, 1).
 vec3 row_stopping_pixel(int x, int y) {
   if (x == 10 || (x == 30 && y == 1)) console_printf("at %d,%d\n", x, y);
