@@ -386,11 +386,16 @@ float ray_hit_before(ray_hit &hit, const ray_hit &from, ray r, double limit) {
 
 bool ray_blocked_before(const ray_hit &from, ray r, double limit) {
   if (ray_counting) count_ray(counted_ray::shadow);
-  ray_hit hit;
+  if (!top_ray_object_inst) return false;
+  // scene_query's walk, whose hit nothing reads: what it finds below the
+  // limit blocks the ray.
+  ray_hit found;
+  found.inst = top_ray_object_inst;
+  found.path_count = 0;
   raytrace_thread.first_hit_ends_walk = true;
-  bool blocked = scene_query(hit, r, limit, ray_origin{&from}) < infinity;
+  const float t = ray_hit_inst_from(found, r, limit, ray_origin{&from});
   raytrace_thread.first_hit_ends_walk = false;
-  return blocked;
+  return t < limit && t < infinity;
 }
 
 float ray_hit_inst(ray_hit &hit, const ray &r, double limit) {
