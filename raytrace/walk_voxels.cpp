@@ -332,10 +332,12 @@ float ray_hit_inst_from(ray_hit &hit, const ray &r, double limit, const ray_orig
   copy_hit_path(raytrace_thread.walk_path, hit);
   float best = float(limit);
   ray_object_inst *m = hit.inst;
-  const unsigned number = next_walk_ray();
-  // test_member, its kind-0 case inline.
-  const bool found = m->kind == 0 ? !tested_already(m, number) && walk_decl_inst(m, hit, r, best, origin)
-                                  : test_member_call(m, hit, r, best, number, origin);
+  // test_member, its kind-0 case inline. The instance is the first thing
+  // this walk tests: a new walk ray's number finds no mailbox holding it,
+  // and nothing later asks for the instance's own again (its members are
+  // tested against a walk ray of their own).
+  const bool found = m->kind == 0 ? walk_decl_inst(m, hit, r, best, origin)
+                                  : test_member_call(m, hit, r, best, next_walk_ray(), origin);
   if (!found) return infinity;
   return best;
 }
