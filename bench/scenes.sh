@@ -141,8 +141,9 @@ nested() {
 # The full traced variant ("full" or "empty", as variant gives them) under
 # three lights and with two mirrors: two more point lights beside the
 # lamp, and two upright mirrors, behind the grid and on its left, whose
-# shader gives the reflected light of weight 0.8 over a dark grey of its
-# own. mirrors_pov writes its povray twin.
+# shader gives the reflected light of weight 0.8 over a dark grey, a
+# quarter of the ambient light (black inside a shadow ray, as the other
+# shaders are). mirrors_pov writes its povray twin.
 mirrors() {
   local file=$work/mirrors-$1.kepl
   sed -e 's/^\tlamp;$/\tlamp;\n\tlamp_at -10 -10 20;\n\tlamp_at 0 10 15;/' \
@@ -157,11 +158,12 @@ is
 	point_light brightness 16;
 end;
 
-{ A mirror: the reflected light of weight 0.8 over a dark grey. }
+{ A mirror: the reflected light of weight 0.8 over a dark grey that
+  the ambient light gives. }
 shader mirror
 	return vector c = 0 0 0;
 is
-	c = (0.05 0.05 0.05) + (reflect (0.8 0.8 0.8));
+	c = ambient_color * (0.25 0.25 0.25) + (reflect (0.8 0.8 0.8));
 end;
 
 MIRROR
