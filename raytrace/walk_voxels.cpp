@@ -459,8 +459,14 @@ void resolve_frames_anew(const ray_hit &hit) {
 }  // namespace
 
 bool secondary_ray_hit(const ray_hit &from, ray r, float limit, ray_hit &hit, float &t) {
-  float found = ray_hit_before(hit, from, r, limit);
-  if (!(found < infinity)) return false;
+  if (ray_counting) count_ray(counted_ray::other);
+  if (!top_ray_object_inst) return false;
+  // ray_hit_before's walk made in hit itself, which a miss leaves to be
+  // thrown away.
+  hit.inst = top_ray_object_inst;
+  hit.path_count = 0;
+  const float found = ray_hit_inst_from(hit, r, limit, ray_origin{&from});
+  if (!(found < double(limit) && found < infinity)) return false;
   t = found;
   return true;
 }
