@@ -20,7 +20,9 @@
 # times should grow with the logarithm of the count. The ray-traced
 # pictures are also timed on 1, 2, 4 and 8 threads and on all the
 # machine's (TSL_THREADS), beside povray on all threads, with the load
-# average before and after those runs.
+# average before and after those runs; the one with shadows, reflections
+# and shaders also at 1920 x 1440. Last, the same shaders under three
+# lights with two mirrors, beside a povray twin (bench/scenes.sh).
 #
 #   bench/pictures.sh [path of tsl] [runs] [folder of the peers' inputs]
 #
@@ -116,10 +118,12 @@ best_time() {
 # threads of the environment's threads; the empty twin always runs on one
 # thread, so that the wake-ups of threads with nothing to do are charged
 # to the picture.
-render_ms() {
+render_ms() { pair_ms "$(variant "$@" full)" "$(variant "$@" empty)"; }
+# The same for a picture's file and its empty twin's.
+pair_ms() {
   local full empty
-  full=$(best_time "$(variant "$@" full)" "${threads:-1}")
-  empty=$(best_time "$(variant "$@" empty)" 1)
+  full=$(best_time "$1" "${threads:-1}")
+  empty=$(best_time "$2" 1)
   awk -v f="$full" -v e="$empty" 'BEGIN { t = (f - e) / 1000; if (t < 0) t = 0; printf "%.1f", t }'
 }
 
@@ -366,6 +370,23 @@ for n in $thread_counts; do
   printf "%-34s %10s %12s %12s %12s\n" "shadows 1920 x 1440, $n threads" "${large_ms[$n]}" \
     "$(ratio "${large_ms[1]}" "${large_ms[$n]}")" "$(ratio "${large_ms[$n]}" "$pov_all_large_ms")" ""
 done
+# With shadows, reflections and shaders at 1920 x 1440, beside povray's
+# spheres.pov at that size, on one thread and on all.
+large_full=$work/full-1920x1440.kepl
+sed -e 's/^\twidth = 640;$/\twidth = 1920;/' -e 's/^\theight = 480;$/\theight = 1440;/' \
+  "$(variant shaded pixel_shading 0 full full)" > "$large_full"
+pov_large_full_ms=$(pov_best_ms "$peers/spheres.pov" 1 1920 1440)
+pov_all_large_full_ms=$(pov_best_ms "$peers/spheres.pov" "$all_threads" 1920 1440)
+printf "%-34s %10s %12s %12s %12s\n" "peer: spheres.pov 1920 x 1440 +WT1" "$pov_large_full_ms" "" "" ""
+printf "%-34s %10s %12s %12s %12s\n" "peer: the same, $all_threads threads" "$pov_all_large_full_ms" "" "" ""
+declare -A large_full_ms
+for n in 1 "$all_threads"; do
+  large_full_ms[$n]=$(less_empty_program_ms "$large_full" "$n")
+  peer=$pov_large_full_ms
+  [ "$n" = 1 ] || peer=$pov_all_large_full_ms
+  printf "%-34s %10s %12s %12s %12s\n" "full 1920 x 1440, $n threads" "${large_full_ms[$n]}" \
+    "$(ratio "${large_full_ms[1]}" "${large_full_ms[$n]}")" "$(ratio "${large_full_ms[$n]}" "$peer")" ""
+done
 printf "%-34s %10s %12s\n" "empty picture" "time (ms)" "page faults"
 declare -A empty_ms empty_faults
 empty_picture=$(variant shaded pixel_shading 0 plain empty)
@@ -380,6 +401,29 @@ echo "load average: $load_before before the runs on threads, $load_after after (
 shadow_px=$(awk -v s="${instr[ray traced shadows]}" -v p="${instr[ray traced plain]}" \
   'BEGIN { if (s != "-" && p != "-" && s != "" && p != "") printf "%.0f", (s - p) * 1e6 / (640 * 480); else print "-" }')
 echo "instructions that shadows add a pixel (shadows less plain, over 640 x 480): $shadow_px"
+
+# A shader with three lights and two mirrors (mirrors, bench/scenes.sh)
+# beside its povray twin: on one thread less its empty twin, as the
+# ray-traced pictures above, with the instructions of both; on all
+# threads less the empty program.
+mirrors_full=$(mirrors full)
+mirrors_empty=$(mirrors empty)
+mirrors_pov_full=$(mirrors_pov "$peers")
+mirrors_pov_empty=$(mirrors_pov "$peers" empty)
+mirrors_ms=$(pair_ms "$mirrors_full" "$mirrors_empty")
+mirrors_instr=$(render_count "$mirrors_full" "$mirrors_empty")
+mirrors_all_ms=$(less_empty_program_ms "$mirrors_full" "$all_threads")
+pov_mirrors_ms=$(pov_best_ms "$mirrors_pov_full")
+pov_mirrors_count=$(pov_count "$mirrors_pov_full" "$mirrors_pov_empty")
+pov_mirrors_all_ms=$(pov_best_ms "$mirrors_pov_full" "$all_threads")
+echo
+printf "%-34s %10s %12s %12s %12s\n" "three lights and two mirrors" "time (ms)" "/ povray" "instr (M)" "/ povray"
+printf "%-34s %10s %12s %12s %12s\n" "peer: povray (+WT1)" "$pov_mirrors_ms" "" "$pov_mirrors_count" ""
+printf "%-34s %10s %12s %12s %12s\n" "ray traced, 1 thread" "$mirrors_ms" \
+  "$(ratio "$mirrors_ms" "$pov_mirrors_ms")" "$mirrors_instr" "$(ratio "$mirrors_instr" "$pov_mirrors_count")"
+printf "%-34s %10s %12s %12s %12s\n" "peer: povray, $all_threads threads" "$pov_mirrors_all_ms" "" "" ""
+printf "%-34s %10s %12s %12s %12s\n" "ray traced, $all_threads threads" "$mirrors_all_ms" \
+  "$(ratio "$mirrors_all_ms" "$pov_mirrors_all_ms")" "" ""
 
 # The grid widened to a field of 158 x 158 spheres, z-buffered with vertex
 # shading at facets 16, and its OpenGL twin at 32 slices.

@@ -137,3 +137,55 @@ nested() {
   } > "$file"
   echo "$file"
 }
+
+# The full traced variant ("full" or "empty", as variant gives them) under
+# three lights and with two mirrors: two more point lights beside the
+# lamp, and two upright mirrors, behind the grid and on its left, whose
+# shader gives the reflected light of weight 0.8 over a dark grey, a
+# quarter of the ambient light (black inside a shadow ray, as the other
+# shaders are). mirrors_pov writes its povray twin.
+mirrors() {
+  local file=$work/mirrors-$1.kepl
+  sed -e 's/^\tlamp;$/\tlamp;\n\tlamp_at -10 -10 20;\n\tlamp_at 0 10 15;/' \
+      -e 's/^\tshiny grid with/\tmirror parallelogram at -8 6 -1 edges 16 0 0  0 0 6;\n\tmirror parallelogram at -6 -6 -1 edges 0 12 0  0 0 6;\n\tshiny grid with/' \
+      "$(variant shaded pixel_shading 0 full full)" > "$file"
+  cat > "$work/mirror.kepl" <<'MIRROR'
+{ Two more lights of the scene, each of brightness 16, at x y z. }
+object lamp_at
+	scalar x, y, z;
+is
+	transform x y z  1 0 0  0 1 0  0 0 1;
+	point_light brightness 16;
+end;
+
+{ A mirror: the reflected light of weight 0.8 over a dark grey that
+  the ambient light gives. }
+shader mirror
+	return vector c = 0 0 0;
+is
+	c = ambient_color * (0.25 0.25 0.25) + (reflect (0.8 0.8 0.8));
+end;
+
+MIRROR
+  { sed '/^picture spheres with/,$d' "$file"; cat "$work/mirror.kepl"; sed -n '/^picture spheres with/,$p' "$file"; } > "$file.new"
+  mv "$file.new" "$file"
+  if [ "$1" = empty ]; then sed -i '/^\tlamp;$/d; /^\tlamp_at /d; /^\tplane /d; /^\tchecker /d; /^\tmirror /d; /^\tshiny /d' "$file"; fi
+  echo "$file"
+}
+
+# povray's twin of mirrors (spheres.pov from the folder of the first
+# argument with the two lights, of the light that the lamp's brightness
+# over the square distance gives at the grid, and the two mirrors; the
+# second "empty": without its objects).
+mirrors_pov() {
+  local file=$work/mirrors-${2:-full}.pov
+  {
+    cat "$1/spheres.pov"
+    echo "light_source { <-10, -10, 20> color rgb 0.45 }"
+    echo "light_source { <0, 10, 15> color rgb 0.75 }"
+    echo "polygon { 5, <-8, 6, -1>, <8, 6, -1>, <8, 6, 5>, <-8, 6, 5>, <-8, 6, -1> pigment { color rgb 0.05 } finish { ambient 1 diffuse 0 reflection 0.8 } }"
+    echo "polygon { 5, <-6, -6, -1>, <-6, 6, -1>, <-6, 6, 5>, <-6, -6, 5>, <-6, -6, -1> pigment { color rgb 0.05 } finish { ambient 1 diffuse 0 reflection 0.8 } }"
+  } > "$file"
+  [ "${2:-full}" = empty ] && sed -i '/^plane /d; /sphere {/d; /^polygon /d' "$file"
+  echo "$file"
+}

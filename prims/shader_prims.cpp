@@ -101,10 +101,7 @@ stack_value light_intensity_function(const stack_value *args, int) {
   require_renderer();
   vec3 c = vec3_zero;
   if (!no_lights_seen()) {
-    int light = args[0].integer;
-    vec3 p = get_sample_location(world_coords);
-    c = shadows_on() && light_casts_shadows(light) ? shadow_light_colour(light, p)
-                                            : light_arriving(light, p);
+    c = light_intensity_at(args[0].integer, get_sample_location(world_coords));
   }
   return make_vector_value(c);
 }

@@ -366,14 +366,19 @@ vec3 default_shading(shade_context &c, vec3 colour, const ray_hit &hit) {
 // Inside a shadow ray no ambient light counts: a shader that the ray
 // meets and that adds ambient_color does not pass it on as light of the
 // lamp, and the built-in shading already passes nothing.
-vec3 shadow_light_colour(int light, vec3 p) {
-  float distance;
-  vec3 l = light_direction(light, p, distance);
+vec3 light_intensity_at(int id, vec3 p) {
   shade_context &c = *scene_thread.shading_context;
-  return shadow_light_colour(c, c.hit, light_arriving(light, p), p, l, distance);
-}
-
-vec3 shadow_light_colour(int light, vec3 p, vec3 l, float distance) {
-  shade_context &c = *scene_thread.shading_context;
-  return shadow_light_colour(c, c.hit, light_arriving(light, p), p, l, distance);
+  int count;
+  light_source *const *lights = lights_by_id(count);
+  // An id that names no light casts no shadow: the id's own functions
+  // answer, with their messages.
+  if (id < 1 || id > count) {
+    if (shadows_on(c)) light_casts_shadows(id);
+    return light_arriving(id, p);
+  }
+  light_source *light = lights[id - 1];
+  if (!(shadows_on(c) && light_record_casts_shadows(light))) return light_arriving_from(light, p);
+  light_at_point at;
+  light_seen_from(light, p, at);
+  return shadow_light_colour(c, c.hit, at.arriving, p, at.direction, at.distance);
 }

@@ -46,11 +46,10 @@ vec3 run_shader(shade_context &c, bound_shader *shader, const ray_hit &hit);
 // shadow ray, else the render state's ambient_color.
 vec3 ambient_light();
 vec3 default_shading(shade_context &c, vec3 colour, const ray_hit &hit);
-// The light of light i reaching p, through a shadow ray.
-vec3 shadow_light_colour(int light, vec3 p);
-// The same with the light's direction l from p and its distance, as
-// light_direction gives them, already known.
-vec3 shadow_light_colour(int light, vec3 p, vec3 l, float distance);
+// What light_intensity gives for light id at p: the light arriving
+// through a shadow ray when shadows are on for the instance being shaded
+// and the light casts them, else the light arriving.
+vec3 light_intensity_at(int id, vec3 p);
 // The colour a reflected ray brings, times weight w: the background
 // when no ray is cast, zero inside a shadow ray.
 vec3 reflect_colour(vec3 w);

@@ -332,10 +332,12 @@ float ray_hit_inst_from(ray_hit &hit, const ray &r, double limit, const ray_orig
   copy_hit_path(raytrace_thread.walk_path, hit);
   float best = float(limit);
   ray_object_inst *m = hit.inst;
-  const unsigned number = next_walk_ray();
-  // test_member, its kind-0 case inline.
-  const bool found = m->kind == 0 ? !tested_already(m, number) && walk_decl_inst(m, hit, r, best, origin)
-                                  : test_member_call(m, hit, r, best, number, origin);
+  // test_member, its kind-0 case inline. The instance is the first thing
+  // this walk tests: a new walk ray's number finds no mailbox holding it,
+  // and nothing later asks for the instance's own again (its members are
+  // tested against a walk ray of their own).
+  const bool found = m->kind == 0 ? walk_decl_inst(m, hit, r, best, origin)
+                                  : test_member_call(m, hit, r, best, next_walk_ray(), origin);
   if (!found) return infinity;
   return best;
 }
@@ -386,11 +388,16 @@ float ray_hit_before(ray_hit &hit, const ray_hit &from, ray r, double limit) {
 
 bool ray_blocked_before(const ray_hit &from, ray r, double limit) {
   if (ray_counting) count_ray(counted_ray::shadow);
-  ray_hit hit;
+  if (!top_ray_object_inst) return false;
+  // scene_query's walk, whose hit nothing reads: what it finds below the
+  // limit blocks the ray.
+  ray_hit found;
+  found.inst = top_ray_object_inst;
+  found.path_count = 0;
   raytrace_thread.first_hit_ends_walk = true;
-  bool blocked = scene_query(hit, r, limit, ray_origin{&from}) < infinity;
+  const float t = ray_hit_inst_from(found, r, limit, ray_origin{&from});
   raytrace_thread.first_hit_ends_walk = false;
-  return blocked;
+  return t < limit && t < infinity;
 }
 
 float ray_hit_inst(ray_hit &hit, const ray &r, double limit) {
@@ -452,8 +459,14 @@ void resolve_frames_anew(const ray_hit &hit) {
 }  // namespace
 
 bool secondary_ray_hit(const ray_hit &from, ray r, float limit, ray_hit &hit, float &t) {
-  float found = ray_hit_before(hit, from, r, limit);
-  if (!(found < infinity)) return false;
+  if (ray_counting) count_ray(counted_ray::other);
+  if (!top_ray_object_inst) return false;
+  // ray_hit_before's walk made in hit itself, which a miss leaves to be
+  // thrown away.
+  hit.inst = top_ray_object_inst;
+  hit.path_count = 0;
+  const float found = ray_hit_inst_from(hit, r, limit, ray_origin{&from});
+  if (!(found < double(limit) && found < infinity)) return false;
   t = found;
   return true;
 }

@@ -71,5 +71,6 @@ void resolve_hit_frames(coord_stack *&objects, coord_stack *&normals, const ray_
                         int &shader_level, const coord_axes *&shader_frame,
                         const coord_axes *&shader_normal_frame);
 
-// The secondary ray hook's walk: from the given hit, below limit.
+// The secondary ray hook's walk: from the given hit, below limit; what
+// ray_hit_before finds, but for a miss hit is left as the walk left it.
 bool secondary_ray_hit(const ray_hit &from, ray r, float limit, ray_hit &hit, float &t);

@@ -124,6 +124,35 @@ inline vec3 direction_by_offset(vec3 v, float d2, float &distance) {
 }
 }  // namespace
 
+namespace {
+// The unit vector from p towards the light and its distance into at; for
+// a point or spot light also the vector v from p to the light and its
+// square length d2, which the light arriving is made from (true), none
+// for a distant light (false).
+inline bool towards_light(const light_source *light, vec3 p, light_at_point &at, vec3 &v,
+                          float &d2) {
+  switch (light->kind) {
+    case distant_source:
+      at.direction = light->direction;
+      at.distance = infinity;
+      return false;
+    case point_source:
+    case spot_source:
+      v = vec3_subtract(light->position, p);
+      d2 = vec3_dot(v, v);
+      at.direction = direction_by_offset(v, d2, at.distance);
+      return true;
+    default:
+      CASE_NOT_HANDLED();
+  }
+}
+
+// The light arriving, from what towards_light found.
+inline vec3 arriving_towards(const light_source *light, bool by_offset, vec3 v, float d2) {
+  return by_offset ? arriving_by_offset(light, v, d2) : light->intensity;
+}
+}  // namespace
+
 vec3 light_arriving_from(const light_source *light, vec3 p) {
   switch (light->kind) {
     case distant_source:
@@ -146,43 +175,29 @@ vec3 light_direction(int id, vec3 p, float &distance) {
 }
 
 vec3 light_direction_to(const light_source *light, vec3 p, float &distance) {
-  distance = 0;
-  switch (light->kind) {
-    case distant_source:
-      distance = infinity;
-      return light->direction;
-    case point_source:
-    case spot_source: {
-      vec3 v = vec3_subtract(light->position, p);
-      return direction_by_offset(v, vec3_dot(v, v), distance);
-    }
-    default:
-      CASE_NOT_HANDLED();
-  }
+  light_at_point at;
+  vec3 v;
+  float d2;
+  towards_light(light, p, at, v, d2);
+  distance = at.distance;
+  return at.direction;
+}
+
+void light_seen_from(const light_source *light, vec3 p, light_at_point &at) {
+  vec3 v;
+  float d2;
+  const bool by_offset = towards_light(light, p, at, v, d2);
+  at.arriving = arriving_towards(light, by_offset, v, d2);
 }
 
 bool light_facing(const light_source *light, vec3 p, vec3 n, light_at_point &at) {
-  switch (light->kind) {
-    case distant_source:
-      at.direction = light->direction;
-      at.distance = infinity;
-      at.facing = vec3_dot(n, at.direction);
-      if (at.facing <= 0) return false;
-      at.arriving = light->intensity;
-      return true;
-    case point_source:
-    case spot_source: {
-      vec3 v = vec3_subtract(light->position, p);
-      float d2 = vec3_dot(v, v);
-      at.direction = direction_by_offset(v, d2, at.distance);
-      at.facing = vec3_dot(n, at.direction);
-      if (at.facing <= 0) return false;
-      at.arriving = arriving_by_offset(light, v, d2);
-      return true;
-    }
-    default:
-      CASE_NOT_HANDLED();
-  }
+  vec3 v;
+  float d2;
+  const bool by_offset = towards_light(light, p, at, v, d2);
+  at.facing = vec3_dot(n, at.direction);
+  if (at.facing <= 0) return false;
+  at.arriving = arriving_towards(light, by_offset, v, d2);
+  return true;
 }
 
 unsigned char light_casts_shadows(int id) {

@@ -71,3 +71,7 @@ struct light_at_point {
 // Fills at for a light; false, with the light arriving not worked out,
 // when the light does not face the point (a cosine of 0 or below).
 bool light_facing(const light_source *light, vec3 p, vec3 n, light_at_point &at);
+// The direction, distance and light arriving of at for a light seen from
+// p, as light_direction_to and light_arriving_from give them (the
+// cosine is left alone).
+void light_seen_from(const light_source *light, vec3 p, light_at_point &at);

@@ -12,7 +12,8 @@
 # every render mode, shading and facet count at 160 x 120, the traced
 # variants at 640 x 480, stereo, supersampling, the other scan orders,
 # glass, a traced field of 2,500 spheres and 1,000 spheres nested in
-# groups of ten, the programs of scripts/compare_corpus (lights, glass,
+# groups of ten, the shaders under three lights with two mirrors (at both
+# sizes), the programs of scripts/compare_corpus (lights, glass,
 # mirrors, shadows of every kind in moved and turned groups), plus any
 # programs named after the two builds. Each runs
 # headless with TSL_THREADS unset, 1 and 8 (--quick: 1 and 8, and no
@@ -30,7 +31,7 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
-[ $# -ge 2 ] || { sed -n '2,20p' "$0"; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,22p' "$0"; exit 2; }
 old=$(realpath "$1"); new=$(realpath "$2"); shift 2
 [ -x "$old" ] && [ -x "$new" ] || { echo "compare_outputs: both tsl builds must exist"; exit 2; }
 
@@ -90,11 +91,13 @@ add_projection fisheye 120
 add_projection panoramic 150
 add_scene "$(traced_field 50 160 120)" field-2500
 add_scene "$(nested 1000 160 120)" nested-1000
+add_scene "$(mirrors full)" mirrors 160x120
 if [ "$quick" = 0 ]; then
   for shader in plain checker shadows full; do
     add_scene "$(variant shaded pixel_shading 0 $shader full)" "l-$shader"
   done
   add_scene "$(variant shaded vertex_shading 16 checker full)" l-z-checker
+  add_scene "$(mirrors full)" l-mirrors
 fi
 for f in "$root"/scripts/compare_corpus/*.kepl "$@"; do add "$f"; done
 

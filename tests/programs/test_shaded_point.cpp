@@ -31,6 +31,17 @@ const std::string outside_renderer =
     "        except in shaders which may be invoked\n"
     "        only by the renderer.\n";
 
+// A one-pixel picture of the probe under a light that a sphere above it
+// shades when shadows are on.
+std::string lights_picture(const std::string &name, const std::string &shadows) {
+  return "picture " + name + " with width = 1; height = 1; render_mode = shaded;\n"
+         "  facets = 0; shadows = " + shadows + "; show_pictures = false; save_pictures = false;\n"
+         "  eye = 0 -5 0; lookat = 0 0 0; is\n"
+         "  distant_light direction 0 0 1 brightness 0.5;\n"
+         "  sphere at 0 0 3 radius 1.5;\n  probe sphere at 0 0 0 radius 1;\nend;\n";
+}
+const std::string out_of_range = "Error - id index out of range\n";
+
 const run_case shaded_point_cases[] = {
     {"a location set in world coordinates reads back",
      program("  set_location 1 2 3;\n  writeln location;\n"
@@ -98,6 +109,17 @@ const run_case shaded_point_cases[] = {
      0,
      "seen 0.2500 0.2500 0.2500\nfloor 0.2500 0.2500 0.2500\n"
      "shadow 0.0000 0.0000 0.0000\nfloor 0.2500 0.2500 0.2500\n"},
+    {"light_intensity of ids that name no light, under shadows and without",
+     "do shadowed, lit;\n"
+     "shader probe return vector c = 1 1 1; is\n"
+     "  writeln 'none ' (light_intensity 0);\n  writeln 'past ' (light_intensity 2);\n"
+     "  writeln 'the light ' (light_intensity 1);\nend;\n" +
+         lights_picture("shadowed", "true") + lights_picture("lit", "false"),
+     0,
+     "none 0.0000 0.0000 0.0000\npast " + out_of_range + out_of_range +
+         "0.0000 0.0000 0.0000\nthe light 0.0000 0.0000 0.0000\n"
+         "none 0.0000 0.0000 0.0000\npast " + out_of_range +
+         "0.0000 0.0000 0.0000\nthe light 0.5000 0.5000 0.5000\n"},
 };
 CASE_TABLE(ShadedPoint, Builtins, shaded_point_cases, check_run);
 

@@ -141,8 +141,9 @@ TEST_F(Lighting, ALightCastsShadowsByItsShadowsByte) {
   EXPECT_EQ(light_casts_shadows(2), 0);
 }
 
-// A light's record gives the very bits its id gives, at the light, near
-// it, inside and outside a spot's cone and far off, with no message.
+// A light's record gives the very bits its id gives, and the light seen
+// from a point those of the record's functions, at the light, near it,
+// inside and outside a spot's cone and far off, with no message.
 TEST_F(Lighting, RecordsAnswerAsTheirIds) {
   add_distant_light(1, {1, -2, 5}, 0.5, {1, 0.5f, 0.25f});
   add_point_light(0, {1, 2, 3}, 2, {0.3f, 0.6f, 0.9f});
@@ -158,6 +159,12 @@ TEST_F(Lighting, RecordsAnswerAsTheirIds) {
       EXPECT_TRUE(same(light_direction_to(light, p, by_record), light_direction(id, p, by_id)))
           << id;
       EXPECT_EQ(std::memcmp(&by_record, &by_id, sizeof by_record), 0) << id;
+      // Both at once, as the light seen from p.
+      light_at_point at;
+      light_seen_from(light, p, at);
+      EXPECT_TRUE(same(at.direction, light_direction_to(light, p, by_record))) << id;
+      EXPECT_EQ(std::memcmp(&at.distance, &by_record, sizeof by_record), 0) << id;
+      EXPECT_TRUE(same(at.arriving, light_arriving_from(light, p))) << id;
     }
     EXPECT_EQ(light_record_casts_shadows(light), light_casts_shadows(id)) << id;
   }
