@@ -28,7 +28,6 @@
 
 struct ray_object_inst;
 struct face_node;
-struct triangle_node;
 
 // The deepest level of the face octrees' leaves, and the level down to
 // which the triangle octrees split every axis.
@@ -40,7 +39,8 @@ constexpr unsigned char split_x = 4, split_y = 2, split_z = 1, split_all = 7;
 // with its box, its items and its neighbours: the two never both matter,
 // and they share their storage. A leaf's items lie in one run of the
 // octree's item blocks (octree_items): item_count of them from its
-// pointer, then a null one, where the walks stop.
+// pointer, then a null one (index 0 for the triangles' indices), where
+// the object and face walks stop.
 struct voxel {
   unsigned char level;  // 1 for the root
   unsigned char subdivided;
@@ -58,7 +58,7 @@ struct voxel {
       union {
         ray_object_inst **objects;
         face_node **faces;
-        triangle_node **triangles;
+        unsigned *triangles;  // indices into the mesh's triangle_nodes
       } items;  // of the octree's own kind
       voxel *neighbours[6];  // by box_side, none at the boundary
     } leaf;
@@ -106,7 +106,7 @@ class octree_item_runs {
   item *copy_run(const item *first, std::size_t count) {
     item *run = begin_run(count + 1);
     std::copy(first, first + count, run);
-    run[count] = nullptr;
+    run[count] = item{};
     end_run(count + 1);
     return run;
   }
@@ -169,7 +169,7 @@ constexpr int octree_walk_step_limit = octree_walk_steps(voxel_max_level);
 inline bool own_child_slot(int slot, unsigned char axes) { return (slot & ~axes) == 0; }
 
 // Builds and frees octrees of one kind. The policy gives:
-//   using item = the pointer a leaf lists;
+//   using item = the pointer or index a leaf lists;
 //   static item *&items(voxel *leaf);
 //   static bool meets(item i, const voxel *child);
 //   static bool crowded(const voxel *leaf);
@@ -289,7 +289,7 @@ struct octree_builder {
         for (int r = ref_count - 1; r >= 0; r--)
           if (Policy::meets(refs[r], child)) run[count++] = refs[r];
       }
-      run[count] = nullptr;
+      run[count] = item{};
       runs.end_run(std::size_t(count) + 1);
       Policy::items(child) = run;
       child->item_count = count;

@@ -248,7 +248,7 @@ TEST_F(TriVoxels, NonFiniteAndZeroRaysMiss) {
   };
   for (ray r : rays) {
     surface_hit hit{};
-    EXPECT_EQ(walk_triangle_voxels(h.data.triangle_octree, r, hit), infinity);
+    EXPECT_EQ(walk_triangle_voxels(&h.data, r, hit), infinity);
   }
 }
 
@@ -274,7 +274,7 @@ TEST_F(TriVoxels, WalkAgreesWithLinearScan) {
       }
     }
     surface_hit hit{};
-    float walked = walk_triangle_voxels(h.data.triangle_octree, r, hit);
+    float walked = walk_triangle_voxels(&h.data, r, hit);
     ASSERT_EQ(walked, linear) << "ray " << k;
     if (linear != infinity) {
       hits++;
@@ -300,8 +300,8 @@ TEST_F(TriVoxels, SmoothRecordsAgreeWithFlatOnesAndRepeatedRaysWithTheFirst) {
   for (int k = 0; k < 2000; k++) {
     ray r = rays.next();
     surface_hit first{}, again{};
-    float t = walk_triangle_voxels(h.data.triangle_octree, r, first);
-    ASSERT_EQ(walk_triangle_voxels(h.data.triangle_octree, r, again), t);
+    float t = walk_triangle_voxels(&h.data, r, first);
+    ASSERT_EQ(walk_triangle_voxels(&h.data, r, again), t);
     if (t == infinity) continue;
     EXPECT_EQ(again.triangle, first.triangle);
     EXPECT_EQ(again.u, first.u);
@@ -321,10 +321,10 @@ TEST_F(TriVoxels, StartFaceIsSkipped) {
   build_triangle_octree(&h.data);
   surface_hit hit{};
   ray down{{0.03f, 0.02f, 2}, {0, 0, -1}};
-  float first = walk_triangle_voxels(h.data.triangle_octree, down, hit);
+  float first = walk_triangle_voxels(&h.data, down, hit);
   ASSERT_NE(first, infinity);
   ray again{{0.03f, 0.02f, 1.5f}, {0, 0, -1}};
-  EXPECT_EQ(walk_triangle_voxels(h.data.triangle_octree, again, hit,
+  EXPECT_EQ(walk_triangle_voxels(&h.data, again, hit,
                                  surface_origin{hit.face, nullptr}),
             infinity);
 }
@@ -425,7 +425,7 @@ TEST_F(TriVoxels, DeepWalksAgreeWithLinearScans) {
         linear = std::min(linear, triangle_distance(t, r, a, y));
       }
       surface_hit hit{};
-      float walked = walk_triangle_voxels(h.data.triangle_octree, r, hit);
+      float walked = walk_triangle_voxels(&h.data, r, hit);
       ASSERT_EQ(walked, linear) << "ray " << k;
       if (linear == infinity) continue;
       hits++;
