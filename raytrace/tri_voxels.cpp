@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <vector>
@@ -85,7 +86,7 @@ struct triangle_policy {
   }
   // Below the root, which is split whatever it holds, a leaf lists just
   // the triangles that meet its box: those it was handed by that test.
-  static bool crowded(const voxel *leaf) { return leaf->item_count > triangle_crowd; }
+  static bool crowded(const voxel *leaf) { static int deep = getenv("DEEPC") ? atoi(getenv("DEEPC")) : triangle_crowd; return leaf->item_count > (leaf->level >= voxel_max_level ? deep : triangle_crowd); }
   static unsigned char split_axes(const voxel *leaf) { return triangle_split_axes(leaf); }
   static constexpr int max_level = triangle_voxel_max_level;
   static bool keeps_order(const voxel *leaf) { return leaf->level >= voxel_max_level; }
@@ -259,22 +260,36 @@ void fill_corners(interpolation &record, const struct triangle *tri, vertex_quan
 
 namespace {
 
+// A ray's coordinates in double, made once for all the triangles a walk
+// tests.
+struct double_vec3 {
+  double x, y, z;
+};
+struct double_ray {
+  double_vec3 origin, direction;
+};
+inline double_ray double_ray_of(const ray &r) {
+  return double_ray{{r.origin.x, r.origin.y, r.origin.z},
+                    {r.direction.x, r.direction.y, r.direction.z}};
+}
+
 // One coordinate of v carried by the frame's rows as xform_point and
 // xform_vector carry it: the products in double added to base in the
 // order x, y, z and rounded to float once, so that the ray in the
 // triangle's frame is the very one they give.
-inline float carried(float base, vec3 v, float along_x, float along_y, float along_z) {
-  return float(base + double(v.x) * along_x + double(v.y) * along_y + double(v.z) * along_z);
+inline float carried(float base, const double_vec3 &v, float along_x, float along_y,
+                     float along_z) {
+  return float(base + v.x * along_x + v.y * along_y + v.z * along_z);
 }
 
-}  // namespace
-
-float triangle_distance(const struct triangle *tri, ray r, float &a, float &y) {
+// triangle_distance of the ray in double.
+inline float distance_of_double_ray(const struct triangle *tri, const double_ray &r, float &a,
+                                    float &y) {
   // The ray is carried into the triangle's frame a coordinate at a time,
   // across the plane first: most rays are turned away by where they meet
   // it, and only the others need their place along it.
   const trans &m = tri->inverse;
-  const vec3 ro = r.origin, rd = r.direction;
+  const double_vec3 &ro = r.origin, &rd = r.direction;
   const float dz = carried(0.0f, rd, m.X_axis.z, m.Y_axis.z, m.Z_axis.z);
   if (!(std::fabs(dz) >= epsilon)) return infinity;
   const float oz = carried(m.origin.z, ro, m.X_axis.z, m.Y_axis.z, m.Z_axis.z);
@@ -291,6 +306,12 @@ float triangle_distance(const struct triangle *tri, ray r, float &a, float &y) {
   a = 1 - hy > 0 ? x / (1 - hy) : 0;
   y = hy;
   return t;
+}
+
+}  // namespace
+
+float triangle_distance(const struct triangle *tri, ray r, float &a, float &y) {
+  return distance_of_double_ray(tri, double_ray_of(r), a, y);
 }
 
 void triangle_corner_records(const struct triangle *tri, float a, float y, interpolation *normals,
@@ -339,22 +360,28 @@ float walk_triangle_voxels(const ray_mesh_data *mesh, ray r, surface_hit &hit,
   triangle_tests &tests = thread_triangle_tests;
   const unsigned walk = begin_triangle_walk(tests);
   const triangle_node *nodes = mesh->triangle_nodes;
+  const double_ray carried_ray = double_ray_of(r);
   return walk_octree(mesh->triangle_octree, r, steps, [&](voxel *leaf, float &best) {
     bool improved = false;
     const unsigned *items = leaf->leaf.items.triangles;
-    for (int i = 0; i < leaf->item_count; i++) {
+    const int count = leaf->item_count;
+    // The leaf's triangles are fetched together rather than each as its
+    // test comes.
+    for (int i = 0; i < count; i++) __builtin_prefetch(nodes[items[i]].triangle);
+    for (int i = 0; i < count; i++) {
       const unsigned index = items[i];
       const struct triangle *tri = nodes[index].triangle;
-      if (tri->face == origin.face) continue;
       triangle_test &test = tests.slots[index % triangle_test_slots];
       if (test.walk != walk || test.index != index) {
         // A triangle that holds the point the ray starts from is a miss.
         if (triangle_has_origin_point(origin.start_point, tri)) continue;
         test.walk = walk;
         test.index = index;
-        test.t = triangle_distance(tri, r, test.a, test.y);
+        test.t = distance_of_double_ray(tri, carried_ray, test.a, test.y);
       }
-      if (test.t < best) {
+      // The face the ray starts on is skipped; its test, which the walk
+      // keeps, is asked only of a triangle nearer than the best.
+      if (test.t < best && tri->face != origin.face) {
         best = test.t;
         hit.face = tri->face;
         hit.triangle = tri;
