@@ -72,17 +72,59 @@ unsigned char triangle_split_axes(const voxel *leaf) {
   return axes;
 }
 
+void triangle_positions(const struct triangle *tri, vec3 p[3]);
+bool meets_box_from_within_faces(const struct triangle *tri, const vec3 p[3],
+                                 const extent_box &box);
+
 struct triangle_policy {
   using item = unsigned;
   static item *&items(voxel *leaf) { return leaf->leaf.items.triangles; }
-  // A triangle whose box lies in the cell's has its vertices there.
-  static bool meets(unsigned index, const voxel *child) {
-    const extent_box &e = triangle_extents[index], &box = child->leaf.box;
-    if (extents_disjoint(e, box)) return false;
-    if (extent_contains(box, vec3{e.left, e.front, e.bottom}) &&
-        extent_contains(box, vec3{e.right, e.back, e.top}))
-      return true;
-    return triangle_meets_box(building_nodes[index].triangle, box);
+  // A triangle whose box lies apart from a child's does not meet it, and
+  // one whose box lies in the child's has its vertices there: the box
+  // tests of extents_disjoint and extent_contains, an axis at a time for
+  // all the children at once.
+  static unsigned box_classes(unsigned index, const extent_box &box, vec3 centre,
+                              unsigned char axes) {
+    const extent_box &e = triangle_extents[index];
+    // By axis, the child slots of its lower and of its upper half.
+    const slot_halves x = classify_axis(e.left, e.right, box.left, centre.x, box.right,
+                                        axes & split_x, 0x0f, 0xf0);
+    const slot_halves y = classify_axis(e.front, e.back, box.front, centre.y, box.back,
+                                        axes & split_y, 0x33, 0xcc);
+    const slot_halves z = classify_axis(e.bottom, e.top, box.bottom, centre.z, box.top,
+                                        axes & split_z, 0x55, 0xaa);
+    return (x.meet & y.meet & z.meet) | (x.inside & y.inside & z.inside) << 8;
+  }
+  // The box classes found the triangle's box meeting the child's: no face
+  // of the child has every vertex strictly beyond it.
+  static bool meets_child(unsigned index, const voxel *child) {
+    const struct triangle *tri = building_nodes[index].triangle;
+    vec3 p[3];
+    triangle_positions(tri, p);
+    return meets_box_from_within_faces(tri, p, child->leaf.box);
+  }
+  // Along one axis, the span low .. high of a triangle's box against the
+  // children's spans: from lower to centre and from centre to upper when
+  // the axis is halved, else lower to upper for the one child. The slots
+  // of the children whose spans it meets and of those it lies in, out of
+  // those of the lower and of the upper half.
+  struct slot_halves {
+    unsigned meet, inside;
+  };
+  static slot_halves classify_axis(float low, float high, float lower, float centre, float upper,
+                                   bool halved, unsigned lower_slots, unsigned upper_slots) {
+    auto meets_span = [&](float from, float to) { return !(high < from || to < low); };
+    auto in_span = [&](float from, float to) {
+      return from <= low && low <= to && from <= high && high <= to;
+    };
+    const float lower_to = halved ? centre : upper;
+    slot_halves h{meets_span(lower, lower_to) ? lower_slots : 0,
+                  in_span(lower, lower_to) ? lower_slots : 0};
+    if (halved) {
+      if (meets_span(centre, upper)) h.meet |= upper_slots;
+      if (in_span(centre, upper)) h.inside |= upper_slots;
+    }
+    return h;
   }
   // Below the root, which is split whatever it holds, a leaf lists just
   // the triangles that meet its box: those it was handed by that test.
@@ -176,18 +218,18 @@ void free_triangle_octree(ray_mesh_data *r) {
   r->triangle_nodes = nullptr;
 }
 
-bool triangle_meets_box(const struct triangle *tri, const extent_box &box) {
-  const vec3 p[3] = {vertex_position(tri->vertices[0]), vertex_position(tri->vertices[1]),
-                     vertex_position(tri->vertices[2])};
-  // Every vertex strictly beyond one face, the common answer while an
-  // octree is built, first: no vertex is then in the box either.
-  auto all = [&](auto beyond) { return beyond(p[0]) && beyond(p[1]) && beyond(p[2]); };
-  if (all([&](vec3 v) { return v.x < box.left; }) || all([&](vec3 v) { return v.x > box.right; }) ||
-      all([&](vec3 v) { return v.y < box.front; }) || all([&](vec3 v) { return v.y > box.back; }) ||
-      all([&](vec3 v) { return v.z < box.bottom; }) || all([&](vec3 v) { return v.z > box.top; }))
-    return false;
-  for (const vec3 &v : p) {
-    if (extent_contains(box, v)) return true;
+namespace {
+
+void triangle_positions(const struct triangle *tri, vec3 p[3]) {
+  for (int i = 0; i < 3; i++) p[i] = vertex_position(tri->vertices[i]);
+}
+
+// triangle_meets_box of a triangle (vertices at p) with no face of the
+// box that every vertex lies strictly beyond.
+bool meets_box_from_within_faces(const struct triangle *tri, const vec3 p[3],
+                                 const extent_box &box) {
+  for (int i = 0; i < 3; i++) {
+    if (extent_contains(box, p[i])) return true;
   }
   for (int i = 0; i < 3; i++) {
     if (segment_meets_extent(box, p[i], p[(i + 1) % 3])) return true;
@@ -210,6 +252,21 @@ bool triangle_meets_box(const struct triangle *tri, const extent_box &box) {
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool triangle_meets_box(const struct triangle *tri, const extent_box &box) {
+  vec3 p[3];
+  triangle_positions(tri, p);
+  // Every vertex strictly beyond one face, the common answer while an
+  // octree is built, first: no vertex is then in the box either.
+  auto all = [&](auto beyond) { return beyond(p[0]) && beyond(p[1]) && beyond(p[2]); };
+  if (all([&](vec3 v) { return v.x < box.left; }) || all([&](vec3 v) { return v.x > box.right; }) ||
+      all([&](vec3 v) { return v.y < box.front; }) || all([&](vec3 v) { return v.y > box.back; }) ||
+      all([&](vec3 v) { return v.z < box.bottom; }) || all([&](vec3 v) { return v.z > box.top; }))
+    return false;
+  return meets_box_from_within_faces(tri, p, box);
 }
 
 bool triangle_voxel_crowded(const voxel *leaf, const triangle_node *nodes) {
