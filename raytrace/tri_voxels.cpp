@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <new>
 #include <vector>
@@ -128,7 +127,7 @@ struct triangle_policy {
   }
   // Below the root, which is split whatever it holds, a leaf lists just
   // the triangles that meet its box: those it was handed by that test.
-  static bool crowded(const voxel *leaf) { static int deep = getenv("DEEPC") ? atoi(getenv("DEEPC")) : triangle_crowd; return leaf->item_count > (leaf->level >= voxel_max_level ? deep : triangle_crowd); }
+  static bool crowded(const voxel *leaf) { return leaf->item_count > triangle_crowd; }
   static unsigned char split_axes(const voxel *leaf) { return triangle_split_axes(leaf); }
   static constexpr int max_level = triangle_voxel_max_level;
   static bool keeps_order(const voxel *leaf) { return leaf->level >= voxel_max_level; }
