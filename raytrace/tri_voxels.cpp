@@ -127,7 +127,10 @@ struct triangle_policy {
   }
   // Below the root, which is split whatever it holds, a leaf lists just
   // the triangles that meet its box: those it was handed by that test.
-  static bool crowded(const voxel *leaf) { return leaf->item_count > triangle_crowd; }
+  static bool crowded(const voxel *leaf) {
+    return leaf->item_count >
+           (leaf->level > voxel_max_level ? triangle_deep_crowd : triangle_crowd);
+  }
   static unsigned char split_axes(const voxel *leaf) { return triangle_split_axes(leaf); }
   static constexpr int max_level = triangle_voxel_max_level;
   static bool keeps_order(const voxel *leaf) { return leaf->level >= voxel_max_level; }

@@ -36,8 +36,11 @@ void reset_tri_voxels();
 // only along the axes along which most of its triangles are at most half
 // as long as the leaf, which a split parts (none: it stays a leaf).
 constexpr int triangle_voxel_max_level = 16;
-// More than this many triangles meeting a leaf's box crowd it.
+// More than this many triangles meeting a leaf's box crowd it, down to
+// voxel_max_level; below it, more than triangle_deep_crowd, so that the
+// leaves a ray crosses in a dense mesh hold a few triangles each.
 constexpr int triangle_crowd = 12;
+constexpr int triangle_deep_crowd = 4;
 
 // Builds the triangle octree of the inst's mesh data unless it has its
 // triangle nodes already; t and view place the drawing while building.
