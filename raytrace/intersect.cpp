@@ -187,7 +187,7 @@ namespace {
 float intersect_triangle_mesh(const ray_object_inst *inst, ray r, surface_hit &hit,
                               const surface_origin &origin) {
   if (!inst->mesh_data) return infinity;
-  return walk_triangle_voxels(inst->mesh_data->triangle_octree, r, hit, origin);
+  return walk_triangle_voxels(inst->mesh_data, r, hit, origin);
 }
 
 // One choice by kind: a curved kind with mesh data is traced through its

@@ -28,7 +28,6 @@
 
 struct ray_object_inst;
 struct face_node;
-struct triangle_node;
 
 // The deepest level of the face octrees' leaves, and the level down to
 // which the triangle octrees split every axis.
@@ -40,7 +39,8 @@ constexpr unsigned char split_x = 4, split_y = 2, split_z = 1, split_all = 7;
 // with its box, its items and its neighbours: the two never both matter,
 // and they share their storage. A leaf's items lie in one run of the
 // octree's item blocks (octree_items): item_count of them from its
-// pointer, then a null one, where the walks stop.
+// pointer, then a null one (index 0 for the triangles' indices), where
+// the object and face walks stop.
 struct voxel {
   unsigned char level;  // 1 for the root
   unsigned char subdivided;
@@ -58,7 +58,7 @@ struct voxel {
       union {
         ray_object_inst **objects;
         face_node **faces;
-        triangle_node **triangles;
+        unsigned *triangles;  // indices into the mesh's triangle_nodes
       } items;  // of the octree's own kind
       voxel *neighbours[6];  // by box_side, none at the boundary
     } leaf;
@@ -106,7 +106,7 @@ class octree_item_runs {
   item *copy_run(const item *first, std::size_t count) {
     item *run = begin_run(count + 1);
     std::copy(first, first + count, run);
-    run[count] = nullptr;
+    run[count] = item{};
     end_run(count + 1);
     return run;
   }
@@ -169,9 +169,16 @@ constexpr int octree_walk_step_limit = octree_walk_steps(voxel_max_level);
 inline bool own_child_slot(int slot, unsigned char axes) { return (slot & ~axes) == 0; }
 
 // Builds and frees octrees of one kind. The policy gives:
-//   using item = the pointer a leaf lists;
+//   using item = the pointer or index a leaf lists;
 //   static item *&items(voxel *leaf);
 //   static bool meets(item i, const voxel *child);
+//     or, in its place, the same test in two steps:
+//   static unsigned box_classes(item i, const extent_box &box, vec3 centre,
+//                               unsigned char axes);  for a split of box
+//                                   at centre: by own child slot, bit slot
+//                                   when i may meet the child, bit 8 + slot
+//                                   when it surely does
+//   static bool meets_child(item i, const voxel *child);  for the others
 //   static bool crowded(const voxel *leaf);
 //   static unsigned char split_axes(const voxel *leaf);  the axes a split
 //                                                 of a crowded leaf halves; 0: none
@@ -202,6 +209,7 @@ struct octree_builder {
     // the leaves done.
     octree_item_runs<item> pass_runs, next_runs, kept;
     std::vector<voxel *> split_cells, leaves{root}, next_leaves;
+    std::vector<unsigned short> classes;  // a split's box classes of its items
     Policy::items(root) = pass_runs.copy_run(root_items.data(), root_items.size());
     root->item_count = int(root_items.size());
     auto keep = [&](voxel *leaf) {
@@ -216,7 +224,7 @@ struct octree_builder {
           keep(leaf);
           continue;
         }
-        split(leaf, axes, next_runs, next_leaves);
+        split(leaf, axes, next_runs, next_leaves, classes);
         split_cells.push_back(leaf);
       }
       for (voxel *cell : split_cells) link_children(cell, level);
@@ -242,7 +250,7 @@ struct octree_builder {
   // child lists the items of the parent that meet its box, in the
   // parent's order turned round.
   static void split(voxel *leaf, unsigned char axes, octree_item_runs<item> &runs,
-                    std::vector<voxel *> &leaves) {
+                    std::vector<voxel *> &leaves, std::vector<unsigned short> &classes) {
     // The leaf's own fields give way to the subdivided cell's.
     const extent_box box = leaf->leaf.box;
     vec3 c = extent_centre(box);
@@ -260,9 +268,23 @@ struct octree_builder {
     for (int slot = 0; slot < 8; slot++)
       if (!own_child_slot(slot, axes)) children[slot] = children[slot & axes];
     const bool by_x = axes & split_x, by_y = axes & split_y, by_z = axes & split_z;
+    if constexpr (classes_boxes) {
+      classes.resize(std::size_t(ref_count));
+      for (int r = 0; r < ref_count; r++)
+        classes[std::size_t(r)] = (unsigned short)Policy::box_classes(refs[r], box, c, axes);
+    }
     for (int slot = 0; slot < 8; slot++) {
       if (!own_child_slot(slot, axes)) continue;
       voxel *child = children[slot];
+      auto meets = [&](int r) {
+        if constexpr (classes_boxes) {
+          const unsigned k = classes[std::size_t(r)];
+          if (!(k & (1u << slot))) return false;
+          return (k & (0x100u << slot)) != 0 || Policy::meets_child(refs[r], child);
+        } else {
+          return Policy::meets(refs[r], child);
+        }
+      };
       int i = (slot >> 2) & 1, j = (slot >> 1) & 1, k = slot & 1;
       child->level = (unsigned char)(leaf->level + 1);
       extent_box &b = child->leaf.box;
@@ -284,12 +306,12 @@ struct octree_builder {
       int count = 0;
       if (keeps_order(leaf)) {
         for (int r = 0; r < ref_count; r++)
-          if (Policy::meets(refs[r], child)) run[count++] = refs[r];
+          if (meets(r)) run[count++] = refs[r];
       } else {
         for (int r = ref_count - 1; r >= 0; r--)
-          if (Policy::meets(refs[r], child)) run[count++] = refs[r];
+          if (meets(r)) run[count++] = refs[r];
       }
-      run[count] = nullptr;
+      run[count] = item{};
       runs.end_run(std::size_t(count) + 1);
       Policy::items(child) = run;
       child->item_count = count;
@@ -297,6 +319,11 @@ struct octree_builder {
     }
     Policy::split_done(leaf);
   }
+
+  // Whether the policy sorts a split's items by their boxes first.
+  static constexpr bool classes_boxes = requires(item i, const extent_box &b, vec3 c) {
+    Policy::box_classes(i, b, c, split_all);
+  };
 
   // Whether the children of the leaf list its items in its own order, as
   // the policy may say; otherwise they turn it round.

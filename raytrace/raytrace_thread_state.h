@@ -11,7 +11,6 @@ enum class counted_ray : int { camera, shadow, other };
 constexpr int counted_ray_kinds = 3;
 
 struct face_test;       // face_voxels.cpp
-struct triangle_test;   // tri_voxels.cpp
 struct metaball_pools;  // torus_blob.cpp
 struct count_block;     // ray_counts.cpp
 // The main thread's metaball hit pools (torus_blob.cpp).
@@ -45,10 +44,10 @@ struct beyond_box_list {
 
 // What a thread that traces rays rewrites as it traces them: the walks'
 // frames, path, ray numbers and lists, the resolutions of the last hit,
-// where the face and triangle tests and the metaball hits are kept, and
+// where the face tests and the metaball hits are kept, and
 // the ray counts' current kind and block. Defined in walk_voxels.cpp.
 // The main thread's is made by init_walk_voxels (at run start) and by the
-// makings of the face, triangle and metaball records; a worker's by the
+// makings of the face and metaball records; a worker's by the
 // thread-state list's make as the worker starts (begin_walker_thread),
 // which points the tests' rows and pools at the worker's own storage
 // (kept apart: it has destructors). Nothing is reset as a worker ends:
@@ -72,12 +71,11 @@ struct raytrace_thread_state {
   // The kind-0 instances the walk has entered, outermost first: the path
   // of whatever it meets now. A hit found copies them; nothing else does.
   ray_hit walk_path;
-  // The last test of each face node and of each triangle node, by serial:
-  // the main thread's rows or a worker's own.
+  // The last test of each face node, by serial: the main thread's rows or
+  // a worker's own.
   face_test *face_test_rows;
   // The last walk ray number; 0 is no ray's.
   unsigned walk_ray_count;
-  triangle_test *triangle_test_rows;
   // The metaball hit pools: main_metaball_pools or a worker's own.
   metaball_pools *pools;
   // The kind of the ray traced now, and the block counted into (null

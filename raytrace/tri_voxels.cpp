@@ -4,6 +4,7 @@
 #include "raytrace/tri_voxels.h"
 
 #include "platform/frame_pump.h"
+#include "base/error_stops.h"
 #include "base/record_blocks.h"
 #include "scene/geometry/b_rep.h"
 #include "scene/geometry/coord_axes.h"
@@ -11,56 +12,125 @@
 #include "scene/ray_objects.h"
 #include "raytrace/face_voxels.h"
 #include "raytrace/octree.h"
-#include "raytrace/raytrace_thread_state.h"
 #include "raytrace/voxel_display.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <vector>
-
-// The last test of each triangle node, by serial: the ray, its distance
-// and the place of its hit.
-struct triangle_test {
-  ray last_ray;
-  float last_t;
-  float last_a, last_y;
-};
 
 namespace {
 
-record_pool<voxel> triangle_voxel_pool;
-record_pool<triangle_node> triangle_node_pool;
-std::vector<triangle_test> triangle_tests;
-// The tests the running thread keeps (raytrace_thread.triangle_test_rows):
-// the main thread's triangle_tests or a worker thread's own, kept here.
-thread_local std::vector<triangle_test> thread_triangle_tests;
+// A walk's tests of the triangles it meets: a triangle that several leaves
+// along the ray list is tested once. Each thread keeps a small table of
+// them, a triangle's slot its index modulo the table's size, each test
+// stamped with the number of its walk; a slot that another triangle or an
+// earlier walk holds is simply tested again, which answers the same.
+struct triangle_test {
+  unsigned walk;
+  unsigned index;
+  float t, a, y;
+};
+constexpr unsigned triangle_test_slots = 256;
+struct triangle_tests {
+  unsigned walk;  // the running walk's number; 0 is none's
+  triangle_test slots[triangle_test_slots];
+};
+thread_local constinit triangle_tests thread_triangle_tests{};
 
-// While an octree is built: the box around each triangle's vertices, by
-// its node's serial, which turns away the cells it lies apart from before
-// the exact test, and tells how long it is along each axis. An axis on
-// which a vertex is not a number spans all of space: no face then has
-// every vertex beyond it.
+record_pool<voxel> triangle_voxel_pool;
+
+// While an octree is built: its mesh's nodes, and the box around each
+// triangle's vertices, by index, which turns away the cells it lies apart
+// from before the exact test, and tells how long it is along each axis.
+// An axis on which a vertex is not a number spans all of space: no face
+// then has every vertex beyond it.
+const triangle_node *building_nodes;
 std::vector<extent_box> triangle_extents;
-const extent_box &extent_of(const triangle_node *node) {
-  return triangle_extents[size_t(node->serial)];
+
+// The axes (by slot bit, octree.h) a split of the crowded leaf halves, as
+// triangle_voxel_max_level tells.
+unsigned char triangle_split_axes(const voxel *leaf) {
+  if (leaf->level < voxel_max_level) return split_all;
+  const extent_box &box = leaf->leaf.box;
+  const float half[3] = {0.5f * (box.right - box.left), 0.5f * (box.back - box.front),
+                         0.5f * (box.top - box.bottom)};
+  int short_along[3] = {0, 0, 0};
+  const unsigned *items = leaf->leaf.items.triangles;
+  for (int i = 0; i < leaf->item_count; i++) {
+    const extent_box &e = triangle_extents[items[i]];
+    short_along[0] += e.right - e.left <= half[0];
+    short_along[1] += e.back - e.front <= half[1];
+    short_along[2] += e.top - e.bottom <= half[2];
+  }
+  unsigned char axes = 0;
+  if (2 * short_along[0] > leaf->item_count) axes |= split_x;
+  if (2 * short_along[1] > leaf->item_count) axes |= split_y;
+  if (2 * short_along[2] > leaf->item_count) axes |= split_z;
+  return axes;
 }
 
+void triangle_positions(const struct triangle *tri, vec3 p[3]);
+bool meets_box_from_within_faces(const struct triangle *tri, const vec3 p[3],
+                                 const extent_box &box);
+
 struct triangle_policy {
-  using item = triangle_node *;
+  using item = unsigned;
   static item *&items(voxel *leaf) { return leaf->leaf.items.triangles; }
-  // A triangle whose box lies in the cell's has its vertices there.
-  static bool meets(const triangle_node *node, const voxel *child) {
-    const extent_box &e = extent_of(node), &box = child->leaf.box;
-    if (extents_disjoint(e, box)) return false;
-    if (extent_contains(box, vec3{e.left, e.front, e.bottom}) &&
-        extent_contains(box, vec3{e.right, e.back, e.top}))
-      return true;
-    return triangle_meets_box(node->triangle, box);
+  // A triangle whose box lies apart from a child's does not meet it, and
+  // one whose box lies in the child's has its vertices there: the box
+  // tests of extents_disjoint and extent_contains, an axis at a time for
+  // all the children at once.
+  static unsigned box_classes(unsigned index, const extent_box &box, vec3 centre,
+                              unsigned char axes) {
+    const extent_box &e = triangle_extents[index];
+    // By axis, the child slots of its lower and of its upper half.
+    const slot_halves x = classify_axis(e.left, e.right, box.left, centre.x, box.right,
+                                        axes & split_x, 0x0f, 0xf0);
+    const slot_halves y = classify_axis(e.front, e.back, box.front, centre.y, box.back,
+                                        axes & split_y, 0x33, 0xcc);
+    const slot_halves z = classify_axis(e.bottom, e.top, box.bottom, centre.z, box.top,
+                                        axes & split_z, 0x55, 0xaa);
+    return (x.meet & y.meet & z.meet) | (x.inside & y.inside & z.inside) << 8;
+  }
+  // The box classes found the triangle's box meeting the child's: no face
+  // of the child has every vertex strictly beyond it.
+  static bool meets_child(unsigned index, const voxel *child) {
+    const struct triangle *tri = building_nodes[index].triangle;
+    vec3 p[3];
+    triangle_positions(tri, p);
+    return meets_box_from_within_faces(tri, p, child->leaf.box);
+  }
+  // Along one axis, the span low .. high of a triangle's box against the
+  // children's spans: from lower to centre and from centre to upper when
+  // the axis is halved, else lower to upper for the one child. The slots
+  // of the children whose spans it meets and of those it lies in, out of
+  // those of the lower and of the upper half.
+  struct slot_halves {
+    unsigned meet, inside;
+  };
+  static slot_halves classify_axis(float low, float high, float lower, float centre, float upper,
+                                   bool halved, unsigned lower_slots, unsigned upper_slots) {
+    auto meets_span = [&](float from, float to) { return !(high < from || to < low); };
+    auto in_span = [&](float from, float to) {
+      return from <= low && low <= to && from <= high && high <= to;
+    };
+    const float lower_to = halved ? centre : upper;
+    slot_halves h{meets_span(lower, lower_to) ? lower_slots : 0,
+                  in_span(lower, lower_to) ? lower_slots : 0};
+    if (halved) {
+      if (meets_span(centre, upper)) h.meet |= upper_slots;
+      if (in_span(centre, upper)) h.inside |= upper_slots;
+    }
+    return h;
   }
   // Below the root, which is split whatever it holds, a leaf lists just
   // the triangles that meet its box: those it was handed by that test.
-  static bool crowded(const voxel *leaf) { return leaf->item_count > triangle_crowd; }
+  static bool crowded(const voxel *leaf) {
+    return leaf->item_count >
+           (leaf->level > voxel_max_level ? triangle_deep_crowd : triangle_crowd);
+  }
   static unsigned char split_axes(const voxel *leaf) { return triangle_split_axes(leaf); }
   static constexpr int max_level = triangle_voxel_max_level;
   static bool keeps_order(const voxel *leaf) { return leaf->level >= voxel_max_level; }
@@ -107,10 +177,7 @@ extent_box triangle_extent(const struct triangle *tri) {
 
 }  // namespace
 
-void reset_tri_voxels() {
-  triangle_voxel_pool.reset();
-  triangle_node_pool.reset();
-}
+void reset_tri_voxels() { triangle_voxel_pool.reset(); }
 
 void make_tri_voxels(ray_object_inst *inst, trans t, trans view) {
   ray_mesh_data *r = inst->mesh_data;
@@ -120,62 +187,51 @@ void make_tri_voxels(ray_object_inst *inst, trans t, trans view) {
   update_voxel_display();
 }
 
-void use_thread_triangle_tests() {
-  thread_triangle_tests.assign(triangle_tests.size(), triangle_test{ray{}, infinity, 0, 0});
-  raytrace_thread.triangle_test_rows = thread_triangle_tests.data();
-}
+void use_thread_triangle_tests() { thread_triangle_tests = triangle_tests{}; }
 
 void build_triangle_octree(ray_mesh_data *r) {
   voxel *root = triangle_octree::new_root();
   r->triangle_octree = root;
-  r->triangle_nodes = nullptr;
-  for (struct triangle *tri = r->triangles; tri; tri = tri->next) {
-    triangle_node *node;
-    const size_t serial = size_t(triangle_node_pool.take_numbered(node, &triangle_node::serial));
-    if (serial >= triangle_tests.size()) {
-      triangle_tests.resize(serial + 1);
-      raytrace_thread.triangle_test_rows = triangle_tests.data();
-    }
-    triangle_tests[serial] = triangle_test{ray{}, infinity, 0, 0};
-    node->triangle = tri;
-    node->next = r->triangle_nodes;
-    r->triangle_nodes = node;
+  size_t count = 0;
+  for (const struct triangle *tri = r->triangles; tri; tri = tri->next) count++;
+  // One node more than the triangles: a mesh without any still has nodes.
+  triangle_node *nodes = new (std::nothrow) triangle_node[count + 1];
+  if (!nodes) FAILED_MALLOC();
+  r->triangle_nodes = nodes;
+  triangle_extents.resize(count);
+  std::vector<unsigned> root_items(count);
+  size_t index = 0;
+  for (struct triangle *tri = r->triangles; tri; tri = tri->next, index++) {
+    nodes[index].triangle = tri;
+    triangle_extents[index] = triangle_extent(tri);
+    root_items[index] = unsigned(index);
   }
-  // The root lists the nodes in reverse order.
-  std::vector<triangle_node *> nodes;
-  for (triangle_node *node = r->triangle_nodes; node; node = node->next) {
-    nodes.push_back(node);
-    if (size_t(node->serial) >= triangle_extents.size())
-      triangle_extents.resize(size_t(node->serial) + 1);
-    triangle_extents[size_t(node->serial)] = triangle_extent(node->triangle);
-  }
-  std::reverse(nodes.begin(), nodes.end());
-  r->triangle_items = triangle_octree::build(root, nodes);
+  nodes[count].triangle = nullptr;
+  building_nodes = nodes;
+  r->triangle_items = triangle_octree::build(root, root_items);
+  building_nodes = nullptr;
   triangle_extents.clear();
   triangle_extents.shrink_to_fit();
 }
 
 void free_triangle_octree(ray_mesh_data *r) {
   triangle_octree::free_octree(r->triangle_octree, r->triangle_items);
-  while (r->triangle_nodes) {
-    triangle_node *next = r->triangle_nodes->next;
-    triangle_node_pool.give(r->triangle_nodes);
-    r->triangle_nodes = next;
-  }
+  delete[] r->triangle_nodes;
+  r->triangle_nodes = nullptr;
 }
 
-bool triangle_meets_box(const struct triangle *tri, const extent_box &box) {
-  const vec3 p[3] = {vertex_position(tri->vertices[0]), vertex_position(tri->vertices[1]),
-                     vertex_position(tri->vertices[2])};
-  // Every vertex strictly beyond one face, the common answer while an
-  // octree is built, first: no vertex is then in the box either.
-  auto all = [&](auto beyond) { return beyond(p[0]) && beyond(p[1]) && beyond(p[2]); };
-  if (all([&](vec3 v) { return v.x < box.left; }) || all([&](vec3 v) { return v.x > box.right; }) ||
-      all([&](vec3 v) { return v.y < box.front; }) || all([&](vec3 v) { return v.y > box.back; }) ||
-      all([&](vec3 v) { return v.z < box.bottom; }) || all([&](vec3 v) { return v.z > box.top; }))
-    return false;
-  for (const vec3 &v : p) {
-    if (extent_contains(box, v)) return true;
+namespace {
+
+void triangle_positions(const struct triangle *tri, vec3 p[3]) {
+  for (int i = 0; i < 3; i++) p[i] = vertex_position(tri->vertices[i]);
+}
+
+// triangle_meets_box of a triangle (vertices at p) with no face of the
+// box that every vertex lies strictly beyond.
+bool meets_box_from_within_faces(const struct triangle *tri, const vec3 p[3],
+                                 const extent_box &box) {
+  for (int i = 0; i < 3; i++) {
+    if (extent_contains(box, p[i])) return true;
   }
   for (int i = 0; i < 3; i++) {
     if (segment_meets_extent(box, p[i], p[(i + 1) % 3])) return true;
@@ -200,34 +256,29 @@ bool triangle_meets_box(const struct triangle *tri, const extent_box &box) {
   return false;
 }
 
-bool triangle_voxel_crowded(const voxel *leaf) {
+}  // namespace
+
+bool triangle_meets_box(const struct triangle *tri, const extent_box &box) {
+  vec3 p[3];
+  triangle_positions(tri, p);
+  // Every vertex strictly beyond one face, the common answer while an
+  // octree is built, first: no vertex is then in the box either.
+  auto all = [&](auto beyond) { return beyond(p[0]) && beyond(p[1]) && beyond(p[2]); };
+  if (all([&](vec3 v) { return v.x < box.left; }) || all([&](vec3 v) { return v.x > box.right; }) ||
+      all([&](vec3 v) { return v.y < box.front; }) || all([&](vec3 v) { return v.y > box.back; }) ||
+      all([&](vec3 v) { return v.z < box.bottom; }) || all([&](vec3 v) { return v.z > box.top; }))
+    return false;
+  return meets_box_from_within_faces(tri, p, box);
+}
+
+bool triangle_voxel_crowded(const voxel *leaf, const triangle_node *nodes) {
   int count = 0;
-  triangle_node *const *items = leaf->leaf.items.triangles;
+  const unsigned *items = leaf->leaf.items.triangles;
   for (int i = 0; i < leaf->item_count; i++) {
-    if (triangle_meets_box(items[i]->triangle, leaf->leaf.box) && ++count > triangle_crowd)
+    if (triangle_meets_box(nodes[items[i]].triangle, leaf->leaf.box) && ++count > triangle_crowd)
       return true;
   }
   return false;
-}
-
-unsigned char triangle_split_axes(const voxel *leaf) {
-  if (leaf->level < voxel_max_level) return split_all;
-  const extent_box &box = leaf->leaf.box;
-  const float half[3] = {0.5f * (box.right - box.left), 0.5f * (box.back - box.front),
-                         0.5f * (box.top - box.bottom)};
-  int short_along[3] = {0, 0, 0};
-  triangle_node *const *items = leaf->leaf.items.triangles;
-  for (int i = 0; i < leaf->item_count; i++) {
-    const extent_box e = triangle_extent(items[i]->triangle);
-    short_along[0] += e.right - e.left <= half[0];
-    short_along[1] += e.back - e.front <= half[1];
-    short_along[2] += e.top - e.bottom <= half[2];
-  }
-  unsigned char axes = 0;
-  if (2 * short_along[0] > leaf->item_count) axes |= split_x;
-  if (2 * short_along[1] > leaf->item_count) axes |= split_y;
-  if (2 * short_along[2] > leaf->item_count) axes |= split_z;
-  return axes;
 }
 
 namespace {
@@ -268,22 +319,36 @@ void fill_corners(interpolation &record, const struct triangle *tri, vertex_quan
 
 namespace {
 
+// A ray's coordinates in double, made once for all the triangles a walk
+// tests.
+struct double_vec3 {
+  double x, y, z;
+};
+struct double_ray {
+  double_vec3 origin, direction;
+};
+inline double_ray double_ray_of(const ray &r) {
+  return double_ray{{r.origin.x, r.origin.y, r.origin.z},
+                    {r.direction.x, r.direction.y, r.direction.z}};
+}
+
 // One coordinate of v carried by the frame's rows as xform_point and
 // xform_vector carry it: the products in double added to base in the
 // order x, y, z and rounded to float once, so that the ray in the
 // triangle's frame is the very one they give.
-inline float carried(float base, vec3 v, float along_x, float along_y, float along_z) {
-  return float(base + double(v.x) * along_x + double(v.y) * along_y + double(v.z) * along_z);
+inline float carried(float base, const double_vec3 &v, float along_x, float along_y,
+                     float along_z) {
+  return float(base + v.x * along_x + v.y * along_y + v.z * along_z);
 }
 
-}  // namespace
-
-float triangle_distance(const struct triangle *tri, ray r, float &a, float &y) {
+// triangle_distance of the ray in double.
+inline float distance_of_double_ray(const struct triangle *tri, const double_ray &r, float &a,
+                                    float &y) {
   // The ray is carried into the triangle's frame a coordinate at a time,
   // across the plane first: most rays are turned away by where they meet
   // it, and only the others need their place along it.
   const trans &m = tri->inverse;
-  const vec3 ro = r.origin, rd = r.direction;
+  const double_vec3 &ro = r.origin, &rd = r.direction;
   const float dz = carried(0.0f, rd, m.X_axis.z, m.Y_axis.z, m.Z_axis.z);
   if (!(std::fabs(dz) >= epsilon)) return infinity;
   const float oz = carried(m.origin.z, ro, m.X_axis.z, m.Y_axis.z, m.Z_axis.z);
@@ -300,6 +365,12 @@ float triangle_distance(const struct triangle *tri, ray r, float &a, float &y) {
   a = 1 - hy > 0 ? x / (1 - hy) : 0;
   y = hy;
   return t;
+}
+
+}  // namespace
+
+float triangle_distance(const struct triangle *tri, ray r, float &a, float &y) {
+  return distance_of_double_ray(tri, double_ray_of(r), a, y);
 }
 
 void triangle_corner_records(const struct triangle *tri, float a, float y, interpolation *normals,
@@ -328,38 +399,53 @@ bool triangle_has_origin_point(const point *p, const struct triangle *tri) {
   return false;
 }
 
-float cached_triangle_hit(triangle_node *node, ray r, float &a, float &y,
-                          const point *start_point) {
-  triangle_test &last = raytrace_thread.triangle_test_rows[size_t(node->serial)];
-  if (same_ray(last.last_ray, r)) {
-    a = last.last_a;
-    y = last.last_y;
-    return last.last_t;
+namespace {
+
+// A new walk's number; when the numbers wrap round, the tests of the walks
+// before are forgotten.
+unsigned begin_triangle_walk(triangle_tests &tests) {
+  if (__builtin_expect(++tests.walk == 0, 0)) {
+    tests = triangle_tests{};
+    tests.walk = 1;
   }
-  if (triangle_has_origin_point(start_point, node->triangle)) return infinity;
-  float t = triangle_distance(node->triangle, r, a, y);
-  last.last_ray = r;
-  last.last_t = t;
-  last.last_a = a;
-  last.last_y = y;
-  return t;
+  return tests.walk;
 }
 
-float walk_triangle_voxels(voxel *root, ray r, surface_hit &hit, const surface_origin &origin) {
+}  // namespace
+
+float walk_triangle_voxels(const ray_mesh_data *mesh, ray r, surface_hit &hit,
+                           const surface_origin &origin) {
   constexpr int steps = octree_walk_steps(triangle_voxel_max_level);
-  return walk_octree(root, r, steps, [&](voxel *leaf, float &best) {
+  triangle_tests &tests = thread_triangle_tests;
+  const unsigned walk = begin_triangle_walk(tests);
+  const triangle_node *nodes = mesh->triangle_nodes;
+  const double_ray carried_ray = double_ray_of(r);
+  return walk_octree(mesh->triangle_octree, r, steps, [&](voxel *leaf, float &best) {
     bool improved = false;
-    for (triangle_node *const *item = leaf->leaf.items.triangles; *item; item++) {
-      triangle_node *node = *item;
-      if (node->triangle->face == origin.face) continue;
-      float a = 0, y = 0;
-      float t = cached_triangle_hit(node, r, a, y, origin.start_point);
-      if (t < best) {
-        best = t;
-        hit.face = node->triangle->face;
-        hit.triangle = node->triangle;
-        hit.u = a;
-        hit.v = y;
+    const unsigned *items = leaf->leaf.items.triangles;
+    const int count = leaf->item_count;
+    // The leaf's triangles are fetched together rather than each as its
+    // test comes.
+    for (int i = 0; i < count; i++) __builtin_prefetch(nodes[items[i]].triangle);
+    for (int i = 0; i < count; i++) {
+      const unsigned index = items[i];
+      const struct triangle *tri = nodes[index].triangle;
+      triangle_test &test = tests.slots[index % triangle_test_slots];
+      if (test.walk != walk || test.index != index) {
+        // A triangle that holds the point the ray starts from is a miss.
+        if (triangle_has_origin_point(origin.start_point, tri)) continue;
+        test.walk = walk;
+        test.index = index;
+        test.t = distance_of_double_ray(tri, carried_ray, test.a, test.y);
+      }
+      // The face the ray starts on is skipped; its test, which the walk
+      // keeps, is asked only of a triangle nearer than the best.
+      if (test.t < best && tri->face != origin.face) {
+        best = test.t;
+        hit.face = tri->face;
+        hit.triangle = tri;
+        hit.u = test.a;
+        hit.v = test.y;
         improved = true;
       }
     }

@@ -22,13 +22,13 @@ struct ray_mesh_data;
 struct ray_object_inst;
 struct surface_hit;
 
+// A mesh's triangles as its octree's leaves list them: by their index in
+// its triangle_nodes, an array in the order of its triangle list.
 struct triangle_node {
   struct triangle *triangle;
-  int serial;  // the record's number in its pool: where its last test is kept
-  triangle_node *next;
 };
 
-// Run start: the pools forgotten.
+// Run start: the cell pool forgotten.
 void reset_tri_voxels();
 
 // The deepest level of a triangle octree's leaves. Down to
@@ -36,30 +36,32 @@ void reset_tri_voxels();
 // only along the axes along which most of its triangles are at most half
 // as long as the leaf, which a split parts (none: it stays a leaf).
 constexpr int triangle_voxel_max_level = 16;
-// More than this many triangles meeting a leaf's box crowd it.
+// More than this many triangles meeting a leaf's box crowd it, down to
+// voxel_max_level; below it, more than triangle_deep_crowd, so that the
+// leaves a ray crosses in a dense mesh hold a few triangles each.
 constexpr int triangle_crowd = 12;
+constexpr int triangle_deep_crowd = 4;
 
 // Builds the triangle octree of the inst's mesh data unless it has its
 // triangle nodes already; t and view place the drawing while building.
 void make_tri_voxels(ray_object_inst *inst, trans t, trans view);
-// The root over the unit cube, one node per triangle (the list reversed)
-// and the passes.
+// The root over the unit cube, one node per triangle (in list order) and
+// the passes.
 void build_triangle_octree(ray_mesh_data *r);
-// On a worker thread, before it traces a picture: the last tests of its
-// own for every triangle node, all empty.
+// On a worker thread, before it traces a picture: its walks' tests of the
+// triangles they meet, all empty.
 void use_thread_triangle_tests();
-// The octree and the nodes back to their free lists.
+// The octree's cells back to their free list, its items and nodes to the
+// heap.
 void free_triangle_octree(ray_mesh_data *r);
 
 // Whether the triangle meets the box, faces included: a vertex inside,
 // else no side with every vertex strictly beyond it and an edge that
 // meets the box or an edge of the box that pierces the triangle.
 bool triangle_meets_box(const struct triangle *tri, const extent_box &box);
-// More than triangle_crowd of the leaf's triangles meet its box.
-bool triangle_voxel_crowded(const voxel *leaf);
-// The axes (by slot bit, octree.h) a split of the crowded leaf halves, as
-// triangle_voxel_max_level tells.
-unsigned char triangle_split_axes(const voxel *leaf);
+// More than triangle_crowd of the leaf's triangles (of the nodes) meet its
+// box.
+bool triangle_voxel_crowded(const voxel *leaf, const triangle_node *nodes);
 
 // Whether the place (x, y) along a triangle's two edges from its second
 // vertex, where a ray from origin (in the same frame) crosses the
@@ -94,15 +96,11 @@ void triangle_corner_records(const struct triangle *tri, float a, float y, inter
 float ray_triangle_hit(const struct triangle *tri, ray r, interpolation &params,
                        interpolation &u_tangents, interpolation &v_tangents);
 bool triangle_has_origin_point(const point *p, const struct triangle *tri);
-// triangle_distance through the node's cache of its last ray, which keeps
-// the place of a hit too; a triangle that holds the point the ray starts
-// from is a miss.
-float cached_triangle_hit(triangle_node *node, ray r, float &a, float &y,
-                          const point *start_point);
 
-// The nearest triangle the ray (in primitive space) meets, skipping the
-// face it starts on (the origin's); infinity when none. At a hit, hit
+// The nearest triangle of the mesh's octree that the ray (in primitive
+// space) meets, skipping the face it starts on (the origin's) and the
+// triangles that hold the point it starts from; infinity when none. At a hit, hit
 // receives the face, the triangle and the place in it (u = a, v = y); its
 // distance and ray are left to the caller.
-float walk_triangle_voxels(voxel *root, ray r, surface_hit &hit,
+float walk_triangle_voxels(const ray_mesh_data *mesh, ray r, surface_hit &hit,
                            const surface_origin &origin = no_surface_origin);

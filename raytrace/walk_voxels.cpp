@@ -33,7 +33,6 @@ thread_local constinit raytrace_thread_state raytrace_thread = {
     .walk_path = {},
     .face_test_rows = nullptr,
     .walk_ray_count = 0,
-    .triangle_test_rows = nullptr,
     .pools = &main_metaball_pools,
     .current_counted_ray = counted_ray::other,
     .own_block = nullptr,

@@ -9,9 +9,10 @@ namespace {
 
 // A height field of side x side cells, two triangles each, as the
 // vertex, edge and face arrays of one mesh statement (edges along x,
-// then along y, then the diagonals), ray traced at 8 x 6 on one thread;
-// with_mesh false leaves the arrays filled and the mesh out.
-std::string height_field(int side, bool with_mesh) {
+// then along y, then the diagonals), ray traced at width x height (8 x 6
+// unless given); with_mesh false leaves the arrays filled and the mesh
+// out.
+std::string height_field(int side, bool with_mesh, int width = 8, int height = 6) {
   const int row = side + 1, along_x = side * row;
   const std::string n = std::to_string(side), r = std::to_string(row);
   const std::string h = std::to_string(along_x), d = std::to_string(2 * along_x);
@@ -44,18 +45,19 @@ std::string height_field(int side, bool with_mesh) {
          " k = k + 8; end; end;\n" +
          (with_mesh ? "  mesh v e f;\n" : "") +
          "end;\n"
-         "picture hf with width = 8; height = 6; render_mode = shaded; facets = 0;\n"
+         "picture hf with width = " + std::to_string(width) + "; height = " +
+         std::to_string(height) + "; render_mode = shaded; facets = 0;\n"
          "  shadows = true; save_pictures = false; show_pictures = false;\n"
          "  eye = 0 -12 6; lookat = 0 0 0; is lamp; field; end;\n";
 }
 
-tsl_result run_on_one_thread(const std::string &program) {
+tsl_result run_on_threads(const std::string &program, int threads) {
   scratch_folder scratch;
   scratch.write("tslrc", "search_path = " + source_dir() + "\n");
   const std::string path = scratch.write("p.kepl", program);
   tsl_run_options options;
   options.cwd = scratch.path();
-  options.env_set = {"TSL_THREADS=1"};
+  options.env_set = {"TSL_THREADS=" + std::to_string(threads)};
   options.timeout_seconds = 120;
   return run_program({path}, options);
 }
@@ -65,8 +67,8 @@ TEST(MeshMemory, AMeshAddsLittleBeyondItsArrays) {
   GTEST_SKIP() << "a sanitizer's shadow memory and quarantine outweigh what is measured";
 #endif
   const int side = 150;  // 45,000 triangles
-  const tsl_result arrays = run_on_one_thread(height_field(side, false));
-  const tsl_result meshed = run_on_one_thread(height_field(side, true));
+  const tsl_result arrays = run_on_threads(height_field(side, false), 1);
+  const tsl_result meshed = run_on_threads(height_field(side, true), 1);
   ASSERT_EQ(arrays.status, 0) << arrays.output;
   ASSERT_EQ(meshed.status, 0) << meshed.output;
   ASSERT_GT(arrays.peak_kb, 0);
@@ -82,6 +84,24 @@ TEST(MeshMemory, AMeshAddsLittleBeyondItsArrays) {
   // level 5).
   EXPECT_LT(added, 620) << "bytes a triangle";
   EXPECT_GT(added, 100) << "bytes a triangle";  // the mesh was made
+}
+
+// The workers that trace the mesh beside the main thread keep nothing of
+// their own for each of its triangles: eight threads peak within a tenth
+// of one thread's peak (a 36-byte last test for every triangle on every
+// worker came to over a quarter).
+TEST(MeshMemory, ThreadsAddLittleToATracedMesh) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory and quarantine outweigh what is measured";
+#endif
+  const std::string program = height_field(150, true, 64, 48);  // 45,000 triangles
+  const tsl_result one = run_on_threads(program, 1);
+  const tsl_result eight = run_on_threads(program, 8);
+  ASSERT_EQ(one.status, 0) << one.output;
+  ASSERT_EQ(eight.status, 0) << eight.output;
+  ASSERT_GT(one.peak_kb, 0);
+  EXPECT_LT(double(eight.peak_kb), 1.1 * double(one.peak_kb))
+      << eight.peak_kb << " KB on eight threads, " << one.peak_kb << " KB on one";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -248,7 +249,7 @@ TEST_F(TriVoxels, NonFiniteAndZeroRaysMiss) {
   };
   for (ray r : rays) {
     surface_hit hit{};
-    EXPECT_EQ(walk_triangle_voxels(h.data.triangle_octree, r, hit), infinity);
+    EXPECT_EQ(walk_triangle_voxels(&h.data, r, hit), infinity);
   }
 }
 
@@ -274,7 +275,7 @@ TEST_F(TriVoxels, WalkAgreesWithLinearScan) {
       }
     }
     surface_hit hit{};
-    float walked = walk_triangle_voxels(h.data.triangle_octree, r, hit);
+    float walked = walk_triangle_voxels(&h.data, r, hit);
     ASSERT_EQ(walked, linear) << "ray " << k;
     if (linear != infinity) {
       hits++;
@@ -290,8 +291,9 @@ TEST_F(TriVoxels, WalkAgreesWithLinearScan) {
 }
 
 // The records with the vertex normals (a smooth mesh's) and without them
-// (a flat one's) agree on the others, and a repeated ray, answered by the
-// triangles' caches, gives the same hit and place.
+// (a flat one's) agree on the others, and a repeated ray, whose walk finds
+// the tests of the walk before it in its thread's table, gives the same
+// hit and place.
 TEST_F(TriVoxels, SmoothRecordsAgreeWithFlatOnesAndRepeatedRaysWithTheFirst) {
   height_field h;
   build_height_field(h, 30);
@@ -300,8 +302,8 @@ TEST_F(TriVoxels, SmoothRecordsAgreeWithFlatOnesAndRepeatedRaysWithTheFirst) {
   for (int k = 0; k < 2000; k++) {
     ray r = rays.next();
     surface_hit first{}, again{};
-    float t = walk_triangle_voxels(h.data.triangle_octree, r, first);
-    ASSERT_EQ(walk_triangle_voxels(h.data.triangle_octree, r, again), t);
+    float t = walk_triangle_voxels(&h.data, r, first);
+    ASSERT_EQ(walk_triangle_voxels(&h.data, r, again), t);
     if (t == infinity) continue;
     EXPECT_EQ(again.triangle, first.triangle);
     EXPECT_EQ(again.u, first.u);
@@ -315,16 +317,53 @@ TEST_F(TriVoxels, SmoothRecordsAgreeWithFlatOnesAndRepeatedRaysWithTheFirst) {
   }
 }
 
+// Walks on several threads at once, each with its own table of tests
+// (made as a worker starts), find what the main thread's find, to the
+// bit, whatever order each takes the rays in.
+TEST_F(TriVoxels, WalksOnThreadsAgreeWithTheMainThreads) {
+  height_field h;
+  build_height_field(h, 120);
+  build_triangle_octree(&h.data);
+  random_rays rays(41);
+  std::vector<ray> all;
+  for (int k = 0; k < 4000; k++) all.push_back(rays.next());
+  std::vector<surface_hit> expected(all.size());
+  std::vector<float> distances(all.size());
+  for (size_t k = 0; k < all.size(); k++)
+    distances[k] = walk_triangle_voxels(&h.data, all[k], expected[k]);
+  constexpr int thread_count = 4;
+  std::vector<int> mismatches(thread_count, 0);
+  std::vector<std::thread> threads;
+  for (int w = 0; w < thread_count; w++) {
+    threads.emplace_back([&, w] {
+      use_thread_triangle_tests();
+      // Each thread starts at its own place and strides through all, three
+      // times over.
+      for (size_t n = 0; n < 3 * all.size(); n++) {
+        const size_t k = (n * size_t(2 * w + 1) + size_t(w) * 997) % all.size();
+        surface_hit hit{};
+        const float t = walk_triangle_voxels(&h.data, all[k], hit);
+        const bool same = std::memcmp(&t, &distances[k], sizeof t) == 0 &&
+                          (t == infinity || (hit.triangle == expected[k].triangle &&
+                                             hit.u == expected[k].u && hit.v == expected[k].v));
+        if (!same) mismatches[size_t(w)]++;
+      }
+    });
+  }
+  for (std::thread &t : threads) t.join();
+  for (int w = 0; w < thread_count; w++) EXPECT_EQ(mismatches[size_t(w)], 0) << "thread " << w;
+}
+
 TEST_F(TriVoxels, StartFaceIsSkipped) {
   height_field h;
   build_height_field(h, 10);
   build_triangle_octree(&h.data);
   surface_hit hit{};
   ray down{{0.03f, 0.02f, 2}, {0, 0, -1}};
-  float first = walk_triangle_voxels(h.data.triangle_octree, down, hit);
+  float first = walk_triangle_voxels(&h.data, down, hit);
   ASSERT_NE(first, infinity);
   ray again{{0.03f, 0.02f, 1.5f}, {0, 0, -1}};
-  EXPECT_EQ(walk_triangle_voxels(h.data.triangle_octree, again, hit,
+  EXPECT_EQ(walk_triangle_voxels(&h.data, again, hit,
                                  surface_origin{hit.face, nullptr}),
             infinity);
 }
@@ -425,7 +464,7 @@ TEST_F(TriVoxels, DeepWalksAgreeWithLinearScans) {
         linear = std::min(linear, triangle_distance(t, r, a, y));
       }
       surface_hit hit{};
-      float walked = walk_triangle_voxels(h.data.triangle_octree, r, hit);
+      float walked = walk_triangle_voxels(&h.data, r, hit);
       ASSERT_EQ(walked, linear) << "ray " << k;
       if (linear == infinity) continue;
       hits++;
