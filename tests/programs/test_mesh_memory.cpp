@@ -87,21 +87,32 @@ TEST(MeshMemory, AMeshAddsLittleBeyondItsArrays) {
 }
 
 // The workers that trace the mesh beside the main thread keep nothing of
-// their own for each of its triangles: eight threads peak within a tenth
-// of one thread's peak (a 36-byte last test for every triangle on every
-// worker came to over a quarter).
+// their own for each of its triangles: what eight threads add to the
+// mesh's peak, beyond what they add to the same picture without the mesh
+// (their stacks and the colour ring), stays within a tenth of what the
+// mesh itself costs on one thread (a 36-byte last test for every
+// triangle on every worker came to about half of it).
 TEST(MeshMemory, ThreadsAddLittleToATracedMesh) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's shadow memory and quarantine outweigh what is measured";
 #endif
-  const std::string program = height_field(150, true, 64, 48);  // 45,000 triangles
-  const tsl_result one = run_on_threads(program, 1);
-  const tsl_result eight = run_on_threads(program, 8);
-  ASSERT_EQ(one.status, 0) << one.output;
-  ASSERT_EQ(eight.status, 0) << eight.output;
-  ASSERT_GT(one.peak_kb, 0);
-  EXPECT_LT(double(eight.peak_kb), 1.1 * double(one.peak_kb))
-      << eight.peak_kb << " KB on eight threads, " << one.peak_kb << " KB on one";
+  const int side = 200;  // 80,000 triangles
+  const std::string meshed = height_field(side, true, 64, 48);
+  const std::string bare = height_field(side, false, 64, 48);
+  const tsl_result one = run_on_threads(meshed, 1), eight = run_on_threads(meshed, 8);
+  const tsl_result bare_one = run_on_threads(bare, 1), bare_eight = run_on_threads(bare, 8);
+  for (const tsl_result *r : {&one, &eight, &bare_one, &bare_eight}) {
+    ASSERT_EQ(r->status, 0) << r->output;
+    ASSERT_GT(r->peak_kb, 0);
+  }
+  const double mesh_kb = double(one.peak_kb - bare_one.peak_kb);
+  const double threads_kb = double(eight.peak_kb - one.peak_kb);
+  const double bare_threads_kb = double(bare_eight.peak_kb - bare_one.peak_kb);
+  ASSERT_GT(mesh_kb, 0);
+  EXPECT_LT(threads_kb - bare_threads_kb, 0.1 * mesh_kb)
+      << "the mesh: " << one.peak_kb << " KB on one thread, " << eight.peak_kb
+      << " KB on eight; without it: " << bare_one.peak_kb << " KB and " << bare_eight.peak_kb
+      << " KB";
 }
 
 }  // namespace
