@@ -617,8 +617,7 @@ void picture_write_row(int x0, int y, const uint32_t *bytes, int n) {
     }
   }
   w.color = 2u << 24 | bytes[n - 1];
-  grow(w.dirty, x0, y);
-  grow(w.dirty, x0 + n - 1, y);
+  unite(w.dirty, picture_rect{x0, y, x0 + n - 1, y});
   w.changed = 1;
 }
 

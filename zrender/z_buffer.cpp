@@ -8,6 +8,7 @@
 #include "base/id_table.h"
 #include "base/line_walk.h"
 #include "base/record_blocks.h"
+#include "display/color_lanes.h"
 #include "display/display.h"
 #include "scene/attributes.h"
 #include "scene/state_vars.h"
@@ -327,6 +328,12 @@ void sort_edges_by_x(z_edge *&holder) {
     }
     return;
   }
+  // Already in order, as the edges of a row mostly stay from the row
+  // before: each x at most the next (so none is a NaN), which the stable
+  // merge below would leave as it is.
+  const z_edge *e = holder;
+  while (e->next && e->x <= e->next->x) e = e->next;
+  if (!e->next) return;
   z_edge *slow = holder, *fast = holder->next;
   while (fast && fast->next) {
     slow = slow->next;
@@ -505,32 +512,58 @@ static void flat_span(const z_edge *l, const z_edge *r, int y) {
   if (run >= 0) display_span(run, x1, y);
 }
 
-// Each run of drawn pixels goes to the display as one row of colours,
-// which draws as setting each colour and plotting its pixel would. The
-// loop is made twice, with and without a parity row to test.
+// Each run of drawn pixels goes to the display as one row of drawn
+// words, made here as the display would make them from the colours, which
+// draws as setting each colour and plotting its pixel would. The loop is
+// made twice, with and without a parity row to test.
 template <bool with_parity>
 static void gouraud_pixels(const span_cells &cells, int x0, int x1, int y, float depth,
                            float slope, vec3 color, vec3 step) {
   constexpr int run_capacity = 256;
-  vec3 run[run_capacity];
+  std::uint32_t run[run_capacity];
   int run_x = 0, run_count = 0;
+#if defined(__SSE2__)
+  // The colour steps in lanes, each lane's sum that of vec3_add.
+  __m128 lanes = colour_lanes(color), first = lanes, last = lanes;
+  const __m128 lane_step = colour_lanes(step);
+  const auto flush = [&] {
+    display_plot_words(run_x, y, run, run_count, lanes_colour(first), lanes_colour(last));
+    run_count = 0;
+  };
+  for (int x = x0; x <= x1; x++, depth += slope, lanes = _mm_add_ps(lanes, lane_step)) {
+#else
+  vec3 first = color, last = color;
+  const auto flush = [&] {
+    display_plot_words(run_x, y, run, run_count, first, last);
+    run_count = 0;
+  };
   for (int x = x0; x <= x1; x++, depth += slope, color = vec3_add(color, step)) {
+#endif
     float *cell = cells.depths + x;
     const bool drawn = with_parity ? pass_pixel(cell, cells.parity(x), depth) : depth <= *cell;
     if (drawn) {
       if (!with_parity) *cell = depth;
-      if (run_count == run_capacity) {
-        display_plot_colors(run_x, y, run, run_count);
-        run_count = 0;
+      if (run_count == run_capacity) flush();
+#if defined(__SSE2__)
+      if (run_count == 0) {
+        run_x = x;
+        first = lanes;
       }
-      if (run_count == 0) run_x = x;
-      run[run_count++] = color;
+      last = lanes;
+      run[run_count++] = pack_lanes(clamp_lanes(lanes));
+#else
+      if (run_count == 0) {
+        run_x = x;
+        first = color;
+      }
+      last = color;
+      run[run_count++] = drawn_color_word(color);
+#endif
     } else if (run_count > 0) {
-      display_plot_colors(run_x, y, run, run_count);
-      run_count = 0;
+      flush();
     }
   }
-  if (run_count > 0) display_plot_colors(run_x, y, run, run_count);
+  if (run_count > 0) flush();
 }
 
 static void gouraud_span(const z_edge *l, const z_edge *r, int y) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -339,6 +340,31 @@ TEST_F(ZBuffer, GouraudSpansInterpolate) {
   set_z_mode(flat_z_mode);
 }
 
+// Colours far outside 0..1 (vertex colours are clamped as they are set;
+// a ramp's steps may still leave it) are clamped before they are packed,
+// on runs longer than those sent to the display at once: a ramp from
+// -1e10 to 1e10 in red and the other way in blue is 0 on one side of its
+// middle and 255 on the other, green a constant 0.5 throughout.
+TEST_F(ZBuffer, GouraudSpansClampFarOutOfRangeColours) {
+  const int w = 600;
+  open(w, 2);
+  set_z_mode(gouraud_z_mode);
+  const vec3 left{-1e10f, 0.5f, 1e10f}, right{1e10f, 0.5f, -1e10f};
+  polygon({{0, 0, 1}, {float(w), 0, 1}, {float(w), 2, 1}, {0, 2, 1}});
+  z_polygon_list->color_kind = vertex_colors;
+  for (z_vertex *v = z_polygon_list->first; v; v = v->next) v->color = v->x == 0 ? left : right;
+  fill();
+  for (int x = 1; x < w; x++) {
+    if (std::abs(2 * x - w) < 4) continue;  // the middle, where the ramp crosses 0..1
+    int r, g, b;
+    display_pixel_rgb(x, 1, &r, &g, &b);
+    EXPECT_EQ(r, 2 * x < w ? 0 : 255) << x;
+    EXPECT_EQ(g, 127) << x;
+    EXPECT_EQ(b, 2 * x < w ? 255 : 0) << x;
+  }
+  set_z_mode(flat_z_mode);
+}
+
 // A gouraud ramp across a wide row, drawn with holes that a nearer bar
 // and set parity cells leave in it: every pixel outside the holes has the
 // colour the ramp alone gives it, on runs longer and shorter than those
@@ -431,6 +457,37 @@ TEST(ZEdges, SortAndSign) {
     last = e->x;
   }
   EXPECT_EQ(n, 5);
+}
+
+// Lists in order but for their last edge, or with equal xs: sorted by x,
+// edges of equal x in the order they came.
+TEST(ZEdges, SortsNearlyOrderedListsAndKeepsTiesInOrder) {
+  const std::vector<std::vector<float>> cases = {
+      {1, 2, 3, 0}, {0, 1, 2, 3}, {2, 2, 1, 1}, {1, 1, 1}, {3, 0, 0, 0, 0}, {0, 5}, {5, 0}};
+  for (const auto &xs : cases) {
+    init_z_buffers();
+    z_edge *list = nullptr, **tail = &list;
+    for (float x : xs) {
+      z_edge *e = new_z_edge();
+      e->x = x;
+      e->next = nullptr;
+      *tail = e;
+      tail = &e->next;
+    }
+    // Each edge's place in the list, kept in its depth.
+    int index = 0;
+    for (z_edge *e = list; e; e = e->next) e->depth = float(index++);
+    sort_edges_by_x(list);
+    int n = 0;
+    for (z_edge *e = list; e; e = e->next, n++) {
+      if (!e->next) continue;
+      EXPECT_LE(e->x, e->next->x);
+      if (e->x == e->next->x) {
+        EXPECT_LT(e->depth, e->next->depth);
+      }
+    }
+    EXPECT_EQ(n, int(xs.size()));
+  }
 }
 
 // Polygons that fill no pixel row: building and filling them draws
