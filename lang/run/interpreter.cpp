@@ -332,6 +332,7 @@ stmt_closure element_store(int shape, int i, int j, int32_t typed) {
   switch (shape) {
     case local_array: return element_store_by_i<local_array>(i, j, typed);
     case global_array: return element_store_by_i<global_array>(i, j, typed);
+    case enclosing_array: return element_store_by_i<enclosing_array>(i, j, typed);
     default: return element_store_by_i<hops_array>(i, j, typed);
   }
 }
