@@ -619,7 +619,22 @@ file_slot &valid_file(const cexp *number, bool reading) {
 
 // ---- statements ----
 
-void run_if(const cstmt *s) { run_stmts(run_boolean(s->value) ? s->body : s->else_body); }
+// An if statement's body when the condition holds, else its else part,
+// chosen by a branch on the condition. Were the list chosen by a
+// conditional move, the jump into its first statement would be guessed
+// from the jumps before it, which guess it far worse than the branch is
+// guessed (recursion: fib's test of its argument); the empty instruction
+// in one arm keeps the compiler from making the move.
+[[gnu::always_inline]] inline void run_branch(bool holds, const cstmt *s) {
+  if (holds) {
+    asm("");
+    run_stmts(s->body);
+  } else {
+    run_stmts(s->else_body);
+  }
+}
+
+void run_if(const cstmt *s) { run_branch(run_boolean(s->value), s); }
 
 namespace {
 // Loops poll when the poll clock asks (poll_when_asked): a while loop at
@@ -656,11 +671,11 @@ namespace {
 // its operands read in place.
 template <node_kind K, int L, int R>
 void run_if_integer(const cstmt *s) {
-  run_stmts(integer_relation<K, L, R>(s->value) ? s->body : s->else_body);
+  run_branch(integer_relation<K, L, R>(s->value), s);
 }
 template <node_kind K, int L, int R>
 void run_if_scalar(const cstmt *s) {
-  run_stmts(scalar_relation<K, L, R>(s->value) ? s->body : s->else_body);
+  run_branch(scalar_relation<K, L, R>(s->value), s);
 }
 template <node_kind K, int L, int R>
 void run_while_integer(const cstmt *s) {
