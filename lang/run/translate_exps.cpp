@@ -74,7 +74,9 @@ cexp *variable_exp(ast_node *node) {
       set_direct_element_reads(e, shape, operand_shape(e->a, integer_tag), j);
       // An element of an integer (or enum) or scalar array holds a value
       // of that tag: its reading of that type gives it whole.
-      int tag = zero_value_tag(attrs->form->base_element);
+      const data_form *element = attrs->form;
+      if (element->kind == type_kind::array) element = element->base_element;
+      int tag = zero_value_tag(element);
       if (tag == integer_tag || tag == scalar_tag) e->typed = tag;
     }
     return e;

@@ -685,6 +685,12 @@ const run_case indexed_element_cases[] = {
      "  writeln k ' ' x ' ' a[1] ' ' s[2] ' ' (y = blue) ' ' (c[1] = blue) ' ' t ' ' (c[1] = green);\n"
      "end;\n",
      "", 0, "4 1.5000 4 1.5000 true true true false\n"},
+    {"elements of scalar arrays given integers read as scalars",
+     "do main;\nprocedure main is\n  scalar s[1..3] = [1 2 3];\n"
+     "  scalar m[1..2][1..2] = [[1 2] [3 4]];\n  integer k[1..2] = [5 6];\n"
+     "  scalar x, y;\n  integer i = 2;\n  s[i] = 7;\n  x = s[1];\n  y = m[i][1];\n"
+     "  s[3] = s[i];\n  writeln x ' ' y ' ' s[3] ' ' (s[1] + 0.5) ' ' k[i];\nend;\n",
+     "", 0, "1.0000 3.0000 7.0000 1.5000 6\n"},
     {"an index out of range stops after every index is evaluated",
      program("  integer m[1..2][1..2];\n  writeln m[f 3][f 1];\n", tracing_units), "", 255,
      "f3 f1 Error - array index out of range\n"},
