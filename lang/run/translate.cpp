@@ -114,7 +114,11 @@ cstmt *assignment_stmt(const ast_node *node, ast_node *target, ast_node *value_n
     s->a = t->indexes[0];
     s->b = t->indexes.size() > 1 ? t->indexes[1] : nullptr;
     int j = s->b ? operand_shape(s->b, integer_tag) + 1 : 0;
-    s->run = element_store(shape, operand_shape(s->a, integer_tag), j, s->value->typed);
+    // A plain variable's value has the elements' type (a conversion
+    // would have been a node of its own): stored as that type.
+    int typed = s->value->typed;
+    if (typed < 0 && (s->value->local || s->value->caller)) typed = element_value_tag(t);
+    s->run = element_store(shape, operand_shape(s->a, integer_tag), j, typed);
   }
   return s;
 }

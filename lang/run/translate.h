@@ -75,6 +75,9 @@ extern freeze_state *translating_frozen;
 // two-dimensional with every dimension indexed; -1 when the
 // reference goes the general way (run_array_ref, array_element_address).
 int direct_element_shape(const cref *r);
+// The value tag of the elements of the array a reference names (the
+// variable's form is that of its elements), or -1 for those without one.
+int element_value_tag(const cref *r);
 
 // ---- calls and units ----
 

@@ -74,9 +74,7 @@ cexp *variable_exp(ast_node *node) {
       set_direct_element_reads(e, shape, operand_shape(e->a, integer_tag), j);
       // An element of an integer (or enum) or scalar array holds a value
       // of that tag: its reading of that type gives it whole.
-      const data_form *element = attrs->form;
-      if (element->kind == type_kind::array) element = element->base_element;
-      int tag = zero_value_tag(element);
+      int tag = element_value_tag(r);
       if (tag == integer_tag || tag == scalar_tag) e->typed = tag;
     }
     return e;
@@ -179,6 +177,12 @@ cexp *other_exp(ast_node *node) {
 }
 
 }  // namespace
+
+int element_value_tag(const cref *r) {
+  const data_form *element = r->attrs ? r->attrs->form : nullptr;
+  if (element && element->kind == type_kind::array) element = element->base_element;
+  return zero_value_tag(element);
+}
 
 int direct_element_shape(const cref *r) {
   if (r->deref || r->builtin || r->dims != 0 || !r->attrs || !r->attrs->form) return -1;

@@ -689,8 +689,9 @@ const run_case indexed_element_cases[] = {
      "do main;\nprocedure main is\n  scalar s[1..3] = [1 2 3];\n"
      "  scalar m[1..2][1..2] = [[1 2] [3 4]];\n  integer k[1..2] = [5 6];\n"
      "  scalar x, y;\n  integer i = 2;\n  s[i] = 7;\n  x = s[1];\n  y = m[i][1];\n"
-     "  s[3] = s[i];\n  writeln x ' ' y ' ' s[3] ' ' (s[1] + 0.5) ' ' k[i];\nend;\n",
-     "", 0, "1.0000 3.0000 7.0000 1.5000 6\n"},
+     "  s[3] = s[i];\n  writeln x ' ' y ' ' s[3] ' ' (s[1] + 0.5) ' ' k[i];\n"
+     "  x = 2.5;\n  s[1] = x;\n  k[1] = i;\n  writeln s[1] ' ' k[1];\nend;\n",
+     "", 0, "1.0000 3.0000 7.0000 1.5000 6\n2.5000 2\n"},
     {"an index out of range stops after every index is evaluated",
      program("  integer m[1..2][1..2];\n  writeln m[f 3][f 1];\n", tracing_units), "", 255,
      "f3 f1 Error - array index out of range\n"},
