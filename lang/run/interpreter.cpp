@@ -88,6 +88,7 @@ void store_local_value(const cstmt *s) {
   local_at(s->at) = v;
 }
 void store_local_copy(const cstmt *s) { local_at(s->at) = local_at(s->value->at); }
+void store_caller_copy(const cstmt *s) { local_at(s->at) = caller_slot(s->value); }
 
 namespace {
 // A typed value into a local: computed by `read`, made a whole value by

@@ -45,6 +45,7 @@ cstmt *simple_store(const ast_node *node, ast_node *target, const cexp *value) {
     stmt_closure run = store_local_value;
     if (value->constant) run = store_local_constant;
     else if (value->local) run = store_local_copy;
+    else if (value->caller && !value->reader) run = store_caller_copy;
     else if (value->typed == integer_tag) run = store_local_integer;
     else if (value->typed == scalar_tag) run = store_local_scalar;
     else if (value->typed == boolean_tag) run = store_local_boolean;
@@ -399,7 +400,7 @@ bool copies_in_place(const cstmt *s, int *caller_offset) {
   }
   const cexp *v = s->value;
   bool whole = s->run == store_local_integer || s->run == store_local_vector ||
-               s->run == store_local_value;
+               s->run == store_local_value || s->run == store_caller_copy;
   if (!whole || !v || !v->caller || v->reader) return false;
   *caller_offset = v->offset;
   return true;

@@ -813,6 +813,13 @@ const run_case binding_cases[] = {
              "  writeln (from_global at 1);\n",
              binding_units),
      "", 0, "20\n40\n60\n31\n"},
+    {"arguments that name the caller's variables, of every simple type",
+     "do main;\n"
+     "procedure show boolean b; char c; integer i; scalar s; complex z; vector v; is\n"
+     "  writeln b ' ' c ' ' i ' ' s ' ' z ' ' v;\nend;\n"
+     "procedure main is\n  boolean b = true;\n  char c = 'q';\n  integer i = -7;\n"
+     "  scalar s = 2.5;\n  complex z = 1 -2;\n  vector v = 1 2 3;\n  show b c i s z v;\nend;\n",
+     "", 0, "true q -7 2.5000 1.0000 -2.0000 1.0000 2.0000 3.0000\n"},
     {"a recursive call binds each level's own returned value",
      program("  writeln (count 5);\n", binding_units), "", 0, "5\n"},
 };
