@@ -68,7 +68,11 @@ inline const stack_value &frozen_slot(const cexp *e) { return lang_thread.frozen
 
 template <const stack_value &(*slot)(const cexp *)>
 struct leaf_reads {
-  static stack_value value(const cexp *e) { return slot(e); }
+  static stack_value value(const cexp *e) {
+    stack_value v;
+    copy_value(v, slot(e));
+    return v;
+  }
   static int32_t integer(const cexp *e) { return slot(e).integer; }
   static float scalar(const cexp *e) { return slot(e).scalar; }
   static bool boolean(const cexp *e) { return slot(e).byte_ != 0; }

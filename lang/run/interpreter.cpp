@@ -85,10 +85,10 @@ void store_local_constant_run(const cstmt *s) {
 }
 void store_local_value(const cstmt *s) {
   stack_value v = run_exp(s->value);
-  local_at(s->at) = v;
+  copy_value(local_at(s->at), v);
 }
-void store_local_copy(const cstmt *s) { local_at(s->at) = local_at(s->value->at); }
-void store_caller_copy(const cstmt *s) { local_at(s->at) = caller_slot(s->value); }
+void store_local_copy(const cstmt *s) { copy_value(local_at(s->at), local_at(s->value->at)); }
+void store_caller_copy(const cstmt *s) { copy_value(local_at(s->at), caller_slot(s->value)); }
 
 namespace {
 // A typed value into a local: computed by `read`, made a whole value by
