@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 int current_frame_number = 0;
 unsigned char animating = 0;
@@ -50,7 +51,7 @@ inline bool is_builtin_store(const cref *var, int g) {
 }
 
 [[gnu::always_inline]] inline void store_value(const cref *var, int g, const stack_value &value) {
-  set_slot_value(g, value);
+  copy_value(lang_thread.run_stack_slots[g + 2], value);
   if (value.value_tag != unit_tag && is_builtin_store(var, g)) assign_prim_variable(g);
 }
 
@@ -297,7 +298,10 @@ void assign_element(const cstmt *s) {
     at = element_slot_2(array_var_slot<A>(s->target), i, j);
   }
   auto x = read(s->value);
-  lang_thread.run_stack_slots[at] = make(x);
+  if constexpr (std::is_same_v<decltype(x), stack_value>)
+    copy_value(lang_thread.run_stack_slots[at], x);
+  else
+    lang_thread.run_stack_slots[at] = make(x);
 }
 
 // The closures by the array's shape, the indices' shapes (the second's

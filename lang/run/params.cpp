@@ -317,7 +317,11 @@ template <class T, T (*read)(const stack_value &)>
   return result;
 }
 
-inline stack_value whole_value(const stack_value &v) { return v; }
+inline stack_value whole_value(const stack_value &v) {
+  stack_value copy;
+  copy_value(copy, v);
+  return copy;
+}
 inline int32_t integer_payload(const stack_value &v) { return v.integer; }
 inline float scalar_payload(const stack_value &v) { return v.scalar; }
 inline bool boolean_payload(const stack_value &v) { return v.byte_ != 0; }
