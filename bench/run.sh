@@ -9,7 +9,9 @@
 # counted loops of scalar arithmetic (loops), for each over an array
 # (arrays), indexed writes and reads of a 1-D and a 2-D array (index1,
 # index2), vector arithmetic (vectors), calls with several arguments
-# (args), text built with write (write), a shader's body called once
+# (args), text built with write (write), quicksort by a recursive
+# procedure (quicksort), characters compared and converted (chars),
+# integer division and remainder (divmod), a shader's body called once
 # a pixel of 640 x 480 (shader: the picture benchmark's checker shader,
 # bench/pictures.sh), and complex arithmetic (mandel: the Mandelbrot set
 # on 400 x 300 points, z = z * z + c up to 200 times).
@@ -23,9 +25,8 @@
 # two results must agree (the loops and shader benchmarks sum floats in
 # KEPL and doubles in Lua, so they agree to 1%).
 #
-# Goals, each the largest ratio that meets it: every shape at most 1.0
-# times Lua's time; complex arithmetic at most 0.7; the shader at most
-# 0.3.
+# Goals, each the largest ratio that meets it: every shape at most 0.7
+# times Lua's time, complex arithmetic too; the shader at most 0.3.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tsl=$(realpath -m "${1:-$here/../build/tsl}")
@@ -85,9 +86,9 @@ empty_us=$(best_time "$tsl" empty.kepl)
 empty_m=$(count_run "$tsl" empty.kepl)
 printf "the empty program: %.3f s, %s M instructions (taken off every KEPL figure)\n" \
   "$(awk -v t="$empty_us" 'BEGIN{print t/1e6}')" "$empty_m"
-printf "%-8s %10s %10s %8s %12s %12s %8s %6s\n" benchmark "kepl (s)" "lua (s)" ratio \
+printf "%-9s %10s %10s %8s %12s %12s %8s %6s\n" benchmark "kepl (s)" "lua (s)" ratio \
   "kepl (M)" "lua (M)" ratio goal
-for name in fib loops arrays index1 index2 vectors args write shader mandel; do
+for name in fib loops arrays index1 index2 vectors args write quicksort chars divmod shader mandel; do
   kepl_us="" lua_us=""
   for ((r = 0; r < runs; r++)); do
     t=$(run_time "$tsl" "$name.kepl")
@@ -103,10 +104,9 @@ for name in fib loops arrays index1 index2 vectors args write shader mandel; do
     print (a == b || (m > 0 && d / m < 0.01)) ? "yes" : "no" }')
   kepl_m=$(less "$(count_run "$tsl" "$name.kepl")" "$empty_m")
   lua_m=$(count_run "$lua" "$name.lua")
-  goal=1.0
+  goal=0.7
   [ "$name" = shader ] && goal=0.3
-  [ "$name" = mandel ] && goal=0.7
-  printf "%-8s %10.3f %10.3f %8s %12s %12s %8s %6s" "$name" \
+  printf "%-9s %10.3f %10.3f %8s %12s %12s %8s %6s" "$name" \
     "$(awk -v t="$kepl_us" 'BEGIN{print t/1e6}')" "$(awk -v t="$lua_us" 'BEGIN{print t/1e6}')" \
     "$(ratio "$kepl_us" "$lua_us")" "$kepl_m" "$lua_m" "$(ratio "$kepl_m" "$lua_m")" "$goal"
   if [ "$agree" != yes ]; then

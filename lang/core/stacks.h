@@ -254,6 +254,28 @@ inline stack_value words_value(int32_t tag, uint64_t w1, uint64_t w2) {
   return v;
 }
 
+// A whole slot copied word by word, as the constructors above store it:
+// a value stored in 8-byte words and read back at once by a 16-byte read
+// waits for its stores to reach the cache (a store is not forwarded to a
+// wider read), which on a chain of copies (a = b; b = t in a loop) costs
+// more than the copy. The empty instructions keep the compiler from
+// joining the words.
+inline void copy_value(stack_value &to, const stack_value &from) {
+  const char *p = reinterpret_cast<const char *>(&from);
+  char *q = reinterpret_cast<char *>(&to);
+  uint64_t w0, w1, w2;
+  std::memcpy(&w0, p, 8);
+  asm("" : "+r"(p));
+  std::memcpy(&w1, p + 8, 8);
+  asm("" : "+r"(p));
+  std::memcpy(&w2, p + 16, 8);
+  std::memcpy(q, &w0, 8);
+  asm("" : "+r"(q));
+  std::memcpy(q + 8, &w1, 8);
+  asm("" : "+r"(q));
+  std::memcpy(q + 16, &w2, 8);
+}
+
 // A zeroed value of the tag, padding included.
 inline stack_value tagged_value(int32_t tag) { return words_value(tag, 0, 0); }
 

@@ -103,14 +103,19 @@ bool allocate_array_like(const array_ref &target, const array_ref &source);
 [[noreturn]] void index_out_of_range_stop();
 
 // Where a directly addressed array's variable lives: in the current
-// frame, in the global frame, or in a frame reached through hops; and the
-// slot of the variable at that address.
-enum array_shape : int { local_array, global_array, hops_array };
+// frame, in the global frame, in the frame of the unit that encloses the
+// current one (one static hop: a unit nested in the one that holds the
+// array), or in a frame reached through other hops; and the slot of the
+// variable at that address.
+enum array_shape : int { local_array, global_array, hops_array, enclosing_array };
+constexpr int array_shape_count = 4;
 
 template <int A>
 [[gnu::always_inline]] inline int array_var_slot(int offset, int static_hops, int dynamic_hops) {
   if constexpr (A == local_array) return lang_thread.run_stack_base + offset + 1;
   else if constexpr (A == global_array) return offset + 2;
+  else if constexpr (A == enclosing_array)
+    return lang_thread.run_frame_locals[-1].integer + offset + 1;
   else return var_slot(offset, static_hops, dynamic_hops);
 }
 

@@ -286,8 +286,12 @@ cstmt *translate_static_vars(ast_node *list);
 
 // Runs a statement list. The last statement's closure is called last of
 // all, so that a closure that ends by running a list (an if, a loop's
-// last pass is not one) jumps to it rather than calling it.
-inline void run_stmts(const cstmt *s) {
+// last pass is not one) jumps to it rather than calling it. It is made
+// inline in every closure that runs a list, so that each has its own
+// jumps into the statements it runs, which are guessed apart: a shared
+// copy (the compiler folds alike tails of closures into one) would have
+// one jump guessed for all.
+[[gnu::always_inline]] inline void run_stmts(const cstmt *s) {
   if (!s) return;
   for (; s->next; s = s->next) s->run(s);
   s->run(s);

@@ -68,7 +68,11 @@ inline const stack_value &frozen_slot(const cexp *e) { return lang_thread.frozen
 
 template <const stack_value &(*slot)(const cexp *)>
 struct leaf_reads {
-  static stack_value value(const cexp *e) { return slot(e); }
+  static stack_value value(const cexp *e) {
+    stack_value v;
+    copy_value(v, slot(e));
+    return v;
+  }
   static int32_t integer(const cexp *e) { return slot(e).integer; }
   static float scalar(const cexp *e) { return slot(e).scalar; }
   static bool boolean(const cexp *e) { return slot(e).byte_ != 0; }
@@ -112,7 +116,7 @@ template <int A>
 }
 
 template <int A, int I, int J>
-const stack_value &element_slot(const cexp *e) {
+[[gnu::always_inline]] inline const stack_value &element_slot(const cexp *e) {
   int32_t i = int_of<I>(e->a);
   if constexpr (J < 0) {
     return lang_thread.run_stack_slots[element_slot_1(array_var_slot<A>(e), i)];
@@ -138,9 +142,9 @@ template <int A>
 constexpr const element_setter *element_setters_by_index[integer_shape_count] = {
     element_setters_of<A, 0>, element_setters_of<A, 1>, element_setters_of<A, 2>,
     element_setters_of<A, 3>};
-constexpr const element_setter *const *element_setters[3] = {
+constexpr const element_setter *const *element_setters[array_shape_count] = {
     element_setters_by_index<local_array>, element_setters_by_index<global_array>,
-    element_setters_by_index<hops_array>};
+    element_setters_by_index<hops_array>, element_setters_by_index<enclosing_array>};
 }  // namespace
 
 void set_constant_reads(cexp *e) { set_leaf_reads<constant_reads>(e); }

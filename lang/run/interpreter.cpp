@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 int current_frame_number = 0;
 unsigned char animating = 0;
@@ -50,7 +51,7 @@ inline bool is_builtin_store(const cref *var, int g) {
 }
 
 [[gnu::always_inline]] inline void store_value(const cref *var, int g, const stack_value &value) {
-  set_slot_value(g, value);
+  copy_value(lang_thread.run_stack_slots[g + 2], value);
   if (value.value_tag != unit_tag && is_builtin_store(var, g)) assign_prim_variable(g);
 }
 
@@ -85,9 +86,10 @@ void store_local_constant_run(const cstmt *s) {
 }
 void store_local_value(const cstmt *s) {
   stack_value v = run_exp(s->value);
-  local_at(s->at) = v;
+  copy_value(local_at(s->at), v);
 }
-void store_local_copy(const cstmt *s) { local_at(s->at) = local_at(s->value->at); }
+void store_local_copy(const cstmt *s) { copy_value(local_at(s->at), local_at(s->value->at)); }
+void store_caller_copy(const cstmt *s) { copy_value(local_at(s->at), caller_slot(s->value)); }
 
 namespace {
 // A typed value into a local: computed by `read`, made a whole value by
@@ -296,7 +298,10 @@ void assign_element(const cstmt *s) {
     at = element_slot_2(array_var_slot<A>(s->target), i, j);
   }
   auto x = read(s->value);
-  lang_thread.run_stack_slots[at] = make(x);
+  if constexpr (std::is_same_v<decltype(x), stack_value>)
+    copy_value(lang_thread.run_stack_slots[at], x);
+  else
+    lang_thread.run_stack_slots[at] = make(x);
 }
 
 // The closures by the array's shape, the indices' shapes (the second's
@@ -332,6 +337,7 @@ stmt_closure element_store(int shape, int i, int j, int32_t typed) {
   switch (shape) {
     case local_array: return element_store_by_i<local_array>(i, j, typed);
     case global_array: return element_store_by_i<global_array>(i, j, typed);
+    case enclosing_array: return element_store_by_i<enclosing_array>(i, j, typed);
     default: return element_store_by_i<hops_array>(i, j, typed);
   }
 }
@@ -618,7 +624,22 @@ file_slot &valid_file(const cexp *number, bool reading) {
 
 // ---- statements ----
 
-void run_if(const cstmt *s) { run_stmts(run_boolean(s->value) ? s->body : s->else_body); }
+// An if statement's body when the condition holds, else its else part,
+// chosen by a branch on the condition. Were the list chosen by a
+// conditional move, the jump into its first statement would be guessed
+// from the jumps before it, which guess it far worse than the branch is
+// guessed (recursion: fib's test of its argument); the empty instruction
+// in one arm keeps the compiler from making the move.
+[[gnu::always_inline]] inline void run_branch(bool holds, const cstmt *s) {
+  if (holds) {
+    asm("");
+    run_stmts(s->body);
+  } else {
+    run_stmts(s->else_body);
+  }
+}
+
+void run_if(const cstmt *s) { run_branch(run_boolean(s->value), s); }
 
 namespace {
 // Loops poll when the poll clock asks (poll_when_asked): a while loop at
@@ -655,11 +676,11 @@ namespace {
 // its operands read in place.
 template <node_kind K, int L, int R>
 void run_if_integer(const cstmt *s) {
-  run_stmts(integer_relation<K, L, R>(s->value) ? s->body : s->else_body);
+  run_branch(integer_relation<K, L, R>(s->value), s);
 }
 template <node_kind K, int L, int R>
 void run_if_scalar(const cstmt *s) {
-  run_stmts(scalar_relation<K, L, R>(s->value) ? s->body : s->else_body);
+  run_branch(scalar_relation<K, L, R>(s->value), s);
 }
 template <node_kind K, int L, int R>
 void run_while_integer(const cstmt *s) {

@@ -44,6 +44,9 @@ void store_local_constants(const cstmt *s);
 void store_local_constant_run(const cstmt *s);
 void store_local_value(const cstmt *s);
 void store_local_copy(const cstmt *s);
+// A copy of a local of the caller's frame (an argument that names a
+// variable of the caller, stored into the callee's new frame).
+void store_caller_copy(const cstmt *s);
 extern const stmt_closure store_local_integer;
 extern const stmt_closure store_local_scalar;
 extern const stmt_closure store_local_boolean;

@@ -141,8 +141,8 @@ inline int32_t wrap_mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uin
 inline int32_t wrap_neg(int32_t a) { return int32_t(0u - uint32_t(a)); }
 
 // Truncated quotient and the remainder with the sign of the left operand;
-// the cases the processor traps on stop instead. (A remainder by a
-// positive divisor, which never traps, is taken in place.)
+// the cases the processor traps on stop instead. (A quotient or a
+// remainder by a positive divisor, which never traps, is taken in place.)
 [[gnu::noinline]] int32_t int_divide(int32_t a, int32_t b);
 [[gnu::noinline]] int32_t int_mod(int32_t a, int32_t b);
 
@@ -164,7 +164,7 @@ template <node_kind K, int L, int R>
   if constexpr (K == node_kind::integer_add) return wrap_add(l, r);
   else if constexpr (K == node_kind::integer_subtract) return wrap_sub(l, r);
   else if constexpr (K == node_kind::integer_multiply) return wrap_mul(l, r);
-  else if constexpr (K == node_kind::integer_divide) return int_divide(l, r);
+  else if constexpr (K == node_kind::integer_divide) return r > 0 ? l / r : int_divide(l, r);
   else return r > 0 ? l % r : int_mod(l, r);
 }
 

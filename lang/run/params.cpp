@@ -214,7 +214,11 @@ namespace {
 // just pushed.
 [[gnu::always_inline]] inline void store_push_constants(const ccall *call) {
   stack_value *frame = lang_thread.run_frame_locals;
-  for (const auto &[local, value] : call->push_constants) frame[local] = value;
+  const auto *c = call->push_constants.data();
+  std::size_t n = call->push_constants.size();
+  if (n == 0) return;
+  frame[c[0].first] = c[0].second;
+  for (std::size_t i = 1; i < n; i++) frame[c[i].first] = c[i].second;
 }
 
 // The frame of n locals of a call that starts from its frame image (the
@@ -233,7 +237,9 @@ template <bool numbered>
   *g = call->global ? call->offset
                     : var_index(call->offset, call->static_hops, call->dynamic_hops);
   const stack_value &v = lang_thread.run_stack_slots[*g + 2];
-  bool holds_callee = v.value_tag != unit_tag || !v.unit || v.unit == call->callee;
+  // The slot of a declared unit's name holds that unit: tested first.
+  bool holds_callee = (v.value_tag == unit_tag && v.unit == call->callee) ||
+                      v.value_tag != unit_tag || !v.unit;
   return holds_callee && !call->callee_unit->stands_for;
 }
 // The same, and whether the call is the common one: its binding list is
@@ -311,7 +317,11 @@ template <class T, T (*read)(const stack_value &)>
   return result;
 }
 
-inline stack_value whole_value(const stack_value &v) { return v; }
+inline stack_value whole_value(const stack_value &v) {
+  stack_value copy;
+  copy_value(copy, v);
+  return copy;
+}
 inline int32_t integer_payload(const stack_value &v) { return v.integer; }
 inline float scalar_payload(const stack_value &v) { return v.scalar; }
 inline bool boolean_payload(const stack_value &v) { return v.byte_ != 0; }
@@ -344,7 +354,6 @@ T one_piece_call(const cexp *e) {
   int n = unit->frame_size;
   if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
   if constexpr (imaged) copy_frame_image(call);
-  int caller = lang_thread.run_stack_base, b = lang_thread.run_stack_top;
   int link = g - call->offset + 1;
   if (call->numbered_frame)
     push_frame_in_room<false, true>(link, n);
@@ -352,8 +361,11 @@ T one_piece_call(const cexp *e) {
     push_frame_in_room<false, false>(link, n);
   store_push_constants(call);
   run_stmts(call->bind_list);
+  // The frame is current again: its base and its caller's are read back
+  // rather than kept across the list, which leaves fewer registers to
+  // save and restore around it.
   T result = read(lang_thread.run_frame_locals[unit->result_local]);
-  pop_frame_to(b, caller);
+  pop_frame();
   // The common call runs the callee itself (no unit value stands in).
   if (!unit->nested_serials.empty()) free_nested_insts(unit);
   return result;

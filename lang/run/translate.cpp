@@ -45,6 +45,7 @@ cstmt *simple_store(const ast_node *node, ast_node *target, const cexp *value) {
     stmt_closure run = store_local_value;
     if (value->constant) run = store_local_constant;
     else if (value->local) run = store_local_copy;
+    else if (value->caller && !value->reader) run = store_caller_copy;
     else if (value->typed == integer_tag) run = store_local_integer;
     else if (value->typed == scalar_tag) run = store_local_scalar;
     else if (value->typed == boolean_tag) run = store_local_boolean;
@@ -114,7 +115,11 @@ cstmt *assignment_stmt(const ast_node *node, ast_node *target, ast_node *value_n
     s->a = t->indexes[0];
     s->b = t->indexes.size() > 1 ? t->indexes[1] : nullptr;
     int j = s->b ? operand_shape(s->b, integer_tag) + 1 : 0;
-    s->run = element_store(shape, operand_shape(s->a, integer_tag), j, s->value->typed);
+    // A plain variable's value has the elements' type (a conversion
+    // would have been a node of its own): stored as that type.
+    int typed = s->value->typed;
+    if (typed < 0 && (s->value->local || s->value->caller)) typed = element_value_tag(t);
+    s->run = element_store(shape, operand_shape(s->a, integer_tag), j, typed);
   }
   return s;
 }
@@ -395,7 +400,7 @@ bool copies_in_place(const cstmt *s, int *caller_offset) {
   }
   const cexp *v = s->value;
   bool whole = s->run == store_local_integer || s->run == store_local_vector ||
-               s->run == store_local_value;
+               s->run == store_local_value || s->run == store_caller_copy;
   if (!whole || !v || !v->caller || v->reader) return false;
   *caller_offset = v->offset;
   return true;

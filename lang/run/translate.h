@@ -70,10 +70,14 @@ struct freeze_state {
 extern freeze_state *translating_frozen;
 
 // How an element of a reference is addressed directly: an array of the
-// current frame (0), of the global frame (1) or reached through hops (2),
-// one- or two-dimensional with every dimension indexed; -1 when the
+// current frame, of the global frame, of the enclosing unit's frame or
+// reached through other hops (array_shape, lang/run/arrays.h), one- or
+// two-dimensional with every dimension indexed; -1 when the
 // reference goes the general way (run_array_ref, array_element_address).
 int direct_element_shape(const cref *r);
+// The value tag of the elements of the array a reference names (the
+// variable's form is that of its elements), or -1 for those without one.
+int element_value_tag(const cref *r);
 
 // ---- calls and units ----
 

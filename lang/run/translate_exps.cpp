@@ -72,6 +72,10 @@ cexp *variable_exp(ast_node *node) {
       e->b = r->indexes.size() > 1 ? r->indexes[1] : nullptr;
       int j = e->b ? operand_shape(e->b, integer_tag) + 1 : 0;
       set_direct_element_reads(e, shape, operand_shape(e->a, integer_tag), j);
+      // An element of an integer (or enum) or scalar array holds a value
+      // of that tag: its reading of that type gives it whole.
+      int tag = element_value_tag(r);
+      if (tag == integer_tag || tag == scalar_tag) e->typed = tag;
     }
     return e;
   }
@@ -174,12 +178,19 @@ cexp *other_exp(ast_node *node) {
 
 }  // namespace
 
+int element_value_tag(const cref *r) {
+  const data_form *element = r->attrs ? r->attrs->form : nullptr;
+  if (element && element->kind == type_kind::array) element = element->base_element;
+  return zero_value_tag(element);
+}
+
 int direct_element_shape(const cref *r) {
   if (r->deref || r->builtin || r->dims != 0 || !r->attrs || !r->attrs->form) return -1;
   size_t n = r->indexes.size();
   if ((n != 1 && n != 2) || r->declared_dims != int(n)) return -1;
-  if (r->static_hops == 0 && r->dynamic_hops == 0) return 0;
-  return r->attrs->level == 1 ? 1 : 2;
+  if (r->static_hops == 0 && r->dynamic_hops == 0) return local_array;
+  if (r->attrs->level == 1) return global_array;
+  return r->static_hops == 1 && r->dynamic_hops == 0 ? enclosing_array : hops_array;
 }
 
 cexp *translate_exp_node(ast_node *node) {

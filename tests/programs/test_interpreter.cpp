@@ -666,6 +666,32 @@ const run_case indexed_element_cases[] = {
      "  writeln a[0] ' ' a[1] ' ' a[2] ' ' g[2] ' ' g[3] ' ' h[1][2] ' ' h[2][3 - 1];\n"
      "end;\n",
      "", 0, "0 2 2 20 20 20.0000 0.0000\n"},
+    {"an enclosing unit's array from a recursive unit, from one nested deeper, out of range",
+     "do main;\nprocedure main is\n  integer a[1..4];\n  integer i = 0;\n"
+     "  procedure fill integer n; is\n"
+     "    if n > 0 then a[n] = n * n; fill (n - 1); a[n] = a[n] + a[1]; end;\n  end;\n"
+     "  procedure outer is\n"
+     "    procedure deeper integer k; is a[k] = a[k] * 10; end;\n    deeper 2;\n  end;\n"
+     "  procedure bad is writeln a[i]; end;\n"
+     "  fill 4; outer;\n  for i = 1 .. 4 do write a[i] ' '; end;\n  writeln;\n"
+     "  i = 5;\n  bad;\nend;\n",
+     "", 255, "2 60 11 18 \nError - array index out of range\n"},
+    {"elements of integer, scalar, enum and boolean arrays copied whole",
+     "do main;\nenum colour = red, green, blue;\nprocedure main is\n"
+     "  integer a[1..2] = [3 4];\n  scalar s[1..2] = [1.5 2.5];\n  colour c[1..2];\n"
+     "  boolean b[1..2];\n  integer k;\n  scalar x;\n  colour y;\n  boolean t;\n"
+     "  c[2] = blue;\n  b[2] = true;\n  k = a[2]; x = s[1]; y = c[2]; t = b[2];\n"
+     "  a[1] = a[2]; s[2] = s[1]; c[1] = c[2];\n"
+     "  writeln k ' ' x ' ' a[1] ' ' s[2] ' ' (y = blue) ' ' (c[1] = blue) ' ' t ' ' (c[1] = green);\n"
+     "end;\n",
+     "", 0, "4 1.5000 4 1.5000 true true true false\n"},
+    {"elements of scalar arrays given integers read as scalars",
+     "do main;\nprocedure main is\n  scalar s[1..3] = [1 2 3];\n"
+     "  scalar m[1..2][1..2] = [[1 2] [3 4]];\n  integer k[1..2] = [5 6];\n"
+     "  scalar x, y;\n  integer i = 2;\n  s[i] = 7;\n  x = s[1];\n  y = m[i][1];\n"
+     "  s[3] = s[i];\n  writeln x ' ' y ' ' s[3] ' ' (s[1] + 0.5) ' ' k[i];\n"
+     "  x = 2.5;\n  s[1] = x;\n  k[1] = i;\n  writeln s[1] ' ' k[1];\nend;\n",
+     "", 0, "1.0000 3.0000 7.0000 1.5000 6\n2.5000 2\n"},
     {"an index out of range stops after every index is evaluated",
      program("  integer m[1..2][1..2];\n  writeln m[f 3][f 1];\n", tracing_units), "", 255,
      "f3 f1 Error - array index out of range\n"},
@@ -787,6 +813,13 @@ const run_case binding_cases[] = {
              "  writeln (from_global at 1);\n",
              binding_units),
      "", 0, "20\n40\n60\n31\n"},
+    {"arguments that name the caller's variables, of every simple type",
+     "do main;\n"
+     "procedure show boolean b; char c; integer i; scalar s; complex z; vector v; is\n"
+     "  writeln b ' ' c ' ' i ' ' s ' ' z ' ' v;\nend;\n"
+     "procedure main is\n  boolean b = true;\n  char c = 'q';\n  integer i = -7;\n"
+     "  scalar s = 2.5;\n  complex z = 1 -2;\n  vector v = 1 2 3;\n  show b c i s z v;\nend;\n",
+     "", 0, "true q -7 2.5000 1.0000 -2.0000 1.0000 2.0000 3.0000\n"},
     {"a recursive call binds each level's own returned value",
      program("  writeln (count 5);\n", binding_units), "", 0, "5\n"},
 };
