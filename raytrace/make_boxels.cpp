@@ -2,6 +2,7 @@
 #include "raytrace/make_boxels.h"
 
 #include "base/error_stops.h"
+#include "display/display.h"
 #include "display/picture_geometry.h"
 #include "scene/attributes.h"
 #include "scene/bounds.h"
@@ -23,6 +24,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 int boxel_width = 8, boxel_height = 8;
@@ -38,9 +40,9 @@ std::vector<ray_object_inst *> copies;
 // The paths of the primary objects, each once: the objects made under one
 // kind-0 instance share the last one.
 std::vector<ray_hit> paths;
-// Every boxel's list is a run of entries, nearest first, linked in order;
-// the crowded boxels share one run at the end.
-std::vector<boxel_entry> entries;
+// Every boxel's list is a run of object indices, nearest first, ended by
+// -1; the crowded boxels share runs at the end.
+std::vector<int> entries;
 std::vector<int> heads;   // (columns + 1) x (rows + 1) list heads
 std::vector<int> always;  // indices of the always-tested objects
 int columns, rows;
@@ -49,29 +51,32 @@ int columns, rows;
 bool sides_by_shifts;
 int column_shift, row_shift;
 
-// While binning, each boxel counts the objects it lists and keeps the
-// pairs (boxel, object) in the order they were found, up to the cap; the
-// runs are filled from them once every object is binned.
-struct boxel_listing {
-  int boxel, object;
-};
-std::vector<boxel_listing> listings;
+// While binning, each boxel counts the objects it lists, and the boxels
+// it lists them in are kept in the order they were found, up to each
+// boxel's cap; the runs are filled from them once every object is binned.
+// Objects are binned one after another: an object's boxels follow its
+// mark, its index with its bits inverted (negative).
+std::vector<int> listings;
+int listing_object = -1;  // the object whose boxels the listings take now
 std::vector<int> counts;       // per boxel: the objects it lists
 std::vector<int> last_listed;  // per boxel: the last object it listed
 // Per boxel: whether it is crowded (its list is its block's).
 std::vector<unsigned char> crowded_flags;
 
 // The boxels each object went to, as a range of columns and rows: a ray
-// of a crowded boxel tests only the objects whose range holds it.
+// of a crowded boxel tests only the objects whose range holds it. A
+// picture has at most max_picture_size columns and rows of pixels, and as
+// many boxels at most.
 struct boxel_range {
-  int first_column, last_column, first_row, last_row;
+  std::int16_t first_column, last_column, first_row, last_row;
   bool holds(int column, int row) const {
     return column >= first_column && column <= last_column && row >= first_row && row <= last_row;
   }
 };
 std::vector<boxel_range> ranges;  // per primary object
 // Empty, and grown by min and max as the object is binned.
-constexpr boxel_range no_boxels = {INT_MAX, INT_MIN, INT_MAX, INT_MIN};
+constexpr boxel_range no_boxels = {INT16_MAX, INT16_MIN, INT16_MAX, INT16_MIN};
+static_assert(max_picture_size < INT16_MAX);
 
 // The crowded boxels' lists, one for each block of a boxel row and
 // crowded_block_width columns that holds a crowded boxel: the objects
@@ -117,12 +122,19 @@ void add_to_boxel(int object, int column, int row) {
   size_t boxel = boxel_index(column, row);
   if (last_listed[boxel] == object) return;
   last_listed[boxel] = object;
-  if (++counts[boxel] <= boxel_list_cap) listings.push_back(boxel_listing{int(boxel), object});
+  if (++counts[boxel] <= boxel_list_cap) {
+    if (listing_object != object) {
+      listings.push_back(~object);
+      listing_object = object;
+    }
+    listings.push_back(int(boxel));
+  }
   boxel_range &r = ranges[size_t(object)];
-  r.first_column = std::min(r.first_column, column);
-  r.last_column = std::max(r.last_column, column);
-  r.first_row = std::min(r.first_row, row);
-  r.last_row = std::max(r.last_row, row);
+  const std::int16_t c = std::int16_t(column), w = std::int16_t(row);
+  r.first_column = std::min(r.first_column, c);
+  r.last_column = std::max(r.last_column, c);
+  r.first_row = std::min(r.first_row, w);
+  r.last_row = std::max(r.last_row, w);
 }
 
 // The order a ray tests a boxel's objects in: nearest bounds first; of
@@ -132,16 +144,12 @@ bool tested_before(int a, int b) {
   return da < db || (da == db && a > b);
 }
 
-// The entries first .. first + count - 1 hold objects: sorted into the
-// testing order and linked. Returns the list's head.
-int link_run(int first, int count) {
+// The entries first .. first + count - 1 hold objects, the one after them
+// -1: sorted into the testing order. Returns the list's head.
+int sort_run(int first, int count) {
   if (count == 0) return -1;
   auto begin = entries.begin() + first;
-  std::sort(begin, begin + count, [](const boxel_entry &a, const boxel_entry &b) {
-    return tested_before(a.object, b.object);
-  });
-  for (int i = first; i < first + count - 1; i++) entries[size_t(i)].next = i + 1;
-  entries[size_t(first + count - 1)].next = -1;
+  std::sort(begin, begin + count, tested_before);
   return first;
 }
 
@@ -192,9 +200,8 @@ void fill_crowded_blocks(const crowded_test &crowded) {
     const crowded_run &run = crowded_runs[b];
     if (run.first < 0 || run.end == run.first) continue;
     int first = int(entries.size());
-    for (int k = run.first; k < run.end; k++)
-      entries.push_back(boxel_entry{crowded_objects[size_t(k)].object, int(entries.size()) + 1});
-    entries.back().next = -1;
+    for (int k = run.first; k < run.end; k++) entries.push_back(crowded_objects[size_t(k)].object);
+    entries.push_back(-1);
     block_head[b] = first;
   }
   for (int r = 0; r <= rows; r++)
@@ -207,19 +214,7 @@ void fill_crowded_blocks(const crowded_test &crowded) {
 // Once every object is binned: each boxel's run filled from the listings
 // and sorted; a boxel past the cap lists instead every binned object, in
 // the same order, of which its rays test those whose range holds it.
-// How far from an outline a camera ray's point may be and still meet the
-// object.
-constexpr float outline_margin = 0.5f;
-
-void set_reach(primary_object &p) {
-  p.reach_left = p.left - outline_margin;
-  p.reach_right = p.right + outline_margin;
-  p.reach_top = p.top - outline_margin;
-  p.reach_bottom = p.bottom + outline_margin;
-}
-
 void fill_boxel_lists() {
-  for (primary_object &p : objects) set_reach(p);
   size_t boxels = heads.size();
   auto crowded = [](size_t b) { return counts[b] > boxel_list_cap; };
   std::vector<int> fill(boxels);
@@ -228,18 +223,24 @@ void fill_boxel_lists() {
   for (size_t b = 0; b < boxels; b++) {
     any_crowded = any_crowded || crowded(b);
     fill[b] = total;
-    if (!crowded(b)) total += counts[b];
+    if (!crowded(b) && counts[b] > 0) total += counts[b] + 1;  // and the -1 after them
   }
-  entries.assign(size_t(total), boxel_entry{-1, -1});
-  for (const boxel_listing &l : listings)
-    if (!crowded(size_t(l.boxel))) entries[size_t(fill[size_t(l.boxel)]++)].object = l.object;
+  entries.assign(size_t(total), -1);
+  int object = -1;
+  for (int l : listings) {
+    if (l < 0)
+      object = ~l;
+    else if (!crowded(size_t(l)))
+      entries[size_t(fill[size_t(l)]++)] = object;
+  }
   for (size_t b = 0; b < boxels; b++)
-    if (!crowded(b)) heads[b] = link_run(fill[b] - counts[b], counts[b]);
+    if (!crowded(b)) heads[b] = sort_run(fill[b] - counts[b], counts[b]);
   crowded_objects.clear();
   crowded_runs.clear();
   std::fill(crowded_flags.begin(), crowded_flags.end(), 0);
   if (any_crowded) fill_crowded_blocks(crowded);
   listings.clear();
+  listing_object = -1;
 }
 
 // A coordinate in boxel units to the whole number at or below it, held
@@ -438,11 +439,10 @@ bool front_outline(const topology *top, bool clipped, primary_object &outline) {
 bool bin_by_rectangle(int object, const topology *top, bool clipped) {
   primary_object outline = objects[size_t(object)];
   if (!front_outline(top, clipped, outline)) return false;
-  set_reach(outline);
-  const int c0 = boxel_of_point(outline.reach_left, boxel_width, column_shift, columns);
-  const int c1 = boxel_of_point(outline.reach_right, boxel_width, column_shift, columns);
-  const int r0 = boxel_of_point(outline.reach_top, boxel_height, row_shift, rows);
-  const int r1 = boxel_of_point(outline.reach_bottom, boxel_height, row_shift, rows);
+  const int c0 = boxel_of_point(outline.reach_left(), boxel_width, column_shift, columns);
+  const int c1 = boxel_of_point(outline.reach_right(), boxel_width, column_shift, columns);
+  const int r0 = boxel_of_point(outline.reach_top(), boxel_height, row_shift, rows);
+  const int r1 = boxel_of_point(outline.reach_bottom(), boxel_height, row_shift, rows);
   if (c1 - c0 > 1 || r1 - r0 > 1) return false;
   objects[size_t(object)] = outline;
   for (int r = r0; r <= r1; r++)
@@ -741,6 +741,7 @@ void reset_boxels() {
   heads.clear();
   always.clear();
   listings.clear();
+  listing_object = -1;
   counts.clear();
   last_listed.clear();
   crowded_flags.clear();
@@ -775,6 +776,7 @@ void make_boxels(ray_object_inst *top, trans view) {
   last_listed.assign(boxels, -1);
   crowded_flags.assign(boxels, 0);
   listings.clear();
+  listing_object = -1;
   edge_table.assign(size_t(std::max(picture_height, 0)) + 1, nullptr);
   lowest_row = no_rows;
   highest_row = -1;
@@ -822,7 +824,10 @@ bool boxel_crowded(int column, int row) {
   return crowded_flags[boxel_index(std::clamp(column, 0, columns), std::clamp(row, 0, rows))] != 0;
 }
 
-const boxel_entry &boxel_entry_at(int index) { return entries[size_t(index)]; }
+boxel_entry boxel_entry_at(int index) {
+  const int object = entries[size_t(index)];
+  return boxel_entry{object, object >= 0 && entries[size_t(index) + 1] >= 0 ? index + 1 : -1};
+}
 primary_object &primary_object_at(int index) { return objects[size_t(index)]; }
 int always_tested_count() { return int(always.size()); }
 int primary_object_count() { return int(objects.size()); }
@@ -967,7 +972,8 @@ template <bool sample>
   // The point of the picture the ray passes through.
   const float px = sample ? fx : float(x), py = sample ? fy : float(y);
   auto outside = [&](const primary_object &p) {
-    return px < p.reach_left || px > p.reach_right || py < p.reach_top || py > p.reach_bottom;
+    return px < p.reach_left() || px > p.reach_right() || py < p.reach_top() ||
+           py > p.reach_bottom();
   };
   auto test = [&](int index) __attribute__((always_inline)) {
     primary_object &p = objects[size_t(index)];
@@ -989,8 +995,7 @@ template <bool sample>
     }
   };
   if (crowded_flags.empty() || !crowded_flags[boxel_index(column, row)]) {
-    for (int e = first; e >= 0; e = entries[size_t(e)].next) {
-      int index = entries[size_t(e)].object;
+    for (int e = first, index; e >= 0 && (index = entries[size_t(e)]) >= 0; e++) {
       const primary_object &p = objects[size_t(index)];
       if (!(p.depth < best)) break;
       if (!outside(p)) test(index);

@@ -279,14 +279,16 @@ void set_shader_top(object_inst *inst, const trans &s) {
 }
 
 trans placed_trans(const object_inst *inst) {
-  if (inst->placed_full) return *inst->placed_full;
-  const float k = inst->placed_scale;
-  return {inst->placed_origin, {k, 0, 0}, {0, k, 0}, {0, 0, k}};
+  if (inst->placed_in_full) return *inst->placed.full;
+  const float k = inst->placed.compact.scale;
+  return {inst->placed.compact.origin, {k, 0, 0}, {0, k, 0}, {0, 0, k}};
 }
 
 static void free_placed_trans(object_inst *inst) {
-  placed_trans_records.give(inst->placed_full);
-  inst->placed_full = nullptr;
+  if (!inst->placed_in_full) return;
+  placed_trans_records.give(inst->placed.full);
+  inst->placed.full = nullptr;
+  inst->placed_in_full = false;
 }
 
 static std::uint32_t float_bits(float f) {
@@ -308,14 +310,15 @@ void set_placed_trans(object_inst *inst, const trans &t) {
   const float k = t.X_axis.x;
   if (scaled_alike(t)) {
     free_placed_trans(inst);
-    inst->placed_origin = t.origin;
-    inst->placed_scale = k;
+    inst->placed.compact.origin = t.origin;
+    inst->placed.compact.scale = k;
     return;
   }
-  if (!inst->placed_full) inst->placed_full = placed_trans_records.take_unset();
-  *inst->placed_full = t;
-  inst->placed_origin = t.origin;
-  inst->placed_scale = 0;
+  if (!inst->placed_in_full) {
+    inst->placed.full = placed_trans_records.take_unset();
+    inst->placed_in_full = true;
+  }
+  *inst->placed.full = t;
 }
 
 trans instance_trans(const object_inst *inst, const object_decl *holder) {

@@ -94,10 +94,14 @@ struct object_inst {
   // were when it was added, before the declaration's bounding frame was
   // made; instance_trans gives the instance's trans in that frame. Kept
   // as an origin and one scale when its axes are the unit axes all
-  // scaled alike (placed_full null), else in a record of its own.
-  vec3 placed_origin;
-  float placed_scale;
-  ::trans *placed_full;
+  // scaled alike, else (placed_in_full) in a record of its own.
+  union {
+    struct {
+      vec3 origin;
+      float scale;
+    } compact;
+    ::trans *full;
+  } placed;
   // The top of the shader transformation stack when the instance was
   // added, null for the identity; a shared record (the instances made
   // under one shader transformation share it). instance_shader_trans
@@ -108,6 +112,7 @@ struct object_inst {
   // sphere) are shared; others are the instance's own.
   const float *kind_parameters;
   primitive_kind kind;
+  bool placed_in_full;  // the placed trans is placed.full
   inst_kind_data data;
 };
 

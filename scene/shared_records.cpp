@@ -2,7 +2,6 @@
 
 #include "base/shared_pool.h"
 
-#include <cstring>
 #include <type_traits>
 #include <variant>
 
@@ -10,15 +9,41 @@ const inst_shape no_inst_shape = {};
 
 namespace {
 
-// Frames are floats and ints only: no padding, so their bytes are their
-// fields.
-static_assert(sizeof(coord_axes) == 2 * sizeof(trans) + 6 * sizeof(axis_alignment));
-static_assert(sizeof(shader_axes) == 2 * sizeof(coord_axes));
+// A frame's fields: its two transformations' floats, by their bits, and
+// its six alignments, without the padding after them.
+void add_frame_fields(auto &b, const coord_axes &axes) {
+  b.add(axes.trans);
+  b.add(axes.inverse);
+  b.add(axes.alignment);
+  b.add(axes.inverse_alignment);
+}
+static_assert(sizeof(trans) == 12 * sizeof(float));
 
-template <class T>
-struct whole_bytes {
-  static bool same(const T &a, const T &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-  static std::size_t hash(const T &value) { return hash_of_bytes(&value, sizeof value); }
+struct coord_axes_fields {
+  using packed = packed_fields<sizeof(coord_axes)>;
+  static packed fields_of(const coord_axes &axes) {
+    packed b;
+    add_frame_fields(b, axes);
+    return b;
+  }
+  static bool same(const coord_axes &a, const coord_axes &b) {
+    return fields_of(a) == fields_of(b);
+  }
+  static std::size_t hash(const coord_axes &axes) { return fields_of(axes).hash(); }
+};
+
+struct shader_axes_fields {
+  using packed = packed_fields<sizeof(shader_axes)>;
+  static packed fields_of(const shader_axes &axes) {
+    packed b;
+    add_frame_fields(b, axes.frame);
+    add_frame_fields(b, axes.normal_frame);
+    return b;
+  }
+  static bool same(const shader_axes &a, const shader_axes &b) {
+    return fields_of(a) == fields_of(b);
+  }
+  static std::size_t hash(const shader_axes &axes) { return fields_of(axes).hash(); }
 };
 
 // The sweeps, which alternative the kind data holds and its fields.
@@ -57,8 +82,8 @@ struct inst_shape_fields {
   static std::size_t hash(const inst_shape &shape) { return fields_of(shape).hash(); }
 };
 
-shared_pool<coord_axes, whole_bytes<coord_axes>> frames;
-shared_pool<shader_axes, whole_bytes<shader_axes>> shader_frames;
+shared_pool<coord_axes, coord_axes_fields> frames;
+shared_pool<shader_axes, shader_axes_fields> shader_frames;
 shared_pool<inst_shape, inst_shape_fields> shapes;
 
 bool is_default(const coord_axes *axes) { return axes == &identity_coord_axes; }

@@ -252,15 +252,26 @@ TEST_F(Geometry, PlacedTransKeepsEveryBit) {
       {"a negative zero", frame({1, 0, 0}, {2, -0.0f, 0}, {0, 2, 0}, {0, 0, 2}), false},
       {"scaled unalike", frame({1, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 2}), false},
       {"turned", frame({0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}), false},
+      {"scaled alike after a record", frame({4, 5, 6}, {3, 0, 0}, {0, 3, 0}, {0, 0, 3}), true},
+      {"turned again", frame({0, 0, 1}, {1, 1, 0}, {-1, 1, 0}, {0, 0, 2}), false},
   };
   object_inst *inst = new_object_inst(primitive_kind::sphere);
   for (const placed_case &c : cases) {
     SCOPED_TRACE(c.name);
     set_placed_trans(inst, c.t);
-    EXPECT_EQ(inst->placed_full == nullptr, c.compact);
+    EXPECT_EQ(!inst->placed_in_full, c.compact);
     trans back = placed_trans(inst);
     EXPECT_EQ(std::memcmp(&back, &c.t, sizeof back), 0);
   }
+}
+
+// Every triangle statement makes an instance record: its four references
+// (the next instance, the attributes, the shader top and the sweeps), the
+// placed trans's origin and scale or the record of the whole trans in one
+// place, its kind with the flag that tells which, and its kind data.
+TEST_F(Geometry, AnInstanceRecordIsNoLargerThanItsFields) {
+  EXPECT_EQ(sizeof(object_inst), 4 * sizeof(void *) + sizeof(vec3) + sizeof(float) +
+                                     sizeof(primitive_kind) + sizeof(int) + sizeof(inst_kind_data));
 }
 
 TEST_F(Geometry, KindColours) {

@@ -765,10 +765,10 @@ TEST(ScreenBins, ASmallObjectIsListedInExactlyTheBoxelsItsWidenedOutlineMeets) {
   int small = 0, cut = 0;
   for (int i = 0; i < objects; i++) {
     const primary_object &p = primary_object_at(i);
-    int c0 = boxel_of_picture_point(p.reach_left, boxel_width, boxel_columns());
-    int c1 = boxel_of_picture_point(p.reach_right, boxel_width, boxel_columns());
-    int r0 = boxel_of_picture_point(p.reach_top, boxel_height, boxel_rows());
-    int r1 = boxel_of_picture_point(p.reach_bottom, boxel_height, boxel_rows());
+    int c0 = boxel_of_picture_point(p.reach_left(), boxel_width, boxel_columns());
+    int c1 = boxel_of_picture_point(p.reach_right(), boxel_width, boxel_columns());
+    int r0 = boxel_of_picture_point(p.reach_top(), boxel_height, boxel_rows());
+    int r1 = boxel_of_picture_point(p.reach_bottom(), boxel_height, boxel_rows());
     if (c1 - c0 > 1 || r1 - r0 > 1) continue;
     small++;
     cut += p.left < 0 || p.top < 0 || p.right >= float(picture_width) ||
@@ -814,7 +814,7 @@ TEST(ScreenBins, CameraRaysStartAtTheEyeAndOutlinesWidenByHalfAPixel) {
   for (int i = 0; i < primary_object_count(); i++) {
     const primary_object &p = primary_object_at(i);
     const float wide[] = {p.left - 0.5f, p.top - 0.5f, p.right + 0.5f, p.bottom + 0.5f};
-    const float kept[] = {p.reach_left, p.reach_top, p.reach_right, p.reach_bottom};
+    const float kept[] = {p.reach_left(), p.reach_top(), p.reach_right(), p.reach_bottom()};
     EXPECT_EQ(std::memcmp(wide, kept, sizeof wide), 0) << "object " << i;
   }
   free_boxels();
