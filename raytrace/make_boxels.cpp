@@ -168,6 +168,7 @@ void fill_crowded_blocks(const crowded_test &crowded) {
         wanted[size_t(r) * size_t(per_row) + size_t(c / crowded_block_width)] = 1;
       }
   std::vector<int> order;
+  order.reserve(objects.size());
   for (int i = 0; i < int(objects.size()); i++)
     if (ranges[size_t(i)].first_column <= ranges[size_t(i)].last_column) order.push_back(i);
   std::sort(order.begin(), order.end(), tested_before);
@@ -194,8 +195,12 @@ void fill_crowded_blocks(const crowded_test &crowded) {
       crowded_objects[size_t(crowded_runs[block].end++)] =
           crowded_object{objects[size_t(i)].depth, i, ranges[size_t(i)]};
     });
-  // The runs as entry lists, for the boxels' heads.
+  // The runs as entry lists, for the boxels' heads, each ended by -1.
   std::vector<int> block_head(blocks, -1);
+  size_t listed = 0;
+  for (size_t b = 0; b < blocks; b++)
+    if (crowded_runs[b].end > crowded_runs[b].first) listed += size_t(sizes[b]) + 1;
+  entries.reserve(entries.size() + listed);
   for (size_t b = 0; b < blocks; b++) {
     const crowded_run &run = crowded_runs[b];
     if (run.first < 0 || run.end == run.first) continue;
@@ -233,6 +238,9 @@ void fill_boxel_lists() {
     else if (!crowded(size_t(l)))
       entries[size_t(fill[size_t(l)]++)] = object;
   }
+  // The listings are done with: their storage goes before the crowded
+  // boxels' lists are made.
+  std::vector<int>().swap(listings);
   for (size_t b = 0; b < boxels; b++)
     if (!crowded(b)) heads[b] = sort_run(fill[b] - counts[b], counts[b]);
   crowded_objects.clear();

@@ -61,18 +61,26 @@ tsl_result run_on_one_thread(const std::string &program) {
   return run_program({path}, options);
 }
 
+// The peak memory that the program with the shapes takes beyond the one
+// without them, in bytes for each of its triangles; 0 after a failed run.
+double bytes_a_triangle(const std::string &without, const std::string &with,
+                        double triangles) {
+  const tsl_result bare = run_on_one_thread(without);
+  const tsl_result made = run_on_one_thread(with);
+  EXPECT_EQ(bare.status, 0) << bare.output;
+  EXPECT_EQ(made.status, 0) << made.output;
+  EXPECT_GT(bare.peak_kb, 0);
+  if (bare.status != 0 || made.status != 0 || bare.peak_kb <= 0) return 0;
+  return double(made.peak_kb - bare.peak_kb) * 1024 / triangles;
+}
+
 TEST(MeshMemory, AMeshAddsLittleBeyondItsArrays) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's shadow memory and quarantine outweigh what is measured";
 #endif
   const int side = 150;  // 45,000 triangles
-  const tsl_result arrays = run_on_one_thread(height_field(side, false));
-  const tsl_result meshed = run_on_one_thread(height_field(side, true));
-  ASSERT_EQ(arrays.status, 0) << arrays.output;
-  ASSERT_EQ(meshed.status, 0) << meshed.output;
-  ASSERT_GT(arrays.peak_kb, 0);
-  const double triangles = 2.0 * side * side;
-  const double added = double(meshed.peak_kb - arrays.peak_kb) * 1024 / triangles;
+  const double added =
+      bytes_a_triangle(height_field(side, false), height_field(side, true), 2.0 * side * side);
   // The mesh record, the tracer's records of its vertices and faces
   // (no B-rep: no preview is built for a traced picture), the triangles
   // and their octree, split until its leaves hold a few triangles each,
@@ -114,13 +122,8 @@ TEST(MeshMemory, TriangleStatementsKeepLittleEach) {
   GTEST_SKIP() << "a sanitizer's shadow memory and quarantine outweigh what is measured";
 #endif
   const int side = 150;  // 45,000 triangles
-  const tsl_result bare = run_on_one_thread(triangle_field(side, false));
-  const tsl_result made = run_on_one_thread(triangle_field(side, true));
-  ASSERT_EQ(bare.status, 0) << bare.output;
-  ASSERT_EQ(made.status, 0) << made.output;
-  ASSERT_GT(bare.peak_kb, 0);
-  const double triangles = 2.0 * side * side;
-  const double added = double(made.peak_kb - bare.peak_kb) * 1024 / triangles;
+  const double added = bytes_a_triangle(triangle_field(side, false), triangle_field(side, true),
+                                        2.0 * side * side);
   // Each triangle's object instance and the record of its trans, its ray
   // object instance, its share of the object octree and its primary
   // object with its places in the screen bins: under 600 bytes a
