@@ -137,6 +137,16 @@ void add_to_boxel(int object, int column, int row) {
   r.last_row = std::max(r.last_row, w);
 }
 
+// The outline the object's reach holds while it is binned, widened by
+// the margin a camera ray's point may lie beyond it and still meet the
+// object.
+void widen_to_reach(primary_object &p) {
+  p.reach_left -= outline_margin;
+  p.reach_right += outline_margin;
+  p.reach_top -= outline_margin;
+  p.reach_bottom += outline_margin;
+}
+
 // The order a ray tests a boxel's objects in: nearest bounds first; of
 // equal ones the object made last first.
 bool tested_before(int a, int b) {
@@ -220,6 +230,7 @@ void fill_crowded_blocks(const crowded_test &crowded) {
 // and sorted; a boxel past the cap lists instead every binned object, in
 // the same order, of which its rays test those whose range holds it.
 void fill_boxel_lists() {
+  for (primary_object &p : objects) widen_to_reach(p);
   size_t boxels = heads.size();
   auto crowded = [](size_t b) { return counts[b] > boxel_list_cap; };
   std::vector<int> fill(boxels);
@@ -365,14 +376,14 @@ void widen_outline(primary_object &p, const z_polygon *chain) {
   for (const z_polygon *poly = chain; poly; poly = poly->next) {
     for (const z_vertex *v = poly->first; v; v = v->next) {
       if (!(std::isfinite(v->x) && std::isfinite(v->y))) {
-        p.left = p.top = -infinity;
-        p.right = p.bottom = infinity;
+        p.reach_left = p.reach_top = -infinity;
+        p.reach_right = p.reach_bottom = infinity;
         return;
       }
-      p.left = std::min(p.left, v->x);
-      p.right = std::max(p.right, v->x);
-      p.top = std::min(p.top, v->y);
-      p.bottom = std::max(p.bottom, v->y);
+      p.reach_left = std::min(p.reach_left, v->x);
+      p.reach_right = std::max(p.reach_right, v->x);
+      p.reach_top = std::min(p.reach_top, v->y);
+      p.reach_bottom = std::max(p.reach_bottom, v->y);
     }
   }
 }
@@ -411,8 +422,8 @@ int boxel_of_point(float v, int side, int shift, int last) {
 // their projected corners, or with clipped those of the polygons clipping
 // leaves. False when a corner is not finite.
 bool front_outline(const topology *top, bool clipped, primary_object &outline) {
-  outline.left = outline.top = infinity;
-  outline.right = outline.bottom = -infinity;
+  outline.reach_left = outline.reach_top = infinity;
+  outline.reach_right = outline.reach_bottom = -infinity;
   for (const face *f = top->faces; f; f = f->next) {
     if (!face_data_of(f).front_facing) continue;
     if (clipped) {
@@ -421,21 +432,21 @@ bool front_outline(const topology *top, bool clipped, primary_object &outline) {
       z_clip_polygons();
       widen_outline(outline, z_polygon_list);
       free_z_polygons(z_polygon_list);
-      if (outline.left == -infinity) return false;  // a corner not finite
+      if (outline.reach_left == -infinity) return false;  // a corner not finite
       continue;
     }
     for (const cycle *c = f->cycles; c; c = c->next) {
       for (const directed_edge *d = c->directed_edges; d; d = d->next) {
         const point_data &v = point_data_of(directed_edge_start(d)->point);
         if (!(std::isfinite(v.projected_x) && std::isfinite(v.projected_y))) return false;
-        outline.left = std::min(outline.left, v.projected_x);
-        outline.right = std::max(outline.right, v.projected_x);
-        outline.top = std::min(outline.top, v.projected_y);
-        outline.bottom = std::max(outline.bottom, v.projected_y);
+        outline.reach_left = std::min(outline.reach_left, v.projected_x);
+        outline.reach_right = std::max(outline.reach_right, v.projected_x);
+        outline.reach_top = std::min(outline.reach_top, v.projected_y);
+        outline.reach_bottom = std::max(outline.reach_bottom, v.projected_y);
       }
     }
   }
-  return outline.left <= outline.right && outline.top <= outline.bottom;
+  return outline.reach_left <= outline.reach_right && outline.reach_top <= outline.reach_bottom;
 }
 
 // An object whose outline's reach spans at most two boxels each way is
@@ -447,10 +458,12 @@ bool front_outline(const topology *top, bool clipped, primary_object &outline) {
 bool bin_by_rectangle(int object, const topology *top, bool clipped) {
   primary_object outline = objects[size_t(object)];
   if (!front_outline(top, clipped, outline)) return false;
-  const int c0 = boxel_of_point(outline.reach_left(), boxel_width, column_shift, columns);
-  const int c1 = boxel_of_point(outline.reach_right(), boxel_width, column_shift, columns);
-  const int r0 = boxel_of_point(outline.reach_top(), boxel_height, row_shift, rows);
-  const int r1 = boxel_of_point(outline.reach_bottom(), boxel_height, row_shift, rows);
+  primary_object reach = outline;
+  widen_to_reach(reach);
+  const int c0 = boxel_of_point(reach.reach_left, boxel_width, column_shift, columns);
+  const int c1 = boxel_of_point(reach.reach_right, boxel_width, column_shift, columns);
+  const int r0 = boxel_of_point(reach.reach_top, boxel_height, row_shift, rows);
+  const int r1 = boxel_of_point(reach.reach_bottom, boxel_height, row_shift, rows);
   if (c1 - c0 > 1 || r1 - r0 > 1) return false;
   objects[size_t(object)] = outline;
   for (int r = r0; r <= r1; r++)
@@ -480,8 +493,8 @@ void bin_object(int object, bool clipped, const trans &t) {
     case infinite_non_planar: return;
     default: CASE_NOT_HANDLED();
   }
-  p.left = p.top = infinity;
-  p.right = p.bottom = -infinity;
+  p.reach_left = p.reach_top = infinity;
+  p.reach_right = p.reach_bottom = -infinity;
   topology *top = s->topology;
   bind_point_geometries(s, s->geometry);
   bind_face_geometries(s, s->geometry);
@@ -580,8 +593,8 @@ int make_primary_object(ray_object_inst *source, const ray_hit &path, const attr
   for (int i = 0; i < 3; i++) p.to_object_alignment[i] = frame.inverse_alignment[i];
   p.path = path_index(path);
   p.depth = depth;
-  p.left = p.top = -infinity;
-  p.right = p.bottom = infinity;
+  p.reach_left = p.reach_top = -infinity;
+  p.reach_right = p.reach_bottom = infinity;
   objects.push_back(p);
   ranges.push_back(no_boxels);
   return int(objects.size() - 1);
@@ -980,8 +993,7 @@ template <bool sample>
   // The point of the picture the ray passes through.
   const float px = sample ? fx : float(x), py = sample ? fy : float(y);
   auto outside = [&](const primary_object &p) {
-    return px < p.reach_left() || px > p.reach_right() || py < p.reach_top() ||
-           py > p.reach_bottom();
+    return px < p.reach_left || px > p.reach_right || py < p.reach_top || py > p.reach_bottom;
   };
   auto test = [&](int index) __attribute__((always_inline)) {
     primary_object &p = objects[size_t(index)];

@@ -43,16 +43,11 @@ struct primary_object {
   int copy;  // of a kind-0 source only, in the copies of the bins (owned); -1 for a primitive
   int path;                 // primary_object_path: the kind-0 instances above the source
   float depth;              // from the eye to the nearest point of its bounds
-  // Where its bounds' projected outline lies on the picture, in pixels:
-  // a ray through a point outside it cannot hit the object. Unbounded
-  // objects span everything.
-  float left, top, right, bottom;
-  // The outline widened by outline_margin: a camera ray through a point
-  // beyond it misses the object.
-  float reach_left() const { return left - outline_margin; }
-  float reach_top() const { return top - outline_margin; }
-  float reach_right() const { return right + outline_margin; }
-  float reach_bottom() const { return bottom + outline_margin; }
+  // Where its bounds' projected outline lies on the picture, in pixels,
+  // widened by outline_margin: a camera ray through a point beyond it
+  // misses the object. Unbounded objects span everything. While the
+  // object is binned they hold the outline itself; the lists widen it.
+  float reach_left, reach_top, reach_right, reach_bottom;
 };
 
 // The path of the kind-0 instances from the top-level instance down to a

@@ -2,6 +2,8 @@
 
 #include "base/shared_pool.h"
 
+#include <cstddef>
+#include <cstring>
 #include <type_traits>
 #include <variant>
 
@@ -9,41 +11,28 @@ const inst_shape no_inst_shape = {};
 
 namespace {
 
-// A frame's fields: its two transformations' floats, by their bits, and
-// its six alignments, without the padding after them.
-void add_frame_fields(auto &b, const coord_axes &axes) {
-  b.add(axes.trans);
-  b.add(axes.inverse);
-  b.add(axes.alignment);
-  b.add(axes.inverse_alignment);
-}
-static_assert(sizeof(trans) == 12 * sizeof(float));
+// A frame's fields lie in its first frame_bytes bytes, with no padding
+// between them: its two transformations' floats, compared by their bits,
+// and its six alignments. The padding after them does not count.
+constexpr std::size_t frame_bytes =
+    offsetof(coord_axes, inverse_alignment) + sizeof(coord_axes::inverse_alignment);
+static_assert(frame_bytes == 2 * sizeof(trans) + 6 * sizeof(axis_alignment));
 
 struct coord_axes_fields {
-  using packed = packed_fields<sizeof(coord_axes)>;
-  static packed fields_of(const coord_axes &axes) {
-    packed b;
-    add_frame_fields(b, axes);
-    return b;
-  }
   static bool same(const coord_axes &a, const coord_axes &b) {
-    return fields_of(a) == fields_of(b);
+    return std::memcmp(&a, &b, frame_bytes) == 0;
   }
-  static std::size_t hash(const coord_axes &axes) { return fields_of(axes).hash(); }
+  static std::size_t hash(const coord_axes &axes) { return hash_of_bytes(&axes, frame_bytes); }
 };
 
 struct shader_axes_fields {
-  using packed = packed_fields<sizeof(shader_axes)>;
-  static packed fields_of(const shader_axes &axes) {
-    packed b;
-    add_frame_fields(b, axes.frame);
-    add_frame_fields(b, axes.normal_frame);
-    return b;
-  }
   static bool same(const shader_axes &a, const shader_axes &b) {
-    return fields_of(a) == fields_of(b);
+    return coord_axes_fields::same(a.frame, b.frame) &&
+           coord_axes_fields::same(a.normal_frame, b.normal_frame);
   }
-  static std::size_t hash(const shader_axes &axes) { return fields_of(axes).hash(); }
+  static std::size_t hash(const shader_axes &axes) {
+    return coord_axes_fields::hash(axes.frame) * 31 + coord_axes_fields::hash(axes.normal_frame);
+  }
 };
 
 // The sweeps, which alternative the kind data holds and its fields.
