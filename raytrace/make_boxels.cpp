@@ -83,12 +83,22 @@ static_assert(max_picture_size < INT16_MAX);
 // binned in the block's boxels, in testing order, as the rays of its
 // crowded boxels walk them (runs of crowded_objects; no run: -1, -1).
 constexpr int crowded_block_width = 8;
+// Each keeps its object's range in whole ints, which the crowded boxels'
+// rays compare without widening them.
 struct crowded_object {
   float depth;
   int object;
-  boxel_range range;
+  int first_column, last_column, first_row, last_row;
+  bool holds(int column, int row) const {
+    return column >= first_column && column <= last_column && row >= first_row && row <= last_row;
+  }
 };
 std::vector<crowded_object> crowded_objects;
+crowded_object crowded_object_of(int object) {
+  const boxel_range &r = ranges[size_t(object)];
+  return crowded_object{objects[size_t(object)].depth, object, r.first_column, r.last_column,
+                        r.first_row, r.last_row};
+}
 struct crowded_run {
   int first, end;
 };
@@ -203,7 +213,7 @@ void fill_crowded_blocks(const crowded_test &crowded) {
   for (int i : order)
     each_block(ranges[size_t(i)], [&](size_t block) {
       crowded_objects[size_t(crowded_runs[block].end++)] =
-          crowded_object{objects[size_t(i)].depth, i, ranges[size_t(i)]};
+          crowded_object_of(i);
     });
   // The runs as entry lists, for the boxels' heads, each ended by -1.
   std::vector<int> block_head(blocks, -1);
@@ -1026,7 +1036,7 @@ template <bool sample>
     for (int k = run.first; k < run.end; k++) {
       const crowded_object &c = crowded_objects[size_t(k)];
       if (!(c.depth < best)) break;
-      if (c.range.holds(column, row) && !outside(objects[size_t(c.object)])) test(c.object);
+      if (c.holds(column, row) && !outside(objects[size_t(c.object)])) test(c.object);
     }
   }
   for (int index : always) test(index);
