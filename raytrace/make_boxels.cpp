@@ -2,6 +2,7 @@
 #include "raytrace/make_boxels.h"
 
 #include "base/error_stops.h"
+#include "display/display.h"
 #include "display/picture_geometry.h"
 #include "scene/geometry/bounds.h"
 #include "scene/geometry/prim_b_reps.h"
@@ -24,6 +25,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 int boxel_width = 8, boxel_height = 8;
@@ -39,9 +41,9 @@ std::vector<ray_object_inst *> copies;
 // The paths of the primary objects, each once: the objects made under one
 // kind-0 instance share the last one.
 std::vector<ray_hit> paths;
-// Every boxel's list is a run of entries, nearest first, linked in order;
-// the crowded boxels share one run at the end.
-std::vector<boxel_entry> entries;
+// Every boxel's list is a run of object indices, nearest first, ended by
+// -1; the crowded boxels share runs at the end.
+std::vector<int> entries;
 std::vector<int> heads;   // (columns + 1) x (rows + 1) list heads
 std::vector<int> always;  // indices of the always-tested objects
 int columns, rows;
@@ -50,41 +52,54 @@ int columns, rows;
 bool sides_by_shifts;
 int column_shift, row_shift;
 
-// While binning, each boxel counts the objects it lists and keeps the
-// pairs (boxel, object) in the order they were found, up to the cap; the
-// runs are filled from them once every object is binned.
-struct boxel_listing {
-  int boxel, object;
-};
-std::vector<boxel_listing> listings;
+// While binning, each boxel counts the objects it lists, and the boxels
+// it lists them in are kept in the order they were found, up to each
+// boxel's cap; the runs are filled from them once every object is binned.
+// Objects are binned one after another: an object's boxels follow its
+// mark, its index with its bits inverted (negative).
+std::vector<int> listings;
+int listing_object = -1;  // the object whose boxels the listings take now
 std::vector<int> counts;       // per boxel: the objects it lists
 std::vector<int> last_listed;  // per boxel: the last object it listed
 // Per boxel: whether it is crowded (its list is its block's).
 std::vector<unsigned char> crowded_flags;
 
 // The boxels each object went to, as a range of columns and rows: a ray
-// of a crowded boxel tests only the objects whose range holds it.
+// of a crowded boxel tests only the objects whose range holds it. A
+// picture has at most max_picture_size columns and rows of pixels, and as
+// many boxels at most.
 struct boxel_range {
-  int first_column, last_column, first_row, last_row;
+  std::int16_t first_column, last_column, first_row, last_row;
   bool holds(int column, int row) const {
     return column >= first_column && column <= last_column && row >= first_row && row <= last_row;
   }
 };
 std::vector<boxel_range> ranges;  // per primary object
 // Empty, and grown by min and max as the object is binned.
-constexpr boxel_range no_boxels = {INT_MAX, INT_MIN, INT_MAX, INT_MIN};
+constexpr boxel_range no_boxels = {INT16_MAX, INT16_MIN, INT16_MAX, INT16_MIN};
+static_assert(max_picture_size < INT16_MAX);
 
 // The crowded boxels' lists, one for each block of a boxel row and
 // crowded_block_width columns that holds a crowded boxel: the objects
 // binned in the block's boxels, in testing order, as the rays of its
 // crowded boxels walk them (runs of crowded_objects; no run: -1, -1).
 constexpr int crowded_block_width = 8;
+// Each keeps its object's range in whole ints, which the crowded boxels'
+// rays compare without widening them.
 struct crowded_object {
   float depth;
   int object;
-  boxel_range range;
+  int first_column, last_column, first_row, last_row;
+  bool holds(int column, int row) const {
+    return column >= first_column && column <= last_column && row >= first_row && row <= last_row;
+  }
 };
 std::vector<crowded_object> crowded_objects;
+crowded_object crowded_object_of(int object) {
+  const boxel_range &r = ranges[size_t(object)];
+  return crowded_object{objects[size_t(object)].depth, object, r.first_column, r.last_column,
+                        r.first_row, r.last_row};
+}
 struct crowded_run {
   int first, end;
 };
@@ -118,12 +133,29 @@ void add_to_boxel(int object, int column, int row) {
   size_t boxel = boxel_index(column, row);
   if (last_listed[boxel] == object) return;
   last_listed[boxel] = object;
-  if (++counts[boxel] <= boxel_list_cap) listings.push_back(boxel_listing{int(boxel), object});
+  if (++counts[boxel] <= boxel_list_cap) {
+    if (listing_object != object) {
+      listings.push_back(~object);
+      listing_object = object;
+    }
+    listings.push_back(int(boxel));
+  }
   boxel_range &r = ranges[size_t(object)];
-  r.first_column = std::min(r.first_column, column);
-  r.last_column = std::max(r.last_column, column);
-  r.first_row = std::min(r.first_row, row);
-  r.last_row = std::max(r.last_row, row);
+  const std::int16_t c = std::int16_t(column), w = std::int16_t(row);
+  r.first_column = std::min(r.first_column, c);
+  r.last_column = std::max(r.last_column, c);
+  r.first_row = std::min(r.first_row, w);
+  r.last_row = std::max(r.last_row, w);
+}
+
+// The outline the object's reach holds while it is binned, widened by
+// the margin a camera ray's point may lie beyond it and still meet the
+// object.
+void widen_to_reach(primary_object &p) {
+  p.reach_left -= outline_margin;
+  p.reach_right += outline_margin;
+  p.reach_top -= outline_margin;
+  p.reach_bottom += outline_margin;
 }
 
 // The order a ray tests a boxel's objects in: nearest bounds first; of
@@ -133,16 +165,12 @@ bool tested_before(int a, int b) {
   return da < db || (da == db && a > b);
 }
 
-// The entries first .. first + count - 1 hold objects: sorted into the
-// testing order and linked. Returns the list's head.
-int link_run(int first, int count) {
+// The entries first .. first + count - 1 hold objects, the one after them
+// -1: sorted into the testing order. Returns the list's head.
+int sort_run(int first, int count) {
   if (count == 0) return -1;
   auto begin = entries.begin() + first;
-  std::sort(begin, begin + count, [](const boxel_entry &a, const boxel_entry &b) {
-    return tested_before(a.object, b.object);
-  });
-  for (int i = first; i < first + count - 1; i++) entries[size_t(i)].next = i + 1;
-  entries[size_t(first + count - 1)].next = -1;
+  std::sort(begin, begin + count, tested_before);
   return first;
 }
 
@@ -161,6 +189,7 @@ void fill_crowded_blocks(const crowded_test &crowded) {
         wanted[size_t(r) * size_t(per_row) + size_t(c / crowded_block_width)] = 1;
       }
   std::vector<int> order;
+  order.reserve(objects.size());
   for (int i = 0; i < int(objects.size()); i++)
     if (ranges[size_t(i)].first_column <= ranges[size_t(i)].last_column) order.push_back(i);
   std::sort(order.begin(), order.end(), tested_before);
@@ -185,17 +214,20 @@ void fill_crowded_blocks(const crowded_test &crowded) {
   for (int i : order)
     each_block(ranges[size_t(i)], [&](size_t block) {
       crowded_objects[size_t(crowded_runs[block].end++)] =
-          crowded_object{objects[size_t(i)].depth, i, ranges[size_t(i)]};
+          crowded_object_of(i);
     });
-  // The runs as entry lists, for the boxels' heads.
+  // The runs as entry lists, for the boxels' heads, each ended by -1.
   std::vector<int> block_head(blocks, -1);
+  size_t listed = 0;
+  for (size_t b = 0; b < blocks; b++)
+    if (crowded_runs[b].end > crowded_runs[b].first) listed += size_t(sizes[b]) + 1;
+  entries.reserve(entries.size() + listed);
   for (size_t b = 0; b < blocks; b++) {
     const crowded_run &run = crowded_runs[b];
     if (run.first < 0 || run.end == run.first) continue;
     int first = int(entries.size());
-    for (int k = run.first; k < run.end; k++)
-      entries.push_back(boxel_entry{crowded_objects[size_t(k)].object, int(entries.size()) + 1});
-    entries.back().next = -1;
+    for (int k = run.first; k < run.end; k++) entries.push_back(crowded_objects[size_t(k)].object);
+    entries.push_back(-1);
     block_head[b] = first;
   }
   for (int r = 0; r <= rows; r++)
@@ -208,19 +240,8 @@ void fill_crowded_blocks(const crowded_test &crowded) {
 // Once every object is binned: each boxel's run filled from the listings
 // and sorted; a boxel past the cap lists instead every binned object, in
 // the same order, of which its rays test those whose range holds it.
-// How far from an outline a camera ray's point may be and still meet the
-// object.
-constexpr float outline_margin = 0.5f;
-
-void set_reach(primary_object &p) {
-  p.reach_left = p.left - outline_margin;
-  p.reach_right = p.right + outline_margin;
-  p.reach_top = p.top - outline_margin;
-  p.reach_bottom = p.bottom + outline_margin;
-}
-
 void fill_boxel_lists() {
-  for (primary_object &p : objects) set_reach(p);
+  for (primary_object &p : objects) widen_to_reach(p);
   size_t boxels = heads.size();
   auto crowded = [](size_t b) { return counts[b] > boxel_list_cap; };
   std::vector<int> fill(boxels);
@@ -229,18 +250,27 @@ void fill_boxel_lists() {
   for (size_t b = 0; b < boxels; b++) {
     any_crowded = any_crowded || crowded(b);
     fill[b] = total;
-    if (!crowded(b)) total += counts[b];
+    if (!crowded(b) && counts[b] > 0) total += counts[b] + 1;  // and the -1 after them
   }
-  entries.assign(size_t(total), boxel_entry{-1, -1});
-  for (const boxel_listing &l : listings)
-    if (!crowded(size_t(l.boxel))) entries[size_t(fill[size_t(l.boxel)]++)].object = l.object;
+  entries.assign(size_t(total), -1);
+  int object = -1;
+  for (int l : listings) {
+    if (l < 0)
+      object = ~l;
+    else if (!crowded(size_t(l)))
+      entries[size_t(fill[size_t(l)]++)] = object;
+  }
+  // The listings are done with: their storage goes before the crowded
+  // boxels' lists are made.
+  std::vector<int>().swap(listings);
   for (size_t b = 0; b < boxels; b++)
-    if (!crowded(b)) heads[b] = link_run(fill[b] - counts[b], counts[b]);
+    if (!crowded(b)) heads[b] = sort_run(fill[b] - counts[b], counts[b]);
   crowded_objects.clear();
   crowded_runs.clear();
   std::fill(crowded_flags.begin(), crowded_flags.end(), 0);
   if (any_crowded) fill_crowded_blocks(crowded);
   listings.clear();
+  listing_object = -1;
 }
 
 // A coordinate in boxel units to the whole number at or below it, held
@@ -357,14 +387,14 @@ void widen_outline(primary_object &p, const z_polygon *chain) {
   for (const z_polygon *poly = chain; poly; poly = poly->next) {
     for (const z_vertex *v = poly->first; v; v = v->next) {
       if (!(std::isfinite(v->x) && std::isfinite(v->y))) {
-        p.left = p.top = -infinity;
-        p.right = p.bottom = infinity;
+        p.reach_left = p.reach_top = -infinity;
+        p.reach_right = p.reach_bottom = infinity;
         return;
       }
-      p.left = std::min(p.left, v->x);
-      p.right = std::max(p.right, v->x);
-      p.top = std::min(p.top, v->y);
-      p.bottom = std::max(p.bottom, v->y);
+      p.reach_left = std::min(p.reach_left, v->x);
+      p.reach_right = std::max(p.reach_right, v->x);
+      p.reach_top = std::min(p.reach_top, v->y);
+      p.reach_bottom = std::max(p.reach_bottom, v->y);
     }
   }
 }
@@ -403,8 +433,8 @@ int boxel_of_point(float v, int side, int shift, int last) {
 // their projected corners, or with clipped those of the polygons clipping
 // leaves. False when a corner is not finite.
 bool front_outline(const topology *top, bool clipped, primary_object &outline) {
-  outline.left = outline.top = infinity;
-  outline.right = outline.bottom = -infinity;
+  outline.reach_left = outline.reach_top = infinity;
+  outline.reach_right = outline.reach_bottom = -infinity;
   for (const face *f = top->faces; f; f = f->next) {
     if (!face_data_of(f).front_facing) continue;
     if (clipped) {
@@ -413,21 +443,21 @@ bool front_outline(const topology *top, bool clipped, primary_object &outline) {
       z_clip_polygons();
       widen_outline(outline, z_polygon_list);
       free_z_polygons(z_polygon_list);
-      if (outline.left == -infinity) return false;  // a corner not finite
+      if (outline.reach_left == -infinity) return false;  // a corner not finite
       continue;
     }
     for (const cycle *c = f->cycles; c; c = c->next) {
       for (const directed_edge *d = c->directed_edges; d; d = d->next) {
         const point_data &v = point_data_of(directed_edge_start(d)->point);
         if (!(std::isfinite(v.projected_x) && std::isfinite(v.projected_y))) return false;
-        outline.left = std::min(outline.left, v.projected_x);
-        outline.right = std::max(outline.right, v.projected_x);
-        outline.top = std::min(outline.top, v.projected_y);
-        outline.bottom = std::max(outline.bottom, v.projected_y);
+        outline.reach_left = std::min(outline.reach_left, v.projected_x);
+        outline.reach_right = std::max(outline.reach_right, v.projected_x);
+        outline.reach_top = std::min(outline.reach_top, v.projected_y);
+        outline.reach_bottom = std::max(outline.reach_bottom, v.projected_y);
       }
     }
   }
-  return outline.left <= outline.right && outline.top <= outline.bottom;
+  return outline.reach_left <= outline.reach_right && outline.reach_top <= outline.reach_bottom;
 }
 
 // An object whose outline's reach spans at most two boxels each way is
@@ -439,11 +469,12 @@ bool front_outline(const topology *top, bool clipped, primary_object &outline) {
 bool bin_by_rectangle(int object, const topology *top, bool clipped) {
   primary_object outline = objects[size_t(object)];
   if (!front_outline(top, clipped, outline)) return false;
-  set_reach(outline);
-  const int c0 = boxel_of_point(outline.reach_left, boxel_width, column_shift, columns);
-  const int c1 = boxel_of_point(outline.reach_right, boxel_width, column_shift, columns);
-  const int r0 = boxel_of_point(outline.reach_top, boxel_height, row_shift, rows);
-  const int r1 = boxel_of_point(outline.reach_bottom, boxel_height, row_shift, rows);
+  primary_object reach = outline;
+  widen_to_reach(reach);
+  const int c0 = boxel_of_point(reach.reach_left, boxel_width, column_shift, columns);
+  const int c1 = boxel_of_point(reach.reach_right, boxel_width, column_shift, columns);
+  const int r0 = boxel_of_point(reach.reach_top, boxel_height, row_shift, rows);
+  const int r1 = boxel_of_point(reach.reach_bottom, boxel_height, row_shift, rows);
   if (c1 - c0 > 1 || r1 - r0 > 1) return false;
   objects[size_t(object)] = outline;
   for (int r = r0; r <= r1; r++)
@@ -473,8 +504,8 @@ void bin_object(int object, bool clipped, const trans &t) {
     case infinite_non_planar: return;
     default: CASE_NOT_HANDLED();
   }
-  p.left = p.top = infinity;
-  p.right = p.bottom = -infinity;
+  p.reach_left = p.reach_top = infinity;
+  p.reach_right = p.reach_bottom = -infinity;
   topology *top = s->topology;
   bind_point_geometries(s, s->geometry);
   bind_face_geometries(s, s->geometry);
@@ -573,8 +604,8 @@ int make_primary_object(ray_object_inst *source, const ray_hit &path, const attr
   for (int i = 0; i < 3; i++) p.to_object_alignment[i] = frame.inverse_alignment[i];
   p.path = path_index(path);
   p.depth = depth;
-  p.left = p.top = -infinity;
-  p.right = p.bottom = infinity;
+  p.reach_left = p.reach_top = -infinity;
+  p.reach_right = p.reach_bottom = infinity;
   objects.push_back(p);
   ranges.push_back(no_boxels);
   return int(objects.size() - 1);
@@ -742,6 +773,7 @@ void reset_boxels() {
   heads.clear();
   always.clear();
   listings.clear();
+  listing_object = -1;
   counts.clear();
   last_listed.clear();
   crowded_flags.clear();
@@ -776,6 +808,7 @@ void make_boxels(ray_object_inst *top, trans view) {
   last_listed.assign(boxels, -1);
   crowded_flags.assign(boxels, 0);
   listings.clear();
+  listing_object = -1;
   edge_table.assign(size_t(std::max(picture_height, 0)) + 1, nullptr);
   lowest_row = no_rows;
   highest_row = -1;
@@ -823,7 +856,10 @@ bool boxel_crowded(int column, int row) {
   return crowded_flags[boxel_index(std::clamp(column, 0, columns), std::clamp(row, 0, rows))] != 0;
 }
 
-const boxel_entry &boxel_entry_at(int index) { return entries[size_t(index)]; }
+boxel_entry boxel_entry_at(int index) {
+  const int object = entries[size_t(index)];
+  return boxel_entry{object, object >= 0 && entries[size_t(index) + 1] >= 0 ? index + 1 : -1};
+}
 primary_object &primary_object_at(int index) { return objects[size_t(index)]; }
 int always_tested_count() { return int(always.size()); }
 int primary_object_count() { return int(objects.size()); }
@@ -990,8 +1026,7 @@ template <bool sample>
     }
   };
   if (crowded_flags.empty() || !crowded_flags[boxel_index(column, row)]) {
-    for (int e = first; e >= 0; e = entries[size_t(e)].next) {
-      int index = entries[size_t(e)].object;
+    for (int e = first, index; e >= 0 && (index = entries[size_t(e)]) >= 0; e++) {
       const primary_object &p = objects[size_t(index)];
       if (!(p.depth < best)) break;
       if (!outside(p)) test(index);
@@ -1002,7 +1037,7 @@ template <bool sample>
     for (int k = run.first; k < run.end; k++) {
       const crowded_object &c = crowded_objects[size_t(k)];
       if (!(c.depth < best)) break;
-      if (c.range.holds(column, row) && !outside(objects[size_t(c.object)])) test(c.object);
+      if (c.holds(column, row) && !outside(objects[size_t(c.object)])) test(c.object);
     }
   }
   for (int index : always) test(index);

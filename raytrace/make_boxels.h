@@ -22,27 +22,31 @@
 // The primitive kinds whose camera ray test is made without a call.
 enum primary_test : unsigned char { primary_general, primary_whole_sphere, primary_plane };
 
+// How far beyond its outline a camera ray's point may lie and still meet
+// the object (rounding, and more).
+constexpr float outline_margin = 0.5f;
+
 // A primitive is tested where it lies in camera space through its
 // composed frame; an instance of a declaration through a copy of its
-// own, whose frames are in camera space and attributes merged.
+// own, whose frames are in camera space and attributes merged. One is
+// made for every primitive the picture shows: it keeps only what a
+// camera ray's test reads.
 struct primary_object {
   ray_object_inst *source;  // the database instance
-  int copy;  // of a kind-0 source only, in the copies of the bins (owned); -1 for a primitive
   // Camera space to the source's own: the inverse of its frame in camera
   // space, with the alignments of its axes, which a ray is carried by.
   trans to_object;
   axis_alignment to_object_alignment[3];
-  int path;                 // primary_object_path: the kind-0 instances above the source
   // A primitive whose test a camera ray from the eye makes inline (a whole
   // sphere or a plane), or primary_general.
   primary_test quick;
+  int copy;  // of a kind-0 source only, in the copies of the bins (owned); -1 for a primitive
+  int path;                 // primary_object_path: the kind-0 instances above the source
   float depth;              // from the eye to the nearest point of its bounds
-  // Where its bounds' projected outline lies on the picture, in pixels:
-  // a ray through a point outside it cannot hit the object. Unbounded
-  // objects span everything.
-  float left, top, right, bottom;
-  // The outline widened by the margin a camera ray's point may lie beyond
-  // it and still meet the object (rounding, and more): set with the lists.
+  // Where its bounds' projected outline lies on the picture, in pixels,
+  // widened by outline_margin: a camera ray through a point beyond it
+  // misses the object. Unbounded objects span everything. While the
+  // object is binned they hold the outline itself; the lists widen it.
   float reach_left, reach_top, reach_right, reach_bottom;
 };
 
@@ -63,6 +67,9 @@ bounds primary_object_bounds(const primary_object &p);
 // whose depth is not below the hit found.
 float primary_object_depth(const bounds &b, const coord_axes &axes);
 
+// An entry of a boxel's list: the object and the entry after it (-1 ends
+// the list). The lists are kept as runs of object indices, each ended by
+// -1; boxel_entry_at reads them as entries.
 struct boxel_entry {
   int object;  // index into the primary objects
   int next;    // -1 ends the list
@@ -95,7 +102,7 @@ int boxel_rows();  // kept without a caller: a test entry
 int boxel_at(int column, int row);
 // Whether that boxel is crowded (its list is the shared one).
 bool boxel_crowded(int column, int row);  // kept without a caller: a test entry
-const boxel_entry &boxel_entry_at(int index);  // kept without a caller: a test entry
+boxel_entry boxel_entry_at(int index);  // kept without a caller: a test entry
 primary_object &primary_object_at(int index);  // kept without a caller: a test entry
 // The count of the primary objects tested for every pixel.
 int always_tested_count();  // kept without a caller: a test entry

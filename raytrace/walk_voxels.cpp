@@ -90,7 +90,7 @@ const beyond_box_list &beyond_box_members(const ray_object_decl *decl) {
 
 // A number for a new walk ray, which no mailbox holds yet.
 unsigned next_walk_ray() {
-  if (__builtin_expect(++raytrace_thread.walk_ray_count == 0, 0)) {
+  if (__builtin_expect(++raytrace_thread.walk_ray_count > max_ray_mailbox, 0)) {
     clear_ray_mailboxes();
     raytrace_thread.walk_ray_count = 1;
   }
@@ -102,9 +102,9 @@ unsigned next_walk_ray() {
 // only falls, so a second test of an instance can never lower it: the
 // first one found whatever of it lies below the best.
 bool tested_already(const ray_object_inst *m, unsigned number) {
-  unsigned &box = scene_thread.ray_mailboxes[m->serial];
+  ray_mailbox &box = scene_thread.ray_mailboxes[m->serial];
   if (box == number) return true;
-  box = number;
+  box = ray_mailbox(number);
   return false;
 }
 

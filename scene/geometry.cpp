@@ -67,6 +67,7 @@ static record_pool<shared_shader_top, 64> shader_top_records;
 static shared_shader_top *last_shader_top;
 // Placed transs that are not an origin and one scale.
 static record_pool<trans, 64> placed_trans_records;
+static record_pool<crossed_trans, 64> crossed_trans_records;
 static record_list<blob_data> blob_data_records;
 // The shared kind parameters: none, a full turn of u, a whole sphere.
 static const float shared_kind_parameters[][4] = {
@@ -140,6 +141,7 @@ void init_geometry() {
   shader_top_records.reset();
   last_shader_top = nullptr;
   placed_trans_records.reset();
+  crossed_trans_records.reset();
   decl_records.reset();
   normals_records.reset();
   shader_holds.clear();
@@ -279,14 +281,28 @@ void set_shader_top(object_inst *inst, const trans &s) {
 }
 
 trans placed_trans(const object_inst *inst) {
-  if (inst->placed_full) return *inst->placed_full;
-  const float k = inst->placed_scale;
-  return {inst->placed_origin, {k, 0, 0}, {0, k, 0}, {0, 0, k}};
+  switch (inst->placed_as) {
+    case placed_compact: {
+      const float k = inst->placed.compact.scale;
+      return {inst->placed.compact.origin, {k, 0, 0}, {0, k, 0}, {0, 0, k}};
+    }
+    case placed_full: return *inst->placed.full;
+    case placed_crossed: {
+      const crossed_trans &c = *inst->placed.crossed;
+      return {c.origin, c.X_axis, c.Y_axis, vec3_cross(c.X_axis, c.Y_axis)};
+    }
+  }
+  CASE_NOT_HANDLED();
 }
 
 static void free_placed_trans(object_inst *inst) {
-  placed_trans_records.give(inst->placed_full);
-  inst->placed_full = nullptr;
+  switch (inst->placed_as) {
+    case placed_compact: return;
+    case placed_full: placed_trans_records.give(inst->placed.full); break;
+    case placed_crossed: crossed_trans_records.give(inst->placed.crossed); break;
+  }
+  inst->placed.full = nullptr;
+  inst->placed_as = placed_compact;
 }
 
 static std::uint32_t float_bits(float f) {
@@ -304,18 +320,33 @@ static bool scaled_alike(const trans &t) {
          float_bits(t.Y_axis.y) == k && float_bits(t.Z_axis.z) == k;
 }
 
+// Whether the Z axis is the cross of the X and Y axes, bit for bit.
+static bool crossed_axes(const trans &t) {
+  const vec3 z = vec3_cross(t.X_axis, t.Y_axis);
+  return std::memcmp(&z, &t.Z_axis, sizeof z) == 0;
+}
+
 void set_placed_trans(object_inst *inst, const trans &t) {
   const float k = t.X_axis.x;
   if (scaled_alike(t)) {
     free_placed_trans(inst);
-    inst->placed_origin = t.origin;
-    inst->placed_scale = k;
+    inst->placed.compact.origin = t.origin;
+    inst->placed.compact.scale = k;
     return;
   }
-  if (!inst->placed_full) inst->placed_full = placed_trans_records.take_unset();
-  *inst->placed_full = t;
-  inst->placed_origin = t.origin;
-  inst->placed_scale = 0;
+  const placed_form form = crossed_axes(t) ? placed_crossed : placed_full;
+  if (inst->placed_as != form) {
+    free_placed_trans(inst);
+    if (form == placed_crossed)
+      inst->placed.crossed = crossed_trans_records.take_unset();
+    else
+      inst->placed.full = placed_trans_records.take_unset();
+    inst->placed_as = form;
+  }
+  if (form == placed_crossed)
+    *inst->placed.crossed = crossed_trans{t.origin, t.X_axis, t.Y_axis};
+  else
+    *inst->placed.full = t;
 }
 
 trans instance_trans(const object_inst *inst, const object_decl *holder) {

@@ -83,6 +83,13 @@ using inst_kind_data = std::variant<std::monostate, float, object_decl *, triang
                                     ::polygon *, ::shaded_polygon *, mesh_data *, blob_data *,
                                     ::points *, ::lines *, ::volume *, light_data>;
 
+// A placed trans whose Z axis is the cross of its X and Y axes (bit for
+// bit, as vec3_cross makes it), kept without it.
+struct crossed_trans {
+  vec3 origin, X_axis, Y_axis;
+};
+enum placed_form : unsigned char { placed_compact, placed_full, placed_crossed };
+
 struct object_inst {
   object_inst *next;  // in its declaration
   // A shared record (scene/shared_attributes), read only: changed through
@@ -94,10 +101,16 @@ struct object_inst {
   // were when it was added, before the declaration's bounding frame was
   // made; instance_trans gives the instance's trans in that frame. Kept
   // as an origin and one scale when its axes are the unit axes all
-  // scaled alike (placed_full null), else in a record of its own.
-  vec3 placed_origin;
-  float placed_scale;
-  ::trans *placed_full;
+  // scaled alike, else in a record of its own: without its Z axis when
+  // that is the cross of the X and Y axes, as a triangle's is.
+  union {
+    struct {
+      vec3 origin;
+      float scale;
+    } compact;
+    ::trans *full;
+    crossed_trans *crossed;
+  } placed;
   // The top of the shader transformation stack when the instance was
   // added, null for the identity; a shared record (the instances made
   // under one shader transformation share it). instance_shader_trans
@@ -108,6 +121,7 @@ struct object_inst {
   // sphere) are shared; others are the instance's own.
   const float *kind_parameters;
   primitive_kind kind;
+  placed_form placed_as;  // which of placed's fields holds the placed trans
   inst_kind_data data;
 };
 

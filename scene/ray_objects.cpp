@@ -32,9 +32,9 @@ record_list<ray_object_decl> decl_records;
 // Instances come in thousands: taken from the heap 64 at a time.
 record_pool<ray_object_inst, 64> inst_records;
 // The mailboxes of scene_thread.ray_mailboxes, one for every record made.
-std::vector<unsigned> ray_mailboxes;
+std::vector<ray_mailbox> ray_mailboxes;
 // A worker thread's own mailboxes, made for each picture it traces.
-thread_local std::vector<unsigned> thread_ray_mailboxes;
+thread_local std::vector<ray_mailbox> thread_ray_mailboxes;
 record_list<ray_mesh_data> mesh_data_records;
 
 ray_octree_frees octree_frees;
@@ -268,9 +268,9 @@ void use_thread_ray_mailboxes() {
 }
 
 void clear_ray_mailboxes() {
-  std::vector<unsigned> &own =
+  std::vector<ray_mailbox> &own =
       scene_thread.ray_mailboxes == thread_ray_mailboxes.data() ? thread_ray_mailboxes : ray_mailboxes;
-  std::fill(own.begin(), own.end(), 0u);
+  std::fill(own.begin(), own.end(), ray_mailbox(0));
 }
 
 void copy_ray_object_inst(ray_object_inst *to, const ray_object_inst &from) {

@@ -143,8 +143,12 @@ struct ray_object_inst {
   // data.
   const inst_shape *shape = &no_inst_shape;
   ray_mesh_data *mesh_data;
-  ray_object_inst *master;  // the owner of mesh_data
-  ray_object_decl *decl;  // kind 0: the instanced declaration
+  // Only a primitive has mesh data, only a kind-0 instance a declaration:
+  // the two share their place.
+  union {
+    ray_object_inst *master;  // other kinds than 0: the owner of mesh_data
+    ray_object_decl *decl;    // kind 0: the instanced declaration
+  };
   unsigned char kind;  // 0, or the primitive kind 1..21
   unsigned char bounding_kind;  // of its bounds, which the object frame carries
   bool extent_frame_applied;  // volume: object_frame includes mesh_data's extent frame

@@ -1,7 +1,16 @@
 // The scene layer's per-thread record.
 #pragma once
 
+#include <cstdint>
+
 struct shade_context;
+
+// A walk's mark in an instance's mailbox: the number of the last walk ray
+// tested against it, 1 .. max_ray_mailbox (0: none). Two bytes, as there
+// is one for every instance record on every thread that walks them; the
+// walks empty their thread's mailboxes when their numbers run out.
+using ray_mailbox = std::uint16_t;
+constexpr unsigned max_ray_mailbox = UINT16_MAX;
 
 // What a thread that shades points or walks the ray tracer's instances
 // rewrites as it runs: which shading context it builds points in and
@@ -17,7 +26,7 @@ struct scene_thread_state {
   // a worker.
   shade_context *own_context;
   // The walks' mailboxes (scene/ray_objects.h).
-  unsigned *ray_mailboxes;
+  ray_mailbox *ray_mailboxes;
   // The context being shaded, which the shading built-ins read: the
   // point's that the shading entry was given, or a secondary ray's;
   // outside them the thread's own.

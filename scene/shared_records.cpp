@@ -2,6 +2,7 @@
 
 #include "base/shared_pool.h"
 
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <variant>
@@ -10,15 +11,28 @@ const inst_shape no_inst_shape = {};
 
 namespace {
 
-// Frames are floats and ints only: no padding, so their bytes are their
-// fields.
-static_assert(sizeof(coord_axes) == 2 * sizeof(trans) + 6 * sizeof(axis_alignment));
-static_assert(sizeof(shader_axes) == 2 * sizeof(coord_axes));
+// A frame's fields lie in its first frame_bytes bytes, with no padding
+// between them: its two transformations' floats, compared by their bits,
+// and its six alignments. The padding after them does not count.
+constexpr std::size_t frame_bytes =
+    offsetof(coord_axes, inverse_alignment) + sizeof(coord_axes::inverse_alignment);
+static_assert(frame_bytes == 2 * sizeof(trans) + 6 * sizeof(axis_alignment));
 
-template <class T>
-struct whole_bytes {
-  static bool same(const T &a, const T &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-  static std::size_t hash(const T &value) { return hash_of_bytes(&value, sizeof value); }
+struct coord_axes_fields {
+  static bool same(const coord_axes &a, const coord_axes &b) {
+    return std::memcmp(&a, &b, frame_bytes) == 0;
+  }
+  static std::size_t hash(const coord_axes &axes) { return hash_of_bytes(&axes, frame_bytes); }
+};
+
+struct shader_axes_fields {
+  static bool same(const shader_axes &a, const shader_axes &b) {
+    return coord_axes_fields::same(a.frame, b.frame) &&
+           coord_axes_fields::same(a.normal_frame, b.normal_frame);
+  }
+  static std::size_t hash(const shader_axes &axes) {
+    return coord_axes_fields::hash(axes.frame) * 31 + coord_axes_fields::hash(axes.normal_frame);
+  }
 };
 
 // The sweeps, which alternative the kind data holds and its fields.
@@ -57,8 +71,8 @@ struct inst_shape_fields {
   static std::size_t hash(const inst_shape &shape) { return fields_of(shape).hash(); }
 };
 
-shared_pool<coord_axes, whole_bytes<coord_axes>> frames;
-shared_pool<shader_axes, whole_bytes<shader_axes>> shader_frames;
+shared_pool<coord_axes, coord_axes_fields> frames;
+shared_pool<shader_axes, shader_axes_fields> shader_frames;
 shared_pool<inst_shape, inst_shape_fields> shapes;
 
 bool is_default(const coord_axes *axes) { return axes == &identity_coord_axes; }

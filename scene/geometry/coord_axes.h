@@ -10,9 +10,12 @@
 #endif
 
 // Which coordinate axis a vector lies along; a zero vector is X_aligned.
-enum axis_alignment : int { X_aligned = 0, Y_aligned = 1, Z_aligned = 2, unaligned = 3 };
+// A byte each: every placed instance and primary object keeps six.
+enum axis_alignment : unsigned char { X_aligned = 0, Y_aligned = 1, Z_aligned = 2, unaligned = 3 };
 
 // The four parts always agree: make_coord_axes rebuilds them together.
+// The alignments leave two bytes of padding at the end, which copies need
+// not keep: compare frames field by field.
 struct coord_axes {
   ::trans trans;    // local to parent
   ::trans inverse;  // parent to local

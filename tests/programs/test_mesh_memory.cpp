@@ -1,5 +1,6 @@
-// What a ray-traced mesh costs beyond the program's own arrays: its
-// records are held once, in blocks, and nothing is left grown for it.
+// What a ray-traced mesh costs beyond the program's own arrays, and a
+// ray-traced triangle statement beyond the program's loop: their records
+// are held once, in blocks, and nothing is left grown for them.
 #include "tsl_runner.h"
 
 #include <gtest/gtest.h>
@@ -62,18 +63,26 @@ tsl_result run_on_threads(const std::string &program, int threads) {
   return run_program({path}, options);
 }
 
+// The peak memory that the program with the shapes takes beyond the one
+// without them, in bytes for each of its triangles; 0 after a failed run.
+double bytes_a_triangle(const std::string &without, const std::string &with,
+                        double triangles) {
+  const tsl_result bare = run_on_one_thread(without);
+  const tsl_result made = run_on_one_thread(with);
+  EXPECT_EQ(bare.status, 0) << bare.output;
+  EXPECT_EQ(made.status, 0) << made.output;
+  EXPECT_GT(bare.peak_kb, 0);
+  if (bare.status != 0 || made.status != 0 || bare.peak_kb <= 0) return 0;
+  return double(made.peak_kb - bare.peak_kb) * 1024 / triangles;
+}
+
 TEST(MeshMemory, AMeshAddsLittleBeyondItsArrays) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's shadow memory and quarantine outweigh what is measured";
 #endif
   const int side = 150;  // 45,000 triangles
-  const tsl_result arrays = run_on_threads(height_field(side, false), 1);
-  const tsl_result meshed = run_on_threads(height_field(side, true), 1);
-  ASSERT_EQ(arrays.status, 0) << arrays.output;
-  ASSERT_EQ(meshed.status, 0) << meshed.output;
-  ASSERT_GT(arrays.peak_kb, 0);
-  const double triangles = 2.0 * side * side;
-  const double added = double(meshed.peak_kb - arrays.peak_kb) * 1024 / triangles;
+  const double added =
+      bytes_a_triangle(height_field(side, false), height_field(side, true), 2.0 * side * side);
   // The mesh record, the tracer's records of its vertices and faces
   // (no B-rep: no preview is built for a traced picture), the triangles
   // and their octree, split until its leaves hold a few triangles each,
@@ -113,6 +122,46 @@ TEST(MeshMemory, ThreadsAddLittleToATracedMesh) {
       << "the mesh: " << one.peak_kb << " KB on one thread, " << eight.peak_kb
       << " KB on eight; without it: " << bare_one.peak_kb << " KB and " << bare_eight.peak_kb
       << " KB";
+}
+
+// The same height field as side x side cells of two triangle statements
+// each, the corners worked out alike with or without the statements, ray
+// traced at 160 x 120 so that every triangle is binned for the camera
+// rays; with_triangles false leaves the statements out.
+std::string triangle_field(int side, bool with_triangles) {
+  const std::string n = std::to_string(side);
+  return "do hf;\n"
+         "object lamp is transform 10 -10 20  1 0 0  0 1 0  0 0 1; point_light; end;\n"
+         "function hz x scalar x; y scalar y; return scalar z = 0; is\n"
+         "  z = 0.4 * (sin (72 * x)) * (cos (72 * y)); end;\n"
+         "object field is integer i, j; scalar s = 10 / " + n +
+         ", x0, y0, x1, y1, z0, z1, z2, z3;\n"
+         "  for j = 0 .. " + n + " - 1 do for i = 0 .. " + n + " - 1 do\n"
+         "    x0 = -5 + i * s; y0 = -5 + j * s; x1 = x0 + s; y1 = y0 + s;\n"
+         "    z0 = hz x x0 y y0; z1 = hz x x1 y y0; z2 = hz x x1 y y1; z3 = hz x x0 y y1;\n" +
+         (with_triangles ? "    triangle (x0 y0 z0) (x1 y0 z1) (x1 y1 z2);\n"
+                           "    triangle (x0 y0 z0) (x1 y1 z2) (x0 y1 z3);\n"
+                         : "") +
+         "  end; end; end;\n"
+         "picture hf with width = 160; height = 120; render_mode = shaded; facets = 0;\n"
+         "  shadows = true; save_pictures = false; show_pictures = false;\n"
+         "  eye = 0 -12 6; lookat = 0 0 0; is lamp; field; end;\n";
+}
+
+TEST(MeshMemory, TriangleStatementsKeepLittleEach) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory and quarantine outweigh what is measured";
+#endif
+  const int side = 150;  // 45,000 triangles
+  const double added = bytes_a_triangle(triangle_field(side, false), triangle_field(side, true),
+                                        2.0 * side * side);
+  // Each triangle's object instance and the record of its trans, its ray
+  // object instance, its share of the object octree and its primary
+  // object with its places in the screen bins: under 600 bytes a
+  // triangle (670 with an instance record of 192 bytes and a primary
+  // object of 120 beside 24 bytes of bin listings).
+  EXPECT_LT(added, 600) << "bytes a triangle";
+  EXPECT_GT(added, 100) << "bytes a triangle";  // the triangles were made
 }
 
 }  // namespace

@@ -238,29 +238,50 @@ TEST_F(Geometry, KindDataByValue) {
 }
 
 // A placed trans comes back bit for bit; only one whose axes are the unit
-// axes scaled alike is kept without a record of its own.
+// axes scaled alike is kept without a record of its own, and one whose Z
+// axis is the cross of its X and Y axes (a triangle's) in a record
+// without it.
 TEST_F(Geometry, PlacedTransKeepsEveryBit) {
   struct placed_case {
     const char *name;
     trans t;
-    bool compact;
+    placed_form form;
   };
+  const vec3 x = {0.5f, 0.25f, -1}, y = {-0.75f, 2, 0.125f};
+  const vec3 crossed = vec3_cross(x, y);
   const placed_case cases[] = {
-      {"scaled alike", frame({1, 2, 3}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 0.5f}), true},
-      {"zero", frame({0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}), true},
-      {"negative scale", frame({1, 0, 0}, {-2, 0, 0}, {0, -2, 0}, {0, 0, -2}), true},
-      {"a negative zero", frame({1, 0, 0}, {2, -0.0f, 0}, {0, 2, 0}, {0, 0, 2}), false},
-      {"scaled unalike", frame({1, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 2}), false},
-      {"turned", frame({0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}), false},
+      {"scaled alike", frame({1, 2, 3}, {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 0.5f}), placed_compact},
+      {"zero", frame({0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}), placed_compact},
+      {"negative scale", frame({1, 0, 0}, {-2, 0, 0}, {0, -2, 0}, {0, 0, -2}), placed_compact},
+      {"a negative zero", frame({1, 0, 0}, {2, -0.0f, 0}, {0, 2, 0}, {0, 0, 2}), placed_full},
+      {"scaled unalike", frame({1, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 2}), placed_full},
+      {"a triangle's", frame({1, 2, 3}, x, y, crossed), placed_crossed},
+      {"turned", frame({0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 2}), placed_full},
+      {"scaled alike after a record", frame({4, 5, 6}, {3, 0, 0}, {0, 3, 0}, {0, 0, 3}),
+       placed_compact},
+      {"the cross a bit off",
+       frame({1, 2, 3}, x, y, {crossed.x, crossed.y, std::nextafter(crossed.z, 9.0f)}),
+       placed_full},
+      {"a triangle's after a whole record", frame({0, 0, 1}, y, x, vec3_cross(y, x)), placed_crossed},
+      {"turned again", frame({0, 0, 1}, {1, 1, 0}, {-1, 1, 0}, {0, 0, 3}), placed_full},
   };
   object_inst *inst = new_object_inst(primitive_kind::sphere);
   for (const placed_case &c : cases) {
     SCOPED_TRACE(c.name);
     set_placed_trans(inst, c.t);
-    EXPECT_EQ(inst->placed_full == nullptr, c.compact);
+    EXPECT_EQ(int(inst->placed_as), int(c.form));
     trans back = placed_trans(inst);
     EXPECT_EQ(std::memcmp(&back, &c.t, sizeof back), 0);
   }
+}
+
+// Every triangle statement makes an instance record: its four references
+// (the next instance, the attributes, the shader top and the sweeps), the
+// placed trans's origin and scale or the record of the whole trans in one
+// place, its kind with the flag that tells which, and its kind data.
+TEST_F(Geometry, AnInstanceRecordIsNoLargerThanItsFields) {
+  EXPECT_EQ(sizeof(object_inst), 4 * sizeof(void *) + sizeof(vec3) + sizeof(float) +
+                                     sizeof(primitive_kind) + sizeof(int) + sizeof(inst_kind_data));
 }
 
 TEST_F(Geometry, KindColours) {

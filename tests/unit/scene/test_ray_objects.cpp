@@ -41,11 +41,13 @@ TEST_F(RayObjects, BilinearInterpolationTakesEachEdgeByItsOwnParameter) {
 }
 
 // Every primitive of a traced scene has an instance record, a million of
-// them in a large field: the record is its frame, its eight references,
-// its four flags and its serial, with no padding between them.
+// them in a large field: the record is its frame, its seven references
+// (the owner of a primitive's mesh data and a kind-0 instance's
+// declaration in one place), its four flags and its serial, with no
+// padding between them.
 TEST_F(RayObjects, AnInstanceRecordIsNoLargerThanItsFields) {
   EXPECT_EQ(sizeof(ray_object_inst),
-            sizeof(coord_axes) + 8 * sizeof(void *) + 4 * sizeof(bool) + sizeof(int));
+            sizeof(coord_axes) + 7 * sizeof(void *) + 4 * sizeof(bool) + sizeof(int));
 }
 
 TEST_F(RayObjects, ClearedHitNamesNothing) {

@@ -54,6 +54,15 @@ TEST_F(SharedRecords, ValuesAreToldApartByTheirBytes) {
   coord_axes zero = identity_coord_axes, negative_zero = identity_coord_axes;
   negative_zero.trans.origin.x = -0.0f;
   EXPECT_NE(share_coord_axes(zero), share_coord_axes(negative_zero));
+  // Frames alike but for the padding after their alignments are one.
+  coord_axes low, high;
+  std::memset(&low, 0x00, sizeof low);
+  std::memset(&high, 0xff, sizeof high);
+  for (coord_axes *f : {&low, &high}) {
+    f->trans = f->inverse = identity_trans;
+    for (int i = 0; i < 3; i++) f->alignment[i] = f->inverse_alignment[i] = axis_alignment(i);
+  }
+  EXPECT_EQ(share_coord_axes(low), share_coord_axes(high));
   // Attributes alike but for what lies between their fields are one.
   attributes a, b;
   std::memset(&a, 0x00, sizeof a);
@@ -121,7 +130,12 @@ TEST_F(SharedRecords, TurnedFramesMakeTheirNormalFramesWhereTheyAreRead) {
   EXPECT_EQ(m->normal_frame, nullptr);
   EXPECT_EQ(shared_records_kept().frames, 0u);
   const coord_axes made = inst_normal_frame(m), expected = normal_axes_of(turned);
-  EXPECT_EQ(std::memcmp(&made, &expected, sizeof made), 0);
+  // Field by field: a frame's padding is no part of it.
+  EXPECT_EQ(std::memcmp(&made.trans, &expected.trans, sizeof made.trans), 0);
+  EXPECT_EQ(std::memcmp(&made.inverse, &expected.inverse, sizeof made.inverse), 0);
+  EXPECT_EQ(std::memcmp(made.alignment, expected.alignment, sizeof made.alignment), 0);
+  EXPECT_EQ(std::memcmp(made.inverse_alignment, expected.inverse_alignment,
+                        sizeof made.inverse_alignment), 0);
   // A copy, placed again by an aligned frame, shares one again.
   ray_object_inst *copy = new_ray_object_inst();
   copy_ray_object_inst(copy, *m);

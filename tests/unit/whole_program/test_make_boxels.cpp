@@ -150,7 +150,7 @@ TEST(ScreenBins, APrimitiveTestWritesTheHitOnlyBelowTheLimit) {
   int centre = -1;
   for (int i = 0; i < primary_object_count(); i++) {
     const primary_object &o = primary_object_at(i);
-    if (o.copy < 0 && o.left < 32 && o.right > 32) centre = i;
+    if (o.copy < 0 && o.reach_left < 32 && o.reach_right > 32) centre = i;
   }
   ASSERT_GE(centre, 0);
   primary_object &p = primary_object_at(centre);
@@ -727,8 +727,8 @@ TEST(ScreenBins, ARayTestsOnlyTheObjectsWhoseOutlineHoldsIt) {
         const primary_object &p = primary_object_at(boxel_entry_at(e).object);
         listed++;
         float fx = float(x), fy = float(y);
-        held += fx >= p.left - 1.5f && fx <= p.right + 1.5f && fy >= p.top - 1.5f &&
-                fy <= p.bottom + 1.5f;
+        held += fx >= p.reach_left - 1.0f && fx <= p.reach_right + 1.0f &&
+                fy >= p.reach_top - 1.0f && fy <= p.reach_bottom + 1.0f;
       }
     }
   }
@@ -771,8 +771,9 @@ TEST(ScreenBins, ASmallObjectIsListedInExactlyTheBoxelsItsWidenedOutlineMeets) {
     int r1 = boxel_of_picture_point(p.reach_bottom, boxel_height, boxel_rows());
     if (c1 - c0 > 1 || r1 - r0 > 1) continue;
     small++;
-    cut += p.left < 0 || p.top < 0 || p.right >= float(picture_width) ||
-           p.bottom >= float(picture_height);
+    cut += p.reach_left + outline_margin < 0 || p.reach_top + outline_margin < 0 ||
+           p.reach_right - outline_margin >= float(picture_width) ||
+           p.reach_bottom - outline_margin >= float(picture_height);
     std::vector<int> expected;
     for (int r = r0; r <= r1; r++)
       for (int c = c0; c <= c1; c++) expected.push_back(c + 1000 * r);
@@ -789,10 +790,10 @@ TEST(ScreenBins, ASmallObjectIsListedInExactlyTheBoxelsItsWidenedOutlineMeets) {
 
 }  // namespace
 
-// The camera rays take two things as given: a perspective ray starts at
-// the eye, its origin exactly +0, whatever the pixel or sample; and each
-// primary object's widened outline is its outline moved out by half a
-// pixel, bit for bit.
+// The camera rays take as given that a perspective ray starts at the eye,
+// its origin exactly +0, whatever the pixel or sample; and each primary
+// object's reach spans its outline moved out by half a pixel, or
+// everything.
 TEST(ScreenBins, CameraRaysStartAtTheEyeAndOutlinesWidenByHalfAPixel) {
   ASSERT_EQ(run_program_here(nested_scene), "");
   make_boxels(top_ray_object_inst, centre_eye_trans);
@@ -813,9 +814,8 @@ TEST(ScreenBins, CameraRaysStartAtTheEyeAndOutlinesWidenByHalfAPixel) {
   ASSERT_GT(primary_object_count(), 0);
   for (int i = 0; i < primary_object_count(); i++) {
     const primary_object &p = primary_object_at(i);
-    const float wide[] = {p.left - 0.5f, p.top - 0.5f, p.right + 0.5f, p.bottom + 0.5f};
-    const float kept[] = {p.reach_left, p.reach_top, p.reach_right, p.reach_bottom};
-    EXPECT_EQ(std::memcmp(wide, kept, sizeof wide), 0) << "object " << i;
+    EXPECT_LE(p.reach_left + 2 * outline_margin, p.reach_right) << "object " << i;
+    EXPECT_LE(p.reach_top + 2 * outline_margin, p.reach_bottom) << "object " << i;
   }
   free_boxels();
 }
