@@ -67,8 +67,8 @@ tsl_result run_on_threads(const std::string &program, int threads) {
 // without them, in bytes for each of its triangles; 0 after a failed run.
 double bytes_a_triangle(const std::string &without, const std::string &with,
                         double triangles) {
-  const tsl_result bare = run_on_one_thread(without);
-  const tsl_result made = run_on_one_thread(with);
+  const tsl_result bare = run_on_threads(without, 1);
+  const tsl_result made = run_on_threads(with, 1);
   EXPECT_EQ(bare.status, 0) << bare.output;
   EXPECT_EQ(made.status, 0) << made.output;
   EXPECT_GT(bare.peak_kb, 0);
