@@ -68,7 +68,7 @@ struct voxel {
 // Runs of items in blocks that never move, each run within one block: the
 // header of a block, its items following it. An octree keeps the list of
 // its blocks; while it is built the runs of each pass have blocks of
-// their own, let go once the next pass is made.
+// their own, let go once the next pass is made (the last pass's are kept).
 struct octree_items {
   octree_items *next;  // the block made before
   std::size_t capacity, used;
@@ -117,6 +117,19 @@ class octree_item_runs {
     return kept;
   }
   void swap(octree_item_runs &other) { std::swap(blocks, other.blocks); }
+  // The blocks of other join these, its runs staying where they are;
+  // other is left without any. New runs go on in this list's newest block.
+  void adopt(octree_item_runs &other) {
+    if (!other.blocks) return;
+    if (!blocks) {
+      swap(other);
+      return;
+    }
+    octree_items *last = other.blocks;
+    while (last->next) last = last->next;
+    last->next = blocks->next;
+    blocks->next = other.release();
+  }
   void clear() { free_octree_items(blocks); }
 
  private:
@@ -205,13 +218,25 @@ struct octree_builder {
   // end in the blocks returned, which the caller keeps and hands to
   // free_octree.
   static octree_items *build(voxel *root, const std::vector<item> &root_items) {
+    return build(root, root_items.size(), [&](item *run) {
+      std::copy(root_items.begin(), root_items.end(), run);
+    });
+  }
+  // The same with the root's count items written where fill(run) is told,
+  // for a caller that has no table of them to copy.
+  template <class fill_root>
+  static octree_items *build(voxel *root, std::size_t count, fill_root fill) {
     // The runs of the leaves of the pass, of those its splits make, and of
     // the leaves done.
     octree_item_runs<item> pass_runs, next_runs, kept;
     std::vector<voxel *> split_cells, leaves{root}, next_leaves;
     std::vector<unsigned short> classes;  // a split's box classes of its items
-    Policy::items(root) = pass_runs.copy_run(root_items.data(), root_items.size());
-    root->item_count = int(root_items.size());
+    item *root_run = pass_runs.begin_run(count + 1);
+    fill(root_run);
+    root_run[count] = item{};
+    pass_runs.end_run(count + 1);
+    Policy::items(root) = root_run;
+    root->item_count = int(count);
     auto keep = [&](voxel *leaf) {
       Policy::items(leaf) = kept.copy_run(Policy::items(leaf), std::size_t(leaf->item_count));
     };
@@ -233,7 +258,10 @@ struct octree_builder {
       next_runs.clear();
       leaves.swap(next_leaves);
     }
-    for (voxel *leaf : leaves) keep(leaf);
+    // The last pass's runs are those of its leaves and no others: they
+    // are kept where they lie rather than copied, which would hold those
+    // items twice while the octree is at its largest.
+    kept.adopt(pass_runs);
     return kept.release();
   }
 

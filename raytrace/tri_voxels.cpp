@@ -199,16 +199,17 @@ void build_triangle_octree(ray_mesh_data *r) {
   if (!nodes) FAILED_MALLOC();
   r->triangle_nodes = nodes;
   triangle_extents.resize(count);
-  std::vector<unsigned> root_items(count);
   size_t index = 0;
   for (struct triangle *tri = r->triangles; tri; tri = tri->next, index++) {
     nodes[index].triangle = tri;
     triangle_extents[index] = triangle_extent(tri);
-    root_items[index] = unsigned(index);
   }
   nodes[count].triangle = nullptr;
   building_nodes = nodes;
-  r->triangle_items = triangle_octree::build(root, root_items);
+  // The root lists every triangle, in list order.
+  r->triangle_items = triangle_octree::build(root, count, [&](unsigned *run) {
+    for (size_t i = 0; i < count; i++) run[i] = unsigned(i);
+  });
   building_nodes = nullptr;
   triangle_extents.clear();
   triangle_extents.shrink_to_fit();

@@ -182,9 +182,9 @@ TEST_F(TracedMeshes, HoldFewBytesATriangle) {
   const double count = 2.0 * side * side;
   const double held = double(heap_in_use() - before) / count;
   // Points, vertices and faces with their geometry (132 bytes a
-  // triangle) and the triangles (88): under 240 bytes (the B-rep with its
+  // triangle) and the triangles (88): under 230 bytes (the B-rep with its
   // edges, directed edges and cycles, and the same triangles, came to 400).
-  EXPECT_LT(held, 240) << "bytes a triangle";
+  EXPECT_LT(held, 230) << "bytes a triangle";
   EXPECT_GT(held, 150) << "bytes a triangle";  // the records were made
   free_triangles(triangles);
   free_traced_mesh(t);

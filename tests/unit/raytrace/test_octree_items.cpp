@@ -56,4 +56,40 @@ TEST(OctreeItemRuns, ARunEndedShortGivesBackItsRoom) {
   EXPECT_EQ(runs.release(), nullptr);
 }
 
+// Adopted runs stay where they were made, the blocks of both lists end
+// in one, and runs made after go on in the adopting list's newest block.
+TEST(OctreeItemRuns, AdoptedRunsStayPutInOneList) {
+  std::vector<int> values(50000);
+  std::vector<int *> items(values.size());
+  for (size_t i = 0; i < values.size(); i++) items[i] = &values[i];
+  octree_item_runs<int *> runs, other, empty;
+  int **mine = runs.copy_run(items.data(), 3);
+  int **theirs = other.copy_run(items.data(), 40000);
+  int **more = other.copy_run(items.data() + 1, 40000);
+  runs.adopt(empty);
+  runs.adopt(other);
+  EXPECT_EQ(other.release(), nullptr);
+  int **after = runs.copy_run(items.data() + 2, 2);
+  EXPECT_EQ(after, mine + 4);
+  for (size_t i = 0; i < 40000; i++) {
+    ASSERT_EQ(theirs[i], &values[i]);
+    ASSERT_EQ(more[i], &values[i + 1]);
+  }
+  EXPECT_EQ(theirs[40000], nullptr);
+  EXPECT_EQ(more[40000], nullptr);
+  EXPECT_EQ(mine[0], &values[0]);
+  EXPECT_EQ(after[0], &values[2]);
+  octree_items *kept = runs.release();
+  EXPECT_EQ(blocks_in(kept), 3);
+  free_octree_items(kept);
+  // Adopted into an empty list, the runs are that list's.
+  octree_item_runs<int *> first, second;
+  int **run = second.copy_run(items.data(), 5);
+  first.adopt(second);
+  EXPECT_EQ(run[4], &values[4]);
+  octree_items *blocks = first.release();
+  EXPECT_EQ(blocks_in(blocks), 1);
+  free_octree_items(blocks);
+}
+
 }  // namespace
