@@ -113,9 +113,13 @@ inline void set_frame_base(int b) {
   lang_thread.run_frame_locals = lang_thread.run_stack_slots + b + 1;
 }
 
+// Pops the current frame. A frame pushed without a number (numbered
+// false) left its base's serial 0, as every pop leaves it: it is not
+// stored again.
+template <bool numbered = true>
 inline void pop_frame() {
   int base = lang_thread.run_stack_base;
-  lang_thread.run_frame_serials[base] = 0;
+  if constexpr (numbered) lang_thread.run_frame_serials[base] = 0;
   lang_thread.run_stack_top = base;
   set_frame_base(lang_thread.run_frame_locals[0].integer);
   lang_thread.run_stack_depth--;

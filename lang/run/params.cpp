@@ -87,11 +87,24 @@ void set_native_stack_floor() {
   fatal_exit();
 }
 
+// The native stack pointer where a call is made. Read as it stands
+// rather than as the frame's address, which would make every closure that
+// guards a call keep a frame pointer (a register, and its saving).
+[[gnu::always_inline]] inline uintptr_t native_stack_here() {
+#if defined(__x86_64__)
+  uintptr_t sp;
+  asm("mov %%rsp, %0" : "=r"(sp));
+  return sp;
+#else
+  return uintptr_t(__builtin_frame_address(0));
+#endif
+}
+
 // The guard of every call: false when the calls nest too deeply, or when
 // the poll clock asks the thread that polls for a poll (its floor raised).
 [[gnu::always_inline]] inline bool call_guard_holds() {
-  uintptr_t here = uintptr_t(__builtin_frame_address(0));
-  return lang_thread.run_stack_depth < call_depth_limit && here >= native_stack_floor_now();
+  return lang_thread.run_stack_depth < call_depth_limit &&
+         native_stack_here() >= native_stack_floor_now();
 }
 
 // After a failed guard: the poll asked for, after which the caller makes
@@ -341,7 +354,7 @@ template <class T, T (*read)(const stack_value &)>
 // returned variable by `read` and pops the frame. Any other call of it is
 // made as every call is. (These closures are set once the binding list
 // is made, so a call that runs its callee is the common one.)
-template <class T, T (*read)(const stack_value &), bool imaged>
+template <class T, T (*read)(const stack_value &), bool imaged, bool numbered>
 T one_piece_call(const cexp *e) {
   const ccall *call = e->call;
   int g;
@@ -355,37 +368,38 @@ T one_piece_call(const cexp *e) {
   if (!stack_room_at_hand(n + 2)) make_room_for_slots(n + 2);
   if constexpr (imaged) copy_frame_image(call);
   int link = g - call->offset + 1;
-  if (call->numbered_frame)
-    push_frame_in_room<false, true>(link, n);
-  else
-    push_frame_in_room<false, false>(link, n);
+  push_frame_in_room<false, numbered>(link, n);
   store_push_constants(call);
   run_stmts(call->bind_list);
   // The frame is current again: its base and its caller's are read back
   // rather than kept across the list, which leaves fewer registers to
   // save and restore around it.
   T result = read(lang_thread.run_frame_locals[unit->result_local]);
-  pop_frame();
+  pop_frame<numbered>();
   // The common call runs the callee itself (no unit value stands in).
   if (!unit->nested_serials.empty()) free_nested_insts(unit);
   return result;
 }
 
-template <bool imaged>
+template <bool imaged, bool numbered>
 void set_one_piece_closures(cexp *e) {
-  e->value = one_piece_call<stack_value, whole_value, imaged>;
-  e->integer = one_piece_call<int32_t, integer_payload, imaged>;
-  e->scalar = one_piece_call<float, scalar_payload, imaged>;
-  e->boolean = one_piece_call<bool, boolean_payload, imaged>;
-  e->vector = one_piece_call<vec3, vector_payload, imaged>;
+  e->value = one_piece_call<stack_value, whole_value, imaged, numbered>;
+  e->integer = one_piece_call<int32_t, integer_payload, imaged, numbered>;
+  e->scalar = one_piece_call<float, scalar_payload, imaged, numbered>;
+  e->boolean = one_piece_call<bool, boolean_payload, imaged, numbered>;
+  e->vector = one_piece_call<vec3, vector_payload, imaged, numbered>;
 }
 }  // namespace
 
-void use_one_piece_closures(cexp *e, bool imaged) {
-  if (imaged)
-    set_one_piece_closures<true>(e);
+void use_one_piece_closures(cexp *e, bool imaged, bool numbered) {
+  if (imaged && numbered)
+    set_one_piece_closures<true, true>(e);
+  else if (imaged)
+    set_one_piece_closures<true, false>(e);
+  else if (numbered)
+    set_one_piece_closures<false, true>(e);
   else
-    set_one_piece_closures<false>(e);
+    set_one_piece_closures<false, false>(e);
 }
 
 stack_value run_function_call(const ccall *call) {

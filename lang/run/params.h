@@ -159,5 +159,6 @@ void call_frame_handler(const cstmt *s);
 void call_function_handler(const cstmt *s);
 
 // Gives a function call's expression the closures of a call made in one
-// piece (ccall::one_piece), for a frame that starts from its image or not.
-void use_one_piece_closures(cexp *e, bool imaged);
+// piece (ccall::one_piece), for a frame that starts from its image or not
+// and that is numbered or not (ccall::numbered_frame).
+void use_one_piece_closures(cexp *e, bool imaged, bool numbered);

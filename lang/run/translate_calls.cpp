@@ -318,7 +318,8 @@ void finish_calls() {
     make_frame_image(call, u->frame_size);
     call->numbered_frame = call->zero_frame || u->declares_units;
     call->one_piece = call->runs_body && u->result_local >= 0;
-    if (call->one_piece && call->exp) use_one_piece_closures(call->exp, !call->frame_image.empty());
+    if (call->one_piece && call->exp)
+      use_one_piece_closures(call->exp, !call->frame_image.empty(), call->numbered_frame);
     cstmt *list = const_cast<cstmt *>(call->bind_list);
     if (!call->runs_body)
       fuse_constant_stores(list);

@@ -227,6 +227,26 @@ TEST(HostilePrograms, UnitValuesOfEndedFramesStop) {
        "        after the call that declared it had returned.\n"},
   });
 }
+
+// Functions whose frames are pushed and popped by the calls of function
+// expressions: a frame that declares a unit, then one that declares none
+// at the same slots, from which the unit value of the first is called.
+TEST(HostilePrograms, UnitValuesOfEndedFunctionFramesStop) {
+  const std::string units =
+      "procedure holder;\n"
+      "function outer integer n; return integer r = 0; is\n"
+      "  procedure inner is\n    writeln 'inner ' n;\n  end;\n"
+      "  holder = inner;\n  holder;\n  r = n;\nend;\n"
+      "function again integer n; return integer r = 0; is\n  holder;\n  r = n;\nend;\n";
+  check_runs({
+      {"called from a frame at the same slots",
+       program("  writeln outer 5;\n  writeln again 7;\n", units), 255,
+       "inner 5\n5\n"
+       "Error - the unit inner was called through a unit value\n"
+       "        after the call that declared it had returned.\n"},
+  });
+}
+
 std::string repeat(const std::string &text, int n) {
   std::string all;
   for (int i = 0; i < n; i++) all += text;
