@@ -202,6 +202,9 @@ struct ccall {
   // list is made.
   bool one_piece;
   cexp *exp;
+  // The expression of a call of a built-in function that takes values,
+  // whose closures are chosen again once the call is made direct.
+  cexp *prim_exp;
   // The callee's frame as the call pushes it when it must be zeroed: the
   // zeros and the constants that the binding list stores first, which it
   // then leaves out. For a frame pushed as it lies, when there are more

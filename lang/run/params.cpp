@@ -10,6 +10,7 @@
 #include "lang/core/data_types.h"
 #include "lang/core/stacks.h"
 #include "lang/core/syntax_tree.h"
+#include "lang/run/eval_exps.h"
 #include "lang/run/inst_cache.h"
 #include "lang/run/prim_calls.h"
 #include "lang/run/unit_names.h"
@@ -18,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -483,53 +485,98 @@ template <class T, T (*read)(const stack_value &)>
   return function_call<T, read>(call);
 }
 
-// A built-in function's call: direct when it was made so and the
-// callee's slot holds the callee, else bound as every call is. The
-// handler reads its locals before anything it does can push.
-template <class T, T (*read)(const stack_value &)>
-[[gnu::always_inline]] inline T prim_call(const ccall *call) {
-  if (!call->direct) return bound_prim_call<T, read>(call);
+// A direct call of a built-in function of the kind given (read in place
+// or not) when the callee's slot holds the callee, else bound as every
+// call is. The handler reads its locals before anything it does can push.
+template <class T, T (*read)(const stack_value &), direct_call_kind kind, bool in_place>
+[[gnu::always_inline]] inline T direct_prim_call(const ccall *call) {
   if (!call_guard_holds()) [[unlikely]] {
     call_guard_failed();
     return bound_prim_call<T, read>(call);
   }
   int g;
   if (!common_call(call, &g)) return bound_prim_call<T, read>(call);
-  int link = g - call->offset + 1;
-  switch (call->direct_kind) {
-    case direct_call_kind::defaults: return read(call->direct(call->direct_defaults, g));
-    case direct_call_kind::scratch: {
-      if (!call->direct_in_place) return read(call->direct(scratch_locals(call, link), g));
+  if constexpr (kind == direct_call_kind::defaults) {
+    return read(call->direct(call->direct_defaults, g));
+  } else if constexpr (kind == direct_call_kind::scratch) {
+    if constexpr (!in_place) {
+      return read(call->direct(scratch_locals(call, g - call->offset + 1), g));
+    } else {
       // Nothing is stored on the run stack: the locals are the handler's
       // alone, taken where it reads them (the room is asked as for them).
       stack_value locals[max_prim_function_locals];
       take_in_place(call, locals);
       return read(call->direct(locals, g));
     }
-    case direct_call_kind::scratch_frame: {
-      if (call->direct_in_place) {
-        // As a scratch call, its frame only counted: the units it runs
-        // nest no deeper than from the frame it would have had.
-        stack_value locals[max_prim_function_locals];
-        take_in_place(call, locals);
-        lang_thread.run_stack_depth++;
-        stack_value result = call->direct(locals, g);
-        lang_thread.run_stack_depth--;
-        return read(result);
-      }
-      const stack_value *locals = scratch_locals(call, link);
+  } else if constexpr (kind == direct_call_kind::scratch_frame) {
+    if constexpr (in_place) {
+      // As a scratch call, its frame only counted: the units it runs
+      // nest no deeper than from the frame it would have had.
+      stack_value locals[max_prim_function_locals];
+      take_in_place(call, locals);
+      lang_thread.run_stack_depth++;
+      stack_value result = call->direct(locals, g);
+      lang_thread.run_stack_depth--;
+      return read(result);
+    } else {
+      const stack_value *locals = scratch_locals(call, g - call->offset + 1);
       enter_stored_frame(call->direct_locals);
       stack_value result = call->direct(locals, g);
       pop_frame();
       return read(result);
     }
-    default: {
-      push_call_frame(link, call->direct_locals);
-      stack_value result = call->direct(direct_locals_at(call, lang_thread.run_stack_base), g);
-      pop_frame();
-      return read(result);
-    }
+  } else {
+    push_call_frame(g - call->offset + 1, call->direct_locals);
+    stack_value result = call->direct(direct_locals_at(call, lang_thread.run_stack_base), g);
+    pop_frame();
+    return read(result);
   }
+}
+
+// Calls f with the kind of a direct call and whether it reads its
+// arguments in place, as constants (std::integral_constant): one path
+// of direct_prim_call for each pair that occurs.
+template <class F>
+[[gnu::always_inline]] inline decltype(auto) by_direct_kind(const ccall *call, F &&f) {
+  using kind = direct_call_kind;
+  const bool in_place = call->direct_in_place;
+  switch (call->direct_kind) {
+    case kind::defaults:
+      return f(std::integral_constant<kind, kind::defaults>{}, std::false_type{});
+    case kind::scratch:
+      return in_place ? f(std::integral_constant<kind, kind::scratch>{}, std::true_type{})
+                      : f(std::integral_constant<kind, kind::scratch>{}, std::false_type{});
+    case kind::scratch_frame:
+      return in_place ? f(std::integral_constant<kind, kind::scratch_frame>{}, std::true_type{})
+                      : f(std::integral_constant<kind, kind::scratch_frame>{}, std::false_type{});
+    default: return f(std::integral_constant<kind, kind::frame>{}, std::false_type{});
+  }
+}
+
+// A built-in function's call: direct when it was made so, by its kind.
+template <class T, T (*read)(const stack_value &)>
+[[gnu::always_inline]] inline T prim_call(const ccall *call) {
+  if (!call->direct) return bound_prim_call<T, read>(call);
+  return by_direct_kind(call, [call](auto kind, auto in_place) [[gnu::always_inline]] {
+    return direct_prim_call<T, read, kind(), in_place()>(call);
+  });
+}
+
+// The closures of a direct call of one kind: each call site then goes
+// straight to its kind's path, rather than all built-in calls sharing
+// the one choice of kind, whose outcome changes from call to call.
+template <class T, T (*read)(const stack_value &), direct_call_kind kind, bool in_place>
+T direct_prim_closure(const cexp *e) {
+  return direct_prim_call<T, read, kind, in_place>(e->call);
+}
+
+template <direct_call_kind kind, bool in_place>
+void set_direct_prim_closures(cexp *e) {
+  set_value_closure(e, direct_prim_closure<stack_value, whole_value, kind, in_place>);
+  e->integer = direct_prim_closure<int32_t, integer_payload, kind, in_place>;
+  e->scalar = direct_prim_closure<float, scalar_payload, kind, in_place>;
+  e->boolean = direct_prim_closure<bool, boolean_payload, kind, in_place>;
+  e->vector = direct_prim_closure<vec3, vector_payload, kind, in_place>;
 }
 }  // namespace
 
@@ -540,6 +587,13 @@ int32_t prim_call_integer(const cexp *e) { return prim_call<int32_t, integer_pay
 float prim_call_scalar(const cexp *e) { return prim_call<float, scalar_payload>(e->call); }
 bool prim_call_boolean(const cexp *e) { return prim_call<bool, boolean_payload>(e->call); }
 vec3 prim_call_vector(const cexp *e) { return prim_call<vec3, vector_payload>(e->call); }
+
+void use_direct_prim_closures(cexp *e) {
+  if (!e->call->direct) return;
+  by_direct_kind(e->call, [e](auto kind, auto in_place) {
+    set_direct_prim_closures<kind(), in_place()>(e);
+  });
+}
 
 stack_value function_call_value(const cexp *e) { return run_function_call(e->call); }
 int32_t function_call_integer(const cexp *e) {

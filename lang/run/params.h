@@ -72,6 +72,10 @@ int32_t prim_call_integer(const cexp *e);
 float prim_call_scalar(const cexp *e);
 bool prim_call_boolean(const cexp *e);
 vec3 prim_call_vector(const cexp *e);
+// Gives the expression of a built-in function's call, once its call is
+// made direct, the closures of its kind of direct call in place of those
+// above; a call that is not direct keeps them.
+void use_direct_prim_closures(cexp *e);
 
 // A bound shader's call, its arguments' leaves reading the values frozen
 // when it was bound.

@@ -181,6 +181,7 @@ void make_direct_call(ccall *call) {
   else
     call->direct_kind = call->args ? direct_call_kind::scratch : direct_call_kind::defaults;
   call->direct = function;
+  if (call->prim_exp) use_direct_prim_closures(call->prim_exp);
 }
 
 constexpr int max_push_constants = 4;

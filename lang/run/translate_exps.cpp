@@ -219,6 +219,7 @@ cexp *translate_exp_node(ast_node *node) {
       if (callee && callee->builtin_offset && prim_function_at(callee->builtin_offset)) {
         set_call_closures<prim_call_value, prim_call_integer, prim_call_scalar,
                           prim_call_boolean, prim_call_vector>(e);
+        call->prim_exp = e;
       } else {
         set_call_closures<function_call_value, function_call_integer, function_call_scalar,
                           function_call_boolean, function_call_vector>(e);
