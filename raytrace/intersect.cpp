@@ -9,6 +9,7 @@
 #include "base/trans.h"
 #include "scene/geometry/b_rep.h"
 #include "scene/geometry/coord_axes.h"
+#include "scene/geometry/traced_meshes.h"
 #include "scene/geometry/triangles.h"
 #include "scene/geometry/volumes.h"
 #include "raytrace/face_voxels.h"
@@ -317,7 +318,10 @@ void keep_records_of_kind(const ray_hit &hit, hit_records &records) {
       bool normals = kind == primitive_kind::shaded_polygon ||
                      (kind != primitive_kind::polygon && smooth_flag(inst));
       if (kind == primitive_kind::mesh || kind == primitive_kind::volume) {
-        if (!normals) records.face_normal = hit.triangle->face->geometry->normal;
+        // A mesh traced without a B-rep keeps its face normals by face.
+        const struct face *f = hit.triangle->face;
+        if (!normals)
+          records.face_normal = m->traced ? traced_face_normal(m->traced, f) : f->geometry->normal;
       }
       triangle_corner_records(hit.triangle, hit.u, hit.v,
                               normals ? &records.corners[corner_normals] : nullptr,

@@ -13,21 +13,29 @@
 #include "scene/geometry/b_rep.h"
 #include "scene/geometry/polygons.h"
 
+#include <cstddef>
 #include <vector>
 
 struct triangle;
 
 // The records of one mesh, element n of each table for the mesh's vertex
-// (face) n + 1; each record's geometry and point refer into the tables.
+// (face) n + 1; each vertex record's geometry and point refer into the
+// tables. A face record stands for its face only (a hit names it) and
+// has no geometry: its normal is in face_normals, by its id.
 struct traced_mesh {
   std::vector<point> points;
   std::vector<vertex> vertices;
   std::vector<struct face> faces;
   std::vector<point_geometry> point_geometries;
   std::vector<vertex_geometry> vertex_geometries;
-  std::vector<face_geometry> face_geometries;
+  std::vector<vec3> face_normals;
   traced_mesh *next;  // the free list
 };
+
+// The normal of one of the traced mesh's faces.
+inline vec3 traced_face_normal(const traced_mesh *t, const struct face *f) {
+  return t->face_normals[std::size_t(f->id)];
+}
 
 // Run start: the free list forgotten.
 void reset_traced_meshes();
