@@ -333,9 +333,9 @@ void keep_records_of_kind(const ray_hit &hit, hit_records &records) {
       if (!m || !hit.triangle) return;
       const bool normals = smooth_flag(inst);
       if (!normals) {
-        // A mesh traced without a B-rep keeps its face normals by face.
+        // A mesh traced without a B-rep keeps each face's normal beside it.
         const struct face *f = hit.triangle->face;
-        records.face_normal = m->traced ? traced_face_normal(m->traced, f) : f->geometry->normal;
+        records.face_normal = m->traced ? traced_face_normal(f) : f->geometry->normal;
       }
       keep_triangle_records(hit, records, normals);
       return;

@@ -13,28 +13,33 @@
 #include "scene/geometry/b_rep.h"
 #include "scene/geometry/polygons.h"
 
-#include <cstddef>
 #include <vector>
 
 struct triangle;
 
+// A face of a traced mesh: the face record that its triangles and hits
+// name, which has no geometry, and the face's normal beside it, which a
+// hit reaches from the face record without a table.
+struct traced_face {
+  struct face face;  // first, so that a traced face's record leads to it
+  vec3 normal;
+};
+
 // The records of one mesh, element n of each table for the mesh's vertex
 // (face) n + 1; each vertex record's geometry and point refer into the
-// tables. A face record stands for its face only (a hit names it) and
-// has no geometry: its normal is in face_normals, by its id.
+// tables.
 struct traced_mesh {
   std::vector<point> points;
   std::vector<vertex> vertices;
-  std::vector<struct face> faces;
+  std::vector<traced_face> faces;
   std::vector<point_geometry> point_geometries;
   std::vector<vertex_geometry> vertex_geometries;
-  std::vector<vec3> face_normals;
   traced_mesh *next;  // the free list
 };
 
-// The normal of one of the traced mesh's faces.
-inline vec3 traced_face_normal(const traced_mesh *t, const struct face *f) {
-  return t->face_normals[std::size_t(f->id)];
+// The normal of a face of a traced mesh, from its face record.
+inline vec3 traced_face_normal(const struct face *f) {
+  return reinterpret_cast<const traced_face *>(f)->normal;
 }
 
 // Run start: the free list forgotten.

@@ -82,8 +82,8 @@ void expect_traced_as_b_rep(const mesh *m, bool smooth) {
     SCOPED_TRACE(::testing::Message() << "triangle " << n);
     EXPECT_TRUE(same_bits(a->inverse, b->inverse));
     EXPECT_EQ(a->face->id, b->face->id);
-    EXPECT_EQ(b->face, &t->faces[std::size_t(b->face->id)]);
-    EXPECT_TRUE(same_bits(a->face->geometry->normal, traced_face_normal(t, b->face)));
+    EXPECT_EQ(b->face, &t->faces[std::size_t(b->face->id)].face);
+    EXPECT_TRUE(same_bits(a->face->geometry->normal, traced_face_normal(b->face)));
     for (int i = 0; i < 3; i++) {
       const vertex *va = a->vertices[i], *vb = b->vertices[i];
       ASSERT_EQ(va->id, vb->id);
@@ -183,10 +183,10 @@ TEST_F(TracedMeshes, HoldFewBytesATriangle) {
   const double count = 2.0 * side * side;
   const double held = double(heap_in_use() - before) / count;
   // Points and vertices with their geometry, faces with their normals
-  // (about 122 bytes a triangle) and the triangles (88): under 215 bytes
-  // (the B-rep with its
+  // beside them (about 127 bytes a triangle) and the triangles (88):
+  // under 220 bytes (the B-rep with its
   // edges, directed edges and cycles, and the same triangles, came to 400).
-  EXPECT_LT(held, 215) << "bytes a triangle";
+  EXPECT_LT(held, 220) << "bytes a triangle";
   EXPECT_GT(held, 150) << "bytes a triangle";  // the records were made
   free_triangles(triangles);
   free_traced_mesh(t);
