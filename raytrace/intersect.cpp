@@ -9,6 +9,7 @@
 #include "base/trans.h"
 #include "scene/geometry/b_rep.h"
 #include "scene/geometry/coord_axes.h"
+#include "scene/geometry/traced_meshes.h"
 #include "scene/geometry/triangles.h"
 #include "scene/geometry/volumes.h"
 #include "raytrace/face_voxels.h"
@@ -298,6 +299,19 @@ surface_hit intersect_object_leaving(ray_object_inst *inst, const ray &r,
   return intersect_with(inst, frame.inverse, frame.inverse_alignment, r, leaving, origin);
 }
 
+namespace {
+
+// The corner records of the hit triangle: its vertex normals too when
+// the surface is smooth.
+void keep_triangle_records(const ray_hit &hit, hit_records &records, bool normals) {
+  triangle_corner_records(hit.triangle, hit.u, hit.v,
+                          normals ? &records.corners[corner_normals] : nullptr,
+                          records.corners[corner_parametrics], records.corners[corner_u_tangents],
+                          records.corners[corner_v_tangents]);
+}
+
+}  // namespace
+
 void keep_records_of_kind(const ray_hit &hit, hit_records &records) {
   const ray_object_inst *inst = hit.inst;
   const ray_mesh_data *m = inst->mesh_data;
@@ -311,19 +325,19 @@ void keep_records_of_kind(const ray_hit &hit, hit_records &records) {
     }
     case primitive_kind::polygon:
     case primitive_kind::shaded_polygon:
+      if (!m || !hit.triangle) return;
+      keep_triangle_records(hit, records, kind == primitive_kind::shaded_polygon);
+      return;
     case primitive_kind::mesh:
     case primitive_kind::volume: {
       if (!m || !hit.triangle) return;
-      bool normals = kind == primitive_kind::shaded_polygon ||
-                     (kind != primitive_kind::polygon && smooth_flag(inst));
-      if (kind == primitive_kind::mesh || kind == primitive_kind::volume) {
-        if (!normals) records.face_normal = hit.triangle->face->geometry->normal;
+      const bool normals = smooth_flag(inst);
+      if (!normals) {
+        // A mesh traced without a B-rep keeps each face's normal beside it.
+        const struct face *f = hit.triangle->face;
+        records.face_normal = m->traced ? traced_face_normal(f) : f->geometry->normal;
       }
-      triangle_corner_records(hit.triangle, hit.u, hit.v,
-                              normals ? &records.corners[corner_normals] : nullptr,
-                              records.corners[corner_parametrics],
-                              records.corners[corner_u_tangents],
-                              records.corners[corner_v_tangents]);
+      keep_triangle_records(hit, records, normals);
       return;
     }
     default: return;

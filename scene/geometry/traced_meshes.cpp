@@ -89,7 +89,7 @@ vec3 position(const traced_mesh &t, int v) {
 // Each face's normal from its cycle, as compute_face_normals finds it.
 void fill_face_normals(traced_mesh &t, const mesh_links &links) {
   for (std::size_t f = 0; f < t.faces.size(); f++) {
-    t.face_geometries[f].normal = cycle_normal([&](auto visit) {
+    t.faces[f].normal = cycle_normal([&](auto visit) {
       for (int i = links.use_starts[f]; i < links.use_starts[f + 1]; i++) {
         const std::size_t use = std::size_t(links.uses[std::size_t(i)]);
         visit(position(t, links.ends[use]), position(t, links.ends[use ^ 1]));
@@ -124,13 +124,13 @@ void fill_vertex_normals(traced_mesh &t, const mesh_links &links) {
       faces_around([&](int f) {
         unsigned char &mark = uncounted[std::size_t(f)];
         if (!mark) return;
-        sum = vec3_add(sum, t.face_geometries[std::size_t(f)].normal);
+        sum = vec3_add(sum, t.faces[std::size_t(f)].normal);
         mark = 0;
       });
       vec3 normal = vec3_normalize(sum);
       int agrees = 1;
       faces_around([&](int f) {
-        if (agrees && !vec3_same_side(t.face_geometries[std::size_t(f)].normal, normal)) agrees = 0;
+        if (agrees && !vec3_same_side(t.faces[std::size_t(f)].normal, normal)) agrees = 0;
         uncounted[std::size_t(f)] = 1;
       });
       vertex_geometry &g = t.vertex_geometries[std::size_t(v)];
@@ -169,7 +169,6 @@ void fill_records(traced_mesh &t, const mesh *m) {
   t.point_geometries.resize(vertex_count);
   t.vertex_geometries.resize(vertex_count);
   t.faces.resize(face_count);
-  t.face_geometries.resize(face_count);
   for (std::size_t i = 0; i < vertex_count; i++) {
     const bool more = i + 1 < vertex_count;
     const mesh_vertex &mv = m->vertices[i];
@@ -183,8 +182,7 @@ void fill_records(traced_mesh &t, const mesh *m) {
   }
   for (std::size_t f = 0; f < face_count; f++) {
     const bool more = f + 1 < face_count;
-    t.face_geometries[f] = {{0, 0, 1}, more ? &t.face_geometries[f + 1] : nullptr};
-    t.faces[f] = {nullptr, &t.face_geometries[f], int(f), more ? &t.faces[f + 1] : nullptr};
+    t.faces[f] = {{nullptr, nullptr, int(f), more ? &t.faces[f + 1].face : nullptr}, {0, 0, 1}};
   }
 }
 
@@ -204,7 +202,8 @@ traced_mesh *make_traced_mesh(const mesh *m, triangle *&triangles) {
     starts.clear();
     for (int i = links.use_starts[f]; i < links.use_starts[f + 1]; i++)
       starts.push_back(&t->vertices[std::size_t(links.ends[std::size_t(links.uses[std::size_t(i)])])]);
-    triangulate_outline(&t->faces[f], starts.data(), int(starts.size()), triangles);
+    triangulate_outline(&t->faces[f].face, t->faces[f].normal, starts.data(), int(starts.size()),
+                        triangles);
   }
   return t;
 }

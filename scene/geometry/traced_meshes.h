@@ -17,17 +17,30 @@
 
 struct triangle;
 
+// A face of a traced mesh: the face record that its triangles and hits
+// name, which has no geometry, and the face's normal beside it, which a
+// hit reaches from the face record without a table.
+struct traced_face {
+  struct face face;  // first, so that a traced face's record leads to it
+  vec3 normal;
+};
+
 // The records of one mesh, element n of each table for the mesh's vertex
-// (face) n + 1; each record's geometry and point refer into the tables.
+// (face) n + 1; each vertex record's geometry and point refer into the
+// tables.
 struct traced_mesh {
   std::vector<point> points;
   std::vector<vertex> vertices;
-  std::vector<struct face> faces;
+  std::vector<traced_face> faces;
   std::vector<point_geometry> point_geometries;
   std::vector<vertex_geometry> vertex_geometries;
-  std::vector<face_geometry> face_geometries;
   traced_mesh *next;  // the free list
 };
+
+// The normal of a face of a traced mesh, from its face record.
+inline vec3 traced_face_normal(const struct face *f) {
+  return reinterpret_cast<const traced_face *>(f)->normal;
+}
 
 // Run start: the free list forgotten.
 void reset_traced_meshes();

@@ -551,10 +551,11 @@ static void triangulate_face(face *f, triangle *&list) {
   if (outer) triangulate_loops(outer, f, list);
 }
 
-void triangulate_outline(face *f, vertex *const *starts, int count, triangle *&list) {
+void triangulate_outline(face *f, vec3 normal, vertex *const *starts, int count,
+                         triangle *&list) {
   if (count < 3) return;
   face_vertices.clear();
-  int dropped = face_dropped_axis(f);
+  int dropped = projection_dropped_axis(normal);
   plane_loop *outer = new_plane_loop();
   for (int i = 0; i < count; i++) add_loop_vertex(outer, starts[i], dropped);
   triangulate_loops(outer, f, list);

@@ -95,8 +95,10 @@ triangle *triangulate_surface(surface *s);
 // The triangles of one face without holes whose cycle's directed edges
 // start at the given vertices, in order, as triangulate_surface makes
 // them for such a face, in front of the list: for a face whose points'
-// geometry and face geometry are at hand without a topology.
-void triangulate_outline(struct face *f, vertex *const *starts, int count, triangle *&list);
+// geometry is at hand without a topology, and whose normal (which
+// triangulate_surface reads from the face geometry) is given.
+void triangulate_outline(struct face *f, vec3 normal, vertex *const *starts, int count,
+                         triangle *&list);
 
 // Remakes the frame of every triangle of the list from its points carried
 // straight onto the plane z = 0, so that a ray is tested against the

@@ -86,12 +86,12 @@ TEST(MeshMemory, AMeshAddsLittleBeyondItsArrays) {
   // The mesh record, the tracer's records of its vertices and faces
   // (no B-rep: no preview is built for a traced picture), the triangles
   // and their octree, split until its leaves hold a few triangles each,
-  // and no copy of the arrays on the run stack: about 510 bytes a
-  // triangle, under 545 (a copy of the arrays and one B-rep came to 970,
+  // and no copy of the arrays on the run stack: about 500 bytes a
+  // triangle, under 520 (a copy of the arrays and one B-rep came to 970,
   // a B-rep for the preview and another for the tracer, with records
   // taken one by one from the heap, to 1,550 with the octree's leaves
   // stopped at level 5).
-  EXPECT_LT(added, 545) << "bytes a triangle";
+  EXPECT_LT(added, 520) << "bytes a triangle";
   EXPECT_GT(added, 100) << "bytes a triangle";  // the mesh was made
 }
 

@@ -82,7 +82,8 @@ void expect_traced_as_b_rep(const mesh *m, bool smooth) {
     SCOPED_TRACE(::testing::Message() << "triangle " << n);
     EXPECT_TRUE(same_bits(a->inverse, b->inverse));
     EXPECT_EQ(a->face->id, b->face->id);
-    EXPECT_TRUE(same_bits(a->face->geometry->normal, b->face->geometry->normal));
+    EXPECT_EQ(b->face, &t->faces[std::size_t(b->face->id)].face);
+    EXPECT_TRUE(same_bits(a->face->geometry->normal, traced_face_normal(b->face)));
     for (int i = 0; i < 3; i++) {
       const vertex *va = a->vertices[i], *vb = b->vertices[i];
       ASSERT_EQ(va->id, vb->id);
@@ -181,10 +182,11 @@ TEST_F(TracedMeshes, HoldFewBytesATriangle) {
   traced_mesh *t = make_traced_mesh(m, triangles);
   const double count = 2.0 * side * side;
   const double held = double(heap_in_use() - before) / count;
-  // Points, vertices and faces with their geometry (132 bytes a
-  // triangle) and the triangles (88): under 230 bytes (the B-rep with its
+  // Points and vertices with their geometry, faces with their normals
+  // beside them (about 127 bytes a triangle) and the triangles (88):
+  // under 220 bytes (the B-rep with its
   // edges, directed edges and cycles, and the same triangles, came to 400).
-  EXPECT_LT(held, 230) << "bytes a triangle";
+  EXPECT_LT(held, 220) << "bytes a triangle";
   EXPECT_GT(held, 150) << "bytes a triangle";  // the records were made
   free_triangles(triangles);
   free_traced_mesh(t);
