@@ -116,10 +116,16 @@ bool scan_exponent(float *value) {
 // or "."). With negative the literal's value is negated; dots that start
 // no number then give the minus token, the dots coming next.
 void scan_number(bool negative) {
+  // An integer literal's digits wrap in 32 bits; a scalar literal's whole
+  // part is gathered apart, in double, so that one past 2^31 keeps its
+  // size and sign (below it the two give the same float).
   std::uint32_t whole = 0;
+  double whole_scalar = 0;
   bool has_digits = false;
   while (is_digit(current_char)) {
-    whole = whole * 10 + std::uint32_t(take_char() - '0');
+    const int digit = take_char() - '0';
+    whole = whole * 10 + std::uint32_t(digit);
+    whole_scalar = whole_scalar * 10 + digit;
     has_digits = true;
   }
   if (current_char != '.') {
@@ -155,7 +161,7 @@ void scan_number(bool negative) {
     fraction = float(float(take_char() - '0') * scale + fraction);
     scale = float(scale / 10);
   }
-  float value = float(float(std::int32_t(whole)) + fraction);
+  float value = float(float(whole_scalar) + fraction);
   if ((current_char == 'e' || current_char == 'E') && !scan_exponent(&value)) return;
   clear_token(token_kind::scalar_literal);
   current_token.scalar_value = negative ? -value : value;

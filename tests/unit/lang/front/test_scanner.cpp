@@ -164,6 +164,12 @@ TEST_F(Scanner, Numbers) {
       {"2147483648", {integer(INT_MIN)}},   // wraps in 32 bits
       {"4294967297", {integer(1)}},
       {"-2147483648", {integer(INT_MIN)}},
+      // A scalar's whole part does not wrap.
+      {"2147483647.5", {scalar(2147483647.5)}},
+      {"2147483648.0", {scalar(2147483648.0)}},
+      {"4294967297.0", {scalar(4294967297.0)}},
+      {"100000000000000000000.0", {scalar(1e20)}},
+      {"-100000000000000000000.25e-10", {scalar(-1e10)}},
       {"5.0e999999999", {scalar(HUGE_VAL)}},
       {"5.0e-999999999", {scalar(0)}},
       {"0.0e999999999", {scalar(0)}},
