@@ -13,7 +13,7 @@
 #include "scene/state_vars.h"
 #include "prims/shading.h"
 #include "app/run_start.h"
-#include "parse_support.h"
+#include "run_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +21,6 @@
 
 namespace {
 using enum node_kind;
-
-std::string run_in_process(const std::string &program) {
-  parsed_program p = parse_text(program);
-  EXPECT_TRUE(p.ok) << p.console;
-  if (!p.ok) return p.console;
-  register_run_start();
-  reset_console();
-  interpret(p.root);
-  std::string out;
-  for (char c : console_text())
-    if (c != '\r') out += c;
-  return out;
-}
 
 // The shader bound to the first shape of the picture.
 bound_shader *first_bound_shader() {
@@ -46,7 +33,7 @@ const std::string glow =
     "shader glow strength scalar k = 1; return vector c = 0 0 0; is c = normal * k; end;\n";
 
 TEST(Shading, BoundShaderArgumentsKeepTheirValuesAtBinding) {
-  std::string out = run_in_process(
+  std::string out = run_program_here(
       "do pic;\n" + glow +
       "picture pic with show_pictures = false; is\n"
       "  integer a[];\n"
@@ -78,7 +65,7 @@ TEST(Shading, ArrayAndExternalArgumentsOfBoundShadersStop) {
       "  scalar a = 1;\n  tint a sphere;\nend;\n",
   };
   for (const std::string &program : programs) {
-    stop_result r = run_to_stop([&] { run_in_process(program); });
+    stop_result r = run_to_stop([&] { run_program_here(program); });
     EXPECT_EQ(r.status, 255) << program;
     EXPECT_NE(r.output.find("Error - a shader bound to an object can not take"),
               std::string::npos)
